@@ -1,0 +1,45 @@
+#include "main/my_app.h"
+
+#include <QApplication>
+#include <QPalette>
+
+#include "controller/drive_provider.h"
+#include "main/app_stores.h"
+#include "services/api/network_repository.h"
+#include "services/audio/audio_processing_manager.h"
+#include "services/auth/auth_session.h"
+#include "services/storage/upload_queue_manager.h"
+#include "view/home/background_task_manager.h"
+#include "view/routes.h"
+
+namespace vexo {
+
+void MyApp::provideStores() {
+  AppStores& stores = AppStores::instance();
+  NetworkManager* manager = networkManager_;
+  stores.provide<NetworkRepository>([manager] { return new NetworkRepository(manager); });
+  stores.provide<DriveProvider>([] { return new DriveProvider; });
+  stores.provide<UploadQueueManager>([] { return new UploadQueueManager; });
+  stores.provide<BackgroundTaskManager>([] { return new BackgroundTaskManager; });
+  stores.provide<AudioProcessingManager>([] { return new AudioProcessingManager; });
+}
+
+ui::Navigator* MyApp::run() {
+  provideStores();
+  // The shell's theme: Satoshi on a white background.
+  QApplication::setApplicationDisplayName(QStringLiteral("Vexo"));
+  QFont font(QStringLiteral("Satoshi"));
+  QApplication::setFont(font);
+  QPalette palette = QApplication::palette();
+  palette.setColor(QPalette::Window, Qt::white);
+  palette.setColor(QPalette::Base, Qt::white);
+  QApplication::setPalette(palette);
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+
+  ui::Navigator* navigator = ui::runApp(routes::makeSplash());
+  navigator->setAutoFillBackground(true);
+  AuthSession::navigatorKey = navigator;
+  return navigator;
+}
+
+}  // namespace vexo

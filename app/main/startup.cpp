@@ -1,0 +1,90 @@
+#include "main/startup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+
+#include "main/my_app.h"
+#include "services/api/network_manager.h"
+#include "services/api/networking.h"
+#include "services/auth/desktop_firebase_session.h"
+#include "services/platform/cloud_auth.h"
+#include "services/platform/sqlite_library.h"
+#include "utils/app_settings.h"
+#include "utils/assets.h"
+#include "utils/exception.h"
+#include "utils/log.h"
+#include "utils/shared_preferences.h"
+
+namespace vexo::startup {
+
+int loadBundledFonts(const QString& fontsDir) {
+  int loaded = 0;
+  const QDir dir(fontsDir);
+  for (const QString& name :
+       dir.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files)) {
+    if (QFontDatabase::addApplicationFont(dir.filePath(name)) >= 0) ++loaded;
+  }
+  return loaded;
+}
+
+bool installCaBundle(const QString& pemPath) {
+  try {
+    QFile file(pemPath);
+    if (!file.open(QIODevice::ReadOnly))
+      throw Exception(QStringLiteral("Unable to load asset: ") + pemPath);
+    const QList<QSslCertificate> certificates =
+        QSslCertificate::fromData(file.readAll(), QSsl::Pem);
+    if (certificates.isEmpty())
+      throw Exception(QStringLiteral("No certificate in ") + pemPath);
+    // A context with exactly these roots: no built-in or system root is trusted.
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setCaCertificates(certificates);
+    QSslConfiguration::setDefaultConfiguration(configuration);
+    return true;
+  } catch (const std::exception& e) {
+    log(QStringLiteral("CA bundle install skipped: ") + describeFailure(e));
+    return false;
+  }
+}
+
+QString resolveApiBaseUrl(const QString& setting) {
+  return setting.endsWith(QLatin1Char('/')) ? setting : setting + QLatin1Char('/');
+}
+
+QCoro::Task<void> main() {
+  // 1-2. The toolkit is bound by the engine; fonts come from the bundle only.
+  loadBundledFonts(assets::path(QStringLiteral("asstes/fonts")));
+  // 3. The trusted certificate list.
+  installCaBundle(assets::path(QStringLiteral("asstes/certs/cacert.pem")));
+  // 4. The SQLite engine.
+  try {
+    co_await SqliteLibrary::initialize();
+  } catch (const std::exception& e) {
+    log(QStringLiteral("[VEXO][sqlite] init failed: ") + describeFailure(e));
+  }
+  // 5. The cloud app and the native session.
+  try {
+    co_await CloudAuth::initializeApp();
+    co_await DesktopFirebaseSession::restoreIfNeeded();
+  } catch (const std::exception& e) {
+    log(QStringLiteral("Firebase init skipped/failed: ") + describeFailure(e));
+  }
+  // 6. The preferences store, held for the process.
+  SharedPreferences::instance();
+  // 7.
+  log(QStringLiteral("Init Operating System: true"));
+  log(QStringLiteral("INSIDE DESKTOP"));
+  // 8. The backend client; building it loads the stored token.
+  const QString baseUrl =
+      resolveApiBaseUrl(AppSettings::instance().value(settings_keys::kBackendBaseUrl));
+  NetworkManager* manager = co_await networking::getAuthNetworkManager(baseUrl);
+  // 9. The root.
+  static MyApp* root = nullptr;
+  root = new MyApp(manager);
+  root->run();
+}
+
+}  // namespace vexo::startup

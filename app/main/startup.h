@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+namespace vexo::startup {
+
+// The start-up sequence, each step awaited before the next, then the root.
+QCoro::Task<void> main();
+
+// Installs the certificate list as the only trust of every HTTPS client.
+// Never fails: a failure is printed as "CA bundle install skipped: ...".
+// Returns whether the list was installed.
+bool installCaBundle(const QString& pemPath);
+
+// The backend base URL with exactly one trailing "/" added when missing.
+QString resolveApiBaseUrl(const QString& setting);
+
+// Registers the fonts shipped in the asset folder; nothing is fetched.
+int loadBundledFonts(const QString& fontsDir);
+
+}  // namespace vexo::startup

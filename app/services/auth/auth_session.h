@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QPointer>
+
+#include <QCoro/QCoroTask>
+#include <ui_engine/ui_app.h>
+
+namespace vexo {
+
+// The application's navigator, and the forced logout on an unauthorised reply.
+class AuthSession {
+ public:
+  // Set by the root once the navigator exists.
+  static QPointer<ui::Navigator> navigatorKey;
+  // Raised while a forced logout runs: further refusals change no screen.
+  static bool handling;
+
+  static QCoro::Task<void> handleUnauthorized();
+};
+
+}  // namespace vexo

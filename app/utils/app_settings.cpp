@@ -1,0 +1,68 @@
+#include "utils/app_settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+
+#include <ui_engine/ui_app.h>
+
+namespace vexo {
+namespace {
+
+QString& bundleFileOverride() {
+  static QString path;
+  return path;
+}
+
+void mergeFile(QJsonObject& into, const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return;
+  const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+  for (auto it = object.begin(); it != object.end(); ++it) into.insert(it.key(), it.value());
+}
+
+}  // namespace
+
+AppSettings& AppSettings::instance() {
+  static AppSettings settings;
+  return settings;
+}
+
+AppSettings::AppSettings() { reload(); }
+
+void AppSettings::setBundleFile(const QString& path) {
+  bundleFileOverride() = path;
+  instance().reload();
+}
+
+void AppSettings::reload() {
+  values_ = {};
+  QString bundle = bundleFileOverride();
+  if (bundle.isEmpty() && !ui::dataPath().isEmpty())
+    bundle = ui::dataPath() + QStringLiteral("/settings.json");
+  if (!bundle.isEmpty()) mergeFile(values_, bundle);
+  const QString user = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+  if (!user.isEmpty()) mergeFile(values_, user + QStringLiteral("/settings.json"));
+  const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const QString& name : env.keys()) {
+    if (!name.startsWith(QLatin1String("VEXO_"))) continue;
+    values_.insert(name.mid(5).toLower(), env.value(name));
+  }
+}
+
+QString AppSettings::value(const QString& key, const QString& fallback) const {
+  const QJsonValue v = values_.value(key);
+  if (v.isString()) return v.toString();
+  if (v.isDouble()) return QString::number(v.toDouble());
+  return fallback;
+}
+
+int AppSettings::intValue(const QString& key, int fallback) const {
+  bool ok = false;
+  const int v = value(key).toInt(&ok);
+  return ok ? v : fallback;
+}
+
+}  // namespace vexo

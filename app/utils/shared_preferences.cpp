@@ -1,0 +1,86 @@
+#include "utils/shared_preferences.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include "utils/log.h"
+
+namespace vexo {
+
+SharedPreferences& SharedPreferences::instance() {
+  static SharedPreferences store;
+  return store;
+}
+
+SharedPreferences::SharedPreferences() { reload(); }
+
+void SharedPreferences::reload(const QString& path) {
+  path_ = path.isEmpty()
+              ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                    QStringLiteral("/shared_preferences.json")
+              : path;
+  values_ = {};
+  QFile file(path_);
+  if (file.open(QIODevice::ReadOnly)) values_ = QJsonDocument::fromJson(file.readAll()).object();
+}
+
+bool SharedPreferences::save() {
+  QDir().mkpath(QFileInfo(path_).absolutePath());
+  QSaveFile file(path_);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  file.write(QJsonDocument(values_).toJson(QJsonDocument::Compact));
+  if (!file.commit()) {
+    log(QStringLiteral("[VEXO][prefs] could not write preferences: ") + file.errorString());
+    return false;
+  }
+  return true;
+}
+
+std::optional<bool> SharedPreferences::getBool(const QString& key) const {
+  const QJsonValue v = values_.value(key);
+  if (!v.isBool()) return std::nullopt;
+  return v.toBool();
+}
+
+std::optional<int> SharedPreferences::getInt(const QString& key) const {
+  const QJsonValue v = values_.value(key);
+  if (!v.isDouble()) return std::nullopt;
+  return v.toInt();
+}
+
+std::optional<QString> SharedPreferences::getString(const QString& key) const {
+  const QJsonValue v = values_.value(key);
+  if (!v.isString()) return std::nullopt;
+  return v.toString();
+}
+
+bool SharedPreferences::setBool(const QString& key, bool value) {
+  values_.insert(key, value);
+  return save();
+}
+
+bool SharedPreferences::setInt(const QString& key, int value) {
+  values_.insert(key, value);
+  return save();
+}
+
+bool SharedPreferences::setString(const QString& key, const QString& value) {
+  values_.insert(key, value);
+  return save();
+}
+
+bool SharedPreferences::remove(const QString& key) {
+  values_.remove(key);
+  return save();
+}
+
+bool SharedPreferences::clear() {
+  values_ = {};
+  return save();
+}
+
+}  // namespace vexo

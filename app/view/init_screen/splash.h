@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+namespace vexo {
+
+// The first screen: the logo for two seconds, then the main view when a
+// complete session is stored, else the sign-in screen.
+class Splash : public QWidget {
+  Q_OBJECT
+ public:
+  explicit Splash(QWidget* parent = nullptr);
+
+  // How long the logo stays (tests shorten it).
+  static int& delayMs();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QCoro::Task<void> userLoggedIn();
+  QPixmap logo_;
+  bool started_ = false;
+};
+
+}  // namespace vexo

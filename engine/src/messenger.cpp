@@ -1,0 +1,182 @@
+// The process's messenger: named channels between the app and the plug-ins.
+#include <QCborArray>
+#include <QCborMap>
+#include <QCoreApplication>
+#include <QHash>
+#include <QMetaObject>
+#include <QThread>
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "engine_internal.h"
+#include "ui_engine/ui_app.h"
+
+struct UiMessengerResponseHandle_ {
+  ui::BinaryMessenger::Reply reply;
+  std::atomic<bool> used{false};
+};
+
+namespace ui::internal {
+namespace {
+
+struct PlatformHandler {
+  UiMessageCallback callback = nullptr;
+  void* userData = nullptr;
+};
+
+struct MessengerState {
+  std::recursive_mutex mutex;
+  QHash<QString, PlatformHandler> platform;
+  QHash<QString, BinaryMessenger::Handler> app;
+  QHash<QString, BinaryMessenger::Handler> mocks;
+  std::atomic<int> refs{1};
+  std::atomic<bool> available{true};
+};
+
+MessengerState& state() {
+  static MessengerState* s = new MessengerState;  // lives for the process
+  return *s;
+}
+
+// Runs `fn` on the UI thread, always later, never inline.
+void post(std::function<void()> fn) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return;
+  QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+
+}  // namespace
+
+UiMessengerRef messenger() { return reinterpret_cast<UiMessengerRef>(&state()); }
+
+void setMessengerAvailable(bool available) { state().available = available; }
+
+}  // namespace ui::internal
+
+using ui::internal::state;
+
+namespace ui {
+
+void BinaryMessenger::send(const QString& channel, const QByteArray& message, Reply reply) {
+  internal::post([channel, message, reply = std::move(reply)]() mutable {
+    auto& s = state();
+    BinaryMessenger::Handler mock;
+    internal::PlatformHandler handler;
+    {
+      std::lock_guard lock(s.mutex);
+      mock = s.mocks.value(channel);
+      handler = s.platform.value(channel);
+    }
+    if (mock) {
+      mock(message, reply ? reply : [](const QByteArray&) {});
+      return;
+    }
+    if (!handler.callback || !s.available) {
+      if (reply) reply(QByteArray());
+      return;
+    }
+    auto* handle = new UiMessengerResponseHandle_;
+    handle->reply = std::move(reply);
+    const QByteArray name = channel.toUtf8();
+    UiMessengerMessage msg{sizeof(UiMessengerMessage), name.constData(),
+                           reinterpret_cast<const uint8_t*>(message.constData()),
+                           size_t(message.size()), handle};
+    handler.callback(internal::messenger(), &msg, handler.userData);
+  });
+}
+
+void BinaryMessenger::setAppHandler(const QString& channel, Handler handler) {
+  std::lock_guard lock(state().mutex);
+  if (handler)
+    state().app.insert(channel, std::move(handler));
+  else
+    state().app.remove(channel);
+}
+
+void BinaryMessenger::setMockPlatformHandler(const QString& channel, Handler handler) {
+  std::lock_guard lock(state().mutex);
+  if (handler)
+    state().mocks.insert(channel, std::move(handler));
+  else
+    state().mocks.remove(channel);
+}
+
+namespace testing {
+void flushMessages() {
+  for (int i = 0; i < 5; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+}  // namespace testing
+
+}  // namespace ui
+
+extern "C" {
+
+bool UiMessengerSend(UiMessengerRef, const char* channel, const uint8_t* message,
+                     size_t message_size) {
+  return UiMessengerSendWithReply(nullptr, channel, message, message_size, nullptr, nullptr);
+}
+
+bool UiMessengerSendWithReply(UiMessengerRef, const char* channel, const uint8_t* message,
+                              size_t message_size, UiBinaryReply reply, void* user_data) {
+  if (!channel || !state().available) return false;
+  QString name = QString::fromUtf8(channel);
+  QByteArray bytes(reinterpret_cast<const char*>(message), qsizetype(message_size));
+  ui::internal::post([name, bytes, reply, user_data] {
+    ui::BinaryMessenger::Handler handler;
+    {
+      std::lock_guard lock(state().mutex);
+      handler = state().app.value(name);
+    }
+    if (!handler) {
+      if (reply) reply(nullptr, 0, user_data);
+      return;
+    }
+    handler(bytes, [reply, user_data](const QByteArray& answer) {
+      if (reply)
+        reply(reinterpret_cast<const uint8_t*>(answer.constData()), size_t(answer.size()),
+              user_data);
+    });
+  });
+  return true;
+}
+
+void UiMessengerSendResponse(UiMessengerRef, const UiMessengerResponseHandle* handle,
+                             const uint8_t* data, size_t data_length) {
+  if (!handle) return;
+  auto* h = const_cast<UiMessengerResponseHandle_*>(handle);
+  if (h->used.exchange(true)) return;  // a second response is ignored
+  QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(data_length));
+  ui::internal::post([h, bytes] {
+    if (h->reply) h->reply(bytes);
+    delete h;
+  });
+}
+
+void UiMessengerSetCallback(UiMessengerRef, const char* channel, UiMessageCallback callback,
+                            void* user_data) {
+  if (!channel) return;
+  std::lock_guard lock(state().mutex);
+  if (callback)
+    state().platform.insert(QString::fromUtf8(channel), {callback, user_data});
+  else
+    state().platform.remove(QString::fromUtf8(channel));
+}
+
+UiMessengerRef UiMessengerAddRef(UiMessengerRef messenger) {
+  ++state().refs;
+  return messenger;
+}
+
+void UiMessengerRelease(UiMessengerRef) { --state().refs; }
+
+bool UiMessengerIsAvailable(UiMessengerRef) { return state().available; }
+
+UiMessengerRef UiMessengerLock(UiMessengerRef messenger) {
+  state().mutex.lock();
+  return messenger;
+}
+
+void UiMessengerUnlock(UiMessengerRef) { state().mutex.unlock(); }
+
+}  // extern "C"

@@ -1,0 +1,18 @@
+// Entry of the Vexo program.
+#ifndef VEXO_HOST_WINDOWS_HOST_MAIN_H_
+#define VEXO_HOST_WINDOWS_HOST_MAIN_H_
+
+#include <windows.h>
+
+// Attaches a console, starts the UI engine on the app beside the program in
+// its window and runs the message loop. Returns 0 when the window was closed,
+// 1 when the window or the engine could not be started. The arguments of the
+// Windows entry are not used.
+int HostMain(HINSTANCE instance, HINSTANCE previous_instance, wchar_t* command_line,
+             int show_command);
+
+// Opens a console of the program's own and binds the standard output and
+// error streams, the engine's included, to it.
+void CreateAndAttachConsole();
+
+#endif  // VEXO_HOST_WINDOWS_HOST_MAIN_H_

@@ -1,0 +1,60 @@
+// The plug-in side of method and event channels.
+#pragma once
+
+#include <QByteArray>
+#include <QCborValue>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include <ui_engine/ui_engine.h>
+
+namespace vexo::plugin {
+
+// Answers one method call exactly once, from any thread.
+class MethodResult {
+ public:
+  MethodResult(UiMessengerRef messenger, const UiMessengerResponseHandle* handle);
+  void success(const QCborValue& value = {});
+  void error(const QString& code, const QString& message);
+  void notImplemented();
+  bool answered() const { return answered_; }
+
+ private:
+  void send(const QByteArray& bytes);
+  UiMessengerRef messenger_;
+  const UiMessengerResponseHandle* handle_;
+  bool answered_ = false;
+};
+
+using MethodHandler =
+    std::function<void(const QString& method, const QCborValue& args,
+                       std::shared_ptr<MethodResult> result)>;
+
+// Registers `handler` for method calls on `channel`. A call that the handler
+// leaves unanswered when its last reference goes is answered "not implemented".
+void setMethodHandler(UiPluginRegistrarRef registrar, const char* channel, MethodHandler handler);
+
+// Sends events to the app on an event channel. Thread-safe.
+class EventSink {
+ public:
+  EventSink(UiMessengerRef messenger, QByteArray channel)
+      : messenger_(messenger), channel_(std::move(channel)) {}
+  void success(const QCborValue& value);
+  void error(const QString& code, const QString& message);
+  void endOfStream();
+
+ private:
+  void send(const QByteArray& bytes);
+  UiMessengerRef messenger_;
+  QByteArray channel_;
+};
+
+// Handles "listen" and "cancel" on an event channel.
+struct StreamHandler {
+  std::function<void(const QCborValue& args, std::shared_ptr<EventSink> sink)> onListen;
+  std::function<void()> onCancel;
+};
+void setStreamHandler(UiPluginRegistrarRef registrar, const char* channel, StreamHandler handler);
+
+}  // namespace vexo::plugin

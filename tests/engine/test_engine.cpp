@@ -1,0 +1,134 @@
+// The engine's navigation stack and its channels between app and plug-ins.
+#include <QCborMap>
+#include <QLabel>
+#include <QTest>
+
+#include <QCoro/QCoroTask>
+#include <ui_engine/ui_app.h>
+
+#include "plugin_channel.h"
+#include "support/test_support.h"
+#include "utils/channel_call.h"
+
+using namespace vexo;
+
+class EngineTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void navigatorReplacesAndPopsWithResults() {
+    ui::Navigator nav;
+    nav.resize(400, 300);
+    nav.show();
+    auto* first = new QLabel("first");
+    ui::Route* r1 = nav.push(first);
+    auto* second = new QLabel("second");
+    ui::Route* r2 = nav.push(second);
+    QCOMPARE(nav.depth(), 2);
+    QVERIFY(second->isVisible());
+    QVERIFY(!first->isVisible());  // only the top page shows
+
+    QVariant popped;
+    connect(r2, &ui::Route::finished, this, [&](const QVariant& v) { popped = v; });
+    QVERIFY(nav.pop(true));
+    QCOMPARE(popped, QVariant(true));
+    QVERIFY(first->isVisible());
+    QVERIFY(!nav.pop());  // the last route stays
+
+    bool replacedFinished = false;
+    connect(r1, &ui::Route::finished, this, [&] { replacedFinished = true; });
+    auto* third = new QLabel("third");
+    nav.pushReplacement(third);
+    QVERIFY(replacedFinished);
+    QCOMPARE(nav.depth(), 1);
+    QCOMPARE(nav.top(), third);
+
+    nav.push(new QLabel("a"));
+    nav.showDialog(new QLabel("dialog"));
+    QCOMPARE(nav.depth(), 3);
+    auto* only = new QLabel("only");
+    nav.pushAndRemoveAll(only);
+    QCOMPARE(nav.depth(), 1);
+    QCOMPARE(nav.top(), only);
+  }
+
+  void dialogKeepsPageBelowVisible() {
+    ui::Navigator nav;
+    nav.resize(400, 300);
+    nav.show();
+    auto* page = new QLabel("page");
+    nav.push(page);
+    auto* content = new QLabel("dialog");
+    ui::Route* dialog = nav.showDialog(content, false);
+    QVERIFY(page->isVisible());
+    QVERIFY(content->isVisible());
+    QVERIFY(nav.popRoute(content, 7));
+    QCOMPARE(dialog->result(), QVariant(7));
+  }
+
+  // A plug-in registered on the process messenger answers the app's calls,
+  // including asynchronously from another thread, and errors come back as such.
+  void methodChannelRoundTrip() {
+    UiPluginRegistrarRef registrar = ui::testing::pluginRegistrar("EchoPlugin");
+    vexo::plugin::setMethodHandler(
+        registrar, "test/echo",
+        [](const QString& method, const QCborValue& args,
+           std::shared_ptr<vexo::plugin::MethodResult> result) {
+          if (method == "echo") {
+            result->success(args);
+          } else if (method == "later") {
+            std::thread([result] { result->success(QStringLiteral("from a worker")); }).detach();
+          } else if (method == "fail") {
+            result->error("E_FAIL", "it failed");
+          }  // anything else: left unanswered -> not implemented
+        });
+    ui::MethodChannel channel("test/echo");
+    QCOMPARE(test::await(callPlatform(channel, "echo", QCborMap{{"k", 1}})).toMap().value("k").toInteger(), 1);
+    QCOMPARE(test::await(callPlatform(channel, "later")).toString(), QStringLiteral("from a worker"));
+    for (const char* method : {"fail", "unknown"}) {
+      bool threw = false;
+      try {
+        test::await(callPlatform(channel, method));
+      } catch (const PlatformException& e) {
+        threw = true;
+        QCOMPARE(e.code(), QString(method == QByteArray("fail") ? "E_FAIL" : "not_implemented"));
+      }
+      QVERIFY(threw);
+    }
+    // No plug-in on the channel at all.
+    bool missing = false;
+    try {
+      test::await(callPlatform(ui::MethodChannel("test/nobody"), "x"));
+    } catch (const PlatformException& e) {
+      missing = e.code() == "missing_plugin";
+    }
+    QVERIFY(missing);
+  }
+
+  void eventChannelDeliversUntilCancelled() {
+    UiPluginRegistrarRef registrar = ui::testing::pluginRegistrar("TickPlugin");
+    std::shared_ptr<vexo::plugin::EventSink> sink;
+    bool cancelled = false;
+    vexo::plugin::setStreamHandler(
+        registrar, "test/ticks",
+        {[&](const QCborValue&, std::shared_ptr<vexo::plugin::EventSink> s) { sink = s; },
+         [&] { cancelled = true; }});
+    ui::EventChannel events("test/ticks");
+    QList<int> seen;
+    connect(&events, &ui::EventChannel::event, this,
+            [&](const QCborValue& v) { seen << int(v.toInteger()); });
+    events.listen();
+    QTRY_VERIFY(sink);
+    sink->success(1);
+    sink->success(2);
+    QTRY_COMPARE(seen, (QList<int>{1, 2}));
+    events.cancel();
+    QTRY_VERIFY(cancelled);
+    sink->success(3);
+    QTest::qWait(50);
+    QCOMPARE(seen.size(), 2);
+  }
+};
+
+QTEST_MAIN(EngineTest)
+#include "test_engine.moc"

@@ -1,0 +1,174 @@
+#include "standins/http_standin.h"
+
+#include <httplib.h>
+
+#include <QDeadlineTimer>
+#include <QTest>
+#include <QUrlQuery>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace vexo::test {
+
+QString RecordedRequest::queryValue(const QString& key) const {
+  return QUrlQuery(query).queryItemValue(key, QUrl::FullyDecoded);
+}
+
+struct HttpStandIn::Impl {
+  std::unique_ptr<httplib::Server> server;
+  std::thread thread;
+  int port = -1;
+  bool tls = false;
+  mutable std::mutex mutex;
+  std::condition_variable stopped;
+  bool stopping = false;
+  QList<QPair<QPair<QString, QString>, Handler>> routes;
+  Handler fallback;
+  QList<RecordedRequest> requests;
+
+  Handler find(const QString& method, const QString& path) {
+    std::lock_guard lock(mutex);
+    for (auto it = routes.crbegin(); it != routes.crend(); ++it) {
+      const QString& m = it->first.first;
+      const QString& p = it->first.second;
+      if (m != method && m != QLatin1String("*")) continue;
+      if (p.endsWith(QLatin1Char('*')) ? path.startsWith(p.chopped(1)) : path == p)
+        return it->second;
+    }
+    return fallback;
+  }
+
+  void handle(const httplib::Request& req, httplib::Response& res) {
+    RecordedRequest r;
+    r.method = QString::fromStdString(req.method);
+    r.path = QString::fromStdString(req.path);
+    const auto q = req.target.find('?');
+    if (q != std::string::npos) r.query = QString::fromStdString(req.target.substr(q + 1));
+    // cpp-httplib decodes the path; keep the raw form the client sent.
+    r.path = QString::fromStdString(q == std::string::npos ? req.target : req.target.substr(0, q));
+    for (const auto& [name, value] : req.headers)
+      r.headers.insert(QString::fromStdString(name).toLower(), QString::fromStdString(value));
+    r.body = QByteArray::fromStdString(req.body);
+    {
+      std::lock_guard lock(mutex);
+      requests.append(r);
+    }
+    Handler handler = find(r.method, r.path);
+    ScriptedReply reply;
+    if (handler) {
+      reply = handler(r);
+    } else {
+      reply.status = 404;
+      reply.body = R"({"error":"not found"})";
+    }
+    if (reply.stall || reply.delayMs > 0) {
+      std::unique_lock lock(mutex);
+      const auto limit = reply.stall ? std::chrono::milliseconds(120000)
+                                     : std::chrono::milliseconds(reply.delayMs);
+      stopped.wait_for(lock, limit, [this] { return stopping; });
+      if (reply.stall) {
+        res.status = 503;
+        return;
+      }
+    }
+    res.status = reply.status;
+    for (auto it = reply.headers.cbegin(); it != reply.headers.cend(); ++it)
+      res.set_header(it.key().toStdString(), it.value().toStdString());
+    if (reply.chunkIntervalMs > 0) {
+      auto body = std::make_shared<std::string>(reply.body.toStdString());
+      const int interval = reply.chunkIntervalMs;
+      res.set_chunked_content_provider(
+          reply.contentType.toStdString(),
+          [body, interval, offset = size_t(0)](size_t, httplib::DataSink& sink) mutable {
+            if (offset >= body->size()) {
+              sink.done();
+              return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(interval));
+            const size_t n = std::min<size_t>(1024, body->size() - offset);
+            sink.write(body->data() + offset, n);
+            offset += n;
+            return true;
+          });
+      return;
+    }
+    res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+  }
+};
+
+HttpStandIn::HttpStandIn(const TlsFiles* tls) : d(std::make_unique<Impl>()) {
+  if (tls) {
+    d->server = std::make_unique<httplib::SSLServer>(tls->certificate.toLocal8Bit().constData(),
+                                                     tls->privateKey.toLocal8Bit().constData());
+    d->tls = true;
+  } else {
+    d->server = std::make_unique<httplib::Server>();
+  }
+  if (!d->server->is_valid()) return;
+  d->server->set_read_timeout(30, 0);
+  d->server->set_write_timeout(30, 0);
+  d->server->set_keep_alive_max_count(100);
+  auto handler = [this](const httplib::Request& req, httplib::Response& res) { d->handle(req, res); };
+  d->server->Get(".*", handler);
+  d->server->Post(".*", handler);
+  d->server->Put(".*", handler);
+  d->server->Delete(".*", handler);
+  d->server->Patch(".*", handler);
+  d->port = d->server->bind_to_any_port("127.0.0.1");
+  if (d->port <= 0) return;
+  d->thread = std::thread([this] { d->server->listen_after_bind(); });
+  for (int i = 0; i < 500 && !d->server->is_running(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+HttpStandIn::~HttpStandIn() {
+  {
+    std::lock_guard lock(d->mutex);
+    d->stopping = true;
+  }
+  d->stopped.notify_all();
+  if (d->server) d->server->stop();
+  if (d->thread.joinable()) d->thread.join();
+}
+
+bool HttpStandIn::isRunning() const { return d->port > 0; }
+int HttpStandIn::port() const { return d->port; }
+
+QString HttpStandIn::origin() const {
+  return QStringLiteral("%1://127.0.0.1:%2")
+      .arg(d->tls ? QStringLiteral("https") : QStringLiteral("http"))
+      .arg(d->port);
+}
+
+void HttpStandIn::route(const QString& method, const QString& path, Handler handler) {
+  std::lock_guard lock(d->mutex);
+  d->routes.append({{method, path}, std::move(handler)});
+}
+
+void HttpStandIn::script(const QString& method, const QString& path, const ScriptedReply& reply) {
+  route(method, path, [reply](const RecordedRequest&) { return reply; });
+}
+
+void HttpStandIn::setFallback(Handler handler) {
+  std::lock_guard lock(d->mutex);
+  d->fallback = std::move(handler);
+}
+
+QList<RecordedRequest> HttpStandIn::requests() const {
+  std::lock_guard lock(d->mutex);
+  return d->requests;
+}
+
+void HttpStandIn::clearRequests() {
+  std::lock_guard lock(d->mutex);
+  d->requests.clear();
+}
+
+bool HttpStandIn::waitForRequests(int count, int timeoutMs) const {
+  return QTest::qWaitFor([this, count] { return requests().size() >= count; }, timeoutMs);
+}
+
+}  // namespace vexo::test

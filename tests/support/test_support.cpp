@@ -1,0 +1,85 @@
+#include "support/test_support.h"
+
+#include <QCborMap>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <ui_engine/ui_app.h>
+
+#include "utils/exception.h"
+#include "utils/log.h"
+#include "utils/platform_exception.h"
+#include "utils/shared_preferences.h"
+
+namespace vexo::test {
+
+LogCapture::LogCapture() {
+  setLogSink([this](const QString& line) {
+    std::lock_guard lock(mutex_);
+    lines_.append(line);
+  });
+}
+
+LogCapture::~LogCapture() { setLogSink({}); }
+
+QStringList LogCapture::lines() const {
+  std::lock_guard lock(mutex_);
+  return lines_;
+}
+
+bool LogCapture::contains(const QString& text) const {
+  for (const QString& line : lines())
+    if (line.contains(text)) return true;
+  return false;
+}
+
+int LogCapture::indexOf(const QString& line) const { return lines().indexOf(line); }
+
+void fakeChannel(const QString& channel,
+                 std::function<QCborValue(const QString&, const QCborValue&)> handler) {
+  ui::BinaryMessenger::setMockPlatformHandler(
+      channel, [handler](const QByteArray& message, ui::BinaryMessenger::Reply reply) {
+        const QCborMap call = QCborValue::fromCbor(message).toMap();
+        try {
+          reply(ui::encodeSuccess(handler(call.value(QStringLiteral("method")).toString(),
+                                          call.value(QStringLiteral("args")))));
+        } catch (const PlatformException& e) {
+          reply(ui::encodeError(e.code(), e.message()));
+        } catch (const Exception& e) {
+          reply(ui::encodeError(QStringLiteral("error"), e.message()));
+        }
+      });
+}
+
+void removeFakeChannel(const QString& channel) {
+  ui::BinaryMessenger::setMockPlatformHandler(channel, {});
+}
+
+FakeSecretStore::FakeSecretStore() {
+  fakeChannel(QStringLiteral("vexo/secret_store"),
+              [this](const QString& method, const QCborValue& args) -> QCborValue {
+                const QString key = args.toMap().value(QStringLiteral("key")).toString();
+                if (method == QLatin1String("read")) {
+                  if (failReads) throw PlatformException("secret_store_error", "store locked");
+                  auto it = values.find(key);
+                  return it == values.end() ? QCborValue(QCborValue::Null) : QCborValue(it->second);
+                }
+                if (failWrites) throw PlatformException("secret_store_error", "store locked");
+                if (method == QLatin1String("write"))
+                  values[key] = args.toMap().value(QStringLiteral("value")).toString();
+                else if (method == QLatin1String("delete"))
+                  values.erase(key);
+                return {};
+              });
+}
+
+FakeSecretStore::~FakeSecretStore() { removeFakeChannel(QStringLiteral("vexo/secret_store")); }
+
+void isolateUserFiles() {
+  QStandardPaths::setTestModeEnabled(true);
+  static QTemporaryDir dir;
+  SharedPreferences::instance().reload(dir.path() + QStringLiteral("/shared_preferences.json"));
+  SharedPreferences::instance().clear();
+}
+
+}  // namespace vexo::test
