@@ -20,6 +20,9 @@ namespace {
 
 QElapsedTimer g_sinceStart;
 
+// Start-up facts on standard output, for the host's tests and benchmarks.
+bool trace() { return qEnvironmentVariableIsSet("VEXO_HOST_TRACE"); }
+
 struct PluginEntry {
   const char* registrarName;
   void (*registerWith)(UiPluginRegistrarRef);
@@ -71,8 +74,7 @@ const std::vector<PluginEntry>& plugins() {
 void registerAllPlugins(UiEngineRef engine) {
   for (const PluginEntry& plugin : plugins()) {
     plugin.registerWith(UiEngineGetPluginRegistrar(engine, plugin.registrarName));
-    if (qEnvironmentVariableIsSet("VEXO_HOST_TRACE"))
-      std::printf("[host] registered %s\n", plugin.registrarName);
+    if (trace()) std::printf("[host] registered %s\n", plugin.registrarName);
   }
 }
 
@@ -95,6 +97,9 @@ class EngineWindow : public QWidget {
     const int pw = int(width * scale), ph = int(height * scale);
     setGeometry(int(px / ratio), int(py / ratio), int(pw / ratio), int(ph / ratio));
 
+    if (trace())
+      std::printf("[host] window \"%s\" at %d,%d size %dx%d visible=%d\n",
+                  qPrintable(windowTitle()), px, py, pw, ph, int(isVisible()));
     controller_ = UiViewControllerCreate(pw, ph, engineFor(project_));
     if (!controller_) return false;
     UiEngineRef engine = UiViewControllerGetEngine(controller_);
@@ -128,8 +133,9 @@ class EngineWindow : public QWidget {
     auto* self = static_cast<EngineWindow*>(data);
     self->setWindowState(Qt::WindowNoState);
     self->show();
-    if (qEnvironmentVariableIsSet("VEXO_HOST_TRACE"))
-      std::printf("[host] first frame after %lld ms\n", g_sinceStart.elapsed());
+    if (trace())
+      std::printf("[host] first frame after %lld ms visible=%d state=%d\n", g_sinceStart.elapsed(),
+                  int(self->isVisible()), int(self->windowState()));
     std::fflush(stdout);
     if (qEnvironmentVariableIsSet("VEXO_EXIT_AFTER_FIRST_FRAME"))
       QTimer::singleShot(0, self, [self] { self->close(); });
@@ -156,6 +162,11 @@ int main(int argc, char** argv) {
   for (const std::string& a : arguments) argumentPointers.push_back(a.c_str());
 
   QApplication application(argc, argv);
+  if (trace()) {
+    std::printf("[host] arguments %zu:", arguments.size());
+    for (const std::string& a : arguments) std::printf(" [%s]", a.c_str());
+    std::printf("\n");
+  }
   application.setQuitOnLastWindowClosed(true);
 
   UiEngineProject project{};

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing Vexo need,
+# when any is missing. Run as root on Debian 12.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake ninja-build g++ pkg-config binutils
+  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-pdf-dev qt6-svg-dev
+  qcoro-qt6-dev qtkeychain-qt6-dev libxlsxwriter-dev libzip-dev libcpp-httplib-dev
+  libssl-dev libcurl4-openssl-dev zlib1g-dev libflatbuffers-dev flatbuffers-compiler
+  libsqlite3-dev libicu-dev icu-devtools libgl-dev ca-certificates
+  # run and test
+  xvfb xauth x11-utils imagemagick openssl dbus dbus-x11 gnome-keyring
+  libqt6svg6 qt6-qpa-plugins python3-fonttools
+  # the Windows host program
+  g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq "${missing[@]}" >/dev/null
