@@ -1,7 +1,10 @@
 #include "arguments.h"
 
+// shellapi.h needs the declarations of windows.h.
+// clang-format off
 #include <windows.h>
 #include <shellapi.h>
+// clang-format on
 
 #include <cwchar>
 
@@ -33,9 +36,9 @@ std::string ToUtf8(const wchar_t* utf16) {
     return std::string();
   }
   std::string utf8(static_cast<size_t>(length), '\0');
-  const int converted =
-      ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, utf16, static_cast<int>(std::wcslen(utf16)),
-                            utf8.data(), length, nullptr, nullptr);
+  const int converted = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, utf16,
+                                              static_cast<int>(std::wcslen(utf16)), utf8.data(),
+                                              length, nullptr, nullptr);
   if (converted == 0) {
     return std::string();
   }

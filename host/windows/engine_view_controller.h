@@ -6,12 +6,11 @@
 #ifndef VEXO_HOST_WINDOWS_ENGINE_VIEW_CONTROLLER_H_
 #define VEXO_HOST_WINDOWS_ENGINE_VIEW_CONTROLLER_H_
 
+#include <ui_engine/ui_engine.h>
 #include <windows.h>
 
 #include <optional>
 #include <vector>
-
-#include <ui_engine/ui_engine.h>
 
 #include "engine_project.h"
 

@@ -4,9 +4,7 @@
 
 EngineWindow::EngineWindow(const EngineProject& project) : project_(project) {}
 
-EngineWindow::~EngineWindow() {
-  engine_controller_.reset();
-}
+EngineWindow::~EngineWindow() { engine_controller_.reset(); }
 
 LRESULT EngineWindow::HandleMessage(HWND window, UINT message, WPARAM wparam,
                                     LPARAM lparam) noexcept {
@@ -32,8 +30,8 @@ bool EngineWindow::OnWindowCreated() {
 
   // The client area is in physical pixels.
   const RECT frame = ClientRect();
-  engine_controller_ = std::make_unique<EngineViewController>(
-      frame.right - frame.left, frame.bottom - frame.top, project_);
+  engine_controller_ = std::make_unique<EngineViewController>(frame.right - frame.left,
+                                                              frame.bottom - frame.top, project_);
   if (engine_controller_->engine() == nullptr || engine_controller_->view() == nullptr) {
     return false;
   }
@@ -55,6 +53,4 @@ void EngineWindow::OnWindowDestroyed() {
   Win32Window::OnWindowDestroyed();
 }
 
-void ShowOnFirstFrame(void* window) {
-  static_cast<EngineWindow*>(window)->ShowNormal();
-}
+void ShowOnFirstFrame(void* window) { static_cast<EngineWindow*>(window)->ShowNormal(); }

@@ -2,12 +2,11 @@
 
 #include <io.h>
 #include <objbase.h>
+#include <ui_engine/ui_engine.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-
-#include <ui_engine/ui_engine.h>
 
 #include "arguments.h"
 #include "engine_project.h"

@@ -1,7 +1,6 @@
 #include "win32_window.h"
 
 #include <dwmapi.h>
-
 #include <ui_engine/ui_engine.h>
 
 #include "resources/resource.h"
@@ -11,7 +10,8 @@ namespace {
 // DWMWA_USE_IMMERSIVE_DARK_MODE, which older SDK headers lack.
 constexpr DWORD kDwmUseImmersiveDarkMode = 20;
 
-constexpr wchar_t kThemeKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+constexpr wchar_t kThemeKey[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
 constexpr wchar_t kAppsUseLightThemeValue[] = L"AppsUseLightTheme";
 
 // Number of Win32Window objects alive.
@@ -70,9 +70,7 @@ void NativeClassRegistry::UnregisterWindowClass() {
   class_registered_ = false;
 }
 
-Win32Window::Win32Window() {
-  ++g_active_window_count;
-}
+Win32Window::Win32Window() { ++g_active_window_count; }
 
 Win32Window::~Win32Window() {
   --g_active_window_count;
@@ -116,9 +114,7 @@ void Win32Window::DestroyNativeWindow() {
   }
 }
 
-HWND Win32Window::GetHandle() const {
-  return window_handle_;
-}
+HWND Win32Window::GetHandle() const { return window_handle_; }
 
 RECT Win32Window::ClientRect() const {
   RECT client_rect = {};
@@ -135,13 +131,9 @@ void Win32Window::AttachContent(HWND content) {
   ::SetFocus(child_content_);
 }
 
-void Win32Window::SetExitOnClose(bool exit_on_close) {
-  exit_on_close_ = exit_on_close;
-}
+void Win32Window::SetExitOnClose(bool exit_on_close) { exit_on_close_ = exit_on_close; }
 
-bool Win32Window::ShowNormal() {
-  return ::ShowWindow(window_handle_, SW_SHOWNORMAL);
-}
+bool Win32Window::ShowNormal() { return ::ShowWindow(window_handle_, SW_SHOWNORMAL); }
 
 LRESULT CALLBACK Win32Window::WindowProcedure(HWND window, UINT message, WPARAM wparam,
                                               LPARAM lparam) noexcept {
@@ -206,18 +198,15 @@ LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam,
   return ::DefWindowProcW(window, message, wparam, lparam);
 }
 
-bool Win32Window::OnWindowCreated() {
-  return true;
-}
+bool Win32Window::OnWindowCreated() { return true; }
 
 void Win32Window::OnWindowDestroyed() {}
 
 void ApplySystemTheme(HWND window) {
   DWORD light_mode = 0;
   DWORD light_mode_size = sizeof(light_mode);
-  const LSTATUS result =
-      ::RegGetValueW(HKEY_CURRENT_USER, kThemeKey, kAppsUseLightThemeValue, RRF_RT_REG_DWORD,
-                     nullptr, &light_mode, &light_mode_size);
+  const LSTATUS result = ::RegGetValueW(HKEY_CURRENT_USER, kThemeKey, kAppsUseLightThemeValue,
+                                        RRF_RT_REG_DWORD, nullptr, &light_mode, &light_mode_size);
   if (result != ERROR_SUCCESS) {
     return;
   }

@@ -5,7 +5,7 @@
 #   tests/windows/run_wine_suite.sh BUILD_FOLDER
 #
 # Needs (Debian 12): g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine
-# xvfb imagemagick cmake ninja-build. Ends with the line "N passed, N failed"
+# xvfb xauth imagemagick cmake ninja-build. Ends with the line "N passed, N failed"
 # and a non-zero status when anything failed.
 set -uo pipefail
 
@@ -24,7 +24,7 @@ fail() {
   exit 1
 }
 
-for tool in x86_64-w64-mingw32-g++-posix wine xvfb-run cmake; do
+for tool in x86_64-w64-mingw32-g++-posix wine xvfb-run xauth cmake; do
   command -v "$tool" >/dev/null || fail "missing $tool"
 done
 generator=()
@@ -54,8 +54,10 @@ rm -rf "$work"
 mkdir -p "$work"
 output="$build/suite-output.txt"
 
-# A screen large enough for the window at 168 DPI (2240 x 1260 pixels).
-xvfb-run -a -s "-screen 0 3840x2160x24 -nolisten tcp" bash -c '
+# A screen large enough for the window at 168 DPI (2240 x 1260 pixels). Each
+# start of the program is ended by the suite after 30 s; the whole run after
+# 15 minutes.
+timeout --kill-after=10 900 xvfb-run -a -s "-screen 0 3840x2160x24 -nolisten tcp" bash -c '
   wineboot --init >/dev/null 2>&1
   wine "$0/bin/vexo_host_tests.exe" "$1"
   status=$?

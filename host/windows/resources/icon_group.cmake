@@ -1,6 +1,7 @@
-# Makes the program's icon group from the app's logo: one square PNG image
-# (8-bit RGBA, 32 bits a pixel) for each size, centred on a transparent
-# background, and a resource script holding the images and their group.
+# Makes the program's icon group from the app's logo: for each size one square
+# PNG image (8-bit RGBA, 32 bits a pixel) of the logo without its empty
+# margins, centred on a transparent background; and a resource script that
+# holds the images and their group.
 #
 # cmake -DCONVERT=<ImageMagick convert> -DLOGO=<png> -DOUT_DIR=<dir>
 #       -DICON_ID=<id> -DSIZES=16;24;... -P icon_group.cmake
@@ -19,7 +20,7 @@ foreach(size IN LISTS SIZES)
   math(EXPR count "${count} + 1")
   set(png "${OUT_DIR}/icon_${size}.png")
   execute_process(
-    COMMAND "${CONVERT}" "${LOGO}" -strip -resize "${size}x${size}" -background none
+    COMMAND "${CONVERT}" "${LOGO}" -strip -trim +repage -resize "${size}x${size}" -background none
             -gravity center -extent "${size}x${size}" -define png:bit-depth=8
             -define png:color-type=6 "PNG32:${png}"
     RESULT_VARIABLE result)

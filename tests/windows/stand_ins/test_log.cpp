@@ -13,8 +13,9 @@ void TestLog(const std::string& key, const std::string& value) {
   wide_path.resize(::MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide_path.data(),
                                          static_cast<int>(wide_path.size())) -
                    1);
-  HANDLE file = ::CreateFileW(wide_path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      ::CreateFileW(wide_path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     return;
   }
@@ -51,9 +52,9 @@ std::string Environment(const char* name) {
 
 std::wstring ModulePathOf(const void* address) {
   HMODULE module = nullptr;
-  ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       static_cast<const wchar_t*>(address), &module);
+  ::GetModuleHandleExW(
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+      static_cast<const wchar_t*>(address), &module);
   wchar_t path[MAX_PATH * 4];
   const DWORD length = ::GetModuleFileNameW(module, path, MAX_PATH * 4);
   return std::wstring(path, length);

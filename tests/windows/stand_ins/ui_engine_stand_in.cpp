@@ -23,7 +23,6 @@
 // a file open takes it, against the working directory.
 #define UI_ENGINE_IMPLEMENTATION
 #include <ui_engine/ui_engine.h>
-
 #include <windows.h>
 
 #include <cstdlib>
@@ -70,9 +69,7 @@ constexpr wchar_t kViewClass[] = L"VexoStandInView";
 constexpr wchar_t kParkingClass[] = L"VexoStandInParking";
 constexpr wchar_t kProbeClass[] = L"VexoStandInProbe";
 
-std::string Flag(bool value) {
-  return value ? "1" : "0";
-}
+std::string Flag(bool value) { return value ? "1" : "0"; }
 
 std::string RectText(const RECT& rect) {
   std::ostringstream text;
@@ -144,9 +141,8 @@ void SendDpiChanged(HWND root, const std::string& rectangle) {
   probe_class.hInstance = ::GetModuleHandleW(nullptr);
   probe_class.lpszClassName = kProbeClass;
   ::RegisterClassW(&probe_class);
-  HWND probe = ::CreateWindowExW(0, kProbeClass, L"probe", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40,
-                                 40, 200, 100, nullptr, nullptr, ::GetModuleHandleW(nullptr),
-                                 nullptr);
+  HWND probe = ::CreateWindowExW(0, kProbeClass, L"probe", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40,
+                                 200, 100, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
   ::SetForegroundWindow(probe);
   ::SetActiveWindow(probe);
   TestLog("dpichanged_probe_active_before", Flag(::GetActiveWindow() == probe));
@@ -300,13 +296,9 @@ void UiEngineSetNextFrameCallback(UiEngineRef engine, UiNextFrameCallback callba
   engine->next_frame_data = user_data;
 }
 
-void UiEngineReloadSystemFonts(UiEngineRef /*engine*/) {
-  TestLog("reload_system_fonts", "1");
-}
+void UiEngineReloadSystemFonts(UiEngineRef /*engine*/) { TestLog("reload_system_fonts", "1"); }
 
-UiMessengerRef UiEngineGetMessenger(UiEngineRef engine) {
-  return &engine->messenger;
-}
+UiMessengerRef UiEngineGetMessenger(UiEngineRef engine) { return &engine->messenger; }
 
 UiViewControllerRef UiViewControllerCreate(int width, int height, UiEngineRef engine) {
   TestLog("view_size", std::to_string(width) + "x" + std::to_string(height));
@@ -354,13 +346,9 @@ void UiViewControllerDestroy(UiViewControllerRef controller) {
   delete controller;
 }
 
-UiEngineRef UiViewControllerGetEngine(UiViewControllerRef controller) {
-  return controller->engine;
-}
+UiEngineRef UiViewControllerGetEngine(UiViewControllerRef controller) { return controller->engine; }
 
-UiViewRef UiViewControllerGetView(UiViewControllerRef controller) {
-  return &controller->view;
-}
+UiViewRef UiViewControllerGetView(UiViewControllerRef controller) { return &controller->view; }
 
 bool UiViewControllerHandleTopLevelWindowProc(UiViewControllerRef /*controller*/,
                                               UiNativeWindow /*window*/, unsigned int message,
@@ -384,13 +372,12 @@ void UiViewControllerForceRedraw(UiViewControllerRef controller) {
   TestLog("window_title", Utf8Of(text));
   ::GetClassNameW(root, text, 256);
   TestLog("window_class", Utf8Of(text));
-  TestLog("window_style", PointerText(reinterpret_cast<void*>(::GetWindowLongPtrW(root, GWL_STYLE))));
+  TestLog("window_style",
+          PointerText(reinterpret_cast<void*>(::GetWindowLongPtrW(root, GWL_STYLE))));
   ::PostMessageW(controller->view.window, kFrameMessage, 0, reinterpret_cast<LPARAM>(controller));
 }
 
-UiNativeWindow UiViewGetNativeWindow(UiViewRef view) {
-  return view->window;
-}
+UiNativeWindow UiViewGetNativeWindow(UiViewRef view) { return view->window; }
 
 unsigned int UiGetDpiForMonitor(UiNativeMonitor monitor) {
   TestLog("dpi_asked", Flag(monitor != nullptr));
@@ -398,15 +385,11 @@ unsigned int UiGetDpiForMonitor(UiNativeMonitor monitor) {
   return dpi.empty() ? 96 : static_cast<unsigned int>(std::atoi(dpi.c_str()));
 }
 
-void UiResyncOutputStreams(void) {
-  TestLog("output_streams_resynced", "1");
-}
+void UiResyncOutputStreams(void) { TestLog("output_streams_resynced", "1"); }
 
 // The plug-in side is accepted and does nothing: no plug-in talks to the app here.
 
-bool UiMessengerSend(UiMessengerRef, const char*, const uint8_t*, size_t) {
-  return false;
-}
+bool UiMessengerSend(UiMessengerRef, const char*, const uint8_t*, size_t) { return false; }
 
 bool UiMessengerSendWithReply(UiMessengerRef, const char*, const uint8_t*, size_t, UiBinaryReply,
                               void*) {
@@ -418,36 +401,24 @@ void UiMessengerSendResponse(UiMessengerRef, const UiMessengerResponseHandle*, c
 
 void UiMessengerSetCallback(UiMessengerRef, const char*, UiMessageCallback, void*) {}
 
-UiMessengerRef UiMessengerAddRef(UiMessengerRef messenger) {
-  return messenger;
-}
+UiMessengerRef UiMessengerAddRef(UiMessengerRef messenger) { return messenger; }
 
 void UiMessengerRelease(UiMessengerRef) {}
 
-bool UiMessengerIsAvailable(UiMessengerRef) {
-  return true;
-}
+bool UiMessengerIsAvailable(UiMessengerRef) { return true; }
 
-UiMessengerRef UiMessengerLock(UiMessengerRef messenger) {
-  return messenger;
-}
+UiMessengerRef UiMessengerLock(UiMessengerRef messenger) { return messenger; }
 
 void UiMessengerUnlock(UiMessengerRef) {}
 
-UiMessengerRef UiPluginRegistrarGetMessenger(UiPluginRegistrarRef) {
-  return nullptr;
-}
+UiMessengerRef UiPluginRegistrarGetMessenger(UiPluginRegistrarRef) { return nullptr; }
 
-UiViewRef UiPluginRegistrarGetView(UiPluginRegistrarRef) {
-  return nullptr;
-}
+UiViewRef UiPluginRegistrarGetView(UiPluginRegistrarRef) { return nullptr; }
 
 void UiPluginRegistrarSetDestructionHandler(UiPluginRegistrarRef,
                                             UiPluginRegistrarDestructionCallback) {}
 
-UiTextureRegistrarRef UiPluginRegistrarGetTextureRegistrar(UiPluginRegistrarRef) {
-  return nullptr;
-}
+UiTextureRegistrarRef UiPluginRegistrarGetTextureRegistrar(UiPluginRegistrarRef) { return nullptr; }
 
 int64_t UiTextureRegistrarRegisterExternalTexture(UiTextureRegistrarRef, const UiTextureInfo*) {
   return -1;

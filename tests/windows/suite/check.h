@@ -42,13 +42,9 @@ class Row {
 
 const std::string& CurrentRow();
 
-inline std::string Show(const std::string& value) {
-  return "\"" + value + "\"";
-}
+inline std::string Show(const std::string& value) { return "\"" + value + "\""; }
 
-inline std::string Show(const char* value) {
-  return Show(std::string(value));
-}
+inline std::string Show(const char* value) { return Show(std::string(value)); }
 
 inline std::string Show(const std::vector<std::string>& values) {
   std::string text = "[";
@@ -67,27 +63,27 @@ std::string Show(const T& value) {
 
 }  // namespace check
 
-#define TEST_CASE(name)                                                    \
-  static void name();                                                      \
-  static const check::Registration name##_registration(#name, &name);      \
+#define TEST_CASE(name)                                               \
+  static void name();                                                 \
+  static const check::Registration name##_registration(#name, &name); \
   static void name()
 
-#define CHECK(condition)                                           \
-  do {                                                             \
-    if (!(condition)) {                                            \
-      check::Fail(__FILE__, __LINE__, "CHECK(" #condition ")");    \
-    }                                                              \
+#define CHECK(condition)                                        \
+  do {                                                          \
+    if (!(condition)) {                                         \
+      check::Fail(__FILE__, __LINE__, "CHECK(" #condition ")"); \
+    }                                                           \
   } while (false)
 
-#define CHECK_EQ(actual, expected)                                                          \
-  do {                                                                                      \
-    const auto& check_actual_ = (actual);                                                   \
-    const auto& check_expected_ = (expected);                                               \
-    if (!(check_actual_ == check_expected_)) {                                              \
-      check::Fail(__FILE__, __LINE__,                                                       \
-                  #actual " is " + check::Show(check_actual_) + ", expected " +             \
-                      check::Show(check_expected_));                                        \
-    }                                                                                       \
+#define CHECK_EQ(actual, expected)                                              \
+  do {                                                                          \
+    const auto& check_actual_ = (actual);                                       \
+    const auto& check_expected_ = (expected);                                   \
+    if (!(check_actual_ == check_expected_)) {                                  \
+      check::Fail(__FILE__, __LINE__,                                           \
+                  #actual " is " + check::Show(check_actual_) + ", expected " + \
+                      check::Show(check_expected_));                            \
+    }                                                                           \
   } while (false)
 
 #endif  // VEXO_TESTS_WINDOWS_SUITE_CHECK_H_

@@ -21,7 +21,8 @@ void* HookImport(const char* dll, const char* function, void* replacement) {
       if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) {
         continue;
       }
-      const auto* by_name = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+      const auto* by_name =
+          reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
       if (std::strcmp(reinterpret_cast<const char*>(by_name->Name), function) != 0) {
         continue;
       }

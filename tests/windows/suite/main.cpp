@@ -40,17 +40,11 @@ void Fail(const char* file, int line, const std::string& message) {
   Failures().push_back(text);
 }
 
-Row::Row(std::string name) : previous_(g_row) {
-  g_row = std::move(name);
-}
+Row::Row(std::string name) : previous_(g_row) { g_row = std::move(name); }
 
-Row::~Row() {
-  g_row = previous_;
-}
+Row::~Row() { g_row = previous_; }
 
-const std::string& CurrentRow() {
-  return g_row;
-}
+const std::string& CurrentRow() { return g_row; }
 
 }  // namespace check
 
@@ -68,7 +62,8 @@ int wmain(int argc, wchar_t** argv) {
   int failed = 0;
   for (const check::Case& test_case : check::Cases()) {
     const std::string name = test_case.name;
-    if (!filter.empty() && std::wstring(name.begin(), name.end()).find(filter) == std::wstring::npos) {
+    if (!filter.empty() &&
+        std::wstring(name.begin(), name.end()).find(filter) == std::wstring::npos) {
       continue;
     }
     check::Failures().clear();

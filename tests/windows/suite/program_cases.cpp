@@ -8,9 +8,9 @@
 namespace {
 
 const std::vector<std::string> kRegistrationOrder = {
-    "NetworkStatusPlugin", "FileDialogsPlugin",   "CloudAuthPlugin",     "CloudCorePlugin",
-    "CloudStoragePlugin",  "SecretStorePlugin",   "PdfRenderPlugin",     "PermissionsPlugin",
-    "AudioRecorderPlugin", "SharePlugin",         "SqliteLibraryPlugin", "BrowserLaunchPlugin",
+    "NetworkStatusPlugin", "FileDialogsPlugin", "CloudAuthPlugin",     "CloudCorePlugin",
+    "CloudStoragePlugin",  "SecretStorePlugin", "PdfRenderPlugin",     "PermissionsPlugin",
+    "AudioRecorderPlugin", "SharePlugin",       "SqliteLibraryPlugin", "BrowserLaunchPlugin",
 };
 
 struct Started {
@@ -33,9 +33,9 @@ const Started& OrdinaryStart() {
 }
 
 bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && ::CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a.data(),
-                                                  static_cast<int>(a.size()), b.data(),
-                                                  static_cast<int>(b.size())) == CSTR_EQUAL;
+  return a.size() == b.size() &&
+         ::CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()),
+                          b.data(), static_cast<int>(b.size())) == CSTR_EQUAL;
 }
 
 void CheckEndedNormally(const RunResult& run) {
@@ -87,7 +87,9 @@ TEST_CASE(arguments_reach_the_app_as_utf8_without_the_program_path) {
   };
   const Row rows[] = {
       {"none", L"", {}},
-      {"quoted and accented", L"\"two words\" \u00e9t\u00e9 \U0001F600", {"two words", "\xc3\xa9t\xc3\xa9", "\xf0\x9f\x98\x80"}},
+      {"quoted and accented",
+       L"\"two words\" \u00e9t\u00e9 \U0001F600",
+       {"two words", "\xc3\xa9t\xc3\xa9", "\xf0\x9f\x98\x80"}},
       // An unpaired surrogate cannot be UTF-8: "" keeps its place.
       {"invalid UTF-16", std::wstring(L"x ") + wchar_t(0xD800) + L" y", {"x", "", "y"}},
   };
@@ -144,8 +146,7 @@ TEST_CASE(window_stays_hidden_until_the_first_frame_and_is_then_shown_normal) {
   const Log& log = OrdinaryStart().run.log;
   CHECK_EQ(log.First("redraw_requested").substr(0, 9), std::string("visible=0"));
   CHECK_EQ(log.First("before_first_frame").substr(0, 9), std::string("visible=0"));
-  CHECK_EQ(log.First("after_first_frame"),
-           std::string("visible=1 iconic=0 zoomed=0 show_cmd=1"));
+  CHECK_EQ(log.First("after_first_frame"), std::string("visible=1 iconic=0 zoomed=0 show_cmd=1"));
 
   // A start minimised or maximised (e.g. from a shortcut) shows it normal too.
   for (WORD show_command : {WORD{SW_SHOWMINIMIZED}, WORD{SW_SHOWMAXIMIZED}, WORD{SW_HIDE}}) {
@@ -176,9 +177,9 @@ TEST_CASE(window_geometry_scales_with_the_dpi_of_the_monitor) {
   const std::wstring folder = InstallProgram(L"geometry");
   for (const Row& row : rows) {
     check::Row current("dpi " + Utf8(row.dpi));
-    const RunResult run = RunProgram({.program_folder = folder,
-                                      .settings = {{L"VEXO_TEST_DPI", row.dpi},
-                                                   {L"VEXO_TEST_AFTER_FRAME", L"close"}}});
+    const RunResult run = RunProgram(
+        {.program_folder = folder,
+         .settings = {{L"VEXO_TEST_DPI", row.dpi}, {L"VEXO_TEST_AFTER_FRAME", L"close"}}});
     CheckEndedNormally(run);
     CHECK_EQ(run.log.First("dpi_asked"), std::string("1"));
     CHECK_EQ(run.log.First("window_rect"),
@@ -246,16 +247,17 @@ TEST_CASE(app_is_loaded_from_beside_the_program_whatever_the_working_folder) {
   const std::wstring incomplete = InstallProgram(L"program_without_app", {.app_library = false});
   const std::wstring working_folder = NewFolder(L"working_folder");
   PlantData(working_folder);
-  const RunResult run = RunProgram({.program_folder = incomplete, .working_folder = working_folder});
+  const RunResult run =
+      RunProgram({.program_folder = incomplete, .working_folder = working_folder});
   CHECK_EQ(run.exit_code, 1ul);
   CHECK(!run.log.Has("app_main"));
 }
 
 TEST_CASE(dpi_change_moves_the_window_to_the_suggested_rectangle_without_activating_it) {
   const std::wstring folder = InstallProgram(L"dpi_change");
-  const RunResult run = RunProgram(
-      {.program_folder = folder,
-       .settings = {{L"VEXO_TEST_AFTER_FRAME", L"dpichanged=100,50,900,700;close"}}});
+  const RunResult run =
+      RunProgram({.program_folder = folder,
+                  .settings = {{L"VEXO_TEST_AFTER_FRAME", L"dpichanged=100,50,900,700;close"}}});
   CheckEndedNormally(run);
   CHECK_EQ(run.log.First("dpichanged_result"), std::string("0"));
   CHECK_EQ(run.log.First("dpichanged_rect"), std::string("100,50,900,700"));
@@ -282,14 +284,13 @@ TEST_CASE(font_change_reloads_the_system_fonts) {
 TEST_CASE(message_the_engine_handles_returns_the_engine_result_and_goes_no_further) {
   const std::wstring folder = InstallProgram(L"claimed_messages");
   // WM_APP + 7 (0x8007) would get 0 from the default procedure.
-  const RunResult run = RunProgram(
-      {.program_folder = folder,
-       .settings = {{L"VEXO_TEST_CLAIM", L"0x8007=42,0x02E0=7,0x001D=5"},
-                    {L"VEXO_TEST_AFTER_FRAME",
-                     L"send=0x8007;send=0x001D;dpichanged=100,50,900,700;close"}}});
+  const RunResult run =
+      RunProgram({.program_folder = folder,
+                  .settings = {{L"VEXO_TEST_CLAIM", L"0x8007=42,0x02E0=7,0x001D=5"},
+                               {L"VEXO_TEST_AFTER_FRAME",
+                                L"send=0x8007;send=0x001D;dpichanged=100,50,900,700;close"}}});
   CheckEndedNormally(run);
-  CHECK_EQ(run.log.All("send_result"),
-           (std::vector<std::string>{"0x8007:42", "0x001D:5"}));
+  CHECK_EQ(run.log.All("send_result"), (std::vector<std::string>{"0x8007:42", "0x001D:5"}));
   CHECK_EQ(run.log.First("dpichanged_result"), std::string("7"));
   // Neither the window's own handling nor the font reload ran.
   CHECK_EQ(run.log.First("dpichanged_rect"), RectText(10, 10, 1290, 730));

@@ -17,9 +17,7 @@
 
 namespace {
 
-std::wstring ProgramPath() {
-  return BuildFolder() + L"\\Vexo.exe";
-}
+std::wstring ProgramPath() { return BuildFolder() + L"\\Vexo.exe"; }
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -66,8 +64,7 @@ class PeFile {
   std::vector<std::string> ImportedLibraries() const {
     std::vector<std::string> libraries;
     const IMAGE_DATA_DIRECTORY& directory = Directory(IMAGE_DIRECTORY_ENTRY_IMPORT);
-    for (const auto* descriptor =
-             At<IMAGE_IMPORT_DESCRIPTOR>(Offset(directory.VirtualAddress));
+    for (const auto* descriptor = At<IMAGE_IMPORT_DESCRIPTOR>(Offset(directory.VirtualAddress));
          descriptor->Name != 0; ++descriptor) {
       libraries.push_back(Lower(String(descriptor->Name)));
     }
@@ -115,7 +112,8 @@ class PeFile {
 // The program file mapped as data, for its resources.
 class ResourceFile {
  public:
-  ResourceFile() : module_(::LoadLibraryExW(ProgramPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)) {}
+  ResourceFile()
+      : module_(::LoadLibraryExW(ProgramPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)) {}
   ~ResourceFile() {
     if (module_ != nullptr) {
       ::FreeLibrary(module_);
@@ -188,9 +186,8 @@ TEST_CASE(program_imports_the_engine_and_nine_plugin_libraries_and_system_librar
     CHECK(imported.count(library) == 1);
   }
   // Everything else comes with Windows; the mingw run-time is linked in.
-  const std::set<std::string> system = {"kernel32.dll", "user32.dll",   "advapi32.dll",
-                                        "ole32.dll",    "shell32.dll",  "dwmapi.dll",
-                                        "msvcrt.dll",   "gdi32.dll"};
+  const std::set<std::string> system = {"kernel32.dll", "user32.dll", "advapi32.dll", "ole32.dll",
+                                        "shell32.dll",  "dwmapi.dll", "msvcrt.dll",   "gdi32.dll"};
   for (const std::string& library : imported) {
     check::Row row(library);
     CHECK(ours.count(library) == 1 || system.count(library) == 1);
@@ -217,8 +214,10 @@ TEST_CASE(program_icon_group_101_holds_seven_square_32_bit_png_images) {
   std::vector<int> sizes;
   for (WORD i = 0; i < count; ++i) {
     const char* entry = group.data() + 6 + 14 * i;
-    const int width = static_cast<unsigned char>(entry[0]) == 0 ? 256 : static_cast<unsigned char>(entry[0]);
-    const int height = static_cast<unsigned char>(entry[1]) == 0 ? 256 : static_cast<unsigned char>(entry[1]);
+    const int width =
+        static_cast<unsigned char>(entry[0]) == 0 ? 256 : static_cast<unsigned char>(entry[0]);
+    const int height =
+        static_cast<unsigned char>(entry[1]) == 0 ? 256 : static_cast<unsigned char>(entry[1]);
     WORD bit_count = 0;
     DWORD bytes = 0;
     WORD id = 0;

@@ -108,8 +108,8 @@ std::string Utf8(const std::wstring& text) {
   const int length = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
                                            nullptr, 0, nullptr, nullptr);
   std::string utf8(static_cast<size_t>(length), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(),
-                        length, nullptr, nullptr);
+  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), length,
+                        nullptr, nullptr);
   return utf8;
 }
 
@@ -164,9 +164,7 @@ void PlantData(const std::wstring& folder) {
 
 Log::Log(std::vector<std::pair<std::string, std::string>> lines) : lines_(std::move(lines)) {}
 
-bool Log::Has(const std::string& key) const {
-  return IndexOf(key) >= 0;
-}
+bool Log::Has(const std::string& key) const { return IndexOf(key) >= 0; }
 
 std::string Log::First(const std::string& key) const {
   const int index = IndexOf(key);

@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr wchar_t kThemeKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+constexpr wchar_t kThemeKey[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
 constexpr wchar_t kThemeValue[] = L"AppsUseLightTheme";
 
 struct AttributeCall {
@@ -58,9 +59,7 @@ void SetThemeDword(DWORD value) {
   ::RegSetKeyValueW(HKEY_CURRENT_USER, kThemeKey, kThemeValue, REG_DWORD, &value, sizeof(value));
 }
 
-void RemoveTheme() {
-  ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kThemeKey, kThemeValue);
-}
+void RemoveTheme() { ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kThemeKey, kThemeValue); }
 
 int RegistrationsOfRunnerClass() {
   int count = 0;
