@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
-#include <QSslCertificate>
-#include <QSslConfiguration>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 #include "main/my_app.h"
 #include "services/api/network_manager.h"
@@ -17,6 +19,7 @@
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "utils/shared_preferences.h"
+#include "utils/trusted_network.h"
 
 namespace vexo::startup {
 
@@ -30,35 +33,20 @@ int loadBundledFonts(const QString& fontsDir) {
   return loaded;
 }
 
-bool installCaBundle(const QString& pemPath) {
-  try {
-    QFile file(pemPath);
-    if (!file.open(QIODevice::ReadOnly))
-      throw Exception(QStringLiteral("Unable to load asset: ") + pemPath);
-    const QList<QSslCertificate> certificates =
-        QSslCertificate::fromData(file.readAll(), QSsl::Pem);
-    if (certificates.isEmpty())
-      throw Exception(QStringLiteral("No certificate in ") + pemPath);
-    // A context with exactly these roots: no built-in or system root is trusted.
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setCaCertificates(certificates);
-    QSslConfiguration::setDefaultConfiguration(configuration);
-    return true;
-  } catch (const std::exception& e) {
-    log(QStringLiteral("CA bundle install skipped: ") + describeFailure(e));
-    return false;
-  }
-}
+bool installCaBundle(const QString& pemPath) { return tls::installCaBundle(pemPath); }
 
 QString resolveApiBaseUrl(const QString& setting) {
   return setting.endsWith(QLatin1Char('/')) ? setting : setting + QLatin1Char('/');
 }
 
 QCoro::Task<void> main() {
-  // 1-2. The toolkit is bound by the engine; fonts come from the bundle only.
-  loadBundledFonts(assets::path(QStringLiteral("asstes/fonts")));
-  // 3. The trusted certificate list.
-  installCaBundle(assets::path(QStringLiteral("asstes/certs/cacert.pem")));
+  // 1-2. The toolkit is bound by the engine; fonts come from the bundle only
+  // (registered on a worker; the root waits for them before its first frame).
+  QFuture<int> fonts =
+      QtConcurrent::run(loadBundledFonts, assets::path(QStringLiteral("asstes/fonts")));
+  // 3. The trusted certificate list: read on a worker, in force before the
+  // first request of any of the app's HTTP clients (TrustedNetworkAccessManager).
+  tls::startCaBundleInstall(assets::path(QStringLiteral("asstes/certs/cacert.pem")));
   // 4. The SQLite engine.
   try {
     co_await SqliteLibrary::initialize();
@@ -82,9 +70,14 @@ QCoro::Task<void> main() {
       resolveApiBaseUrl(AppSettings::instance().value(settings_keys::kBackendBaseUrl));
   NetworkManager* manager = co_await networking::getAuthNetworkManager(baseUrl);
   // 9. The root.
+  fonts.waitForFinished();
   static MyApp* root = nullptr;
   root = new MyApp(manager);
   root->run();
+  // The first frame is drawn while the list is still read; it is in force as
+  // soon as it is read, or earlier when a request asks for it.
+  co_await tls::caBundleRead();
+  tls::ensureCaBundleInstalled();
 }
 
 }  // namespace vexo::startup

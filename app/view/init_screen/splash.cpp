@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QPointer>
 
-#include <QCoro/QCoroTimer>
+#include <QTimer>
 #include <ui_engine/ui_app.h>
 
 #include "services/auth/token_store.h"
@@ -63,17 +63,14 @@ QCoro::Task<void> Splash::userLoggedIn() {
           .arg(doctorId ? QString::number(*doctorId) : QStringLiteral("null")));
   const bool complete = loggedIn && doctorId.has_value() && tokenLength > 0;
   if (complete) log(QStringLiteral("User already logged in"));
-  QTimer timer;
-  timer.setSingleShot(true);
-  timer.start(delayMs());
-  co_await timer;
   if (!self) co_return;
-  ui::Navigator* navigator = ui::Navigator::of(self);
-  if (!navigator) co_return;
-  // Replace the splash where it stands on the stack.
-  if (navigator->top() == self.data()) {
-    navigator->pushReplacement(complete ? routes::makeMainView() : routes::makeLogin());
-  }
+  // The wait belongs to the screen: it ends with it.
+  QTimer::singleShot(delayMs(), self.data(), [self, complete] {
+    ui::Navigator* navigator = ui::Navigator::of(self);
+    // Replace the splash where it stands on the stack.
+    if (navigator && navigator->top() == self.data())
+      navigator->pushReplacement(complete ? routes::makeMainView() : routes::makeLogin());
+  });
 }
 
 }  // namespace vexo

@@ -1,0 +1,84 @@
+#include "utils/trusted_network.h"
+
+#include <QFile>
+#include <QFuture>
+#include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QtConcurrent/QtConcurrentRun>
+#include <optional>
+
+#include "utils/exception.h"
+#include "utils/log.h"
+
+namespace vexo {
+namespace tls {
+namespace {
+
+struct ReadResult {
+  QList<QSslCertificate> certificates;
+  QString failure;
+};
+
+ReadResult readList(const QString& pemPath) {
+  QFile file(pemPath);
+  if (!file.open(QIODevice::ReadOnly)) return {{}, QStringLiteral("Unable to load asset: ") + pemPath};
+  ReadResult result;
+  result.certificates = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
+  // A list that yields no certificate would trust nothing: count it as a failure.
+  if (result.certificates.isEmpty()) result.failure = QStringLiteral("No certificate in ") + pemPath;
+  return result;
+}
+
+bool apply(const ReadResult& result) {
+  if (!result.failure.isEmpty()) {
+    log(QStringLiteral("CA bundle install skipped: ") + Exception(result.failure).toString());
+    return false;
+  }
+  // Exactly these roots: no built-in or system root is trusted any more.
+  QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+  configuration.setCaCertificates(result.certificates);
+  QSslConfiguration::setDefaultConfiguration(configuration);
+  return true;
+}
+
+std::optional<QFuture<ReadResult>>& pending() {
+  static std::optional<QFuture<ReadResult>> future;
+  return future;
+}
+
+}  // namespace
+
+bool installCaBundle(const QString& pemPath) {
+  pending().reset();
+  return apply(readList(pemPath));
+}
+
+void startCaBundleInstall(const QString& pemPath) {
+  pending() = QtConcurrent::run(readList, pemPath);
+}
+
+void ensureCaBundleInstalled() {
+  if (!pending()) return;
+  QFuture<ReadResult> future = *pending();
+  pending().reset();
+  apply(future.result());  // waits while the worker still reads
+}
+
+QFuture<void> caBundleRead() {
+  if (!pending()) return QtFuture::makeReadyFuture();
+  return pending()->then([](const ReadResult&) {});
+}
+
+}  // namespace tls
+
+QNetworkReply* TrustedNetworkAccessManager::createRequest(Operation op,
+                                                          const QNetworkRequest& request,
+                                                          QIODevice* outgoingData) {
+  tls::ensureCaBundleInstalled();
+  QNetworkRequest trusted(request);
+  trusted.setSslConfiguration(QSslConfiguration::defaultConfiguration());
+  return QNetworkAccessManager::createRequest(op, trusted, outgoingData);
+}
+
+}  // namespace vexo

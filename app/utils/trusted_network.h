@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QFuture>
+#include <QNetworkAccessManager>
+#include <QString>
+
+namespace vexo {
+
+// The certificate list that every HTTPS client of the app trusts, and only it.
+namespace tls {
+
+// Reads and installs the list now. Never fails: a failure is printed as
+// "CA bundle install skipped: ..." and nothing is installed. Returns whether
+// the list was installed.
+bool installCaBundle(const QString& pemPath);
+
+// Starts reading the list on a worker; it is installed on the UI thread when
+// read. Start-up uses it so that parsing a few hundred certificates does not
+// hold up the first frame.
+void startCaBundleInstall(const QString& pemPath);
+
+// Waits for a started install to be in force. Every request of the app's
+// network managers passes here first, so none goes out before the list is.
+void ensureCaBundleInstalled();
+
+// Finishes when a started read has finished (at once when none runs).
+QFuture<void> caBundleRead();
+
+}  // namespace tls
+
+// The network manager every HTTP client of the app uses: each request waits
+// for the trusted list and carries the process's TLS configuration as it is
+// when the request is made.
+class TrustedNetworkAccessManager : public QNetworkAccessManager {
+  Q_OBJECT
+ public:
+  explicit TrustedNetworkAccessManager(QObject* parent = nullptr) : QNetworkAccessManager(parent) {}
+
+ protected:
+  QNetworkReply* createRequest(Operation op, const QNetworkRequest& request,
+                               QIODevice* outgoingData) override;
+};
+
+}  // namespace vexo
