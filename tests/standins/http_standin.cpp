@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -26,6 +27,7 @@ struct HttpStandIn::Impl {
   std::condition_variable stopped;
   bool stopping = false;
   QList<QPair<QPair<QString, QString>, Handler>> routes;
+  QList<QPair<QPair<QString, QString>, StreamHandler>> streamingRoutes;
   Handler fallback;
   QList<RecordedRequest> requests;
 
@@ -41,29 +43,66 @@ struct HttpStandIn::Impl {
     return fallback;
   }
 
-  void handle(const httplib::Request& req, httplib::Response& res) {
+  StreamHandler findStreaming(const QString& method, const QString& path) {
+    std::lock_guard lock(mutex);
+    for (auto it = streamingRoutes.crbegin(); it != streamingRoutes.crend(); ++it) {
+      const QString& m = it->first.first;
+      const QString& p = it->first.second;
+      if (m != method && m != QLatin1String("*")) continue;
+      if (p.endsWith(QLatin1Char('*')) ? path.startsWith(p.chopped(1)) : path == p)
+        return it->second;
+    }
+    return {};
+  }
+
+  void handle(const httplib::Request& req, httplib::Response& res,
+              const httplib::ContentReader* reader = nullptr) {
     RecordedRequest r;
     r.method = QString::fromStdString(req.method);
-    r.path = QString::fromStdString(req.path);
     const auto q = req.target.find('?');
     if (q != std::string::npos) r.query = QString::fromStdString(req.target.substr(q + 1));
     // cpp-httplib decodes the path; keep the raw form the client sent.
     r.path = QString::fromStdString(q == std::string::npos ? req.target : req.target.substr(0, q));
     for (const auto& [name, value] : req.headers)
       r.headers.insert(QString::fromStdString(name).toLower(), QString::fromStdString(value));
-    r.body = QByteArray::fromStdString(req.body);
-    {
-      std::lock_guard lock(mutex);
-      requests.append(r);
-    }
-    Handler handler = find(r.method, r.path);
     ScriptedReply reply;
-    if (handler) {
-      reply = handler(r);
+    StreamHandler streaming = reader ? findStreaming(r.method, r.path) : StreamHandler();
+    if (streaming) {
+      {
+        std::lock_guard lock(mutex);
+        requests.append(r);
+      }
+      BodyReader read = [reader](const std::function<bool(const char*, size_t)>& sink) {
+        return (*reader)([&sink](const char* data, size_t size) { return sink(data, size); });
+      };
+      reply = streaming(r, read);
     } else {
-      reply.status = 404;
-      reply.body = R"({"error":"not found"})";
+      if (reader) {
+        std::string body;
+        (*reader)([&body](const char* data, size_t size) {
+          body.append(data, size);
+          return true;
+        });
+        r.body = QByteArray::fromStdString(body);
+      } else {
+        r.body = QByteArray::fromStdString(req.body);
+      }
+      {
+        std::lock_guard lock(mutex);
+        requests.append(r);
+      }
+      Handler handler = find(r.method, r.path);
+      if (handler) {
+        reply = handler(r);
+      } else {
+        reply.status = 404;
+        reply.body = R"({"error":"not found"})";
+      }
     }
+    send(reply, res);
+  }
+
+  void send(const ScriptedReply& reply, httplib::Response& res) {
     if (reply.stall || reply.delayMs > 0) {
       std::unique_lock lock(mutex);
       const auto limit = reply.stall ? std::chrono::milliseconds(120000)
@@ -77,6 +116,10 @@ struct HttpStandIn::Impl {
     res.status = reply.status;
     for (auto it = reply.headers.cbegin(); it != reply.headers.cend(); ++it)
       res.set_header(it.key().toStdString(), it.value().toStdString());
+    if (!reply.bodyFile.isEmpty()) {
+      sendFile(reply, res);
+      return;
+    }
     if (reply.chunkIntervalMs > 0) {
       auto body = std::make_shared<std::string>(reply.body.toStdString());
       const int interval = reply.chunkIntervalMs;
@@ -95,14 +138,56 @@ struct HttpStandIn::Impl {
           });
       return;
     }
+    if (reply.truncateAfter >= 0) {
+      auto body = std::make_shared<std::string>(reply.body.toStdString());
+      const size_t cut = size_t(reply.truncateAfter);
+      res.set_content_provider(body->size(), reply.contentType.toStdString(),
+                               [body, cut](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 if (offset >= cut) return false;  // closes the connection
+                                 sink.write(body->data() + offset, std::min(length, cut - offset));
+                                 return true;
+                               });
+      return;
+    }
     res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+  }
+
+  // Streams the reply body from a file, a piece at a time.
+  static void sendFile(const ScriptedReply& reply, httplib::Response& res) {
+    std::shared_ptr<std::FILE> file(std::fopen(reply.bodyFile.toLocal8Bit().constData(), "rb"),
+                                    [](std::FILE* f) {
+                                      if (f) std::fclose(f);
+                                    });
+    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) {
+      res.status = 500;
+      res.set_content("{\"error\":\"body file missing\"}", "application/json");
+      return;
+    }
+    const qint64 fileSize = std::ftell(file.get());
+    const qint64 start = std::min(reply.bodyFileOffset, fileSize);
+    qint64 length = fileSize - start;
+    if (reply.bodyFileLength >= 0) length = std::min(length, reply.bodyFileLength);
+    const qint64 sendable = reply.truncateAfter >= 0 ? std::min(reply.truncateAfter, length) : length;
+    res.set_content_provider(
+        size_t(length), reply.contentType.toStdString(),
+        [file, start, sendable](size_t offset, size_t wanted, httplib::DataSink& sink) {
+          if (qint64(offset) >= sendable) return false;  // truncated: close the connection
+          std::vector<char> buffer(std::min<size_t>({wanted, size_t(sendable) - offset, 256 * 1024}));
+          if (std::fseek(file.get(), long(start + qint64(offset)), SEEK_SET) != 0) return false;
+          const size_t n = std::fread(buffer.data(), 1, buffer.size(), file.get());
+          if (n == 0) return false;
+          return sink.write(buffer.data(), n);
+        });
   }
 };
 
-HttpStandIn::HttpStandIn(const TlsFiles* tls) : d(std::make_unique<Impl>()) {
-  if (tls) {
-    d->server = std::make_unique<httplib::SSLServer>(tls->certificate.toLocal8Bit().constData(),
-                                                     tls->privateKey.toLocal8Bit().constData());
+HttpStandIn::HttpStandIn(const TlsFiles* tls) : HttpStandIn(Options{tls, 0, false}) {}
+
+HttpStandIn::HttpStandIn(const Options& options) : d(std::make_unique<Impl>()) {
+  if (options.tls) {
+    d->server = std::make_unique<httplib::SSLServer>(
+        options.tls->certificate.toLocal8Bit().constData(),
+        options.tls->privateKey.toLocal8Bit().constData());
     d->tls = true;
   } else {
     d->server = std::make_unique<httplib::Server>();
@@ -113,11 +198,25 @@ HttpStandIn::HttpStandIn(const TlsFiles* tls) : d(std::make_unique<Impl>()) {
   d->server->set_keep_alive_max_count(100);
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { d->handle(req, res); };
   d->server->Get(".*", handler);
-  d->server->Post(".*", handler);
-  d->server->Put(".*", handler);
-  d->server->Delete(".*", handler);
-  d->server->Patch(".*", handler);
-  d->port = d->server->bind_to_any_port("127.0.0.1");
+  if (options.streamedBodies) {
+    auto reading = [this](const httplib::Request& req, httplib::Response& res,
+                          const httplib::ContentReader& reader) { d->handle(req, res, &reader); };
+    d->server->Post(".*", reading);
+    d->server->Put(".*", reading);
+    d->server->Delete(".*", reading);
+    d->server->Patch(".*", reading);
+  } else {
+    d->server->Post(".*", handler);
+    d->server->Put(".*", handler);
+    d->server->Delete(".*", handler);
+    d->server->Patch(".*", handler);
+  }
+  if (options.port > 0) {
+    if (!d->server->bind_to_port("127.0.0.1", options.port)) return;
+    d->port = options.port;
+  } else {
+    d->port = d->server->bind_to_any_port("127.0.0.1");
+  }
   if (d->port <= 0) return;
   d->thread = std::thread([this] { d->server->listen_after_bind(); });
   for (int i = 0; i < 500 && !d->server->is_running(); ++i)
@@ -150,6 +249,12 @@ void HttpStandIn::route(const QString& method, const QString& path, Handler hand
 
 void HttpStandIn::script(const QString& method, const QString& path, const ScriptedReply& reply) {
   route(method, path, [reply](const RecordedRequest&) { return reply; });
+}
+
+void HttpStandIn::routeStreaming(const QString& method, const QString& path,
+                                 StreamHandler handler) {
+  std::lock_guard lock(d->mutex);
+  d->streamingRoutes.append({{method, path}, std::move(handler)});
 }
 
 void HttpStandIn::setFallback(Handler handler) {

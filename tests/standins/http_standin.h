@@ -30,6 +30,14 @@ struct ScriptedReply {
   bool stall = false;  // never answer (until the stand-in stops)
   // Streamed reply: the body is sent in chunks, this long apart.
   int chunkIntervalMs = 0;
+  // A body read from a file on disk in pieces, never whole in memory: the
+  // bytes from `bodyFileOffset`, `bodyFileLength` of them (-1: to the end).
+  QString bodyFile;
+  qint64 bodyFileOffset = 0;
+  qint64 bodyFileLength = -1;
+  // A truncated body: the full length is announced, only this many bytes
+  // are sent, then the connection is closed (-1: the whole body).
+  qint64 truncateAfter = -1;
   static ScriptedReply json(const QByteArray& body, int status = 200) {
     ScriptedReply r;
     r.status = status;
@@ -44,14 +52,31 @@ struct TlsFiles {
   QString privateKey;
 };
 
-// A scriptable HTTP(S) server on 127.0.0.1 with a port the system picks. It
-// records every request and answers from its routes, else from the fallback
-// (404 by default). It stops when destroyed.
+// Reads a request body in pieces: calls `sink` for each piece until the body
+// ends; false when the client went away or `sink` refused a piece.
+using BodyReader = std::function<bool(const std::function<bool(const char*, size_t)>& sink)>;
+
+// A scriptable HTTP(S) server on 127.0.0.1 with a port the system picks (or
+// a fixed one). It records every request and answers from its routes, else
+// from the fallback (404 by default). It stops when destroyed.
 class HttpStandIn {
  public:
   using Handler = std::function<ScriptedReply(const RecordedRequest&)>;
+  // A handler that reads the request body itself (RecordedRequest::body
+  // stays empty), so that large uploads never sit in memory.
+  using StreamHandler = std::function<ScriptedReply(const RecordedRequest&, const BodyReader&)>;
+
+  struct Options {
+    const TlsFiles* tls = nullptr;
+    int port = 0;  // 0: the system picks one
+    // Lets routeStreaming() handlers read POST, PUT, PATCH and DELETE
+    // bodies. (Other routes of such a server still get the whole body, but
+    // multipart/form-data bodies are then not supported.)
+    bool streamedBodies = false;
+  };
 
   explicit HttpStandIn(const TlsFiles* tls = nullptr);
+  explicit HttpStandIn(const Options& options);
   ~HttpStandIn();
   HttpStandIn(const HttpStandIn&) = delete;
   HttpStandIn& operator=(const HttpStandIn&) = delete;
@@ -64,6 +89,8 @@ class HttpStandIn {
   void route(const QString& method, const QString& path, Handler handler);
   void script(const QString& method, const QString& path, const ScriptedReply& reply);
   void setFallback(Handler handler);
+  // Only on a server made with Options::streamedBodies; matched like route().
+  void routeStreaming(const QString& method, const QString& path, StreamHandler handler);
 
   QList<RecordedRequest> requests() const;
   void clearRequests();
