@@ -1,0 +1,3 @@
+#include "cloud_common/cloud_log.h"
+
+Q_LOGGING_CATEGORY(lcCloud, "vexo.cloud", QtInfoMsg)
