@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <initializer_list>
+#include <memory>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace vexo::json {
+
+class Value;
+class Object;
+using Array = std::vector<Value>;
+
+// One JSON value. Objects keep their keys in insertion order, so a record's
+// JSON form is written in exactly the order its fields are listed. Integers
+// (a number literal without fraction or exponent that fits 64 bits) are kept
+// apart from other numbers, which remember their literal so that a value read
+// from a reply is written back unchanged. Values are immutable once built.
+class Value {
+ public:
+  enum class Type { Null, Bool, Integer, Double, String, Array, Object };
+
+  Value() = default;
+  Value(std::nullptr_t) {}
+  Value(bool b) : v_(b) {}
+  Value(int i) : v_(qint64(i)) {}
+  Value(qint64 i) : v_(i) {}
+  Value(long i) : v_(qint64(i)) {}
+  Value(double d) : v_(Number{d, {}}) {}
+  Value(const QString& s) : v_(s) {}
+  Value(const char* s) : v_(QString::fromUtf8(s)) {}
+  Value(Array a);
+  Value(Object o);
+  // A number with its literal as it was read.
+  static Value number(double d, QByteArray literal);
+
+  Type type() const { return Type(v_.index()); }
+  bool isNull() const { return type() == Type::Null; }
+  bool isBool() const { return type() == Type::Bool; }
+  bool isInteger() const { return type() == Type::Integer; }
+  bool isDouble() const { return type() == Type::Double; }
+  bool isString() const { return type() == Type::String; }
+  bool isArray() const { return type() == Type::Array; }
+  bool isObject() const { return type() == Type::Object; }
+
+  // Each accessor expects its type (check first); the fallback is returned otherwise.
+  bool toBool() const;
+  qint64 toInteger() const;
+  double toDouble() const;  // integers too
+  QString toString() const;
+  const Array& toArray() const;
+  const Object& toObject() const;
+  // The literal of a number read from text (empty for numbers made in code).
+  QByteArray numberLiteral() const;
+
+  // Structural equality; object keys compare in order.
+  bool operator==(const Value& other) const;
+
+  // The name of the type, for failure messages ("string", "integer", ...).
+  static const char* typeName(Type type);
+
+ private:
+  struct Number {
+    double value;
+    QByteArray literal;
+  };
+  std::variant<std::monostate, bool, qint64, Number, QString, std::shared_ptr<const Array>,
+               std::shared_ptr<const Object>>
+      v_;
+};
+
+// A JSON object whose keys keep the order in which they were inserted.
+class Object {
+ public:
+  using Entry = std::pair<QString, Value>;
+
+  Object() = default;
+  Object(std::initializer_list<Entry> entries);
+
+  // Appends `key`, or replaces its value in place when it is already there.
+  void insert(const QString& key, Value value);
+  bool contains(const QString& key) const { return find(key) != nullptr; }
+  // The value of `key`, or nullptr when the key is missing.
+  const Value* find(const QString& key) const;
+  // The value of `key`, null when missing.
+  Value value(const QString& key) const;
+  bool isEmpty() const { return entries_.empty(); }
+  int size() const { return int(entries_.size()); }
+  const std::vector<Entry>& entries() const { return entries_; }
+  auto begin() const { return entries_.begin(); }
+  auto end() const { return entries_.end(); }
+  bool operator==(const Object& other) const;
+
+ private:
+  std::vector<Entry> entries_;
+};
+
+// Parses UTF-8 JSON text (RFC 8259; nesting limited to 512 levels).
+// Throws DecodingFailure when the text is not JSON.
+Value parse(const QByteArray& utf8);
+
+// Compact JSON text, keys in their order, non-ASCII characters as UTF-8.
+QByteArray write(const Value& value);
+
+// Like write(), but the value of every key named "token", "password" or
+// "id_token", at any depth, is written as "***". For log lines.
+QByteArray writeRedacted(const Value& value);
+
+}  // namespace vexo::json

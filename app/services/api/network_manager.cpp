@@ -1,0 +1,83 @@
+#include "services/api/network_manager.h"
+
+#include "model/decoding_failure.h"
+#include "services/api/auth_endpoints.h"
+#include "services/api/network_client.h"
+#include "utils/log.h"
+
+namespace vexo {
+namespace {
+
+// One operation of the table: the endpoint with the request as its body, the
+// call, and the reply decoded into `Reply`.
+template <class Reply>
+QCoro::Task<Result<Reply>> send(NetworkClient* client, AuthEndpoint endpoint) {
+  Result<HttpResponse> result = co_await client->call(std::move(endpoint));
+  if (!result.isSuccess()) {
+    Result<Reply> error(result.error());
+    co_return error;
+  }
+  Success<Reply> success{Reply::fromJson(replyObject(result.value().body))};
+  Result<Reply> decoded(std::move(success));
+  co_return decoded;
+}
+
+template <class Request>
+AuthEndpoint withBody(AuthEndpoint endpoint, const char* type, const Request& request) {
+  endpoint.body = RequestBody::of(type, request);
+  return endpoint;
+}
+
+}  // namespace
+
+json::Object replyObject(const QByteArray& body) {
+  const json::Value value = json::parse(body);
+  if (!value.isObject())
+    throw DecodingFailure(QStringLiteral("The reply is not a JSON object but a ") +
+                          QLatin1String(json::Value::typeName(value.type())));
+  return value.toObject();
+}
+
+QCoro::Task<Result<SignUpResponse>> NetworkManager::windowsSignIn(WindowsLoginRequestBody request) {
+  AuthEndpoint endpoint =
+      withBody(AuthEndpoints::windowsLogIn(), "WindowsLoginRequestBody", request);
+  Result<SignUpResponse> result = co_await send<SignUpResponse>(client_, std::move(endpoint));
+  if (result.isSuccess()) {
+    const json::Value reply(result.value().toJson());
+    log(QStringLiteral("Sign In Response: ") + QString::fromUtf8(json::writeRedacted(reply)));
+  }
+  co_return result;
+}
+
+// The other operations differ only in their row of the table.
+#define VEXO_OPERATION(Op, Reply, Request, Getter)                                     \
+  QCoro::Task<Result<Reply>> NetworkManager::Op(Request request) {                     \
+    return send<Reply>(client_, withBody(AuthEndpoints::Getter(), #Request, request)); \
+  }
+
+VEXO_OPERATION(registerDoctorDesktop, RegisterDoctorDesktopResponse, RegisterDoctorDesktopRequest,
+               windowsSignUp)
+VEXO_OPERATION(deleteAccount, DeleteDoctorResponseBody, DeleteAccountRequestBody, deleteAccount)
+VEXO_OPERATION(listPatients, ListPatientsResponse, ListPatientsRequest, listPatients)
+VEXO_OPERATION(listPatientsOfCategory, ListPatientsResponse, GetPatientsListOfCategoryRequestBody,
+               listPatientOfCategory)
+VEXO_OPERATION(addPatients, AddPatientsResponse, AddPatientsRequest, addPatient)
+VEXO_OPERATION(editPatients, EditPatientsResponse, EditPatientsRequest, editPatients)
+VEXO_OPERATION(deletePatients, DeletePatientsResponse, DeletePatientsRequest, deletePatients)
+VEXO_OPERATION(listCategory, ListCategoryResponseBody, ListCategoryRequestBody, listCategory)
+VEXO_OPERATION(addCategory, AddCategoryResponseBody, AddCategoryRequestBody, addCategory)
+VEXO_OPERATION(editCategory, NullResponseBody, EditCategoryRequestBody, editCategory)
+VEXO_OPERATION(deleteCategory, NullResponseBody, DeleteCategoryRequestBody, deleteCategory)
+VEXO_OPERATION(listCategoryField, ListCategoryFieldResponse, ListCategoryFieldRequest,
+               listCategoryField)
+VEXO_OPERATION(editCategoryField, NullResponseBody, EditCategoryFieldRequestBody, editCategoryField)
+VEXO_OPERATION(deleteCategoryField, NullResponseBody, DeleteCategoryFieldRequest,
+               deleteCategoryField)
+VEXO_OPERATION(listDiseases, ListDiseasesResponse, ListDiseasesRequest, listDiseases)
+VEXO_OPERATION(addDiseases, AddDiseasesResponse, AddDiseasesRequest, addDiseases)
+VEXO_OPERATION(editDiseases, EditDiseasesResponse, EditDiseasesRequest, editDiseases)
+VEXO_OPERATION(deleteDiseases, DeleteDiseasesResponse, DeleteDiseasesRequest, deleteDiseases)
+
+#undef VEXO_OPERATION
+
+}  // namespace vexo

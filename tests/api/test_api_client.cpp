@@ -1,0 +1,801 @@
+// The backend client against loopback stand-ins: URLs, headers, bodies, the
+// three limits, the unauthorised stage, the endpoint table and the repository.
+#include <ui_engine/ui_app.h>
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTest>
+#include <functional>
+
+#include "main/startup.h"
+#include "model/decoding_failure.h"
+#include "model/use_case.h"
+#include "services/api/auth_endpoints.h"
+#include "services/api/network_client.h"
+#include "services/api/network_manager.h"
+#include "services/api/network_repository.h"
+#include "services/api/networking.h"
+#include "services/auth/auth_session.h"
+#include "services/auth/token_store.h"
+#include "standins/backend_standin.h"
+#include "standins/http_standin.h"
+#include "support/test_support.h"
+#include "utils/shared_preferences.h"
+
+using namespace vexo;
+using test::HttpStandIn;
+using test::ScriptedReply;
+
+class ApiClientTest : public QObject {
+  Q_OBJECT
+
+  test::FakeSecretStore secrets_;
+
+  void setToken(const QString& token) { test::await(TokenStore::instance().setToken(token)); }
+
+  void endForcedLogout(ui::Navigator& navigator);
+
+ private slots:
+  void initTestCase();
+
+  void init();
+
+  void appClientIsMadeOnceAndStartsWhenTheSecretStoreFails();
+
+  void baseUrlAndPathJoin_data();
+  void baseUrlAndPathJoin();
+
+  void authorizationHeader_data();
+  void authorizationHeader();
+
+  void replacedTokenIsCarriedByTheNextRequest();
+
+  void concurrentUnauthorizedRepliesForceOneLogout();
+
+  void lateUnauthorizedReplyKeepsTheNewerToken();
+
+  void otherFailuresKeepTheSession_data();
+  void otherFailuresKeepTheSession();
+
+  void receiveLimit_data();
+  void receiveLimit();
+
+  void refusedConnectionIsAConnectionError();
+
+  void endpointTable_data();
+  void endpointTable();
+
+  void endpointRecordsAreFreshEachTime();
+
+  void replyThatIsNotAnObject_data();
+  void replyThatIsNotAnObject();
+
+  void unsuccessfulMetaIsStillARecord();
+
+  void logNeverHoldsSecrets();
+
+  void roundTripAgainstTheBackendStandIn();
+
+  void backendStandInScriptsAndDemoData();
+};
+
+namespace {
+
+const QByteArray kOk = R"({"meta":{"code":200,"success":true,"message":"ok"},"data":null})";
+
+AuthEndpoint listPatients(qint64 doctorId = 7) {
+  AuthEndpoint endpoint = AuthEndpoints::listPatients();
+  endpoint.body = RequestBody::of("ListPatientsRequest", ListPatientsRequest{doctorId});
+  return endpoint;
+}
+
+Result<HttpResponse> callOnce(NetworkClient& client, AuthEndpoint endpoint) {
+  return test::await(client.call(std::move(endpoint)));
+}
+
+// Counts every new sign-in screen that comes to the top of the navigator.
+class SignInCounter : public QObject {
+ public:
+  explicit SignInCounter(ui::Navigator* navigator) {
+    connect(navigator, &ui::Navigator::stackChanged, this, [this, navigator] {
+      QWidget* top = navigator->top();
+      if (top && top->objectName() == QLatin1String("DesktopLogin") && top != last) {
+        last = top;
+        ++count;
+      }
+    });
+  }
+  QPointer<QWidget> last;
+  int count = 0;
+};
+
+// One row of the endpoint table: the repository operation with its request.
+struct EndpointCase {
+  const char* name;
+  std::function<QCoro::Task<void>(NetworkRepository&)> call;
+  QString method;
+  QString path;
+  QByteArray body;
+};
+
+template <class Reply>
+QCoro::Task<void> discard(QCoro::Task<Reply> task) {
+  try {
+    co_await std::move(task);
+  } catch (const DecodingFailure&) {
+    // Only the request matters here.
+  }
+}
+
+const QList<EndpointCase>& endpointCases() {
+  static const QList<EndpointCase> cases = [] {
+    QList<EndpointCase> c;
+    c.append({"windowsSignInAPI",
+              [](NetworkRepository& r) {
+                return discard(r.windowsSignInAPI(WindowsLoginRequestBody{"id-tok"}));
+              },
+              "POST", "/v1/doctor/login-doctor-windows-platform/", R"({"id_token":"id-tok"})"});
+    c.append(
+        {"desktopSignUpAPI",
+         [](NetworkRepository& r) {
+           return discard(r.desktopSignUpAPI(RegisterDoctorDesktopRequest{"id-tok", "Dr Who"}));
+         },
+         "POST", "/v1/doctor/signup-doctor-windows-platform/",
+         R"({"id_token":"id-tok","name":"Dr Who"})"});
+    c.append({"deleteAccountAPI",
+              [](NetworkRepository& r) {
+                return discard(r.deleteAccountAPI(DeleteAccountRequestBody{}));
+              },
+              "POST", "/v1/doctor/delete-account", R"({"confirm_delete":true})"});
+    c.append(
+        {"listPatientsAPI",
+         [](NetworkRepository& r) { return discard(r.listPatientsAPI(ListPatientsRequest{7})); },
+         "PUT", "/v1/doctor/list-patient/", R"({"doctor_id":7})"});
+    c.append(
+        {"listPatientsOfCategoryAPI",
+         [](NetworkRepository& r) {
+           return discard(r.listPatientsOfCategoryAPI(GetPatientsListOfCategoryRequestBody{7, 3}));
+         },
+         "PUT", "/v1/doctor/list-patient-of-category/", R"({"doctor_id":7,"category_id":3})"});
+    c.append({"addPatientsAPI",
+              [](NetworkRepository& r) {
+                AddPatientsRequest add;
+                add.doctorId = 7;
+                add.nameOfPatient = QStringLiteral("Ann Lee");
+                add.phoneOfPatient = QStringLiteral("555");
+                add.disease = 4;
+                add.dateOfRegistration = QStringLiteral("1/2/2024");
+                add.age = 40;
+                add.useCase = QStringLiteral("research");
+                add.avatarUrl = QString();
+                add.folderId = QStringLiteral("7/Ann Lee");
+                return discard(r.addPatientsAPI(add));
+              },
+              "POST", "/v1/doctor/add-patient/",
+              R"({"doctor_id":7,"name_of_patient":"Ann Lee","phone_of_patient":"555","disease":4,)"
+              R"("date_of_registration":"1/2/2024","age":40,"useCase":"research","avatar_url":"",)"
+              R"("folder_id":"7/Ann Lee"})"});
+    c.append({"editPatientsAPI",
+              [](NetworkRepository& r) {
+                EditPatientsRequest edit;
+                edit.patientId = 42;
+                edit.nameOfPatient = QStringLiteral("Ann");
+                edit.dateOfRegistration = QStringLiteral("1/2/2024");
+                edit.avatarUrl = QStringLiteral("https://x/a.png");
+                edit.folderId = QStringLiteral("7/Ann");
+                edit.categoryData = json::Array{};
+                return discard(r.editPatientsAPI(edit));
+              },
+              "PUT", "/v1/doctor/edit-patient/",
+              R"({"patient_id":42,"name_of_patient":"Ann","date_of_registration":"1/2/2024",)"
+              R"("avatar_url":"https://x/a.png","folder_id":"7/Ann","category_data":[]})"});
+    c.append({"deletePatientsAPI",
+              [](NetworkRepository& r) {
+                return discard(r.deletePatientsAPI(DeletePatientsRequest{42}));
+              },
+              "DELETE", "/v1/doctor/delete-patient/", R"({"patient_id":42})"});
+    c.append({"listCategoryAPI",
+              [](NetworkRepository& r) {
+                return discard(r.listCategoryAPI(ListCategoryRequestBody{7}));
+              },
+              "PUT", "/v1/doctor/list-category/", R"({"doctor_id":7})"});
+    c.append({"addCategoryAPI",
+              [](NetworkRepository& r) {
+                return discard(r.addCategoryAPI(AddCategoryRequestBody{7, "Cardio"}));
+              },
+              "POST", "/v1/doctor/add-category/", R"({"doctor_id":7,"title":"Cardio"})"});
+    c.append({"editCategoryAPI",
+              [](NetworkRepository& r) {
+                return discard(r.editCategoryAPI(EditCategoryRequestBody{3, "Cardiology"}));
+              },
+              "PUT", "/v1/doctor/edit-category/", R"({"category_id":3,"title":"Cardiology"})"});
+    c.append({"deleteCategoryAPI",
+              [](NetworkRepository& r) {
+                return discard(r.deleteCategoryAPI(DeleteCategoryRequestBody{3}));
+              },
+              "DELETE", "/v1/doctor/delete-category/", R"({"category_id":3})"});
+    c.append({"listCategoryFieldAPI",
+              [](NetworkRepository& r) {
+                return discard(r.listCategoryFieldAPI(ListCategoryFieldRequest{3}));
+              },
+              "PUT", "/v1/doctor/list-category-field/", R"({"category_id":3})"});
+    c.append({"editCategoryFieldAPI",
+              [](NetworkRepository& r) {
+                return discard(r.editCategoryFieldAPI(EditCategoryFieldRequestBody{9, "Pulse"}));
+              },
+              "PUT", "/v1/doctor/edit-category-field/",
+              R"({"category_field_id":9,"title":"Pulse"})"});
+    c.append({"deleteCategoryFieldAPI",
+              [](NetworkRepository& r) {
+                return discard(r.deleteCategoryFieldAPI(DeleteCategoryFieldRequest{9}));
+              },
+              "DELETE", "/v1/doctor/delete-category-field/", R"({"category_field_id":9})"});
+    c.append(
+        {"listDiseasesAPI",
+         [](NetworkRepository& r) { return discard(r.listDiseasesAPI(ListDiseasesRequest{7})); },
+         "PUT", "/v1/doctor/list-disease/", R"({"doctor_id":7})"});
+    c.append({"addDiseasesAPI",
+              [](NetworkRepository& r) {
+                return discard(r.addDiseasesAPI(AddDiseasesRequest{7, "Asthma"}));
+              },
+              "POST", "/v1/doctor/add-disease/", R"({"doctor_id":7,"title":"Asthma"})"});
+    c.append({"editDiseasesAPI",
+              [](NetworkRepository& r) {
+                return discard(r.editDiseasesAPI(EditDiseasesRequest{5, "Asthma II"}));
+              },
+              "PUT", "/v1/doctor/edit-disease/", R"({"disease_id":5,"title":"Asthma II"})"});
+    c.append({"deleteDiseasesAPI",
+              [](NetworkRepository& r) {
+                return discard(r.deleteDiseasesAPI(DeleteDiseasesRequest{5}));
+              },
+              "DELETE", "/v1/doctor/delete-disease/", R"({"disease_id":5})"});
+    return c;
+  }();
+  return cases;
+}
+
+}  // namespace
+
+// Lets a forced logout that is waiting for its sign-in route end.
+void ApiClientTest::endForcedLogout(ui::Navigator& navigator) {
+  navigator.pushAndRemoveAll(new QWidget);
+  QTRY_VERIFY(!AuthSession::handling);
+}
+
+void ApiClientTest::initTestCase() { test::isolateUserFiles(); }
+
+void ApiClientTest::init() {
+  TokenStore::instance().resetForTest();
+  secrets_.values.clear();
+  secrets_.failReads = false;
+  secrets_.failWrites = false;
+  AuthSession::navigatorKey = nullptr;
+  AuthSession::handling = false;
+  SharedPreferences::instance().clear();
+}
+
+// Must run first: the app's client is made once per process.
+void ApiClientTest::appClientIsMadeOnceAndStartsWhenTheSecretStoreFails() {
+  test::LogCapture capture;
+  secrets_.failReads = true;
+  NetworkManager* first = test::await(networking::getAuthNetworkManager("http://127.0.0.1:1/"));
+  QVERIFY(first);
+  QVERIFY(capture.contains(QStringLiteral("[VEXO][session] stored token not readable: ")));
+  QVERIFY(!TokenStore::instance().token());
+  QVERIFY(!TokenStore::instance().hydrated());
+  NetworkManager* second = test::await(networking::getAuthNetworkManager("http://127.0.0.1:2/"));
+  QCOMPARE(second, first);
+  QCOMPARE(test::await(networking::getClient("http://other/")), first->client());
+  QCOMPARE(first->client()->baseUrl(), QStringLiteral("http://127.0.0.1:1/"));
+}
+
+// The setting gets one trailing "/", and the "//" between it and the path
+// reaches the server as one "/".
+void ApiClientTest::baseUrlAndPathJoin_data() {
+  QTest::addColumn<QString>("setting");  // "ORIGIN" stands for the stand-in's origin
+  QTest::addColumn<QString>("path");
+  QTest::addColumn<QString>("received");
+  QTest::newRow("no slash") << "ORIGIN"
+                            << "/v1/doctor/list-patient/"
+                            << "/v1/doctor/list-patient/";
+  QTest::newRow("slash") << "ORIGIN/"
+                         << "/v1/doctor/list-patient/"
+                         << "/v1/doctor/list-patient/";
+  QTest::newRow("base path") << "ORIGIN/api"
+                             << "/v1/doctor/list-patient/"
+                             << "/api/v1/doctor/list-patient/";
+  QTest::newRow("base path, slash") << "ORIGIN/api/"
+                                    << "/v1/doctor/delete-account"
+                                    << "/api/v1/doctor/delete-account";
+}
+
+void ApiClientTest::baseUrlAndPathJoin() {
+  QFETCH(QString, setting);
+  QFETCH(QString, path);
+  QFETCH(QString, received);
+  HttpStandIn server;
+  server.setFallback([](const auto&) { return ScriptedReply::json(kOk); });
+  const QString baseUrl = startup::resolveApiBaseUrl(setting.replace("ORIGIN", server.origin()));
+  QVERIFY(baseUrl.endsWith('/') && !baseUrl.endsWith("//"));
+  NetworkClient client(baseUrl);
+  AuthEndpoint endpoint = listPatients();
+  endpoint.path = path;
+  QVERIFY(callOnce(client, endpoint).isSuccess());
+  QCOMPARE(server.requests().size(), 1);
+  QCOMPARE(server.requests().first().path, received);
+  QCOMPARE(NetworkClient::joinUrl("https://h.test/", "/v1/x/"),
+           QStringLiteral("https://h.test/v1/x/"));
+}
+
+// The token stage reads the token from memory as each request goes out.
+void ApiClientTest::authorizationHeader_data() {
+  QTest::addColumn<QVariant>("token");  // invalid: none ever set
+  QTest::addColumn<QString>("header");  // empty: no header
+  QTest::newRow("no token") << QVariant() << "";
+  QTest::newRow("empty token") << QVariant(QString("")) << "";
+  QTest::newRow("token") << QVariant(QString("abc.def")) << "Bearer abc.def";
+}
+
+void ApiClientTest::authorizationHeader() {
+  QFETCH(QVariant, token);
+  QFETCH(QString, header);
+  if (token.isValid()) setToken(token.toString());
+  HttpStandIn server;
+  server.setFallback([](const auto&) { return ScriptedReply::json(kOk); });
+  NetworkClient client(server.origin() + "/");
+  QVERIFY(callOnce(client, listPatients()).isSuccess());
+  const test::RecordedRequest request = server.requests().first();
+  QCOMPARE(request.headers.contains("authorization"), !header.isEmpty());
+  QCOMPARE(request.header("authorization"), header);
+  QCOMPARE(request.header("content-type"), QStringLiteral("application/json"));
+}
+
+void ApiClientTest::replacedTokenIsCarriedByTheNextRequest() {
+  setToken("first");
+  HttpStandIn server;
+  server.setFallback([](const auto&) { return ScriptedReply::json(kOk); });
+  NetworkClient client(server.origin() + "/");
+  QVERIFY(callOnce(client, listPatients()).isSuccess());
+  setToken("second");
+  secrets_.failReads = true;  // the stage never reads the secret store
+  AuthEndpoint endpoint = listPatients();
+  endpoint.headers.insert("Authorization", "Bearer stale");  // replaced by the stage
+  endpoint.headers.insert("X-Trace", 12);
+  QVERIFY(callOnce(client, endpoint).isSuccess());
+  QCOMPARE(server.requests().at(0).header("authorization"), QStringLiteral("Bearer first"));
+  QCOMPARE(server.requests().at(1).header("authorization"), QStringLiteral("Bearer second"));
+  QCOMPARE(server.requests().at(1).header("x-trace"), QStringLiteral("12"));
+}
+
+// Three refusals at once: the token goes, exactly one sign-in screen is
+// shown, and every caller still gets its 401.
+void ApiClientTest::concurrentUnauthorizedRepliesForceOneLogout() {
+  setToken("old-token");
+  auto& prefs = SharedPreferences::instance();
+  prefs.setInt(prefs::kDoctorId, 7);
+  prefs.setBool(prefs::kLoggedIn, true);
+  prefs.setBool(prefs::kDesktopOfflineMode, true);
+  ui::Navigator navigator;
+  auto* home = new QWidget;
+  home->setObjectName("DesktopMainView");
+  navigator.push(home);
+  navigator.push(new QWidget);
+  AuthSession::navigatorKey = &navigator;
+  SignInCounter signIns(&navigator);
+
+  HttpStandIn server;
+  ScriptedReply refused = ScriptedReply::json(R"({"meta":{"code":401,"success":false}})", 401);
+  refused.delayMs = 150;  // all three are in flight together
+  server.setFallback([refused](const auto&) { return refused; });
+  NetworkClient client(server.origin() + "/");
+  QCoro::Task<Result<HttpResponse>> calls[] = {
+      client.call(listPatients()), client.call(listPatients()), client.call(listPatients())};
+  for (auto& call : calls) {
+    const Result<HttpResponse> result = test::await(std::move(call));
+    QVERIFY(!result.isSuccess());
+    QCOMPARE(result.error().failure().statusCode(), std::optional<int>(401));
+    QCOMPARE(result.error().failure().kind(), HttpFailure::Kind::badResponse);
+    QVERIFY(result.error().failure().responseBody().contains("\"code\":401"));
+  }
+  QCOMPARE(server.requests().size(), 3);
+  QVERIFY(!TokenStore::instance().token());
+  QVERIFY(!secrets_.values.count("server_jwt"));
+  QTRY_COMPARE(signIns.count, 1);
+  QCOMPARE(navigator.depth(), 1);
+  QCOMPARE(navigator.top()->objectName(), QStringLiteral("DesktopLogin"));
+  QVERIFY(!prefs.containsKey(prefs::kDoctorId));
+  QVERIFY(!prefs.containsKey(prefs::kLoggedIn));
+  QCOMPARE(prefs.getBool(prefs::kDesktopOfflineMode), std::optional<bool>(true));
+
+  // A refusal while that sign-in screen is shown pushes no other.
+  QVERIFY(!callOnce(client, listPatients()).isSuccess());
+  QTest::qWait(50);
+  QCOMPARE(signIns.count, 1);
+  QCOMPARE(navigator.depth(), 1);
+  endForcedLogout(navigator);
+}
+
+// A refusal of an old token that arrives after a newer sign-in leaves the
+// newer token in place.
+void ApiClientTest::lateUnauthorizedReplyKeepsTheNewerToken() {
+  setToken("old-token");
+  HttpStandIn server;
+  ScriptedReply refused = ScriptedReply::json("{}", 401);
+  refused.delayMs = 300;
+  server.setFallback([refused](const auto&) { return refused; });
+  NetworkClient client(server.origin() + "/");
+  QCoro::Task<Result<HttpResponse>> call = client.call(listPatients());
+  QVERIFY(server.waitForRequests(1));
+  QCOMPARE(server.requests().first().header("authorization"), QStringLiteral("Bearer old-token"));
+  setToken("new-token");
+  const Result<HttpResponse> result = test::await(std::move(call));
+  QCOMPARE(result.error().failure().statusCode(), std::optional<int>(401));
+  QCOMPARE(TokenStore::instance().token(), std::optional<QString>("new-token"));
+  QCOMPARE(secrets_.values["server_jwt"], QStringLiteral("new-token"));
+  QTRY_VERIFY(!AuthSession::handling);  // no navigator: the forced logout ends at once
+}
+
+// Other failures reach the caller with their status and reply; the token
+// stays and nobody is logged out.
+void ApiClientTest::otherFailuresKeepTheSession_data() {
+  QTest::addColumn<int>("status");
+  QTest::newRow("403") << 403;
+  QTest::newRow("404") << 404;
+  QTest::newRow("500") << 500;
+  QTest::newRow("503") << 503;
+}
+
+void ApiClientTest::otherFailuresKeepTheSession() {
+  QFETCH(int, status);
+  setToken("kept");
+  SharedPreferences::instance().setInt(prefs::kDoctorId, 7);
+  ui::Navigator navigator;
+  navigator.push(new QWidget);
+  AuthSession::navigatorKey = &navigator;
+  HttpStandIn server;
+  const QByteArray body =
+      R"({"meta":{"code":)" + QByteArray::number(status) + R"(,"success":false}})";
+  server.setFallback([body, status](const auto&) { return ScriptedReply::json(body, status); });
+  NetworkClient client(server.origin() + "/");
+  NetworkManager manager(&client);
+  NetworkRepository repository(&manager);
+  try {
+    test::await(repository.listPatientsAPI(ListPatientsRequest{7}));
+    QFAIL("no failure");
+  } catch (const HttpFailure& failure) {
+    QCOMPARE(failure.statusCode(), std::optional<int>(status));
+    QCOMPARE(failure.kind(), HttpFailure::Kind::badResponse);
+    QCOMPARE(failure.responseBody(), body);
+    QVERIFY(failure.message().contains(QString::number(status)));
+  }
+  QCOMPARE(TokenStore::instance().token(), std::optional<QString>("kept"));
+  QCOMPARE(SharedPreferences::instance().getInt(prefs::kDoctorId), std::optional<int>(7));
+  QVERIFY(!AuthSession::handling);
+  QCOMPARE(navigator.depth(), 1);
+}
+
+// Receiving: nothing for the limit before the first byte or between two
+// pieces fails; a slow reply that keeps coming does not.
+void ApiClientTest::receiveLimit_data() {
+  QTest::addColumn<bool>("stall");
+  QTest::addColumn<int>("chunkIntervalMs");
+  QTest::addColumn<bool>("succeeds");
+  QTest::newRow("no reply at all") << true << 0 << false;
+  QTest::newRow("pause between pieces") << false << 700 << false;
+  QTest::newRow("slow but steady") << false << 100 << true;
+}
+
+void ApiClientTest::receiveLimit() {
+  QFETCH(bool, stall);
+  QFETCH(int, chunkIntervalMs);
+  QFETCH(bool, succeeds);
+  HttpStandIn server;
+  ScriptedReply reply = ScriptedReply::json(R"({"meta":{"code":200,"success":true},"data":")" +
+                                            QByteArray(6000, 'x') + "\"}");
+  reply.stall = stall;
+  reply.chunkIntervalMs = chunkIntervalMs;
+  // A type the server does not compress: a compressed stream holds the
+  // pieces back until its end.
+  reply.contentType = "application/octet-stream";
+  server.setFallback([reply](const auto&) { return reply; });
+  NetworkClient client(server.origin() + "/");
+  QCOMPARE(client.timeouts().receiveMs, 60000);
+  client.setTimeouts({60000, 60000, 300});
+  QElapsedTimer clock;
+  clock.start();
+  const Result<HttpResponse> result = callOnce(client, listPatients());
+  QVERIFY2(result.isSuccess() == succeeds,
+           result.isSuccess() ? "succeeded" : qPrintable(result.error().failure().message()));
+  if (succeeds) {
+    QVERIFY(clock.elapsed() > 300);  // longer than the limit in total
+    QCOMPARE(result.value().body, reply.body);
+  } else {
+    QCOMPARE(result.error().failure().kind(), HttpFailure::Kind::receiveTimeout);
+    QVERIFY(!result.error().failure().statusCode());
+    QVERIFY(clock.elapsed() < 10000);
+  }
+}
+
+void ApiClientTest::refusedConnectionIsAConnectionError() {
+  int port;
+  {
+    HttpStandIn gone;
+    port = gone.port();
+  }
+  NetworkClient client(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+  const Result<HttpResponse> result = callOnce(client, listPatients());
+  QVERIFY(!result.isSuccess());
+  QCOMPARE(result.error().failure().kind(), HttpFailure::Kind::connectionError);
+  QVERIFY(!result.error().failure().hasResponse());
+}
+
+// Every endpoint: its verb, its exact path and its JSON body byte for byte.
+void ApiClientTest::endpointTable_data() {
+  QTest::addColumn<int>("index");
+  for (int i = 0; i < endpointCases().size(); ++i) QTest::newRow(endpointCases()[i].name) << i;
+}
+
+void ApiClientTest::endpointTable() {
+  QFETCH(int, index);
+  const EndpointCase& c = endpointCases()[index];
+  setToken("tok");
+  HttpStandIn server;
+  server.setFallback([](const auto&) { return ScriptedReply::json(kOk); });
+  NetworkClient client(server.origin() + "/");
+  NetworkManager manager(&client);
+  NetworkRepository repository(&manager);
+  test::await(c.call(repository));
+  QCOMPARE(server.requests().size(), 1);
+  const test::RecordedRequest request = server.requests().first();
+  QCOMPARE(request.method, c.method);
+  QCOMPARE(request.path, c.path);
+  QCOMPARE(request.body, c.body);
+  QCOMPARE(request.header("content-type"), QStringLiteral("application/json"));
+  QCOMPARE(request.header("authorization"), QStringLiteral("Bearer tok"));
+}
+
+void ApiClientTest::endpointRecordsAreFreshEachTime() {
+  AuthEndpoint first = AuthEndpoints::deletePatients();
+  first.body = RequestBody::of("DeletePatientsRequest", DeletePatientsRequest{1});
+  first.headers.insert("X", 1);
+  const AuthEndpoint second = AuthEndpoints::deletePatients();
+  QVERIFY(!second.body);
+  QVERIFY(second.headers.isEmpty());
+  QCOMPARE(second.toString(), QStringLiteral("AuthEndpoint{path: /v1/doctor/delete-patient/, "
+                                             "method: Method.delete, headers: {}, body: null}"));
+  QCOMPARE(first.toString(), QStringLiteral("AuthEndpoint{path: /v1/doctor/delete-patient/, "
+                                            "method: Method.delete, headers: {X: 1}, "
+                                            "body: DeletePatientsRequest}"));
+  QCOMPARE(httpVerb(Method::delete_), QByteArray("DELETE"));
+}
+
+// A 200 reply that is not a JSON object is a decoding failure, not an HTTP one.
+void ApiClientTest::replyThatIsNotAnObject_data() {
+  QTest::addColumn<QByteArray>("body");
+  QTest::newRow("list") << QByteArray("[]");
+  QTest::newRow("text") << QByteArray("\"ok\"");
+  QTest::newRow("null") << QByteArray("null");
+  QTest::newRow("html") << QByteArray("<html>Bad gateway</html>");
+  QTest::newRow("empty") << QByteArray();
+}
+
+void ApiClientTest::replyThatIsNotAnObject() {
+  QFETCH(QByteArray, body);
+  HttpStandIn server;
+  ScriptedReply reply = ScriptedReply::json(body);
+  reply.contentType = "text/html";
+  server.setFallback([reply](const auto&) { return reply; });
+  NetworkClient client(server.origin() + "/");
+  NetworkManager manager(&client);
+  NetworkRepository repository(&manager);
+  bool decodingFailure = false;
+  try {
+    test::await(repository.editCategoryAPI(EditCategoryRequestBody{3, "x"}));
+  } catch (const DecodingFailure&) {
+    decodingFailure = true;
+  } catch (const HttpFailure&) {
+    QFAIL("an HTTP failure");
+  }
+  QVERIFY(decodingFailure);
+}
+
+// "meta" reporting no success is returned as a record; the screen decides.
+void ApiClientTest::unsuccessfulMetaIsStillARecord() {
+  HttpStandIn server;
+  server.setFallback([](const auto&) {
+    return ScriptedReply::json(
+        R"({"meta":{"code":404,"success":false,"message":"Doctor not found"},"data":null})");
+  });
+  NetworkClient client(server.origin() + "/");
+  NetworkManager manager(&client);
+  NetworkRepository repository(&manager);
+  const SignUpResponse reply =
+      test::await(repository.windowsSignInAPI(WindowsLoginRequestBody{"x"}));
+  QCOMPARE(reply.meta.success, std::optional<bool>(false));
+  QCOMPARE(reply.meta.message, std::optional<QString>("Doctor not found"));
+  QVERIFY(!reply.data);
+}
+
+// No log line carries a server token, an identity token or a password.
+void ApiClientTest::logNeverHoldsSecrets() {
+  setToken("bearer-SECRET-1");
+  HttpStandIn server;
+  server.script(
+      "POST", "/v1/doctor/login-doctor-windows-platform/",
+      ScriptedReply::json(R"({"meta":{"code":200,"success":true},"data":{"id":7,)"
+                          R"("username":"doc","password":"pw-SECRET-2","token":"tok-SECRET-3"}})"));
+  server.script(
+      "PUT", "/v1/doctor/list-patient/",
+      ScriptedReply::json(R"({"meta":{"code":500},"data":{"token":"tok-SECRET-4"}})", 500));
+  NetworkClient client(server.origin() + "/");
+  NetworkManager manager(&client);
+  NetworkRepository repository(&manager);
+  test::LogCapture capture;
+  const SignUpResponse reply =
+      test::await(repository.windowsSignInAPI(WindowsLoginRequestBody{"idtok-SECRET-5"}));
+  QCOMPARE(reply.data->token, std::optional<QString>("tok-SECRET-3"));
+  QVERIFY_THROWS_EXCEPTION(HttpFailure,
+                           test::await(repository.listPatientsAPI(ListPatientsRequest{7})));
+  const QStringList lines = capture.lines();
+  QVERIFY(capture.contains(QStringLiteral("Sign In Response: ")));
+#ifndef NDEBUG
+  QVERIFY(capture.contains(QStringLiteral("[VEXO][http] --> POST")));
+  QVERIFY(capture.contains(QStringLiteral("authorization: <hidden>")) ||
+          capture.contains(QStringLiteral("Authorization: <hidden>")));
+  QVERIFY(capture.contains(QStringLiteral("[VEXO][http] <-- failed PUT")));
+#endif
+  for (const QString& line : lines) QVERIFY2(!line.contains("SECRET"), qPrintable(line));
+}
+
+// The backend stand-in end to end through the repository: sign-up, sign-in,
+// every record family, ownership, and the refusal after the account is gone.
+void ApiClientTest::roundTripAgainstTheBackendStandIn() {
+  test::BackendStandIn backend;
+  QVERIFY(backend.isRunning());
+  NetworkClient client(backend.baseUrl());
+  NetworkManager manager(&client);
+  NetworkRepository repository(&manager);
+
+  const RegisterDoctorDesktopResponse signedUp =
+      test::await(repository.desktopSignUpAPI(RegisterDoctorDesktopRequest{"uid-1", " Dr Ann "}));
+  QVERIFY(signedUp.meta && signedUp.meta->succeeded());
+  QCOMPARE(signedUp.data->name, std::optional<QString>("Dr Ann"));
+  const RegisterDoctorDesktopResponse again =
+      test::await(repository.desktopSignUpAPI(RegisterDoctorDesktopRequest{"uid-1", "Dr Ann"}));
+  QVERIFY(!again.meta->succeeded());
+  const SignUpResponse unknown =
+      test::await(repository.windowsSignInAPI(WindowsLoginRequestBody{"uid-unknown"}));
+  QVERIFY(!unknown.meta.succeeded() && !unknown.data);
+
+  // Without a token the records are refused.
+  QVERIFY_THROWS_EXCEPTION(HttpFailure,
+                           test::await(repository.listDiseasesAPI(ListDiseasesRequest{1})));
+  QVERIFY(!AuthSession::navigatorKey);
+  QTRY_VERIFY(!AuthSession::handling);
+
+  const SignUpResponse signedIn =
+      test::await(repository.windowsSignInAPI(WindowsLoginRequestBody{"uid-1"}));
+  QVERIFY(signedIn.meta.succeeded());
+  const qint64 doctor = *signedIn.data->id;
+  setToken(*signedIn.data->token);
+
+  const AddDiseasesResponse disease =
+      test::await(repository.addDiseasesAPI(AddDiseasesRequest{doctor, "Asthma"}));
+  QVERIFY(disease.data.createdAt.isUtc());
+  const AddCategoryResponseBody category =
+      test::await(repository.addCategoryAPI(AddCategoryRequestBody{doctor, "Cardio"}));
+  const qint64 field = backend.addCategoryField(*category.data.id, "Pulse");
+
+  AddPatientsRequest add;
+  add.doctorId = doctor;
+  add.nameOfPatient = QStringLiteral("Ann Lee");
+  add.disease = disease.data.id;
+  add.dateOfRegistration = QStringLiteral("1/2/2024");
+  add.useCase = useCaseName(UseCaseType::doctor);
+  add.avatarUrl = QString();
+  add.folderId = QString::number(doctor) + "/Ann Lee";
+  add.categoryId = category.data.id;
+  add.categoryData = json::Array{json::Value(json::Object{{"id", field}, {"text", "72"}})};
+  const AddPatientsResponse added = test::await(repository.addPatientsAPI(add));
+  QCOMPARE(added.data.disease, disease.data.id);
+  QCOMPARE(added.data.folderId, add.folderId);
+
+  ListPatientsResponse list = test::await(repository.listPatientsAPI(ListPatientsRequest{doctor}));
+  QCOMPARE(list.data.size(), 1);
+  const ListPatientsResponseDatum record = list.data.first();
+  QCOMPARE(record.disease->title, std::optional<QString>("Asthma"));
+  QCOMPARE(json::write(record.categoryData),
+           QByteArray(R"([{"id":)") + QByteArray::number(field) + R"(,"text":"72"}])");
+  QCOMPARE(record.useCase, std::optional<QString>("doctor"));
+  QVERIFY(record.uniqueIdOfPatient);
+
+  const ListPatientsResponse ofCategory = test::await(repository.listPatientsOfCategoryAPI(
+      GetPatientsListOfCategoryRequestBody{doctor, category.data.id}));
+  QCOMPARE(ofCategory.data.size(), 1);
+
+  EditPatientsRequest edit;
+  edit.patientId = record.id;
+  edit.nameOfPatient = QStringLiteral("Ann Lee-Smith");
+  edit.dateOfRegistration = record.dateOfRegistration;
+  edit.avatarUrl = QString();
+  edit.folderId = record.folderId;
+  edit.age = 41;
+  QCOMPARE(test::await(repository.editPatientsAPI(edit)).data, QList<qint64>{1});
+  list = test::await(repository.listPatientsAPI(ListPatientsRequest{doctor}));
+  QCOMPARE(list.data.first().nameOfPatient, std::optional<QString>("Ann Lee-Smith"));
+  QCOMPARE(list.data.first().age, std::optional<qint64>(41));
+
+  // Another doctor's id in the body is refused, and keeps the session.
+  QVERIFY_THROWS_EXCEPTION(
+      HttpFailure, test::await(repository.listPatientsAPI(ListPatientsRequest{doctor + 100})));
+  QVERIFY(TokenStore::instance().token());
+
+  QCOMPARE(test::await(repository.listCategoryFieldAPI(ListCategoryFieldRequest{category.data.id}))
+               .data.first()
+               .title,
+           std::optional<QString>("Pulse"));
+  QVERIFY(test::await(
+              repository.editCategoryFieldAPI(EditCategoryFieldRequestBody{field, "Pulse rate"}))
+              .meta.succeeded());
+  QCOMPARE(backend.categoryFields(*category.data.id).first().toObject().value("title").toString(),
+           QStringLiteral("Pulse rate"));
+  QVERIFY(test::await(repository.deleteCategoryFieldAPI(DeleteCategoryFieldRequest{field}))
+              .meta.succeeded());
+  QVERIFY(
+      test::await(repository.editCategoryAPI(EditCategoryRequestBody{category.data.id, "Heart"}))
+          .meta.succeeded());
+  QCOMPARE(
+      test::await(repository.listCategoryAPI(ListCategoryRequestBody{doctor})).data.first().title,
+      std::optional<QString>("Heart"));
+  QVERIFY(
+      test::await(repository.editDiseasesAPI(EditDiseasesRequest{*disease.data.id, "Asthma II"}))
+          .meta.succeeded());
+  QCOMPARE(test::await(repository.listDiseasesAPI(ListDiseasesRequest{doctor})).data.first().title,
+           std::optional<QString>("Asthma II"));
+  QCOMPARE(test::await(repository.deleteDiseasesAPI(DeleteDiseasesRequest{*disease.data.id})).data,
+           std::optional<qint64>(1));
+  QVERIFY(test::await(repository.deleteCategoryAPI(DeleteCategoryRequestBody{*category.data.id}))
+              .meta.succeeded());
+  QCOMPARE(test::await(repository.deletePatientsAPI(DeletePatientsRequest{*record.id})).data,
+           std::optional<qint64>(1));
+  QVERIFY(test::await(repository.listPatientsAPI(ListPatientsRequest{doctor})).data.isEmpty());
+
+  QVERIFY(test::await(repository.deleteAccountAPI(DeleteAccountRequestBody{})).meta.succeeded());
+  QCOMPARE(backend.doctorCount(), 0);
+  // The token of a deleted account is refused: the unauthorised stage clears it.
+  QVERIFY_THROWS_EXCEPTION(HttpFailure,
+                           test::await(repository.listPatientsAPI(ListPatientsRequest{doctor})));
+  QVERIFY(!TokenStore::instance().token());
+  QTRY_VERIFY(!AuthSession::handling);
+}
+
+void ApiClientTest::backendStandInScriptsAndDemoData() {
+  test::BackendStandIn backend;
+  const qint64 doctor = backend.seedDemo();
+  QCOMPARE(backend.patients(doctor).size(), 4);
+  QStringList kinds;
+  for (const auto& p : backend.patients(doctor)) kinds << p.toObject().value("useCase").toString();
+  QCOMPARE(kinds, QStringList({"doctor", "personalPhotos", "research", "excel"}));
+  setToken(backend.issueToken(doctor));
+  NetworkClient client(backend.baseUrl());
+  NetworkManager manager(&client);
+  NetworkRepository repository(&manager);
+  const ListPatientsResponse list =
+      test::await(repository.listPatientsAPI(ListPatientsRequest{doctor}));
+  QCOMPARE(list.data.size(), 4);
+  QCOMPARE(list.data.first().disease->title, std::optional<QString>("Diabetes"));
+  QCOMPARE(test::await(repository.listDiseasesAPI(ListDiseasesRequest{doctor})).data.size(), 3);
+
+  backend.failPath("/v1/doctor/list-disease/", 503, 1);
+  try {
+    test::await(repository.listDiseasesAPI(ListDiseasesRequest{doctor}));
+    QFAIL("no failure");
+  } catch (const HttpFailure& failure) {
+    QCOMPARE(failure.statusCode(), std::optional<int>(503));
+  }
+  QCOMPARE(test::await(repository.listDiseasesAPI(ListDiseasesRequest{doctor})).data.size(), 3);
+}
+
+QTEST_MAIN(ApiClientTest)
+#include "test_api_client.moc"

@@ -1,0 +1,159 @@
+// The trusted certificate list: installed, it is the only trust of the backend
+// client and of any other HTTP client the app makes. A test CA made here signs
+// the certificate of an HTTPS stand-in on loopback.
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "main/startup.h"
+#include "model/patient_records.h"
+#include "services/api/auth_endpoints.h"
+#include "services/api/network_client.h"
+#include "services/auth/token_store.h"
+#include "standins/http_standin.h"
+#include "support/test_support.h"
+
+using namespace vexo;
+using test::HttpStandIn;
+using test::ScriptedReply;
+
+namespace {
+
+const QString kSystemBundle = QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
+
+bool openssl(const QString& workDir, const QStringList& args) {
+  QProcess process;
+  process.setWorkingDirectory(workDir);
+  process.start(QStringLiteral("openssl"), args);
+  if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+    qWarning().noquote() << "openssl" << args.join(' ') << ":" << process.readAllStandardError();
+    return false;
+  }
+  return true;
+}
+
+QNetworkReply::NetworkError plainGet(const QString& url) {
+  QNetworkAccessManager manager;
+  QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(url)));
+  QEventLoop loop;
+  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  if (!reply->isFinished()) loop.exec();
+  const QNetworkReply::NetworkError error = reply->error();
+  delete reply;
+  return error;
+}
+
+}  // namespace
+
+class ApiTlsTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+  test::TlsFiles tls_;
+  test::FakeSecretStore secrets_;
+
+  QString path(const QString& name) const { return dir_.filePath(name); }
+
+  // An HTTPS stand-in of its own for each case: no connection is reused
+  // across trust settings.
+  std::unique_ptr<HttpStandIn> httpsServer() {
+    auto server = std::make_unique<HttpStandIn>(&tls_);
+    server->setFallback([](const auto&) {
+      return ScriptedReply::json(R"({"meta":{"code":200,"success":true},"data":[]})");
+    });
+    return server;
+  }
+
+  Result<HttpResponse> backendCall(const HttpStandIn& server) {
+    NetworkClient client(server.origin() + QLatin1Char('/'));
+    AuthEndpoint endpoint = AuthEndpoints::listPatients();
+    endpoint.body = RequestBody::of("ListPatientsRequest", ListPatientsRequest{7});
+    return test::await(client.call(std::move(endpoint)));
+  }
+
+ private slots:
+  void initTestCase() {
+    test::isolateUserFiles();
+    TokenStore::instance().resetForTest();
+    QVERIFY(dir_.isValid());
+    const QString ec = QStringLiteral("ec_paramgen_curve:prime256v1");
+    QVERIFY(openssl(
+        dir_.path(),
+        {"req", "-x509", "-newkey", "ec", "-pkeyopt", ec, "-nodes", "-keyout", "ca.key", "-out",
+         "ca.pem", "-days", "2", "-subj", "/CN=Vexo Test CA", "-addext",
+         "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"}));
+    QVERIFY(openssl(dir_.path(), {"req", "-newkey", "ec", "-pkeyopt", ec, "-nodes", "-keyout",
+                                  "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1"}));
+    QFile ext(path("server.ext"));
+    QVERIFY(ext.open(QIODevice::WriteOnly));
+    ext.write(
+        "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n"
+        "keyUsage=critical,digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n");
+    ext.close();
+    QVERIFY(openssl(dir_.path(), {"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey",
+                                  "ca.key", "-CAcreateserial", "-out", "server.pem", "-days", "2",
+                                  "-extfile", "server.ext"}));
+    tls_.certificate = path("server.pem");
+    tls_.privateKey = path("server.key");
+  }
+
+  // A list that yields no certificate is a failure, and says so.
+  void listWithoutCertificatesIsSkipped_data() {
+    QTest::addColumn<QByteArray>("content");  // empty: no file at all
+    QTest::newRow("no certificate")
+        << QByteArray("-----BEGIN NOTHING-----\nabc\n-----END NOTHING-----\n");
+    QTest::newRow("key only") << QByteArray("KEY");
+    QTest::newRow("missing file") << QByteArray();
+  }
+  void listWithoutCertificatesIsSkipped() {
+    QFETCH(QByteArray, content);
+    QString file = path("absent.pem");
+    if (!content.isEmpty()) {
+      file = path("bad.pem");
+      QFile out(file);
+      QVERIFY(out.open(QIODevice::WriteOnly));
+      if (content == "KEY") {
+        QFile key(path("server.key"));
+        QVERIFY(key.open(QIODevice::ReadOnly));
+        out.write(key.readAll());
+      } else {
+        out.write(content);
+      }
+    }
+    test::LogCapture capture;
+    QVERIFY(!startup::installCaBundle(file));
+    QVERIFY(capture.contains(QStringLiteral("CA bundle install skipped: ")));
+  }
+
+  void bundleWithTheCaIsTrustedByEveryClient() {
+    QVERIFY(startup::installCaBundle(path("ca.pem")));
+    const auto server = httpsServer();
+    QVERIFY(server->isRunning());
+    const Result<HttpResponse> result = backendCall(*server);
+    QVERIFY2(result.isSuccess(),
+             result.isSuccess() ? "" : qPrintable(result.error().failure().message()));
+    QCOMPARE(plainGet(server->origin() + QStringLiteral("/plain")), QNetworkReply::NoError);
+  }
+
+  // A list without that CA fails every client, although the certificate is
+  // otherwise sound.
+  void bundleWithoutTheCaFailsEveryClient() {
+    if (!QFile::exists(kSystemBundle)) QSKIP("no system certificate list");
+    QVERIFY(startup::installCaBundle(kSystemBundle));
+    const auto server = httpsServer();
+    const Result<HttpResponse> result = backendCall(*server);
+    QVERIFY(!result.isSuccess());
+    QCOMPARE(result.error().failure().kind(), HttpFailure::Kind::badCertificate);
+    QVERIFY(!result.error().failure().hasResponse());
+    QCOMPARE(plainGet(server->origin() + QStringLiteral("/plain")),
+             QNetworkReply::SslHandshakeFailedError);
+    QVERIFY(server->requests().isEmpty());
+  }
+};
+
+QTEST_GUILESS_MAIN(ApiTlsTest)
+#include "test_api_tls.moc"
