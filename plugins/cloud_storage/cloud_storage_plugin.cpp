@@ -103,12 +103,16 @@ void putFile(const QCborMap& args, std::shared_ptr<MethodResult> result) {
   }
   vexo::cloud::runInBackground([upload, uploadId, cancel, result]() mutable {
     vexo::cloud::UploadProgress progress(uploadId, upload.path, &emitProgress);
-    progress.running(0, QFileInfo(upload.localPath).size());
+    qint64 total = QFileInfo(upload.localPath).size();
+    progress.running(0, total);
     upload.cancel = cancel.get();
-    upload.onProgress = [&progress](qint64 sent, qint64 total) { progress.running(sent, total); };
+    upload.onProgress = [&progress, &total](qint64 sent, qint64 size) {
+      total = size;
+      progress.running(sent, size);
+    };
     try {
       const StorageObjectInfo info = StorageClient(CloudApp::options()).putFile(upload);
-      progress.success(QFileInfo(upload.localPath).size());
+      progress.success(total);
       result->success(metadataValue(info));
     } catch (const CloudError& e) {
       progress.error();
