@@ -417,9 +417,14 @@ void ApiClientTest::concurrentUnauthorizedRepliesForceOneLogout() {
 }
 
 // A refusal of an old token that arrives after a newer sign-in leaves the
-// newer token in place.
+// newer session alone: its token, its preferences and its screen.
 void ApiClientTest::lateUnauthorizedReplyKeepsTheNewerToken() {
   setToken("old-token");
+  SharedPreferences::instance().setInt(prefs::kDoctorId, 8);
+  ui::Navigator navigator;
+  QWidget* home = new QWidget;
+  navigator.push(home);
+  AuthSession::navigatorKey = &navigator;
   HttpStandIn server;
   ScriptedReply refused = ScriptedReply::json("{}", 401);
   refused.delayMs = 300;
@@ -433,7 +438,11 @@ void ApiClientTest::lateUnauthorizedReplyKeepsTheNewerToken() {
   QCOMPARE(result.error().failure().statusCode(), std::optional<int>(401));
   QCOMPARE(TokenStore::instance().token(), std::optional<QString>("new-token"));
   QCOMPARE(secrets_.values["server_jwt"], QStringLiteral("new-token"));
-  QTRY_VERIFY(!AuthSession::handling);  // no navigator: the forced logout ends at once
+  QTest::qWait(50);
+  QVERIFY(!AuthSession::handling);
+  QCOMPARE(navigator.top(), home);
+  QCOMPARE(SharedPreferences::instance().getInt(prefs::kDoctorId).value_or(0), 8);
+  AuthSession::navigatorKey = nullptr;
 }
 
 // Other failures reach the caller with their status and reply; the token

@@ -2,6 +2,8 @@
 
 #include <QCoro/QCoroSignal>
 #include <QNetworkAccessManager>
+
+#include "utils/trusted_network.h"
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -144,6 +146,10 @@ QCoro::Task<void> runForcedLogout() {
 // request carried (a late refusal must not wipe the token of a newer sign-in),
 // then the forced logout starts.
 QCoro::Task<void> onUnauthorized(std::optional<QString> carriedToken) {
+  // A refusal of a token that a newer sign-in has already replaced says
+  // nothing about the session now in force: it keeps its token and its screen.
+  const std::optional<QString>& current = TokenStore::instance().token();
+  if (current && !current->isEmpty() && current != carriedToken) co_return;
   try {
     co_await TokenStore::instance().clearIfCurrent(carriedToken);
   } catch (const std::exception& e) {
@@ -157,7 +163,7 @@ QCoro::Task<void> onUnauthorized(std::optional<QString> carriedToken) {
 NetworkClient::NetworkClient(QString baseUrl, QNetworkAccessManager* manager)
     : baseUrl_(std::move(baseUrl)) {
   if (!manager) {
-    ownedManager_ = std::make_unique<QNetworkAccessManager>();
+    ownedManager_ = std::make_unique<TrustedNetworkAccessManager>();
     manager = ownedManager_.get();
   }
   manager_ = manager;
