@@ -1,30 +1,245 @@
 #pragma once
 
+#include <QDateTime>
+#include <QHash>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include <QCoro/QCoroTask>
+
+#include "model/category_records.h"
+#include "model/disease.h"
+#include "model/storage_backend.h"
+#include "model/storage_folder.h"
+#include "model/storage_item.h"
+#include "model/storage_upload_queue_item.h"
+#include "services/platform/cloud_storage.h"
+
+class QWidget;
 
 namespace vexo {
 
-// The app-wide store of the drive and of the main view's page state.
+// The app-wide store of the drive and of the main view's page state. One
+// instance lives for the whole process; screens listen to `changed`.
+//
+// It holds where drive operations go (the storage backend, the online /
+// offline switch and the two device roots), the results of the listings,
+// the upload queue, the storage figures and the metadata cache, and the
+// navigation state of the main view. Every drive operation branches on the
+// backend as it is when the operation starts:
+//   cloud  - cloud storage through DesktopStorageRest (queued uploads and
+//            the older file listing through the cloud storage plug-in);
+//   device - a folder tree under the working device root: the desktop sync
+//            folder while offline when it exists, else the app's own folder
+//            "vexo/<doctor id>" under the application-support directory.
+//
+// Every drive path, typed name and outside name passes the drive path guard
+// (drive_path_guard.h) before anything is written or deleted. Files move as
+// streams; nothing holds a whole file in memory.
 class DriveProvider : public QObject {
   Q_OBJECT
  public:
-  DriveProvider() = default;
+  DriveProvider();
+  ~DriveProvider() override;
+
+  // ---- State --------------------------------------------------------------
+  StorageBackend backend() const { return backend_; }
+  const std::optional<QString>& deviceRoot() const { return deviceRoot_; }
+  const std::optional<QString>& syncRoot() const { return syncRoot_; }
+  // The working root as text: the sync root, else the device root, else "".
+  QString deviceRootPath() const;
+  bool isLoading() const { return isLoading_; }
+  bool isOffline() const { return isOffline_; }
 
   int page() const { return page_; }
   int previousPage() const { return previousPage_; }
-  void updatePage(int page) {
-    previousPage_ = page_;
-    page_ = page;
-    emit changed();
+  const QString& fileId() const { return fileId_; }
+  const QString& folderId() const { return folderId_; }
+  const QString& fileName() const { return fileName_; }
+  const QString& folderName() const { return folderName_; }
+  const QString& usedStorageText() const { return usedStorageText_; }
+  const QString& totalStorageText() const { return totalStorageText_; }
+  const std::optional<QList<StorageFolder>>& folders() const { return folders_; }
+  const std::optional<StorageItemList>& files() const { return files_; }
+  const QList<Disease>& diseases() const { return diseases_; }
+  const QList<UploadQueueItem*>& uploadQueue() const { return uploadQueue_; }
+  bool isProcessingQueue() const { return isProcessingQueue_; }
+  const QHash<QString, CloudStorageObject>& metadataCache() const { return metadataCache_; }
+  QTimer* cacheCleanupTimer() { return &cacheCleanupTimer_; }
+  const QString& offlinePatientFolder() const { return offlinePatientFolder_; }
+  const QString& offlineFolder() const { return offlineFolder_; }
+  const std::optional<CategoryData>& selectedCategory() const { return selectedCategory_; }
+
+  // Written by screens directly, without a notification.
+  void setFileId(const QString& id) { fileId_ = id; }
+  void setFileName(const QString& name) { fileName_ = name; }
+  void setOfflinePatientFolder(const QString& path) { offlinePatientFolder_ = path; }
+  void setOfflineFolder(const QString& path) { offlineFolder_ = path; }
+  void clearDiseases() { diseases_.clear(); }
+
+  // ---- Page state and storage mode ----------------------------------------
+  // Sets the page (the previous page takes the old one when it changes) and
+  // the shown record or folder; no id or name given clears them.
+  void updatePage(int page, const QString& fileId = QString(), const QString& fileName = QString());
+  void updateFolderFiles(const QString& folderId, const QString& folderName);
+  // The header's online/offline switch (true: offline); stored as the
+  // preference "desktop_offline_mode"; refreshes the storage figures.
+  QCoro::Task<void> changeSwitch(bool offline);
+  // Applies the stored switch when the main view opens.
+  QCoro::Task<void> hydrateDesktopMode();
+  void setBackend(StorageBackend backend);
+  QCoro::Task<void> initDeviceRoot(int doctorId);
+  QCoro::Task<void> configureDesktopSyncRoot();
+  // Clears the preferences, the cloud session and the server token; with a
+  // context still shown, replaces its screen with the splash. Never fails.
+  QCoro::Task<void> signOut(QWidget* context = nullptr);
+  void addDiseases(const QList<Disease>& diseases);
+  void updateCategoryData(const CategoryData& category);
+  void dispose();
+
+  // ---- Record folders ------------------------------------------------------
+  // The record folder id: the doctor id, "/" and the cleaned record name.
+  static QString recordFolderId(int doctorId, const QString& recordName);
+  QCoro::Task<void> createDoctorFolderInFirebase(QString doctorId);
+  QCoro::Task<void> createPatients(QString parent, QString name);
+  QCoro::Task<void> updatePatients(QString disease, QString folder, QString name);
+  QCoro::Task<void> renamePatientFolder(bool moveContents, QString newPath, QString oldPath);
+  QCoro::Task<void> deletePatients(QString path);
+
+  // ---- Folder and file operations ------------------------------------------
+  QCoro::Task<void> createFolder(QDateTime date, QString parent, QString color, QString name);
+  QCoro::Task<void> updateFolder(QDateTime date, QString path, QString color, QString name);
+  QCoro::Task<void> deleteFolder(QString path);
+  QCoro::Task<void> deleteFileByPath(QString path);
+  QCoro::Task<void> updateFileName(QString path, QString newName);
+  // Saves the file where the user chooses; tells the user itself.
+  QCoro::Task<void> downloadFile(QWidget* context, QString fileName, QString path);
+  static QString findExtension(const QString& fileName);
+  static QString removeExtension(const QString& fileName);
+
+  // ---- Upload queue and uploads --------------------------------------------
+  void enqueueLocalFileForUpload(const QString& folder, const QString& fileName,
+                                 const QString& localPath);
+  QCoro::Task<void> desktopUploadAnyTypeData(QString folder);
+  QCoro::Task<void> processUploadQueue();
+  QCoro::Task<std::optional<QString>> uploadImageToStorage(QString destination, QString localPath);
+  QCoro::Task<void> uploadCSVToStorage(QString path, QString text);
+  QCoro::Task<std::optional<QString>> readCSVFromStorage(QString path);
+
+  // ---- Storage quota -------------------------------------------------------
+  QCoro::Task<void> refreshQuota();
+  QCoro::Task<void> storageQuotaFirebase(QString path);
+  QCoro::Task<void> storageQuotaDevice();
+  template <class T>
+  static QList<QList<T>> _chunkList(const QList<T>& list, int size) {
+    QList<QList<T>> groups;
+    for (qsizetype i = 0; i < list.size(); i += size) groups.append(list.mid(i, size));
+    return groups;
+  }
+
+  // ---- Copy of the cloud tree ----------------------------------------------
+  QCoro::Task<void> syncCloudTreeToDesktop(QString target);
+
+  // ---- Listings ------------------------------------------------------------
+  QCoro::Task<void> folderInPatientsDesktop(QString path);
+  QCoro::Task<void> filesInFolderDesktop(QString path);
+  QCoro::Task<void> listFilesInFolder(QString path, bool loadMetadata = false);
+
+  // ---- Seams for the tests -------------------------------------------------
+  // The wait before an upload retry (default: a timer).
+  using Delay = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
+  void setRetryDelay(Delay delay) { retryDelay_ = std::move(delay); }
+  // Runs the cache cleanup as a tick of cacheCleanupTimer() does.
+  void cleanMetadataCacheTick();
+  // Puts metadata in the cache (tests of the cleanup).
+  void cacheMetadata(const QString& path, const CloudStorageObject& metadata) {
+    metadataCache_.insert(path, metadata);
   }
 
  signals:
   void changed();
 
  private:
+  void notify() { emit changed(); }
+  void setLoading(bool loading, bool notifyListeners = true);
+  QString doctorIdText() const;
+  // The working root: the sync root, else the device root; throws "Device
+  // root not initialized" without one.
+  QString workingRoot() const;
+  // A drive path joined to the working root, guarded.
+  QString devicePath(const QString& drivePath, bool keepFinalLink = false) const;
+  void pruneCache(const QString& prefix);
+
+  static void _ensureDir(const QString& path);
+  static void _ensureKeep(const QString& folder);
+  static void _writeMetaJson(const QDateTime& date, const QString& folder, const QString& color);
+  // Copies every object below `oldPath` to `newPath`; returns the names of
+  // the objects copied, and in `failed` those that could not be.
+  QCoro::Task<QStringList> _copyFolderRecursiveCloud(QString oldPath, QString newPath,
+                                                     QStringList* failed);
+  QCoro::Task<void> _deleteFolderRecursiveCloud(QString path);
+  // Deletes exactly `names`, one at a time.
+  QCoro::Task<void> _deleteObjectsCloud(QStringList names);
+  // Copy, then delete only what was copied; a partial move fails.
+  QCoro::Task<void> _moveFolderCloud(QString oldPath, QString newPath);
+  QCoro::Task<bool> _cloudFolderExists(QString path);
+  QCoro::Task<void> _copyFolderRecursiveDevice(QString source, QString target);
+  void _deleteFolderRecursiveDevice(const QString& path);
+  // Renames a device folder or file; a case-only change on a file system
+  // that ignores case goes through a temporary name. Refuses a target that
+  // is another existing entry.
+  void _renameDeviceEntry(const QString& from, const QString& to);
+  // Streams one cloud object to another name (download to a temporary
+  // file, upload from it).
+  QCoro::Task<void> _copyObjectCloud(QString from, QString to,
+                                     std::optional<QString> contentType);
+
+  QCoro::Task<void> _uploadFileToFirebaseWithProgress(UploadQueueItem* item, int retryCount = 0);
+  QCoro::Task<void> _uploadFileToDevice(UploadQueueItem* item);
+  void _setFallbackQuota();
+  QCoro::Task<double> _dirSizeBytes(QString dir);
+  QCoro::Task<qint64> _sumBytesRecursiveRest(QString path);
+  QCoro::Task<void> _downloadFolderRecRest(QString cloudFolder, QString localParent);
+  QCoro::Task<void> _copyDirRecursively(QString source, QString target);
+  QCoro::Task<void> _loadMetadataForItems(StorageItemList items);
+  QCoro::Task<void> _loadMetadataForItem(StorageItemPtr item);
+  QCoro::Task<void> _openFileOnDesktop(QString path);
+  // A grid file's or image's device path: a full path as it is, else below
+  // the working root.
+  QString _resolveDeviceFilePath(const QString& path) const;
+  void _showSnack(QWidget* context, const QString& text, bool error, int ms);
+
+  StorageBackend backend_ = StorageBackend::cloud;
+  std::optional<QString> deviceRoot_;
+  std::optional<QString> syncRoot_;
+  bool isLoading_ = false;
+  bool isOffline_ = false;
   int page_ = 1;
   int previousPage_ = 1;
+  QString fileId_;
+  QString folderId_;
+  QString fileName_;
+  QString folderName_;
+  QString usedStorageText_ = QStringLiteral("0");
+  QString totalStorageText_ = QStringLiteral("0");
+  std::optional<QList<StorageFolder>> folders_;
+  std::optional<StorageItemList> files_;
+  QList<Disease> diseases_;
+  QList<UploadQueueItem*> uploadQueue_;
+  bool isProcessingQueue_ = false;
+  QHash<QString, CloudStorageObject> metadataCache_;
+  QTimer cacheCleanupTimer_;
+  QString offlinePatientFolder_;
+  QString offlineFolder_;
+  std::optional<CategoryData> selectedCategory_;
+  Delay retryDelay_;
 };
 
 }  // namespace vexo

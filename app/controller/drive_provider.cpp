@@ -1,0 +1,221 @@
+// The drive store: its state, the page state and the storage mode. The drive
+// operations live in the drive_provider_*.cpp files beside this one.
+#include "controller/drive_provider.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <QCoro/QCoroTimer>
+#include <ui_engine/ui_app.h>
+
+#include "services/auth/token_store.h"
+#include "services/platform/cloud_auth.h"
+#include "services/storage/device_tree.h"
+#include "services/storage/drive_path_guard.h"
+#include "utils/exception.h"
+#include "utils/log.h"
+#include "utils/shared_preferences.h"
+#include "view/routes.h"
+
+namespace vexo {
+
+using namespace std::chrono_literals;
+
+namespace {
+// The cache is emptied on a tick when it holds more than this many entries.
+constexpr int kMetadataCacheLimit = 100;
+constexpr auto kCacheCleanupInterval = 600s;
+}  // namespace
+
+DriveProvider::DriveProvider() {
+  retryDelay_ = [](std::chrono::milliseconds wait) { return QCoro::sleepFor(wait); };
+  cacheCleanupTimer_.setInterval(kCacheCleanupInterval);
+  connect(&cacheCleanupTimer_, &QTimer::timeout, this, &DriveProvider::cleanMetadataCacheTick);
+  cacheCleanupTimer_.start();
+}
+
+DriveProvider::~DriveProvider() { dispose(); }
+
+void DriveProvider::dispose() {
+  cacheCleanupTimer_.stop();
+  const QList<UploadQueueItem*> items = uploadQueue_;
+  uploadQueue_.clear();
+  for (UploadQueueItem* item : items) item->deleteLater();
+}
+
+void DriveProvider::cleanMetadataCacheTick() {
+  if (metadataCache_.size() <= kMetadataCacheLimit) return;
+  metadataCache_.clear();
+  log(QStringLiteral("Metadata cache cleaned"));
+}
+
+QString DriveProvider::deviceRootPath() const {
+  if (syncRoot_) return *syncRoot_;
+  if (deviceRoot_) return *deviceRoot_;
+  return QString();
+}
+
+QString DriveProvider::workingRoot() const {
+  const QString root = deviceRootPath();
+  if (root.isEmpty()) throw Exception(QStringLiteral("Device root not initialized"));
+  return root;
+}
+
+QString DriveProvider::devicePath(const QString& drivePath, bool keepFinalLink) const {
+  return drive_path::resolveInside(workingRoot(), drivePath, keepFinalLink);
+}
+
+QString DriveProvider::doctorIdText() const {
+  const std::optional<int> id = SharedPreferences::instance().getInt(QString::fromLatin1(prefs::kDoctorId));
+  return id ? QString::number(*id) : QString();
+}
+
+void DriveProvider::setLoading(bool loading, bool notifyListeners) {
+  isLoading_ = loading;
+  if (notifyListeners) notify();
+}
+
+void DriveProvider::pruneCache(const QString& prefix) {
+  for (auto it = metadataCache_.begin(); it != metadataCache_.end();) {
+    if (it.key().startsWith(prefix))
+      it = metadataCache_.erase(it);
+    else
+      ++it;
+  }
+}
+
+// ---- Page state -------------------------------------------------------------
+
+void DriveProvider::updatePage(int page, const QString& fileId, const QString& fileName) {
+  if (page != page_) previousPage_ = page_;
+  page_ = page;
+  fileId_ = fileId;
+  fileName_ = fileName;
+  log(QStringLiteral("Current Page: %1 || Id: %2 || Name: %3").arg(page_).arg(fileId_, fileName_));
+  notify();
+}
+
+void DriveProvider::updateFolderFiles(const QString& folderId, const QString& folderName) {
+  folderId_ = folderId;
+  folderName_ = folderName;
+  log(QStringLiteral("Folder Id: %1 || Folder Name: %2").arg(folderId_, folderName_));
+  notify();
+}
+
+void DriveProvider::addDiseases(const QList<Disease>& diseases) {
+  diseases_.append(diseases);
+  log(QStringLiteral("Total Diseases: %1").arg(diseases_.size()));
+  for (const Disease& disease : diseases_)
+    log(QStringLiteral("Disease Name: %1").arg(disease.title.value_or(QStringLiteral("null"))));
+  notify();
+}
+
+void DriveProvider::updateCategoryData(const CategoryData& category) {
+  selectedCategory_ = category;
+  log(QStringLiteral("Category Name: %1 || Category Id: %2")
+          .arg(category.title.value_or(QStringLiteral("null")),
+               category.id ? QString::number(*category.id) : QStringLiteral("null")));
+  notify();
+}
+
+// ---- Storage mode -----------------------------------------------------------
+
+QCoro::Task<void> DriveProvider::changeSwitch(bool offline) {
+  QPointer<DriveProvider> self(this);
+  isOffline_ = offline;
+  SharedPreferences::instance().setBool(QString::fromLatin1(prefs::kDesktopOfflineMode), offline);
+  if (offline) {
+    co_await configureDesktopSyncRoot();
+    if (!self) co_return;
+    backend_ = StorageBackend::device;
+  } else {
+    syncRoot_.reset();
+    backend_ = StorageBackend::cloud;
+  }
+  notify();
+  co_await refreshQuota();
+}
+
+QCoro::Task<void> DriveProvider::hydrateDesktopMode() {
+  QPointer<DriveProvider> self(this);
+  const bool offline = SharedPreferences::instance()
+                           .getBool(QString::fromLatin1(prefs::kDesktopOfflineMode))
+                           .value_or(false);
+  isOffline_ = offline;
+  if (offline) {
+    co_await configureDesktopSyncRoot();
+    if (!self) co_return;
+    backend_ = StorageBackend::device;
+  } else {
+    syncRoot_.reset();
+    backend_ = StorageBackend::cloud;
+  }
+  notify();
+  co_await refreshQuota();
+}
+
+void DriveProvider::setBackend(StorageBackend backend) {
+  log(QStringLiteral("SetBackend: ") + toString(backend));
+  if (backend != backend_) {
+    backend_ = backend;
+    metadataCache_.clear();
+    notify();
+  }
+  refreshQuota();  // not waited for
+}
+
+QCoro::Task<void> DriveProvider::initDeviceRoot(int doctorId) {
+  const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  const QString root = base + QStringLiteral("/vexo/") + QString::number(doctorId);
+  device_tree::ensureDir(root);
+  deviceRoot_ = root;
+  log(QStringLiteral("Device root initialized: ") + root);
+  co_return;
+}
+
+QCoro::Task<void> DriveProvider::configureDesktopSyncRoot() {
+  const QString path = SharedPreferences::instance()
+                           .getString(QString::fromLatin1(prefs::kCloudSyncPath))
+                           .value_or(QString());
+  if (!path.isEmpty() && QFileInfo(path).isDir()) {
+    syncRoot_ = path;
+    log(QStringLiteral("Desktop sync root initialized: ") + path);
+  } else {
+    syncRoot_.reset();
+  }
+  notify();
+  co_return;
+}
+
+QCoro::Task<void> DriveProvider::signOut(QWidget* context) {
+  QPointer<DriveProvider> self(this);
+  QPointer<QWidget> screen(context);
+  try {
+    SharedPreferences::instance().clear();
+    co_await CloudAuth::signOut();
+    co_await TokenStore::instance().clear();
+    if (screen) {
+      if (ui::Navigator* navigator = ui::Navigator::of(screen)) {
+        ui::Route* route = navigator->pushReplacement(routes::makeSplash());
+        Q_UNUSED(route);
+      }
+    }
+    if (!self) co_return;
+    metadataCache_.clear();
+    const QList<UploadQueueItem*> items = uploadQueue_;
+    uploadQueue_.clear();
+    for (UploadQueueItem* item : items) item->deleteLater();
+    folders_.reset();
+    files_.reset();
+    log(QStringLiteral("User signed out successfully"));
+  } catch (const std::exception& e) {
+    log(QStringLiteral("signOut error: ") + describeFailure(e));
+  }
+}
+
+QString DriveProvider::recordFolderId(int doctorId, const QString& recordName) {
+  return drive_path::recordFolderId(doctorId, recordName);
+}
+
+}  // namespace vexo

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include "model/storage_backend.h"
+
+namespace vexo {
+
+// One queued upload into a drive folder. Its progress (0.0 to 1.0) and its
+// status ("pending", "uploading", "completed", "failed") notify their own
+// listeners when they change; setting an equal value notifies nobody.
+// The item keeps the storage backend it was queued under.
+class UploadQueueItem : public QObject {
+  Q_OBJECT
+ public:
+  UploadQueueItem(QString folder, QString name, QString localPath,
+                  StorageBackend backend = StorageBackend::cloud, QObject* parent = nullptr)
+      : QObject(parent),
+        name_(std::move(name)),
+        localPath_(std::move(localPath)),
+        folder_(std::move(folder)),
+        backend_(backend) {}
+
+  const QString& name() const { return name_; }
+  const QString& localPath() const { return localPath_; }
+  const QString& folder() const { return folder_; }
+  StorageBackend backend() const { return backend_; }
+
+  double progress() const { return progress_; }
+  const QString& status() const { return status_; }
+
+  void setProgress(double progress) {
+    if (progress == progress_) return;
+    progress_ = progress;
+    emit progressChanged(progress_);
+  }
+  void setStatus(const QString& status) {
+    if (status == status_) return;
+    status_ = status;
+    emit statusChanged(status_);
+  }
+
+ signals:
+  void progressChanged(double progress);
+  void statusChanged(const QString& status);
+
+ private:
+  QString name_;
+  QString localPath_;
+  QString folder_;
+  StorageBackend backend_;
+  double progress_ = 0.0;
+  QString status_ = QStringLiteral("pending");
+};
+
+}  // namespace vexo

@@ -1,0 +1,457 @@
+#include "services/storage/desktop_storage_rest.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+
+#include "utils/trusted_network.h"
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSaveFile>
+#include <QTimer>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+#include <QCoro/QCoroNetworkReply>
+
+#include "services/platform/cloud_auth.h"
+#include "utils/app_settings.h"
+#include "utils/exception.h"
+#include "utils/trusted_network.h"
+
+namespace vexo {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::chrono::milliseconds gShortLimit = 30s;
+std::chrono::milliseconds gLongLimit = 300s;
+QPointer<QNetworkAccessManager> gManager;
+
+// Largest piece of a reply body taken at once, and the most Qt keeps
+// buffered for a streamed download.
+constexpr qint64 kPiece = 256 * 1024;
+constexpr qint64 kReadBuffer = 4 * 1024 * 1024;
+
+QString origin() {
+  QString value = AppSettings::instance().value(QString::fromLatin1(settings_keys::kStorageOrigin));
+  while (value.endsWith(QLatin1Char('/'))) value.chop(1);
+  if (value.isEmpty()) throw Exception(QStringLiteral("Storage origin is not set"));
+  return value;
+}
+
+QString bucket() {
+  return AppSettings::instance().value(QString::fromLatin1(settings_keys::kStorageBucket));
+}
+
+QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
+
+// Form encoding of a query value: a space as "+".
+QByteArray formEncode(const QString& value) {
+  QByteArray out;
+  for (const char c : value.toUtf8()) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '-' ||
+        u == '_' || u == '.' || u == '*') {
+      out.append(c);
+    } else if (u == ' ') {
+      out.append('+');
+    } else {
+      out.append('%');
+      out.append(QByteArray::number(u >> 4, 16).toUpper());
+      out.append(QByteArray::number(u & 0xF, 16).toUpper());
+    }
+  }
+  return out;
+}
+
+QUrl strictUrl(const QString& text) { return QUrl::fromEncoded(text.toUtf8(), QUrl::StrictMode); }
+
+// The download URL from a reply's "downloadTokens" (the first token).
+std::optional<QString> downloadUrlOf(const QString& path, const QJsonObject& json) {
+  const QString tokens = json.value(QStringLiteral("downloadTokens")).toString();
+  if (tokens.isEmpty()) return std::nullopt;
+  const QString first = tokens.split(QLatin1Char(',')).first().trimmed();
+  if (first.isEmpty()) return std::nullopt;
+  return DesktopStorageRest::objectUrl(path, QStringLiteral("alt=media&token=") +
+                                                 QString::fromLatin1(formEncode(first)));
+}
+
+QJsonObject decodeObject(const QByteArray& body) {
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+  if (error.error != QJsonParseError::NoError)
+    throw Exception(QStringLiteral("FormatException: ") + error.errorString());
+  if (!doc.isObject()) throw Exception(QStringLiteral("FormatException: not a JSON object"));
+  return doc.object();
+}
+
+QCoro::Task<std::optional<QString>> idToken() {
+  try {
+    const QString token = co_await CloudAuth::idToken(false);
+    if (token.isEmpty()) co_return std::nullopt;
+    co_return token;
+  } catch (...) {
+    // Nobody signed in, or the token could not be had: the request goes
+    // without one and the service answers for itself.
+    co_return std::nullopt;
+  }
+}
+
+enum class Verb { Get, Post, Delete };
+
+struct HttpReply {
+  int status = 0;
+  QByteArray body;
+};
+
+struct Request {
+  Verb verb = Verb::Get;
+  QUrl url;
+  std::optional<QString> token;
+  QByteArray contentType;
+  QByteArray body;
+  QIODevice* bodyDevice = nullptr;  // streamed body (outlives the request)
+  std::chrono::milliseconds limit{0};
+  QString operation;  // "list", "upload", ... for the failure texts
+  QString subject;    // the path or prefix
+  // Takes the body of a 200 reply piece by piece instead of collecting it;
+  // false stops the transfer.
+  std::function<bool(const QByteArray&)> sink;
+};
+
+// Sends one request and waits for its end, or aborts it at its time-out.
+QCoro::Task<HttpReply> send(Request request) {
+  QNetworkRequest req(request.url);
+  req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  if (request.token)
+    req.setRawHeader("Authorization", "Firebase " + request.token->toUtf8());
+  if (!request.contentType.isEmpty()) req.setRawHeader("Content-Type", request.contentType);
+  QNetworkAccessManager* manager = DesktopStorageRest::networkAccessManager();
+  QNetworkReply* raw = nullptr;
+  switch (request.verb) {
+    case Verb::Get:
+      raw = manager->get(req);
+      break;
+    case Verb::Delete:
+      raw = manager->deleteResource(req);
+      break;
+    case Verb::Post:
+      if (request.bodyDevice) {
+        req.setHeader(QNetworkRequest::ContentLengthHeader, request.bodyDevice->size());
+        raw = manager->post(req, request.bodyDevice);
+      } else {
+        raw = manager->post(req, request.body);
+      }
+      break;
+  }
+  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+      raw, [](QNetworkReply* r) { r->deleteLater(); });
+
+  HttpReply result;
+  // Shared with the reply's handlers, which may run after this frame ended.
+  struct Flags {
+    bool timedOut = false;
+    bool sinkRefused = false;
+  };
+  auto flags = std::make_shared<Flags>();
+  QNetworkReply* r = reply.get();
+  // Aborts from the event loop, never from inside one of the reply's own
+  // signals (this coroutine resumes on "finished" and may end at once).
+  auto abortLater = [r] { QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection); };
+  auto statusOf = [](QNetworkReply* rep) {
+    return rep->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  };
+  auto drain = [&result, flags, &request, statusOf, abortLater](QNetworkReply* rep) {
+    while (rep->bytesAvailable() > 0 && !flags->sinkRefused) {
+      const QByteArray piece = rep->read(kPiece);
+      if (piece.isEmpty()) break;
+      if (request.sink && statusOf(rep) == 200) {
+        if (!request.sink(piece)) {
+          flags->sinkRefused = true;
+          abortLater();
+        }
+      } else if (result.body.size() < 16 * 1024 * 1024) {
+        result.body.append(piece);
+      }
+    }
+  };
+  QMetaObject::Connection streaming;
+  if (request.sink) {
+    r->setReadBufferSize(kReadBuffer);
+    streaming = QObject::connect(r, &QNetworkReply::readyRead, r, [r, &drain] { drain(r); });
+  }
+  auto* timer = new QTimer(r);
+  timer->setSingleShot(true);
+  QObject::connect(timer, &QTimer::timeout, r, [flags, abortLater] {
+    flags->timedOut = true;
+    abortLater();
+  });
+  timer->start(request.limit);
+  if (!r->isFinished()) co_await r;
+  timer->stop();
+  QObject::disconnect(streaming);
+  drain(r);
+  const bool timedOut = flags->timedOut;
+  const bool sinkRefused = flags->sinkRefused;
+
+  const QString subject = quoted(request.subject);
+  if (timedOut)
+    throw Exception(QStringLiteral("Storage %1 timed out for %2").arg(request.operation, subject));
+  if (sinkRefused)
+    throw Exception(QStringLiteral("Storage %1 for %2 could not be written to disk")
+                        .arg(request.operation, subject));
+  result.status = statusOf(reply.get());
+  if (result.status == 0)
+    throw Exception(QStringLiteral("Storage %1 failed for %2: %3")
+                        .arg(request.operation, subject, reply->errorString()));
+  // A status that arrived over a broken transfer (a truncated body, a
+  // dropped connection) is no success.
+  const QNetworkReply::NetworkError error = reply->error();
+  if (result.status >= 200 && result.status < 300 && error != QNetworkReply::NoError)
+    throw Exception(QStringLiteral("Storage %1 failed for %2: %3")
+                        .arg(request.operation, subject, reply->errorString()));
+  co_return result;
+}
+
+QCoro::Task<StorageListResult> listLevel(QString prefix) {
+  const std::optional<QString> token = co_await idToken();
+  QString normalised = prefix;
+  if (!normalised.isEmpty() && !normalised.endsWith(QLatin1Char('/')))
+    normalised += QLatin1Char('/');
+  StorageListResult result;
+  QString pageToken;
+  const QString base = origin() + QStringLiteral("/v0/b/") + bucket() + QStringLiteral("/o");
+  for (;;) {
+    QByteArray query = "prefix=" + formEncode(normalised) + "&delimiter=" + formEncode("/");
+    if (!pageToken.isEmpty()) query += "&pageToken=" + formEncode(pageToken);
+    Request request;
+    request.url = strictUrl(base + QLatin1Char('?') + QString::fromLatin1(query));
+    request.token = token;
+    request.limit = gShortLimit;
+    request.operation = QStringLiteral("list");
+    request.subject = normalised;
+    const HttpReply reply = co_await send(std::move(request));
+    if (reply.status != 200)
+      throw StorageHttpException(reply.status, QStringLiteral("Storage list HTTP %1 for %2: %3")
+                          .arg(reply.status)
+                          .arg(quoted(normalised), QString::fromUtf8(reply.body)));
+    const QJsonObject json = decodeObject(reply.body);
+    for (const QJsonValue& entry : json.value(QStringLiteral("prefixes")).toArray()) {
+      QString text = entry.toString();
+      if (text.endsWith(QLatin1Char('/'))) text.chop(1);
+      result.prefixes.append(text);
+    }
+    for (const QJsonValue& entry : json.value(QStringLiteral("items")).toArray()) {
+      const QString name = entry.toObject().value(QStringLiteral("name")).toString();
+      if (!name.isEmpty()) result.items.append(name);
+    }
+    pageToken = json.value(QStringLiteral("nextPageToken")).toString();
+    if (pageToken.isEmpty()) co_return result;
+  }
+}
+
+QCoro::Task<void> walk(QString prefix, QStringList* names) {
+  const StorageListResult level = co_await listLevel(prefix);
+  names->append(level.items);
+  for (const QString& sub : level.prefixes) co_await walk(sub, names);
+}
+
+std::optional<qint64> sizeOf(const QJsonValue& value) {
+  QString text;
+  if (value.isString())
+    text = value.toString();
+  else if (value.isDouble())
+    text = QString::number(value.toInteger());
+  else
+    return std::nullopt;
+  bool ok = false;
+  const qint64 size = text.toLongLong(&ok);
+  if (!ok) return std::nullopt;
+  return size;
+}
+
+std::optional<QDateTime> timeOf(const QJsonValue& value) {
+  if (!value.isString()) return std::nullopt;
+  const QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+  if (!time.isValid()) return std::nullopt;
+  return time;
+}
+
+// The upload of one object: from bytes or streamed from `device`.
+QCoro::Task<std::optional<QString>> upload(QString name, QByteArray bytes, QIODevice* device,
+                                           std::optional<QString> contentType) {
+  const std::optional<QString> token = co_await idToken();
+  Request request;
+  request.verb = Verb::Post;
+  request.url = strictUrl(origin() + QStringLiteral("/v0/b/") + bucket() +
+                          QStringLiteral("/o?uploadType=media&name=") +
+                          DesktopStorageRest::encodeComponent(name));
+  request.token = token;
+  request.contentType = contentType && !contentType->isEmpty()
+                            ? contentType->toUtf8()
+                            : QByteArrayLiteral("application/octet-stream");
+  request.body = std::move(bytes);
+  request.bodyDevice = device;
+  request.limit = gLongLimit;
+  request.operation = QStringLiteral("upload");
+  request.subject = name;
+  const HttpReply reply = co_await send(std::move(request));
+  if (reply.status != 200)
+    throw StorageHttpException(reply.status, QStringLiteral("Storage upload HTTP %1 for %2: %3")
+                        .arg(reply.status)
+                        .arg(quoted(name), QString::fromUtf8(reply.body)));
+  co_return downloadUrlOf(name, decodeObject(reply.body));
+}
+
+}  // namespace
+
+QString DesktopStorageRest::encodeComponent(const QString& text) {
+  QByteArray out;
+  for (const char c : text.toUtf8()) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
+        QByteArray("-_.!~*'()").contains(c)) {
+      out.append(c);
+    } else {
+      out.append('%');
+      out.append(QByteArray::number(u >> 4, 16).toUpper());
+      out.append(QByteArray::number(u & 0xF, 16).toUpper());
+    }
+  }
+  return QString::fromLatin1(out);
+}
+
+QString DesktopStorageRest::objectUrl(const QString& path, const QString& query) {
+  QString url = origin() + QStringLiteral("/v0/b/") + bucket() + QStringLiteral("/o/") +
+                encodeComponent(path);
+  if (!query.isEmpty()) url += QLatin1Char('?') + query;
+  return url;
+}
+
+void DesktopStorageRest::setTimeouts(std::chrono::milliseconds shortLimit,
+                                     std::chrono::milliseconds longLimit) {
+  gShortLimit = shortLimit;
+  gLongLimit = longLimit;
+}
+
+void DesktopStorageRest::setNetworkAccessManager(QNetworkAccessManager* manager) {
+  gManager = manager;
+}
+
+QNetworkAccessManager* DesktopStorageRest::networkAccessManager() {
+  if (!gManager) gManager = new TrustedNetworkAccessManager(QCoreApplication::instance());
+  return gManager;
+}
+
+QCoro::Task<StorageListResult> DesktopStorageRest::list(QString prefix) {
+  co_return co_await listLevel(std::move(prefix));
+}
+
+QCoro::Task<QStringList> DesktopStorageRest::listAllRecursive(QString prefix) {
+  QStringList names;
+  co_await walk(std::move(prefix), &names);
+  co_return names;
+}
+
+QCoro::Task<StorageObjectMetadata> DesktopStorageRest::metadata(QString path) {
+  const std::optional<QString> token = co_await idToken();
+  Request request;
+  request.url = strictUrl(objectUrl(path));
+  request.token = token;
+  request.limit = gShortLimit;
+  request.operation = QStringLiteral("metadata");
+  request.subject = path;
+  const HttpReply reply = co_await send(std::move(request));
+  if (reply.status != 200)
+    throw StorageHttpException(reply.status, QStringLiteral("Storage metadata HTTP %1 for %2").arg(reply.status).arg(quoted(path)));
+  const QJsonObject json = decodeObject(reply.body);
+  StorageObjectMetadata meta;
+  meta.size = sizeOf(json.value(QStringLiteral("size")));
+  meta.updated = timeOf(json.value(QStringLiteral("updated")));
+  if (json.value(QStringLiteral("contentType")).isString())
+    meta.contentType = json.value(QStringLiteral("contentType")).toString();
+  meta.downloadUrl = downloadUrlOf(path, json);
+  co_return meta;
+}
+
+QCoro::Task<std::optional<QString>> DesktopStorageRest::uploadBytes(
+    QString name, QByteArray bytes, std::optional<QString> contentType) {
+  co_return co_await upload(std::move(name), std::move(bytes), nullptr, std::move(contentType));
+}
+
+QCoro::Task<std::optional<QString>> DesktopStorageRest::uploadString(QString name, QString text) {
+  std::optional<QString> type = QStringLiteral("text/csv");
+  co_return co_await upload(std::move(name), text.toUtf8(), nullptr, std::move(type));
+}
+
+QCoro::Task<std::optional<QString>> DesktopStorageRest::uploadFile(
+    QString name, QString localPath, std::optional<QString> contentType) {
+  QFile file(localPath);
+  if (!file.open(QIODevice::ReadOnly))
+    throw Exception(QStringLiteral("Cannot read %1: %2").arg(localPath, file.errorString()));
+  co_return co_await upload(std::move(name), QByteArray(), &file, std::move(contentType));
+}
+
+QCoro::Task<QByteArray> DesktopStorageRest::downloadBytes(QString path) {
+  const std::optional<QString> token = co_await idToken();
+  Request request;
+  request.url = strictUrl(objectUrl(path, QStringLiteral("alt=media")));
+  request.token = token;
+  request.limit = gLongLimit;
+  request.operation = QStringLiteral("download");
+  request.subject = path;
+  const HttpReply reply = co_await send(std::move(request));
+  if (reply.status != 200)
+    throw StorageHttpException(reply.status, QStringLiteral("Storage download HTTP %1 for %2").arg(reply.status).arg(quoted(path)));
+  co_return reply.body;
+}
+
+QCoro::Task<void> DesktopStorageRest::downloadToFile(QString path, QString targetPath) {
+  const std::optional<QString> token = co_await idToken();
+  QSaveFile out(targetPath);
+  if (!out.open(QIODevice::WriteOnly))
+    throw Exception(QStringLiteral("Cannot write %1: %2").arg(targetPath, out.errorString()));
+  Request request;
+  request.url = strictUrl(objectUrl(path, QStringLiteral("alt=media")));
+  request.token = token;
+  request.limit = gLongLimit;
+  request.operation = QStringLiteral("download");
+  request.subject = path;
+  QSaveFile* file = &out;
+  request.sink = [file](const QByteArray& piece) { return file->write(piece) == piece.size(); };
+  HttpReply reply;
+  try {
+    reply = co_await send(std::move(request));
+  } catch (...) {
+    out.cancelWriting();
+    throw;
+  }
+  if (reply.status != 200) {
+    out.cancelWriting();
+    throw StorageHttpException(reply.status, QStringLiteral("Storage download HTTP %1 for %2").arg(reply.status).arg(quoted(path)));
+  }
+  if (!out.commit())
+    throw Exception(QStringLiteral("Cannot write %1: %2").arg(targetPath, out.errorString()));
+}
+
+QCoro::Task<void> DesktopStorageRest::deleteObject(QString path) {
+  const std::optional<QString> token = co_await idToken();
+  Request request;
+  request.verb = Verb::Delete;
+  request.url = strictUrl(objectUrl(path));
+  request.token = token;
+  request.limit = gShortLimit;
+  request.operation = QStringLiteral("delete");
+  request.subject = path;
+  const HttpReply reply = co_await send(std::move(request));
+  if (reply.status != 200 && reply.status != 204 && reply.status != 404)
+    throw StorageHttpException(reply.status, QStringLiteral("Storage delete HTTP %1 for %2").arg(reply.status).arg(quoted(path)));
+}
+
+}  // namespace vexo

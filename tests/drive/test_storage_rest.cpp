@@ -1,0 +1,259 @@
+// The cloud storage REST client against the storage stand-in.
+#include <QDir>
+#include <QJsonDocument>
+#include <QTest>
+
+#include "drive/drive_fixture.h"
+#include "services/storage/desktop_storage_rest.h"
+#include "utils/app_settings.h"
+
+using namespace vexo;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString failureOf(QCoro::Task<void>&& task) {
+  try {
+    test::await(std::move(task));
+  } catch (const Exception& e) {
+    return e.toString();
+  }
+  return QString();
+}
+
+template <class T>
+QString failureOf(QCoro::Task<T>&& task) {
+  try {
+    test::await(std::move(task));
+  } catch (const Exception& e) {
+    return e.toString();
+  }
+  return QString();
+}
+
+}  // namespace
+
+class StorageRestTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<test::DriveFixture> fx;
+  // Servers of a single test, stopped after it.
+  std::unique_ptr<test::HttpStandIn> scripted;
+  std::unique_ptr<test::StorageStandIn> other;
+
+  // A plain scripted server in place of the stand-in.
+  test::HttpStandIn& useServer() {
+    scripted = std::make_unique<test::HttpStandIn>();
+    qputenv("VEXO_STORAGE_ORIGIN", scripted->origin().toUtf8());
+    AppSettings::instance().reload();
+    return *scripted;
+  }
+  // Another storage stand-in in place of the fixture's.
+  test::StorageStandIn& useStandIn(const test::StorageStandIn::Options& options) {
+    other = std::make_unique<test::StorageStandIn>(options);
+    qputenv("VEXO_STORAGE_ORIGIN", other->origin().toUtf8());
+    qputenv("VEXO_STORAGE_BUCKET", other->bucket().toUtf8());
+    AppSettings::instance().reload();
+    return *other;
+  }
+
+ private slots:
+  void init() {
+    fx = std::make_unique<test::DriveFixture>();
+    DesktopStorageRest::setTimeouts(30s, 300s);
+  }
+  void cleanup() {
+    test::DriveFixture::dropConnections();
+    scripted.reset();
+    other.reset();
+    fx.reset();
+  }
+
+  void listingJoinsPagesAndStripsFolderSlashes() {
+    test::StorageStandIn::Options options;
+    options.pageSize = 2;
+    test::StorageStandIn& paged = useStandIn(options);
+    for (const char* name : {"12/a.txt", "12/b.txt", "12/c.txt", "12/Ann/.keep", "12/Bob/x.pdf"})
+      paged.putObject(QString::fromLatin1(name), "x");
+    const StorageListResult result = test::await(DesktopStorageRest::list(QStringLiteral("12")));
+    QCOMPARE(result.prefixes, QStringList({"12/Ann", "12/Bob"}));
+    QCOMPARE(result.items, QStringList({"12/a.txt", "12/b.txt", "12/c.txt"}));
+    QCOMPARE(paged.requestCount("list"), 3);
+    // With and without the trailing "/": the same requests.
+    paged.http().clearRequests();
+    test::await(DesktopStorageRest::list(QStringLiteral("12/")));
+    const auto requests = paged.http().requests();
+    QCOMPARE(requests.first().query, QStringLiteral("prefix=12%2F&delimiter=%2F"));
+    QVERIFY(requests.at(1).query.contains(QStringLiteral("&pageToken=")));
+  }
+
+  void listingOfTheTopSendsAnEmptyPrefix() {
+    fx->storage.putObject(QStringLiteral("12/.keep"), QByteArray());
+    const StorageListResult result = test::await(DesktopStorageRest::list(QString()));
+    QCOMPARE(result.prefixes, QStringList({"12"}));
+    QCOMPARE(fx->storage.http().requests().last().query, QStringLiteral("prefix=&delimiter=%2F"));
+  }
+
+  void emptyPageTokenEndsTheListing() {
+    test::HttpStandIn& server = useServer();
+    server.script("GET", "/v0/b/" + fx->storage.bucket() + "/o",
+                  test::ScriptedReply::json(R"({"items":[{"name":"12/a"}],"prefixes":["12/b/"],"nextPageToken":""})"));
+    const StorageListResult result = test::await(DesktopStorageRest::list(QStringLiteral("12")));
+    QCOMPARE(result.items, QStringList({"12/a"}));
+    QCOMPARE(result.prefixes, QStringList({"12/b"}));
+    QCOMPARE(server.requests().size(), 1);
+  }
+
+  // Names with characters that mean something in a URL reach the service intact.
+  void namesAreEncoded_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("space and slash") << "12/Ann Lee/scan 1.pdf";
+    QTest::newRow("plus and ampersand") << "12/a+b & c/x.txt";
+    QTest::newRow("non-ASCII") << "12/Jürgen/ü.txt";
+    QTest::newRow("kept marks") << "12/(a)!*'~/x.txt";
+  }
+  void namesAreEncoded() {
+    QFETCH(QString, name);
+    test::await(DesktopStorageRest::uploadBytes(name, "hello", QStringLiteral("text/plain")));
+    QVERIFY(fx->storage.hasObject(name));
+    const QString folder = name.section('/', 0, -2);
+    const StorageListResult level = test::await(DesktopStorageRest::list(folder));
+    QCOMPARE(level.items, QStringList({name}));
+    QCOMPARE(test::await(DesktopStorageRest::downloadBytes(name)), QByteArray("hello"));
+    test::await(DesktopStorageRest::deleteObject(name));
+    QVERIFY(!fx->storage.hasObject(name));
+  }
+
+  void objectUrlEncodesAsOneComponent() {
+    const QString url = DesktopStorageRest::objectUrl(QStringLiteral("12/a b/ü!*'().pdf"));
+    QVERIFY2(url.endsWith(QStringLiteral("/o/12%2Fa%20b%2F%C3%BC!*'().pdf")), qPrintable(url));
+    fx->storage.putObject(QStringLiteral("12/a b/x.pdf"), "x");
+    test::await(DesktopStorageRest::metadata(QStringLiteral("12/a b/x.pdf")));
+    QCOMPARE(fx->storage.http().requests().last().path,
+             "/v0/b/" + fx->storage.bucket() + "/o/12%2Fa%20b%2Fx.pdf");
+  }
+
+  void metadataIsRead() {
+    test::HttpStandIn& server = useServer();
+    const QString base = "/v0/b/" + fx->storage.bucket() + "/o/";
+    server.script("GET", base + "a", test::ScriptedReply::json(
+        R"({"size":"123","updated":"2024-01-15T10:30:00.123Z","contentType":"application/pdf","downloadTokens":"t1,t2"})"));
+    server.script("GET", base + "b", test::ScriptedReply::json(R"({"size":"x","updated":"yesterday"})"));
+    const StorageObjectMetadata a = test::await(DesktopStorageRest::metadata(QStringLiteral("a")));
+    QCOMPARE(a.size, std::optional<qint64>(123));
+    QCOMPARE(a.updated->toUTC(), QDateTime(QDate(2024, 1, 15), QTime(10, 30, 0, 123), Qt::UTC));
+    QCOMPARE(a.contentType, std::optional<QString>(QStringLiteral("application/pdf")));
+    QVERIFY(a.downloadUrl->endsWith(QStringLiteral("/o/a?alt=media&token=t1")));
+    const StorageObjectMetadata b = test::await(DesktopStorageRest::metadata(QStringLiteral("b")));
+    QVERIFY(!b.size && !b.updated && !b.contentType && !b.downloadUrl);
+  }
+
+  void statusesAndFailureTexts() {
+    fx->storage.putObject(QStringLiteral("12/x"), "x");
+    // A delete of something already gone succeeds.
+    test::await(DesktopStorageRest::deleteObject(QStringLiteral("12/x")));
+    test::await(DesktopStorageRest::deleteObject(QStringLiteral("12/x")));
+    test::StorageStandIn::Failure refused;
+    refused.status = 403;
+    refused.body = R"({"error":"denied"})";
+    fx->storage.addFailure(refused);
+    QCOMPARE(failureOf(DesktopStorageRest::deleteObject(QStringLiteral("12/x"))),
+             QStringLiteral("Exception: Storage delete HTTP 403 for \"12/x\""));
+    QCOMPARE(failureOf(DesktopStorageRest::list(QStringLiteral("12"))),
+             QStringLiteral("Exception: Storage list HTTP 403 for \"12/\": {\"error\":\"denied\"}"));
+    QCOMPARE(failureOf(DesktopStorageRest::metadata(QStringLiteral("12/y"))),
+             QStringLiteral("Exception: Storage metadata HTTP 403 for \"12/y\""));
+    QCOMPARE(failureOf(DesktopStorageRest::downloadBytes(QStringLiteral("12/y"))),
+             QStringLiteral("Exception: Storage download HTTP 403 for \"12/y\""));
+    QCOMPARE(failureOf(DesktopStorageRest::uploadBytes(QStringLiteral("12/y"), "y", std::nullopt)),
+             QStringLiteral("Exception: Storage upload HTTP 403 for \"12/y\": {\"error\":\"denied\"}"));
+  }
+
+  void deleteAnswering200Succeeds() {
+    test::StorageStandIn::Options options;
+    options.deleteStatus = 200;
+    test::StorageStandIn& standIn = useStandIn(options);
+    standIn.putObject(QStringLiteral("12/x"), "x");
+    test::await(DesktopStorageRest::deleteObject(QStringLiteral("12/x")));
+    QVERIFY(!standIn.hasObject(QStringLiteral("12/x")));
+  }
+
+  void uploadsCarryTypeAndToken() {
+    const std::optional<QString> url =
+        test::await(DesktopStorageRest::uploadBytes(QStringLiteral("12/a.bin"), "abc", std::nullopt));
+    const test::RecordedRequest upload = fx->storage.http().requests().last();
+    QCOMPARE(upload.header("content-type"), QStringLiteral("application/octet-stream"));
+    QCOMPARE(upload.header("authorization"), QStringLiteral("Firebase id-token-1"));
+    QCOMPARE(upload.query, QStringLiteral("uploadType=media&name=12%2Fa.bin"));
+    const QString token =
+        fx->storage.objectMetadata(QStringLiteral("12/a.bin")).value("downloadTokens").toString();
+    QCOMPARE(url, std::optional<QString>(DesktopStorageRest::objectUrl(
+                      QStringLiteral("12/a.bin"), QStringLiteral("alt=media&token=") + token)));
+  }
+
+  void withoutUserNoAuthorizationIsSent() {
+    fx->signedIn = false;
+    fx->storage.setRequiredIdToken(QStringLiteral("id-token-1"));
+    const QString failure = failureOf(DesktopStorageRest::list(QStringLiteral("12")));
+    QVERIFY(failure.startsWith(QStringLiteral("Exception: Storage list HTTP 401")));
+    QVERIFY(!fx->storage.http().requests().last().headers.contains(QStringLiteral("authorization")));
+  }
+
+  void uploadReplyWithoutTokensGivesNoUrl() {
+    test::HttpStandIn& server = useServer();
+    server.script("POST", "/v0/b/" + fx->storage.bucket() + "/o", test::ScriptedReply::json(R"({"name":"a"})"));
+    QCOMPARE(test::await(DesktopStorageRest::uploadString(QStringLiteral("a"), QStringLiteral("x,y"))),
+             std::optional<QString>());
+    QCOMPARE(server.requests().last().header("content-type"), QStringLiteral("text/csv"));
+  }
+
+  void notJsonFailsWithTheDecoderError() {
+    test::HttpStandIn& server = useServer();
+    server.script("GET", "/v0/b/" + fx->storage.bucket() + "/o", test::ScriptedReply::json("<html>"));
+    QVERIFY(failureOf(DesktopStorageRest::list(QStringLiteral("12"))).startsWith("Exception: FormatException"));
+  }
+
+  void stalledRequestsTimeOut() {
+    DesktopStorageRest::setTimeouts(300ms, 300ms);
+    test::StorageStandIn::Failure stall;
+    stall.stall = true;
+    fx->storage.addFailure(stall);
+    QCOMPARE(failureOf(DesktopStorageRest::list(QStringLiteral("12"))),
+             QStringLiteral("Exception: Storage list timed out for \"12/\""));
+    QCOMPARE(failureOf(DesktopStorageRest::downloadToFile(QStringLiteral("12/x"), fx->scratch.filePath("x"))),
+             QStringLiteral("Exception: Storage download timed out for \"12/x\""));
+    QVERIFY(!QFile::exists(fx->scratch.filePath("x")));
+  }
+
+  // A download is written whole or not at all.
+  void truncatedDownloadLeavesTheTargetAlone() {
+    fx->storage.putObject(QStringLiteral("12/big.bin"), QByteArray(300000, 'b'));
+    const QString target = fx->localFile(QStringLiteral("out/big.bin"), "old content");
+    test::StorageStandIn::Failure cut;
+    cut.operation = test::StorageStandIn::kDownload;
+    cut.truncateAfter = 1000;
+    cut.times = 1;
+    fx->storage.addFailure(cut);
+    QVERIFY(!failureOf(DesktopStorageRest::downloadToFile(QStringLiteral("12/big.bin"), target)).isEmpty());
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("old content"));
+    file.close();
+    test::await(DesktopStorageRest::downloadToFile(QStringLiteral("12/big.bin"), target));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray(300000, 'b'));
+    // No temporary file is left beside it.
+    QCOMPARE(QDir(QFileInfo(target).path()).entryList(QDir::Files), QStringList({"big.bin"}));
+  }
+
+  void recursiveListingIsDepthFirst() {
+    for (const char* name : {"12/A/x", "12/A/B/y", "12/A/C/z", "12/A/B/D/w", "12/A/v"})
+      fx->storage.putObject(QString::fromLatin1(name), "1");
+    QCOMPARE(test::await(DesktopStorageRest::listAllRecursive(QStringLiteral("12/A"))),
+             QStringList({"12/A/v", "12/A/x", "12/A/B/y", "12/A/B/D/w", "12/A/C/z"}));
+  }
+};
+
+QTEST_MAIN(StorageRestTest)
+#include "test_storage_rest.moc"
