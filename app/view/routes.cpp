@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "view/init_screen/desktop_login.h"
 #include "view/init_screen/splash.h"
 
 namespace vexo::routes {
@@ -22,7 +23,7 @@ QWidget* pending(const QString& name) {
 }  // namespace
 
 QWidget* makeSplash() { return new Splash; }
-QWidget* makeLogin() { return pending(QStringLiteral("DesktopLogin")); }
+QWidget* makeLogin() { return new DesktopLogin; }
 QWidget* makeMainView() { return pending(QStringLiteral("DesktopMainView")); }
 
 }  // namespace vexo::routes

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include <QCoro/QCoroTask>
+
+#include "controls/app_icons.h"
+
+class QPushButton;
+
+namespace vexo {
+
+class Spinner;
+
+// What became of a confirmation: the action ran and succeeded, the action ran
+// and failed (with the failure's text), or the user cancelled (the "Cancel"
+// button, a tap outside, the Escape key).
+struct ConfirmOutcome {
+  enum class Kind { done, failed, cancelled };
+  Kind kind = Kind::cancelled;
+  QString message;  // the failure's text when failed
+};
+
+// The shared delete confirmation: a heading with a red badge and the title, the
+// message followed by the highlighted name in bold, then "Cancel" and "Delete".
+// "Delete" runs the confirm action once, with both buttons disabled and a
+// spinner in the red button meanwhile, then closes the dialog with the action's
+// outcome. Open it with AppConfirmDialog::open.
+class AppConfirmDialog : public QWidget {
+  Q_OBJECT
+ public:
+  using ConfirmAction = std::function<QCoro::Task<void>()>;
+
+  AppConfirmDialog(QString title, QString message, QString highlightedName, AppIcon icon,
+                   ConfirmAction onConfirm, QWidget* parent = nullptr);
+
+  // Shows `dialog` as a modal dialog over the navigator that holds `context`
+  // and gives its outcome once it closes. With `reportFailure` (openers that
+  // tell nothing of their own) a failed action also shows the error toast
+  // "Delete failed: " followed by the failure's text.
+  static QCoro::Task<ConfirmOutcome> open(QWidget* context, AppConfirmDialog* dialog,
+                                          bool reportFailure);
+
+  bool isBusy() const { return busy_; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QCoro::Task<void> _confirm();
+  void close(const QVariant& result);
+
+  ConfirmAction onConfirm_;
+  bool busy_ = false;
+  QPushButton* cancel_;
+  QPushButton* delete_;
+  Spinner* spinner_;
+};
+
+}  // namespace vexo

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QScrollArea>
+
+class QLabel;
+
+namespace vexo {
+
+class TextMontserrat;
+
+// The empty-state block of a list: a scrollable, centred column with the
+// image (200 x 200 on a narrow window, 400 x 400 otherwise), the title and
+// the subtitle.
+class NoPageFound : public QScrollArea {
+  Q_OBJECT
+ public:
+  NoPageFound(QString title, QString subTitle, QString image, QWidget* parent = nullptr);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void applyBreakpoint();
+  QString imagePath_;
+  QLabel* image_;
+  TextMontserrat* title_;
+  TextMontserrat* subtitle_;
+  int shownSide_ = 0;
+};
+
+}  // namespace vexo

@@ -1,0 +1,151 @@
+#include "services/auth/firebase_rest_auth.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <QUrlQuery>
+#include <memory>
+
+#include <QCoro/QCoroSignal>
+
+#include "utils/app_settings.h"
+#include "utils/trusted_network.h"
+
+namespace vexo {
+namespace {
+
+QNetworkAccessManager& accessManager() {
+  // One manager for every identity call; it goes with the application object.
+  static QPointer<QNetworkAccessManager> manager;
+  if (!manager) manager = new TrustedNetworkAccessManager(QCoreApplication::instance());
+  return *manager;
+}
+
+[[noreturn]] void throwNetworkError() {
+  throw FirebaseRestAuthException(
+      QStringLiteral("NETWORK_ERROR"),
+      QStringLiteral("Could not reach the authentication service. Check your connection."));
+}
+
+QString valueText(const QJsonValue& value) {
+  if (value.isString()) return value.toString();
+  if (value.isDouble()) return QString::number(value.toDouble());
+  if (value.isBool()) return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+  if (value.isObject())
+    return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+  if (value.isArray())
+    return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+  return {};
+}
+
+}  // namespace
+
+QString FirebaseRestAuthException::toString() const {
+  return QStringLiteral("FirebaseRestAuthException(%1): %2").arg(code_, message());
+}
+
+int& FirebaseRestAuth::timeoutMs() {
+  static int timeout = 30000;
+  return timeout;
+}
+
+void FirebaseRestAuth::closeIdleConnections() { accessManager().clearConnectionCache(); }
+
+QString FirebaseRestAuth::_apiKey() {
+  return AppSettings::instance().value(QString::fromLatin1(settings_keys::kFirebaseApiKey));
+}
+
+QString FirebaseRestAuth::origin() {
+  QString value =
+      AppSettings::instance().value(QString::fromLatin1(settings_keys::kIdentityOrigin));
+  while (value.endsWith(QLatin1Char('/'))) value.chop(1);
+  return value;
+}
+
+void FirebaseRestAuth::_assertConfigured() {
+  if (_apiKey().isEmpty())
+    throw FirebaseRestAuthException(QStringLiteral("NO_API_KEY"),
+                                    QStringLiteral("Firebase API key not configured for this platform."));
+}
+
+QCoro::Task<QString> FirebaseRestAuth::signIn(QString email, QString password) {
+  return exchange(QStringLiteral("/v1/accounts:signInWithPassword"), std::move(email),
+                  std::move(password));
+}
+
+QCoro::Task<QString> FirebaseRestAuth::signUp(QString email, QString password) {
+  return exchange(QStringLiteral("/v1/accounts:signUp"), std::move(email), std::move(password));
+}
+
+QCoro::Task<QString> FirebaseRestAuth::exchange(QString path, QString email, QString password) {
+  QJsonObject body;
+  body.insert(QStringLiteral("email"), email);
+  body.insert(QStringLiteral("password"), password);
+  body.insert(QStringLiteral("returnSecureToken"), true);
+  const QJsonObject reply = co_await _post(origin() + path, body);
+  const QJsonValue idToken = reply.value(QStringLiteral("idToken"));
+  if (!idToken.isString())
+    throw Exception(QStringLiteral("The authentication reply holds no ID token"));
+  co_return idToken.toString();
+}
+
+QCoro::Task<QJsonObject> FirebaseRestAuth::_post(QString url, QJsonObject body) {
+  _assertConfigured();
+
+  QUrl target(url);
+  QUrlQuery query(target);
+  query.addQueryItem(QStringLiteral("key"), _apiKey());
+  target.setQuery(query);
+  if (!target.isValid() || target.scheme().isEmpty()) throwNetworkError();
+
+  QNetworkRequest request(target);
+  request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+  const QByteArray payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
+
+  std::unique_ptr<QNetworkReply> reply(accessManager().post(request, payload));
+  // The whole exchange has one deadline, not an inactivity limit.
+  bool timedOut = false;
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, reply.get(), [&timedOut, r = reply.get()] {
+    timedOut = true;
+    r->abort();
+  });
+  deadline.start(timeoutMs());
+  if (!reply->isFinished()) co_await qCoro(reply.get(), &QNetworkReply::finished);
+  deadline.stop();
+
+  const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (timedOut || !statusAttribute.isValid()) throwNetworkError();
+  const int status = statusAttribute.toInt();
+
+  QJsonParseError parseError;
+  const QJsonDocument parsed = QJsonDocument::fromJson(reply->readAll(), &parseError);
+  const bool parsedOk = parseError.error == QJsonParseError::NoError;
+
+  if (status == 200) {
+    if (parsedOk && parsed.isObject()) co_return parsed.object();
+    throw FirebaseRestAuthException(QStringLiteral("BAD_RESPONSE"),
+                                    QStringLiteral("Unexpected response from the authentication service."));
+  }
+
+  QJsonObject error;
+  if (parsedOk && parsed.isObject()) {
+    const QJsonValue member = parsed.object().value(QStringLiteral("error"));
+    if (member.isObject()) error = member.toObject();
+  }
+  const QJsonValue message = error.value(QStringLiteral("message"));
+  const QString messageText = valueText(message);
+  if (!message.isUndefined() && !message.isNull())
+    throw FirebaseRestAuthException(messageText, messageText);
+  throw FirebaseRestAuthException(
+      QStringLiteral("HTTP_%1").arg(status),
+      QStringLiteral("Authentication failed (HTTP %1).").arg(status));
+}
+
+}  // namespace vexo

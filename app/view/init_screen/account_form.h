@@ -1,0 +1,154 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QPushButton>
+#include <QWidget>
+#include <optional>
+
+#include "controls/app_icons.h"
+
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class QVBoxLayout;
+class QScrollArea;
+
+namespace vexo {
+
+class Spinner;
+
+// The pieces the three account forms share: labelled fields with a leading
+// icon, the error banner, the busy button, links and the header row. All
+// text is Montserrat.
+namespace account_ui {
+
+inline const QColor kInk(0x0F, 0x17, 0x2A);
+inline const QColor kBody(0x64, 0x74, 0x8B);
+inline const QColor kLabel(0x1E, 0x29, 0x3B);
+inline const QColor kBorder(0xE2, 0xE8, 0xF0);
+inline const QColor kFieldFill(0xF8, 0xFA, 0xFC);
+inline const QColor kHint(0x94, 0xA3, 0xB8);
+inline const QColor kError(0xDC, 0x26, 0x26);
+inline const QColor kSuccess(0x16, 0xA3, 0x4A);
+
+// Compact mode of the sign-in panes: narrower than 520 or lower than 760.
+bool isCompact(const QSize& size);
+
+// The sizes of a form in its regular or compact mode.
+struct Metrics {
+  int title;
+  int subtitle;
+  int label;
+  int input;
+  int fieldHeight;
+  int buttonHeight;
+  int button;
+  int gap;  // between fields
+  static Metrics regular();
+  static Metrics compact();
+};
+
+// True while `screen` is a route of its navigator (not yet popped or replaced).
+bool isOnStack(const QWidget* screen);
+
+// A label, the input box (leading icon, the text, an eye button for
+// passwords) and the rule text under it. Object names: <name> (the
+// QLineEdit), <name>Toggle (eye), <name>Error (rule text).
+class AccountField : public QWidget {
+  Q_OBJECT
+ public:
+  AccountField(const QString& label, const QString& hint, AppIcon icon, bool password,
+               const QString& name, QWidget* parent = nullptr);
+  QLineEdit* input() const { return input_; }
+  QString text() const;
+  void setError(const std::optional<QString>& error);
+  std::optional<QString> error() const;
+  bool isTextHidden() const { return hidden_; }
+  void setMetrics(const Metrics& metrics);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void setTextHidden(bool hidden);
+  void restyle();
+  QLabel* label_;
+  QFrame* box_;
+  IconView* icon_;
+  QLineEdit* input_;
+  QToolButton* eye_ = nullptr;
+  QLabel* error_;
+  bool hidden_ = false;
+  bool focused_ = false;
+  bool hasError_ = false;
+};
+
+// An error icon and the wrapping text, on a light red surface. Hidden while
+// there is no text. Object names "errorBanner" and "errorBannerText".
+class ErrorBanner : public QFrame {
+  Q_OBJECT
+ public:
+  explicit ErrorBanner(QWidget* parent = nullptr);
+  void setText(const std::optional<QString>& text);
+  std::optional<QString> text() const;
+
+ private:
+  QLabel* text_;
+};
+
+// The full-width primary button; while busy it is disabled and shows a white
+// spinner in place of its label.
+class PrimaryButton : public QPushButton {
+  Q_OBJECT
+ public:
+  PrimaryButton(const QString& label, const QString& name, QWidget* parent = nullptr);
+  void setBusy(bool busy);
+  bool isBusy() const { return busy_; }
+  void setMetrics(const Metrics& metrics);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool busy_ = false;
+  Spinner* spinner_;
+};
+
+// A tick box with its text; a click anywhere on the row flips it.
+class TickBox : public QCheckBox {
+  Q_OBJECT
+ public:
+  TickBox(const QString& text, const QString& name, QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
+// A text button in the accent colour.
+class LinkButton : public QPushButton {
+  Q_OBJECT
+ public:
+  LinkButton(const QString& label, const QString& name, int size = 14, QWidget* parent = nullptr);
+};
+
+// The logo tile: a rounded square with a folder glyph.
+QWidget* makeLogoTile(int size, QWidget* parent);
+
+// The header of the sign-up and reset forms: a back button (object name
+// <prefix>Back), the logo tile and "Vexo".
+QWidget* makeHeaderRow(const QString& backName, QWidget* parent, QPushButton** back);
+
+// A label in Montserrat.
+QLabel* makeText(const QString& text, int size, int weight, const QColor& color,
+                 QWidget* parent = nullptr);
+
+// Puts `content` into a vertical scroll view over `pane`, centred both ways
+// while it fits, at most `maxWidth` wide.
+QScrollArea* centreInScroll(QWidget* content, int maxWidth, const QMargins& margins,
+                            QWidget* pane);
+
+}  // namespace account_ui
+}  // namespace vexo

@@ -1,0 +1,234 @@
+#include "view/init_screen/branding_panel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "controls/app_fonts.h"
+#include "utils/global_colors.h"
+#include "view/init_screen/account_form.h"
+
+namespace vexo {
+namespace {
+
+struct Feature {
+  AppIcon icon;
+  const char* title;
+  const char* subtitle;
+};
+
+struct Texts {
+  const char* headline1;
+  const char* headline2;
+  const char* description;
+  Feature features[3];
+};
+
+const char* const kSharedDescription =
+    "Vexo is a document management application for mobile (Android/iOS) and desktop "
+    "(Windows/macOS) platforms. Organize files and folders across multiple use cases with cloud "
+    "or local storage options.";
+
+Texts textsOf(BrandingVariant variant) {
+  switch (variant) {
+    case BrandingVariant::signIn:
+      return {"Organize your files",
+              "across all devices",
+              kSharedDescription,
+              {{AppIcon::devices, "Cross-Platform", "Works on mobile and desktop"},
+               {AppIcon::cloudSync, "Flexible Storage", "Cloud or local storage options"},
+               {AppIcon::sync, "One-Way Sync", "Sync from mobile to desktop"}}};
+    case BrandingVariant::signUp:
+      return {"Everything you need",
+              "to stay organized",
+              kSharedDescription,
+              {{AppIcon::folderSpecial, "Multiple Use Cases", "Patients, Events, Research & more"},
+               {AppIcon::security, "Secure Storage", "Your data, your control"},
+               {AppIcon::offlineBolt, "Offline Access", "Work without internet"}}};
+    case BrandingVariant::passwordReset:
+      break;
+  }
+  return {"Secure access",
+          "to your data",
+          "Don't worry, it happens to the best of us. We'll help you get back into your account "
+          "in no time.",
+          {{AppIcon::shield, "Secure Reset", "Encrypted password reset process"},
+           {AppIcon::timer, "Quick Recovery", "Get back in within minutes"},
+           {AppIcon::supportAgent, "24/7 Support", "We're here to help anytime"}}};
+}
+
+const QColor kWhite70(255, 255, 255, 178);
+const QColor kWhite60(255, 255, 255, 153);
+
+
+}  // namespace
+
+// ---- GridPainter ----------------------------------------------------------------
+
+QList<QLineF> GridPainter::lines(const QSizeF& size) {
+  QList<QLineF> result;
+  for (qreal x = 0; x < size.width(); x += 40) result.append(QLineF(x, 0, x, size.height()));
+  for (qreal y = 0; y < size.height(); y += 40) result.append(QLineF(0, y, size.width(), y));
+  return result;
+}
+
+void GridPainter::paint(QPainter& painter, const QSizeF& size) {
+  painter.save();
+  painter.setPen(QPen(QColor(255, 255, 255, qRound(255 * 0.03)), 1));
+  painter.drawLines(lines(size));
+  painter.restore();
+}
+
+// ---- FeatureItem ----------------------------------------------------------------
+
+FeatureItem::FeatureItem(AppIcon icon, const QString& title, const QString& subtitle,
+                         QWidget* parent)
+    : QWidget(parent) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(16);
+  tile_ = new QFrame(this);
+  tile_->setObjectName(QStringLiteral("featureTile"));
+  tile_->setStyleSheet(QStringLiteral(
+      "QFrame#featureTile { background: rgba(255, 255, 255, 0.10);"
+      " border: 1px solid rgba(255, 255, 255, 0.12); border-radius: 12px; }"));
+  auto* tileLayout = new QHBoxLayout(tile_);
+  tileLayout->setContentsMargins(0, 0, 0, 0);
+  icon_ = new IconView(icon, 24, global_colors::crystal, tile_);
+  tileLayout->addWidget(icon_, 0, Qt::AlignCenter);
+  row->addWidget(tile_, 0, Qt::AlignVCenter);
+  auto* column = new QVBoxLayout;
+  column->setSpacing(2);
+  title_ = account_ui::makeText(title, 16, 600, Qt::white, this);
+  subtitle_ = account_ui::makeText(subtitle, 14, 400, kWhite60, this);
+  subtitle_->setWordWrap(true);
+  column->addWidget(title_);
+  column->addWidget(subtitle_);
+  row->addLayout(column, 1);
+  setCompact(false);
+}
+
+void FeatureItem::setCompact(bool compact) {
+  const int tile = compact ? 40 : 48;
+  tile_->setFixedSize(tile, tile);
+  icon_->setFixedSize(compact ? 20 : 24, compact ? 20 : 24);
+  title_->setFont(app_fonts::montserrat(compact ? 14 : 16, 600));
+  subtitle_->setFont(app_fonts::montserrat(compact ? 12 : 14, 400));
+}
+
+// ---- BrandingPanel ----------------------------------------------------------------
+
+BrandingPanel::BrandingPanel(BrandingVariant variant, QWidget* parent)
+    : QWidget(parent), variant_(variant) {
+  setObjectName(QStringLiteral("BrandingPanel"));
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  const Texts texts = textsOf(variant);
+
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("brandingContent"));
+  content->setAttribute(Qt::WA_TranslucentBackground);
+  column_ = new QVBoxLayout(content);
+  column_->setSpacing(0);
+
+  name_ = account_ui::makeText(QStringLiteral("Vexo"), 28, 700, Qt::white, content);
+  badge_ = account_ui::makeText(QStringLiteral("Data Management Tool"), 12, 600,
+                                global_colors::crystal, content);
+  badge_->setObjectName(QStringLiteral("brandingBadge"));
+  badge_->setStyleSheet(QStringLiteral(
+      "QLabel#brandingBadge { background: rgba(170, 218, 218, 0.12);"
+      " border: 1px solid rgba(170, 218, 218, 0.35); border-radius: 14px; padding: 6px 14px; }"));
+  headline_ = account_ui::makeText(
+      QString::fromUtf8(texts.headline1) + QLatin1Char('\n') + QString::fromUtf8(texts.headline2),
+      40, 700, Qt::white, content);
+  headline_->setObjectName(QStringLiteral("brandingHeadline"));
+  headline_->setWordWrap(true);
+  description_ =
+      account_ui::makeText(QString::fromUtf8(texts.description), 16, 400, kWhite70, content);
+  description_->setObjectName(QStringLiteral("brandingDescription"));
+  description_->setWordWrap(true);
+  description_->setMaximumWidth(540);
+
+  const auto gap = [this] {
+    auto* spacer = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    column_->addSpacerItem(spacer);
+    gaps_.append(spacer);
+  };
+  column_->addWidget(name_);
+  gap();
+  column_->addWidget(badge_, 0, Qt::AlignLeft);
+  gap();
+  column_->addWidget(headline_);
+  gap();
+  column_->addWidget(description_);
+  gap();
+  for (int i = 0; i < 3; ++i) {
+    const Feature& f = texts.features[i];
+    auto* item = new FeatureItem(f.icon, QString::fromUtf8(f.title), QString::fromUtf8(f.subtitle),
+                                 content);
+    features_.append(item);
+    column_->addWidget(item);
+    if (i < 2) gap();
+  }
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("brandingScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget"
+                                       " { background: transparent; }"));
+  scroll->viewport()->setAutoFillBackground(false);
+  if (variant == BrandingVariant::signIn) {
+    // Starts at the top and scrolls when taller than the pane.
+    column_->addStretch(1);
+  } else {
+    // Centred vertically; taller than the pane, it is cut at the bottom.
+    column_->insertStretch(0, 1);
+    column_->addStretch(1);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  }
+  scroll->setWidget(content);
+  outer->addWidget(scroll);
+  applyCompact(false);
+}
+
+void BrandingPanel::applyCompact(bool compact) {
+  compact_ = compact;
+  const int pad = compact ? 32 : 56;
+  column_->setContentsMargins(pad, pad, pad, pad);
+  name_->setFont(app_fonts::montserrat(compact ? 22 : 28, 700));
+  badge_->setFont(app_fonts::montserrat(compact ? 11 : 12, 600));
+  headline_->setFont(app_fonts::montserrat(compact ? 30 : 40, 700));
+  description_->setFont(app_fonts::montserrat(compact ? 14 : 16, 400));
+  // Gaps after the name, the badge, the headline, the description, then between features.
+  const int sizes[] = {compact ? 16 : 24, compact ? 18 : 28, compact ? 14 : 20,
+                       compact ? 24 : 40, compact ? 14 : 20, compact ? 14 : 20};
+  for (int i = 0; i < gaps_.size(); ++i)
+    gaps_[i]->changeSize(0, sizes[i], QSizePolicy::Minimum, QSizePolicy::Fixed);
+  for (FeatureItem* item : features_) item->setCompact(compact);
+  column_->invalidate();
+}
+
+void BrandingPanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (variant_ != BrandingVariant::signIn) return;
+  const bool compact = account_ui::isCompact(size());
+  if (compact != compact_) applyCompact(compact);
+}
+
+void BrandingPanel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  QLinearGradient gradient(QPointF(0, 0), QPointF(width(), height()));
+  gradient.setColorAt(0.0, global_colors::richBlack);
+  gradient.setColorAt(0.55, global_colors::richBlack1.darker(130));
+  gradient.setColorAt(1.0, QColor(0x01, 0x1A, 0x1E));
+  p.fillRect(rect(), gradient);
+  GridPainter::paint(p, QSizeF(size()));
+}
+
+}  // namespace vexo

@@ -1,0 +1,333 @@
+#include "view/init_screen/desktop_sign_up.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <ui_engine/ui_app.h>
+
+#include "controls/app_fonts.h"
+#include "main/app_stores.h"
+#include "model/account_records.h"
+#include "services/api/network_repository.h"
+#include "services/auth/firebase_rest_auth.h"
+#include "services/auth/token_store.h"
+#include "utils/form_validators.h"
+#include "utils/global_colors.h"
+#include "utils/log.h"
+#include "view/init_screen/account_form.h"
+#include "view/init_screen/branding_panel.h"
+#include "view/init_screen/desktop_login.h"
+
+namespace vexo {
+
+using account_ui::AccountField;
+using account_ui::ErrorBanner;
+using account_ui::LinkButton;
+using account_ui::PrimaryButton;
+
+// ---- SignUpForm ----------------------------------------------------------------
+
+SignUpForm::SignUpForm(QWidget* screen, QWidget* parent) : QWidget(parent), screen_(screen) {
+  setObjectName(QStringLiteral("SignUpForm"));
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  setAutoFillBackground(true);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, Qt::white);
+  setPalette(palette);
+
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  QPushButton* back = nullptr;
+  column->addWidget(account_ui::makeHeaderRow(QStringLiteral("signUpBack"), content, &back));
+  connect(back, &QPushButton::clicked, this, [this] {
+    if (ui::Navigator* navigator = ui::Navigator::of(screen_)) navigator->popRoute(screen_);
+  });
+  column->addSpacing(32);
+
+  column->addWidget(
+      account_ui::makeText(QStringLiteral("Create account"), 30, 700, account_ui::kInk, content));
+  column->addSpacing(8);
+  column->addWidget(account_ui::makeText(QStringLiteral("Get started with Vexo today"), 15, 400,
+                                         account_ui::kBody, content));
+  column->addSpacing(28);
+
+  banner_ = new ErrorBanner(content);
+  column->addWidget(banner_);
+  bannerGap_ = new QWidget(content);
+  bannerGap_->setFixedHeight(20);
+  bannerGap_->hide();
+  column->addWidget(bannerGap_);
+
+  name_ = new AccountField(QStringLiteral("Full Name"), QStringLiteral("Enter your full name"),
+                           AppIcon::person, false, QStringLiteral("signUpName"), content);
+  email_ = new AccountField(QStringLiteral("Email"), QStringLiteral("Enter your email"),
+                            AppIcon::email, false, QStringLiteral("signUpEmail"), content);
+  email_->input()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+  password_ = new AccountField(QStringLiteral("Password"), QStringLiteral("Create a password"),
+                               AppIcon::lock, true, QStringLiteral("signUpPassword"), content);
+  confirm_ = new AccountField(QStringLiteral("Confirm Password"),
+                              QStringLiteral("Confirm your password"), AppIcon::lock, true,
+                              QStringLiteral("signUpConfirm"), content);
+  column->addWidget(name_);
+  column->addSpacing(18);
+  column->addWidget(email_);
+  column->addSpacing(18);
+  column->addWidget(password_);
+  column->addSpacing(6);
+  auto* note = account_ui::makeText(QStringLiteral("Must be 8+ chars with uppercase, lowercase & number"),
+                                    12, 400, account_ui::kBody, content);
+  note->setObjectName(QStringLiteral("passwordNote"));
+  note->setWordWrap(true);
+  column->addWidget(note);
+  column->addSpacing(18);
+  column->addWidget(confirm_);
+  column->addSpacing(28);
+
+  create_ = new PrimaryButton(QStringLiteral("Create Account"), QStringLiteral("createAccountButton"),
+                              content);
+  connect(create_, &QPushButton::clicked, this, [this] { _handleSignUp(); });
+  column->addWidget(create_);
+  column->addSpacing(24);
+
+  auto* linkRow = new QHBoxLayout;
+  linkRow->setSpacing(0);
+  linkRow->addStretch(1);
+  linkRow->addWidget(account_ui::makeText(QStringLiteral("Already have an account? "), 14, 400,
+                                          account_ui::kBody, content));
+  auto* signIn = new LinkButton(QStringLiteral("Sign in"), QStringLiteral("signInLink"), 14, content);
+  connect(signIn, &QPushButton::clicked, this, [this] {
+    if (ui::Navigator* navigator = ui::Navigator::of(screen_);
+        navigator && navigator->top() == screen_)
+      navigator->pushReplacement(new DesktopLogin);
+  });
+  linkRow->addWidget(signIn);
+  linkRow->addStretch(1);
+  column->addLayout(linkRow);
+
+  // Every change clears the banner; Enter moves on, the last field submits.
+  const QList<AccountField*> fields = {name_, email_, password_, confirm_};
+  for (int i = 0; i < fields.size(); ++i) {
+    connect(fields[i]->input(), &QLineEdit::textChanged, this,
+            [this] { setErrorText(std::nullopt); });
+    if (i + 1 < fields.size()) {
+      QLineEdit* next = fields[i + 1]->input();
+      connect(fields[i]->input(), &QLineEdit::returnPressed, next, [next] { next->setFocus(); });
+    }
+  }
+  connect(confirm_->input(), &QLineEdit::returnPressed, this, [this] { _handleSignUp(); });
+  // With a confirmation typed, a change of the password checks the whole form.
+  connect(password_->input(), &QLineEdit::textChanged, this, [this] {
+    if (!confirm_->text().isEmpty()) validateAll();
+  });
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(account_ui::centreInScroll(content, 440, QMargins(48, 40, 48, 40), this));
+}
+
+std::optional<QString> SignUpForm::_validateName(const QString& text) {
+  return form_validators::validateName(text);
+}
+
+std::optional<QString> SignUpForm::_validateEmail(const QString& text) {
+  return form_validators::validateEmail(text);
+}
+
+std::optional<QString> SignUpForm::_validatePassword(const QString& text) {
+  return form_validators::validateNewPassword(text);
+}
+
+std::optional<QString> SignUpForm::_validateConfirmPassword(const QString& text) const {
+  return form_validators::validateConfirmPassword(text, password_->text());
+}
+
+bool SignUpForm::validateAll() {
+  name_->setError(_validateName(name_->text()));
+  email_->setError(_validateEmail(email_->text()));
+  password_->setError(_validatePassword(password_->text()));
+  confirm_->setError(_validateConfirmPassword(confirm_->text()));
+  return !name_->error() && !email_->error() && !password_->error() && !confirm_->error();
+}
+
+void SignUpForm::setErrorText(const std::optional<QString>& text) {
+  errorText_ = text;
+  banner_->setText(text);
+  bannerGap_->setVisible(text.has_value());
+}
+
+void SignUpForm::setBusy(bool busy) {
+  busy_ = busy;
+  create_->setBusy(busy);
+}
+
+QString SignUpForm::describeIdentityError(const FirebaseRestAuthException& failure) {
+  const QString& code = failure.code();
+  if (code == QLatin1String("EMAIL_EXISTS"))
+    return QStringLiteral("An account with that email already exists.");
+  if (code == QLatin1String("WEAK_PASSWORD"))
+    return QStringLiteral("Password is too weak. Use at least 8 characters.");
+  if (code == QLatin1String("INVALID_EMAIL"))
+    return QStringLiteral("Please enter a valid email address.");
+  if (code == QLatin1String("NO_API_KEY"))
+    return QStringLiteral("App not configured. Please reinstall.");
+  return failure.message();
+}
+
+QCoro::Task<void> SignUpForm::_handleSignUp() {
+  if (busy_) co_return;
+  setErrorText(std::nullopt);
+  if (!validateAll()) co_return;
+
+  setBusy(true);
+  QPointer<SignUpForm> self(this);
+  QPointer<QWidget> screen(screen_);
+  const QString typedEmail = email_->text();
+  const QString email = typedEmail.trimmed();
+  const QString password = password_->text();
+  const QString name = name_->text().trimmed();
+  std::optional<QString> error;
+  bool registered = false;
+  try {
+    const QString idToken = co_await FirebaseRestAuth::signUp(email, password);
+    // Closed meanwhile: nothing further is sent or shown.
+    if (!self || !account_ui::isOnStack(screen)) co_return;
+    RegisterDoctorDesktopRequest request;
+    request.idToken = idToken;
+    request.name = name;
+    NetworkRepository& repository = AppStores::instance().get<NetworkRepository>();
+    const RegisterDoctorDesktopResponse reply = co_await repository.desktopSignUpAPI(request);
+    log(QStringLiteral("SignUp Response: ") +
+        QString::fromUtf8(json::writeRedacted(json::Value(reply.toJson()))));
+    if (!self || !account_ui::isOnStack(screen)) co_return;
+    if (!reply.meta || !reply.meta->succeeded()) {
+      const QString message = reply.meta ? reply.meta->message.value_or(QString()) : QString();
+      error = message.isEmpty() ? QStringLiteral("Registration failed") : message;
+    } else {
+      if (reply.data && reply.data->token && !reply.data->token->isEmpty())
+        co_await TokenStore::instance().setToken(*reply.data->token);
+      registered = true;
+    }
+  } catch (const FirebaseRestAuthException& e) {
+    error = describeIdentityError(e);
+  } catch (const std::exception& e) {
+    log(QStringLiteral("Desktop sign-up failure: ") + describeFailure(e));
+    error = QStringLiteral("Something went wrong. Please try again.");
+  }
+  if (!self) co_return;
+  if (error) setErrorText(error);
+  if (registered && account_ui::isOnStack(screen)) _showSuccessDialog(typedEmail);
+  setBusy(false);
+}
+
+void SignUpForm::_showSuccessDialog(const QString& email) {
+  ui::Navigator* navigator = ui::Navigator::of(screen_);
+  if (!navigator) return;
+  auto* dialog = new SignUpSuccessDialog(email);
+  QPointer<QWidget> screen(screen_);
+  connect(dialog, &SignUpSuccessDialog::continueToSignIn, dialog, [navigator, dialog, screen] {
+    navigator->popRoute(dialog);
+    // A new sign-in screen takes the sign-up screen's place.
+    if (screen && navigator->top() == screen.data()) navigator->pushReplacement(new DesktopLogin);
+  });
+  navigator->showDialog(dialog, false);
+}
+
+// ---- DesktopSignUp ----------------------------------------------------------------
+
+DesktopSignUp::DesktopSignUp(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("DesktopSignUp"));
+  setAutoFillBackground(true);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, Qt::white);
+  setPalette(palette);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  form_ = new SignUpForm(this, this);
+  branding_ = new BrandingPanel(BrandingVariant::signUp, this);
+  row->addWidget(form_, 1);
+  row->addWidget(branding_, 1);
+}
+
+// ---- SignUpSuccessDialog ----------------------------------------------------------
+
+SignUpSuccessDialog::SignUpSuccessDialog(const QString& email, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("SignUpSuccessDialog"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(32, 32, 32, 28);
+  column->setSpacing(0);
+
+  auto* circle = new QFrame(this);
+  circle->setObjectName(QStringLiteral("successCircle"));
+  circle->setFixedSize(72, 72);
+  circle->setStyleSheet(
+      QStringLiteral("QFrame#successCircle { background: #DCFCE7; border-radius: 36px; }"));
+  auto* circleLayout = new QHBoxLayout(circle);
+  circleLayout->setContentsMargins(0, 0, 0, 0);
+  circleLayout->addWidget(new IconView(AppIcon::check, 36, account_ui::kSuccess, circle), 0,
+                          Qt::AlignCenter);
+  column->addWidget(circle, 0, Qt::AlignHCenter);
+  column->addSpacing(20);
+
+  auto* title = account_ui::makeText(QStringLiteral("Account Created!"), 22, 700, account_ui::kInk, this);
+  title->setAlignment(Qt::AlignCenter);
+  column->addWidget(title);
+  column->addSpacing(10);
+  auto* text = account_ui::makeText(
+      QStringLiteral("Please check your email and click the verification link to activate your "
+                     "account."),
+      14, 400, account_ui::kBody, this);
+  text->setAlignment(Qt::AlignCenter);
+  text->setWordWrap(true);
+  column->addWidget(text);
+  column->addSpacing(18);
+
+  // The address on one line, cut with an ellipsis when too long.
+  auto* chip = new QFrame(this);
+  chip->setObjectName(QStringLiteral("emailChip"));
+  chip->setStyleSheet(QStringLiteral(
+      "QFrame#emailChip { background: #F1F5F9; border: 1px solid #E2E8F0; border-radius: 18px; }"));
+  auto* chipRow = new QHBoxLayout(chip);
+  chipRow->setContentsMargins(14, 8, 14, 8);
+  chipRow->setSpacing(8);
+  chipRow->addWidget(new IconView(AppIcon::email, 18, global_colors::richBlack, chip));
+  auto* address = account_ui::makeText(QString(), 14, 600, account_ui::kLabel, chip);
+  address->setObjectName(QStringLiteral("successEmail"));
+  address->setToolTip(email);
+  const int room = 400 - 64 - 28 - 26 - 8;
+  address->setText(QFontMetrics(address->font()).elidedText(email, Qt::ElideRight, room));
+  address->setProperty("fullText", email);
+  chipRow->addWidget(address, 1);
+  column->addWidget(chip, 0, Qt::AlignHCenter);
+  column->addSpacing(24);
+
+  auto* button = new PrimaryButton(QStringLiteral("Continue to Sign In"),
+                                   QStringLiteral("continueToSignIn"), this);
+  connect(button, &QPushButton::clicked, this, &SignUpSuccessDialog::continueToSignIn);
+  column->addWidget(button);
+}
+
+QSize SignUpSuccessDialog::sizeHint() const {
+  return {400, layout()->hasHeightForWidth() ? layout()->heightForWidth(400)
+                                             : layout()->sizeHint().height()};
+}
+
+void SignUpSuccessDialog::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(rect()), 20, 20);
+  p.fillPath(shape, Qt::white);
+}
+
+}  // namespace vexo

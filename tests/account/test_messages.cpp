@@ -1,0 +1,265 @@
+// Toasts, the confirm dialog and the shared controls.
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <QCoro/QCoroTimer>
+#include <ui_engine/ui_app.h>
+
+#include "controls/app_confirm_dialog.h"
+#include "controls/custom_button.h"
+#include "controls/custom_textfield.h"
+#include "controls/show_msg.h"
+#include "support/test_support.h"
+#include "utils/exception.h"
+#include "utils/global_colors.h"
+
+using namespace vexo;
+
+namespace {
+
+QList<QWidget*> visibleToasts(ui::Navigator& nav) {
+  QList<QWidget*> shown;
+  for (QWidget* w : nav.findChildren<QWidget*>(QStringLiteral("AppToast"), Qt::FindDirectChildrenOnly))
+    if (w->isVisible()) shown.append(w);
+  return shown;
+}
+
+QString childText(QWidget* parent, const char* name) {
+  auto* label = parent->findChild<QLabel*>(QString::fromLatin1(name));
+  return label ? label->text() : QStringLiteral("<none>");
+}
+
+// A deletion that takes `ms` and then succeeds or fails.
+QCoro::Task<void> deletion(int* runs, int ms, bool fail) {
+  ++*runs;
+  QTimer timer;
+  timer.setSingleShot(true);
+  timer.start(ms);
+  co_await timer;
+  if (fail) throw Exception(QStringLiteral("Disk full"));
+}
+
+AppConfirmDialog* makeDialog(int* runs, int ms, bool fail) {
+  return new AppConfirmDialog(QStringLiteral("Delete file"),
+                              QStringLiteral("Are you sure you want to delete"),
+                              QStringLiteral("scan.pdf."), AppIcon::deleteOutline,
+                              [runs, ms, fail] { return deletion(runs, ms, fail); });
+}
+
+AppConfirmDialog* shownDialog(ui::Navigator& nav) {
+  return nav.findChild<AppConfirmDialog*>(QStringLiteral("AppConfirmDialog"));
+}
+
+}  // namespace
+
+class MessagesTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void toastWithoutAHostIsNotShown() {
+    QVERIFY(!ui::Navigator::root());
+    show_msg::showMsg(QStringLiteral("Saved"));  // nothing happens, nothing breaks
+  }
+
+  void toastsShowTitleAndTrimmedText() {
+    ui::Navigator nav;
+    nav.resize(900, 600);
+    nav.push(new QWidget);
+    nav.show();
+    show_msg::showMsg(QStringLiteral("  Folder created \n"), &nav);
+    QList<QWidget*> toasts = visibleToasts(nav);
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(childText(toasts[0], "toastTitle"), QStringLiteral("Success"));
+    QCOMPARE(childText(toasts[0], "toastText"), QStringLiteral("Folder created"));
+    QVERIFY(toasts[0]->geometry().bottom() < nav.height());
+    QVERIFY(toasts[0]->geometry().top() > nav.height() / 2);  // near the bottom edge
+
+    show_msg::showErrorMsg(QStringLiteral("   "), &nav);
+    toasts = visibleToasts(nav);
+    QCOMPARE(toasts.size(), 1);  // replaced at once
+    QCOMPARE(childText(toasts[0], "toastTitle"), QStringLiteral("Something went wrong"));
+    QCOMPARE(childText(toasts[0], "toastText"), QStringLiteral("<none>"));  // the title alone
+
+    // The close button hides it at once.
+    QTest::mouseClick(toasts[0]->findChild<QToolButton*>("toastClose"), Qt::LeftButton);
+    QVERIFY(visibleToasts(nav).isEmpty());
+  }
+
+  void aReplacedToastsTimerDoesNotHideTheNewOne() {
+    show_msg::durationMs() = 400;
+    ui::Navigator nav;
+    nav.push(new QWidget);
+    nav.show();
+    show_msg::showMsg(QStringLiteral("first"), &nav);
+    QTest::qWait(250);
+    show_msg::showMsg(QStringLiteral("second"), &nav);
+    QTest::qWait(250);  // past the first toast's 400 ms
+    QCOMPARE(visibleToasts(nav).size(), 1);
+    QCOMPARE(childText(visibleToasts(nav)[0], "toastText"), QStringLiteral("second"));
+    // A new route does not cover it.
+    nav.push(new QWidget);
+    QVERIFY(visibleToasts(nav)[0]->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(visibleToasts(nav).isEmpty(), 2000);
+    show_msg::durationMs() = 3000;
+  }
+
+  void confirmOutcomes_data() {
+    QTest::addColumn<QString>("press");  // "Delete", "Cancel", "Escape"
+    QTest::addColumn<bool>("fail");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("done") << "Delete" << false << int(ConfirmOutcome::Kind::done) << "" << "";
+    QTest::newRow("failed") << "Delete" << true << int(ConfirmOutcome::Kind::failed)
+                            << "Exception: Disk full" << "Delete failed: Exception: Disk full";
+    QTest::newRow("cancelled") << "Cancel" << false << int(ConfirmOutcome::Kind::cancelled) << ""
+                               << "";
+    QTest::newRow("dismissed") << "Escape" << false << int(ConfirmOutcome::Kind::cancelled) << ""
+                               << "";
+  }
+  void confirmOutcomes() {
+    QFETCH(QString, press);
+    QFETCH(bool, fail);
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+    QFETCH(QString, toast);
+    ui::Navigator nav;
+    nav.resize(900, 600);
+    auto* page = new QWidget;
+    nav.push(page);
+    nav.show();
+    int runs = 0;
+    QCoro::Task<ConfirmOutcome> opened =
+        AppConfirmDialog::open(page, makeDialog(&runs, 50, fail), true);
+    AppConfirmDialog* dialog = shownDialog(nav);
+    QVERIFY(dialog);
+    QCOMPARE(nav.depth(), 2);
+    QCOMPARE(dialog->findChild<QLabel*>("confirmMessage")->text(),
+             QStringLiteral("Are you sure you want to delete <b>scan.pdf.</b>"));
+    if (press == "Escape")
+      QTest::keyClick(dialog, Qt::Key_Escape);
+    else
+      QTest::mouseClick(dialog->findChild<QPushButton*>("confirm" + press), Qt::LeftButton);
+    const ConfirmOutcome outcome = test::await(std::move(opened));
+    QCOMPARE(int(outcome.kind), kind);
+    QCOMPARE(outcome.message, message);
+    QCOMPARE(runs, press == "Delete" ? 1 : 0);
+    QCOMPARE(nav.depth(), 1);
+    const QList<QWidget*> toasts = visibleToasts(nav);
+    QCOMPARE(toasts.isEmpty() ? QString() : childText(toasts[0], "toastText"), toast);
+    if (!toasts.isEmpty()) QCOMPARE(childText(toasts[0], "toastTitle"), "Something went wrong");
+  }
+
+  void deleteRunsOnceWhileBusy() {
+    ui::Navigator nav;
+    auto* page = new QWidget;
+    nav.push(page);
+    nav.show();
+    int runs = 0;
+    QCoro::Task<ConfirmOutcome> opened =
+        AppConfirmDialog::open(page, makeDialog(&runs, 300, true), false);
+    AppConfirmDialog* dialog = shownDialog(nav);
+    auto* deleteButton = dialog->findChild<QPushButton*>("confirmDelete");
+    QTest::mouseClick(deleteButton, Qt::LeftButton);
+    QTest::mouseClick(deleteButton, Qt::LeftButton);
+    QVERIFY(dialog->isBusy());
+    QVERIFY(!deleteButton->isEnabled());
+    QVERIFY(!dialog->findChild<QPushButton*>("confirmCancel")->isEnabled());
+    QVERIFY(dialog->findChild<QWidget*>("confirmSpinner")->isVisible());
+    QCOMPARE(test::await(std::move(opened)).kind, ConfirmOutcome::Kind::failed);
+    QCOMPARE(runs, 1);
+    QVERIFY(visibleToasts(nav).isEmpty());  // this opener reports failures itself
+  }
+
+  void aDialogRemovedWhileItsActionRunsIsNotClosedAgain() {
+    ui::Navigator nav;
+    auto* page = new QWidget;
+    nav.push(page);
+    nav.show();
+    int runs = 0;
+    QCoro::Task<ConfirmOutcome> opened =
+        AppConfirmDialog::open(page, makeDialog(&runs, 200, false), true);
+    QTest::mouseClick(shownDialog(nav)->findChild<QPushButton*>("confirmDelete"), Qt::LeftButton);
+    nav.popRoute(shownDialog(nav));  // gone before the action ends
+    QCOMPARE(test::await(std::move(opened)).kind, ConfirmOutcome::Kind::cancelled);
+    auto* other = new QWidget;
+    nav.push(other);
+    QTest::qWait(350);  // the action ends meanwhile
+    QCOMPARE(nav.depth(), 2);
+    QCOMPARE(nav.top(), other);
+    QCOMPARE(runs, 1);
+  }
+
+  void textFieldZoomsAndDarkensOnFocus() {
+    QWidget window;
+    CustomTextfield::Options options;
+    options.hint = QStringLiteral("Name Of Patient");
+    auto* field = new CustomTextfield(options, &window);
+    field->setGeometry(10, 10, 280, 60);
+    auto* other = new QLineEdit(&window);
+    other->setGeometry(10, 100, 200, 30);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    other->setFocus();
+    QTRY_COMPARE(field->scale(), 1.0);
+    QCOMPARE(field->borderWidth(), 1.5);
+    QTest::mouseClick(field->editor(), Qt::LeftButton);
+    QTRY_COMPARE(field->scale(), 1.02);
+    QCOMPARE(field->borderWidth(), 2.0);
+    QCOMPARE(field->currentBorderColor(), global_colors::black);
+    other->setFocus();
+    QTRY_COMPARE(field->scale(), 1.0);
+    QCOMPARE(field->borderWidth(), 1.5);
+  }
+
+  void textFieldModes() {
+    TextController controller;
+    QStringList edits;
+    CustomTextfield::Options options;
+    options.controller = &controller;
+    options.obscureText = true;
+    options.maxLines = 3;
+    options.onChanged = [&edits](const QString& text) { edits.append(text); };
+    CustomTextfield masked(options);
+    QVERIFY(masked.isSingleLine());  // one masked line whatever maxLines says
+    QCOMPARE(qobject_cast<QLineEdit*>(masked.editor())->echoMode(), QLineEdit::Password);
+
+    CustomTextfield::Options ageOptions;
+    ageOptions.controller = &controller;
+    ageOptions.keyboardType = CustomTextfield::KeyboardType::number;
+    CustomTextfield age(ageOptions);
+    QTest::keyClicks(age.editor(), "4x");  // nothing is filtered
+    QCOMPARE(controller.text(), QStringLiteral("4x"));
+    QCOMPARE(qobject_cast<QLineEdit*>(masked.editor())->text(), QStringLiteral("4x"));
+    QTest::keyClicks(masked.editor(), "y");
+    QCOMPARE(edits, QStringList{"4xy"});
+    QCOMPARE(controller.text(), QStringLiteral("4xy"));
+  }
+
+  void buttonsRunTheirActionOnTap() {
+    int taps = 0;
+    CustomButton::Options options;
+    options.label = QStringLiteral("Save");
+    options.color = global_colors::richBlack;
+    options.textColor = Qt::white;
+    options.onTap = [&taps] { ++taps; };
+    CustomButton button(options);
+    button.show();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(taps, 1);
+    CustomButton::Options silent = options;
+    silent.onTap = nullptr;
+    CustomButton quiet(silent);
+    quiet.show();
+    QTest::mouseClick(&quiet, Qt::LeftButton);  // draws, does nothing
+    QCOMPARE(taps, 1);
+  }
+};
+
+QTEST_MAIN(MessagesTest)
+#include "test_messages.moc"
