@@ -1,0 +1,118 @@
+// vexo_standins: the loopback stand-ins of the outside services for a demo
+// run of the app (./run). Reads the ports from the bundle's settings, keeps
+// stored files under --data, prints a demo account, runs until stopped.
+//
+//   vexo_standins --settings <bundle>/data/settings.json --data <folder>
+// The identity service's API key comes from VEXO_FIREBASE_API_KEY.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QUrl>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+#include "standins/backend_standin.h"
+#include "standins/identity_standin.h"
+#if __has_include("standins/storage_standin.h")
+#include "standins/storage_standin.h"
+#define VEXO_HAS_STORAGE_STANDIN 1
+#endif
+
+using namespace vexo::test;
+
+namespace {
+
+int portOf(const QJsonObject& settings, const char* key) {
+  return QUrl(settings.value(QLatin1String(key)).toString()).port(-1);
+}
+
+void onSignal(int) { QCoreApplication::quit(); }
+
+QString randomPassword() {
+  static const char alphabet[] = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+  QString out;
+  for (int i = 0; i < 12; ++i)
+    out += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof alphabet) - 1)]);
+  return out + QStringLiteral("!9");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCommandLineParser parser;
+  parser.addOption({QStringLiteral("settings"), QStringLiteral("settings.json of the bundle"),
+                    QStringLiteral("file")});
+  parser.addOption({QStringLiteral("data"), QStringLiteral("folder for stored files"),
+                    QStringLiteral("folder")});
+  parser.addHelpOption();
+  parser.process(app);
+
+  QFile file(parser.value(QStringLiteral("settings")));
+  if (!file.open(QIODevice::ReadOnly)) {
+    std::fprintf(stderr, "vexo_standins: cannot read the settings file\n");
+    return 2;
+  }
+  const QJsonObject settings = QJsonDocument::fromJson(file.readAll()).object();
+  const QString apiKey = qEnvironmentVariable("VEXO_FIREBASE_API_KEY");
+  if (apiKey.isEmpty()) {
+    std::fprintf(stderr, "vexo_standins: VEXO_FIREBASE_API_KEY is not set\n");
+    return 2;
+  }
+  const QString data = parser.value(QStringLiteral("data"));
+  QDir().mkpath(data + QStringLiteral("/storage"));
+  QFile::remove(data + QStringLiteral("/ready"));
+
+  IdentityStandIn identity(apiKey, portOf(settings, "identity_origin"),
+                           settings.value(QLatin1String("firebase_project_id")).toString());
+  BackendStandIn backend(portOf(settings, "backend_base_url"));
+  if (!identity.isRunning() || !backend.isRunning()) {
+    std::fprintf(stderr, "vexo_standins: a port is taken (identity %d, backend %d)\n",
+                 int(identity.isRunning()), int(backend.isRunning()));
+    return 1;
+  }
+#ifdef VEXO_HAS_STORAGE_STANDIN
+  StorageStandIn::Options storageOptions;
+  storageOptions.port = portOf(settings, "storage_origin");
+  storageOptions.folder = data + QStringLiteral("/storage");
+  storageOptions.bucket = settings.value(QLatin1String("storage_bucket")).toString();
+  StorageStandIn storage(storageOptions);
+  if (!storage.isRunning()) {
+    std::fprintf(stderr, "vexo_standins: the storage port is taken\n");
+    return 1;
+  }
+  std::printf("Storage stand-in: %s\n", qPrintable(storage.origin()));
+#endif
+  // The backend trusts the identity stand-in's signed ID tokens.
+  IdentityStandIn* idp = &identity;
+  backend.setIdTokenResolver(
+      [idp](const QString& token) -> std::optional<BackendStandIn::Identity> {
+        auto claims = idp->verifyIdToken(token);
+        if (!claims) return std::nullopt;
+        return BackendStandIn::Identity{claims->uid, claims->email};
+      });
+
+  const QString email = QStringLiteral("doctor@vexo.test");
+  const QString password = qEnvironmentVariableIsSet("VEXO_DEMO_PASSWORD")
+                               ? qEnvironmentVariable("VEXO_DEMO_PASSWORD")
+                               : randomPassword();
+  const QString uid = identity.addAccount(email, password);
+  backend.seedDemo(uid, email, QStringLiteral("Dr. Demo"));
+
+  std::printf("Stand-ins on 127.0.0.1: backend %s, identity %s\n", qPrintable(backend.origin()),
+              qPrintable(identity.origin()));
+  std::printf("Demo sign-in: %s / %s\n", qPrintable(email), qPrintable(password));
+  std::fflush(stdout);
+  QFile ready(data + QStringLiteral("/ready"));
+  ready.open(QIODevice::WriteOnly);
+  ready.close();
+
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+  return app.exec();
+}
