@@ -1,5 +1,8 @@
 #include "controls/app_confirm_dialog.h"
 
+#include <ui_engine/ui_app.h>
+
+#include <QCoro/QCoroSignal>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,9 +11,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <QCoro/QCoroSignal>
-#include <ui_engine/ui_app.h>
 
 #include "controls/show_msg.h"
 #include "controls/spinner.h"
@@ -104,11 +104,12 @@ AppConfirmDialog::AppConfirmDialog(QString title, QString message, QString highl
   delete_->setObjectName(QStringLiteral("confirmDelete"));
   delete_->setCursor(Qt::PointingHandCursor);
   delete_->setFixedSize(96, 40);
-  delete_->setStyleSheet(QStringLiteral(
-      "QPushButton { color: white; background: %1; border: none; font-weight: 600;"
-      " font-size: 14px; border-radius: 10px; }"
-      "QPushButton:disabled { color: transparent; background: rgba(220, 38, 38, 0.55); }")
-                             .arg(kRed.name()));
+  delete_->setStyleSheet(
+      QStringLiteral(
+          "QPushButton { color: white; background: %1; border: none; font-weight: 600;"
+          " font-size: 14px; border-radius: 10px; }"
+          "QPushButton:disabled { color: transparent; background: rgba(220, 38, 38, 0.55); }")
+          .arg(kRed.name()));
   connect(delete_, &QPushButton::clicked, this, [this] { _confirm(); });
   auto* overlay = new QHBoxLayout(delete_);
   overlay->setContentsMargins(0, 0, 0, 0);

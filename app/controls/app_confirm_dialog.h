@@ -1,9 +1,8 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QWidget>
 #include <functional>
-
-#include <QCoro/QCoroTask>
 
 #include "controls/app_icons.h"
 

@@ -19,9 +19,7 @@ CustomButton::CustomButton(Options options, QWidget* parent)
   });
 }
 
-QSize CustomButton::sizeHint() const {
-  return {qRound(options_.width), qRound(options_.height)};
-}
+QSize CustomButton::sizeHint() const { return {qRound(options_.width), qRound(options_.height)}; }
 
 void CustomButton::paintEvent(QPaintEvent*) {
   QPainter p(this);

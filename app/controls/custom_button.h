@@ -19,8 +19,8 @@ class CustomButton : public QAbstractButton {
     qreal width = 160;
     qreal radius = 8;
     std::function<void()> onTap;
-    QColor color;       // fill
-    QColor textColor;   // label
+    QColor color;      // fill
+    QColor textColor;  // label
     qreal textSize = 16;
     int fontWeight = 600;
   };

@@ -38,7 +38,8 @@ CustomTextfield::CustomTextfield(Options options, QWidget* parent)
     lineEdit_->setPlaceholderText(options_.hint);
     lineEdit_->setText(initial);
     lineEdit_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    connect(lineEdit_, &QLineEdit::textEdited, this, [this](const QString& text) { pushText(text); });
+    connect(lineEdit_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { pushText(text); });
     editor_ = lineEdit_;
   } else {
     textEdit_ = new QPlainTextEdit(this);

@@ -1,5 +1,7 @@
 #include "controls/show_msg.h"
 
+#include <ui_engine/ui_app.h>
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,8 +11,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <ui_engine/ui_app.h>
 
 #include "controls/app_icons.h"
 
@@ -35,15 +35,15 @@ class Toast : public QWidget {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(18, 12, 10, 12);
     row->setSpacing(12);
-    auto* icon = new IconView(kind == ToastKind::success ? AppIcon::checkCircle : AppIcon::error, 22,
-                              accent_, this);
+    auto* icon = new IconView(kind == ToastKind::success ? AppIcon::checkCircle : AppIcon::error,
+                              22, accent_, this);
     row->addWidget(icon, 0, Qt::AlignVCenter);
 
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
-    auto* title = new QLabel(
-        kind == ToastKind::success ? QStringLiteral("Success") : QStringLiteral("Something went wrong"),
-        this);
+    auto* title = new QLabel(kind == ToastKind::success ? QStringLiteral("Success")
+                                                        : QStringLiteral("Something went wrong"),
+                             this);
     title->setObjectName(QStringLiteral("toastTitle"));
     QFont titleFont = title->font();
     titleFont.setPixelSize(14);
@@ -145,7 +145,9 @@ int& durationMs() {
   return duration;
 }
 
-void showMsg(const QString& text, QWidget* context) { showToast(context, text, ToastKind::success); }
+void showMsg(const QString& text, QWidget* context) {
+  showToast(context, text, ToastKind::success);
+}
 
 void showErrorMsg(const QString& text, QWidget* context) {
   showToast(context, text, ToastKind::error);

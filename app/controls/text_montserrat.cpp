@@ -44,8 +44,9 @@ void TextMontserrat::refresh() {
     // Line height through rich text keeps the words; escape them first.
     const QString pct = QString::number(qRound(*style_.height * 100));
     setTextFormat(Qt::RichText);
-    setText(QStringLiteral("<p style=\"line-height:%1%\">%2</p>")
-                .arg(pct, text_.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"))));
+    setText(
+        QStringLiteral("<p style=\"line-height:%1%\">%2</p>")
+            .arg(pct, text_.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"))));
     return;
   }
   if (style_.maxLines && width() > 0) {
@@ -63,12 +64,12 @@ void TextMontserrat::refresh() {
       const QString part = text_.mid(line.textStart(), line.textLength());
       if (lines == *style_.maxLines) {
         const bool more = line.textStart() + line.textLength() < text_.size();
-        kept += more || style_.overflow != Qt::ElideNone
-                    ? metrics.elidedText(text_.mid(line.textStart()),
-                                         style_.overflow == Qt::ElideNone ? Qt::ElideRight
-                                                                          : style_.overflow,
-                                         width())
-                    : part;
+        kept +=
+            more || style_.overflow != Qt::ElideNone
+                ? metrics.elidedText(
+                      text_.mid(line.textStart()),
+                      style_.overflow == Qt::ElideNone ? Qt::ElideRight : style_.overflow, width())
+                : part;
         break;
       }
       kept += part;

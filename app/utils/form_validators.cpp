@@ -15,9 +15,9 @@ const QRegularExpression& emailPattern() {
 }
 
 const QRegularExpression& passwordPattern() {
-  static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral(
-      "(?=" VEXO_NOT_LINE_END "*[a-z])(?=" VEXO_NOT_LINE_END "*[A-Z])(?=" VEXO_NOT_LINE_END
-      "*[0-9])" VEXO_NOT_LINE_END "+")));
+  static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+      QStringLiteral("(?=" VEXO_NOT_LINE_END "*[a-z])(?=" VEXO_NOT_LINE_END
+                     "*[A-Z])(?=" VEXO_NOT_LINE_END "*[0-9])" VEXO_NOT_LINE_END "+")));
   return pattern;
 }
 

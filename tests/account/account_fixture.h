@@ -1,13 +1,13 @@
 #pragma once
 
+#include <ui_engine/ui_app.h>
+
 #include <QCborValue>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <memory>
 #include <optional>
-
-#include <ui_engine/ui_app.h>
 
 #include "services/api/network_client.h"
 #include "services/api/network_manager.h"

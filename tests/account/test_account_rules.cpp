@@ -12,7 +12,9 @@
 using namespace vexo;
 
 namespace {
-QString orNone(const std::optional<QString>& text) { return text.value_or(QStringLiteral("<none>")); }
+QString orNone(const std::optional<QString>& text) {
+  return text.value_or(QStringLiteral("<none>"));
+}
 const QString kNone = QStringLiteral("<none>");
 const QString kInvalidEmail = QStringLiteral("Please enter a valid email");
 const QString kMix = QStringLiteral("Include uppercase, lowercase, and number");
@@ -30,7 +32,8 @@ class AccountRulesTest : public QObject {
     QTest::newRow("upper case") << "A.B@CLINIC.CO" << kNone;
     QTest::newRow("four-letter label") << "x@y.info" << kNone;
     QTest::newRow("two-letter label") << "x@mail.example.de" << kNone;
-    QTest::newRow("empty") << "" << "Email is required";
+    QTest::newRow("empty") << ""
+                           << "Email is required";
     QTest::newRow("blanks") << "   " << kInvalidEmail;
     QTest::newRow("plus") << "a+b@x.com" << kInvalidEmail;
     QTest::newRow("five-letter label") << "a@x.museu" << kInvalidEmail;
@@ -55,8 +58,10 @@ class AccountRulesTest : public QObject {
   void signInPasswordRule_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("empty") << "" << "Password is required";
-    QTest::newRow("seven") << "abcdefg" << "Password must be at least 8 characters";
+    QTest::newRow("empty") << ""
+                           << "Password is required";
+    QTest::newRow("seven") << "abcdefg"
+                           << "Password must be at least 8 characters";
     QTest::newRow("eight of anything") << "        " << kNone;
   }
   void signInPasswordRule() {
@@ -70,12 +75,17 @@ class AccountRulesTest : public QObject {
     QTest::addColumn<QString>("expected");
     QTest::newRow("good") << "Abcdefg1" << kNone;
     QTest::newRow("blanks kept and allowed") << " Abcdef1 " << kNone;
-    QTest::newRow("empty") << "" << "Password is required";
-    QTest::newRow("seven with all kinds") << "Abcdef1" << "Password must be at least 8 characters";
+    QTest::newRow("empty") << ""
+                           << "Password is required";
+    QTest::newRow("seven with all kinds") << "Abcdef1"
+                                          << "Password must be at least 8 characters";
     QTest::newRow("no upper") << "abcdefg1" << kMix;
     QTest::newRow("no lower") << "ABCDEFG1" << kMix;
     QTest::newRow("no digit") << "Abcdefgh" << kMix;
-    QTest::newRow("upper only outside ASCII") << QString::fromUtf8("\xc3\x89""bcdefg1") << kMix;
+    QTest::newRow("upper only outside ASCII") << QString::fromUtf8(
+                                                     "\xc3\x89"
+                                                     "bcdefg1")
+                                              << kMix;
     QTest::newRow("trailing line break") << "Abcdefg1\n" << kMix;
     QTest::newRow("carriage return") << "Abcdefg1\r" << kMix;
     // Length counts UTF-16 code units: one emoji is two.

@@ -66,7 +66,8 @@ class AccountScreensTest : public QObject {
     QCOMPARE(TokenStore::instance().token(), std::optional<QString>(serverToken));
     QCOMPARE(prefInt(prefs::kDoctorId), std::optional<int>(int(doctorId)));
     QCOMPARE(SharedPreferences::instance().getBool(prefs::kLoggedIn), std::optional<bool>(true));
-    QCOMPARE(SharedPreferences::instance().getString(prefs::kUserName), std::optional<QString>(kEmail));
+    QCOMPARE(SharedPreferences::instance().getString(prefs::kUserName),
+             std::optional<QString>(kEmail));
     // The native cloud session is the doctor's and is remembered.
     QCOMPARE(f.cloud.currentEmail, std::optional<QString>(kEmail));
     QCOMPARE(f.secrets.values["desktop_fb_email"], kEmail);
@@ -88,7 +89,8 @@ class AccountScreensTest : public QObject {
     fillSignIn(f, "", "abcdefg");
     f.click("signInButton");
     QCOMPARE(f.fieldError("loginEmail"), QStringLiteral("Email is required"));
-    QCOMPARE(f.fieldError("loginPassword"), QStringLiteral("Password must be at least 8 characters"));
+    QCOMPARE(f.fieldError("loginPassword"),
+             QStringLiteral("Password must be at least 8 characters"));
     fillSignIn(f, "doctor@clinic", "");
     QTest::keyClick(f.input("loginPassword"), Qt::Key_Return);
     QCOMPARE(f.fieldError("loginEmail"), QStringLiteral("Please enter a valid email"));
@@ -114,25 +116,26 @@ class AccountScreensTest : public QObject {
     QTest::addColumn<int>("status");             // the backend's status (0: no script)
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("banner");
-    QTest::newRow("typed wrong password") << "<wrong password>" << 0 << QByteArray()
-                                          << "Incorrect email or password.";
-    QTest::newRow("wrong password") << "INVALID_PASSWORD" << 0 << QByteArray()
-                                    << "Incorrect email or password.";
-    QTest::newRow("invalid credentials") << "INVALID_LOGIN_CREDENTIALS" << 0 << QByteArray()
-                                         << "Incorrect email or password.";
-    QTest::newRow("unknown e-mail") << "EMAIL_NOT_FOUND" << 0 << QByteArray()
-                                    << "No account found for that email.";
+    QTest::newRow("typed wrong password")
+        << "<wrong password>" << 0 << QByteArray() << "Incorrect email or password.";
+    QTest::newRow("wrong password")
+        << "INVALID_PASSWORD" << 0 << QByteArray() << "Incorrect email or password.";
+    QTest::newRow("invalid credentials")
+        << "INVALID_LOGIN_CREDENTIALS" << 0 << QByteArray() << "Incorrect email or password.";
+    QTest::newRow("unknown e-mail")
+        << "EMAIL_NOT_FOUND" << 0 << QByteArray() << "No account found for that email.";
     QTest::newRow("disabled") << "USER_DISABLED" << 0 << QByteArray()
                               << "This account has been disabled.";
     QTest::newRow("other code") << "TOO_MANY_ATTEMPTS_TRY_LATER" << 0 << QByteArray()
                                 << "TOO_MANY_ATTEMPTS_TRY_LATER";
     QTest::newRow("not successful")
-        << "" << 200 << QByteArray(R"({"meta":{"code":404,"success":false,"message":"Doctor not found"}})")
+        << "" << 200
+        << QByteArray(R"({"meta":{"code":404,"success":false,"message":"Doctor not found"}})")
         << "Doctor not found";
     QTest::newRow("no message") << "" << 200 << QByteArray(R"({"meta":{"success":false}})")
                                 << "Login failed";
-    QTest::newRow("no success value") << "" << 200 << QByteArray(R"({"meta":{"message":"Odd"}})")
-                                      << "Odd";
+    QTest::newRow("no success value")
+        << "" << 200 << QByteArray(R"({"meta":{"message":"Odd"}})") << "Odd";
     QTest::newRow("no data") << "" << 200 << QByteArray(R"({"meta":{"success":true}})")
                              << "Login failed";
     QTest::newRow("no meta") << "" << 200 << QByteArray(R"({"data":{"id":3,"token":"t"}})")
@@ -195,9 +198,9 @@ class AccountScreensTest : public QObject {
     f.addDoctor(kEmail, kPassword, "Dr. House");
     f.secrets.values["server_jwt"] = "earlier-doctors-token";
     test::await(TokenStore::instance().hydrate());
-    f.backend.script(
-        "/v1/doctor/login-doctor-windows-platform/",
-        test::ScriptedReply::json(R"({"meta":{"success":true},"data":{"token":"new","username":"u"}})"));
+    f.backend.script("/v1/doctor/login-doctor-windows-platform/",
+                     test::ScriptedReply::json(
+                         R"({"meta":{"success":true},"data":{"token":"new","username":"u"}})"));
     fillSignIn(f, kEmail, kPassword);
     f.click("signInButton");
     QTRY_VERIFY(!loginForm(f)->isBusy());
@@ -322,7 +325,8 @@ class AccountScreensTest : public QObject {
     f.type("signUpPassword", "abcdefg1");
     f.click("createAccountButton");
     QCOMPARE(f.fieldError("signUpName"), QStringLiteral("Name must be at least 2 characters"));
-    QCOMPARE(f.fieldError("signUpPassword"), QStringLiteral("Include uppercase, lowercase, and number"));
+    QCOMPARE(f.fieldError("signUpPassword"),
+             QStringLiteral("Include uppercase, lowercase, and number"));
     QCOMPARE(f.identity.count("signUp"), 0);
   }
 
@@ -331,18 +335,26 @@ class AccountScreensTest : public QObject {
     QTest::addColumn<QByteArray>("reply");  // the backend's 200 reply, or "" for the stand-in's
     QTest::addColumn<QString>("banner");    // "" when the dialog is shown
     QTest::addColumn<bool>("tokenStored");
-    QTest::newRow("email exists") << "EMAIL_EXISTS" << QByteArray() << "An account with that email already exists." << false;
-    QTest::newRow("weak") << "WEAK_PASSWORD : Password should be at least 6 characters" << QByteArray()
+    QTest::newRow("email exists") << "EMAIL_EXISTS" << QByteArray()
+                                  << "An account with that email already exists." << false;
+    QTest::newRow("weak") << "WEAK_PASSWORD : Password should be at least 6 characters"
+                          << QByteArray()
                           << "WEAK_PASSWORD : Password should be at least 6 characters" << false;
-    QTest::newRow("invalid email") << "INVALID_EMAIL" << QByteArray() << "Please enter a valid email address." << false;
-    QTest::newRow("refused with message") << "" << QByteArray(R"({"meta":{"success":false,"message":"Doctor already registered"}})")
-                                          << "Doctor already registered" << false;
-    QTest::newRow("refused without message") << "" << QByteArray(R"({"meta":{"success":false}})")
-                                             << "Registration failed" << false;
+    QTest::newRow("invalid email")
+        << "INVALID_EMAIL" << QByteArray() << "Please enter a valid email address." << false;
+    QTest::newRow("refused with message")
+        << "" << QByteArray(R"({"meta":{"success":false,"message":"Doctor already registered"}})")
+        << "Doctor already registered" << false;
+    QTest::newRow("refused without message")
+        << "" << QByteArray(R"({"meta":{"success":false}})") << "Registration failed" << false;
     QTest::newRow("no meta") << "" << QByteArray("{}") << "Registration failed" << false;
-    QTest::newRow("not JSON") << "" << QByteArray("oops") << "Something went wrong. Please try again." << false;
-    QTest::newRow("success without data") << "" << QByteArray(R"({"meta":{"success":true}})") << "" << false;
-    QTest::newRow("empty token") << "" << QByteArray(R"({"meta":{"success":true},"data":{"token":""}})") << "" << false;
+    QTest::newRow("not JSON") << "" << QByteArray("oops")
+                              << "Something went wrong. Please try again." << false;
+    QTest::newRow("success without data")
+        << "" << QByteArray(R"({"meta":{"success":true}})") << "" << false;
+    QTest::newRow("empty token") << ""
+                                 << QByteArray(R"({"meta":{"success":true},"data":{"token":""}})")
+                                 << "" << false;
     QTest::newRow("success") << "" << QByteArray() << "" << true;
   }
   void signUpFailures() {
@@ -355,7 +367,8 @@ class AccountScreensTest : public QObject {
     if (!identityError.isEmpty())
       f.identity.failNext("signUp", test::IdentityStandIn::serviceError(identityError));
     if (!reply.isEmpty())
-      f.backend.script("/v1/doctor/signup-doctor-windows-platform/", test::ScriptedReply::json(reply));
+      f.backend.script("/v1/doctor/signup-doctor-windows-platform/",
+                       test::ScriptedReply::json(reply));
     f.click("createAccountLink");
     f.type("signUpName", "Dr. Grey");
     f.type("signUpEmail", "grey@clinic.com");
@@ -427,11 +440,21 @@ class AccountScreensTest : public QObject {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("banner");
-    QTest::newRow("no account") << "user-not-found" << "There is no user record." << "No account found with this email address.";
-    QTest::newRow("service wording") << "too-many-requests" << "Try again later." << "Try again later.";
-    QTest::newRow("no message") << "invalid-email" << "" << "Something went wrong. Please try again.";
-    QTest::newRow("no plug-in") << "missing_plugin" << "No plug-in answers this channel" << "Something went wrong. Please try again.";
-    QTest::newRow("no cloud app") << "no-app" << "No Firebase App '[DEFAULT]' has been created" << "Something went wrong. Please try again.";
+    QTest::newRow("no account") << "user-not-found"
+                                << "There is no user record."
+                                << "No account found with this email address.";
+    QTest::newRow("service wording") << "too-many-requests"
+                                     << "Try again later."
+                                     << "Try again later.";
+    QTest::newRow("no message") << "invalid-email"
+                                << ""
+                                << "Something went wrong. Please try again.";
+    QTest::newRow("no plug-in") << "missing_plugin"
+                                << "No plug-in answers this channel"
+                                << "Something went wrong. Please try again.";
+    QTest::newRow("no cloud app") << "no-app"
+                                  << "No Firebase App '[DEFAULT]' has been created"
+                                  << "Something went wrong. Please try again.";
   }
   void resetFailures() {
     QFETCH(QString, code);

@@ -53,11 +53,11 @@ class IdentityClientTest : public QObject {
     identity.addAccount("doctor@clinic.com", "Secret123");
 
     test::LogCapture log;
-    const QString token =
-        test::await(FirebaseRestAuth::signIn("doctor@clinic.com", "Secret123"));
+    const QString token = test::await(FirebaseRestAuth::signIn("doctor@clinic.com", "Secret123"));
     QCOMPARE(identity.verifyIdToken(token)->email, QStringLiteral("doctor@clinic.com"));
 
-    const QString newToken = test::await(FirebaseRestAuth::signUp("new@clinic.com", " Pass word1 "));
+    const QString newToken =
+        test::await(FirebaseRestAuth::signUp("new@clinic.com", " Pass word1 "));
     QVERIFY(identity.verifyIdToken(newToken).has_value());
     QVERIFY(identity.hasAccount("new@clinic.com"));
 
@@ -74,8 +74,10 @@ class IdentityClientTest : public QObject {
     QCOMPARE(first.path, QStringLiteral("/v1/accounts:signInWithPassword"));
     QCOMPARE(first.queryValue("key"), kKey);
     QCOMPARE(first.header("content-type"), QStringLiteral("application/json"));
-    QCOMPARE(first.body,
-             QByteArray(R"({"email":"doctor@clinic.com","password":"Secret123","returnSecureToken":true})"));
+    QCOMPARE(
+        first.body,
+        QByteArray(
+            R"({"email":"doctor@clinic.com","password":"Secret123","returnSecureToken":true})"));
     const test::RecordedRequest second = identity.http().requests().at(1);
     QCOMPARE(second.path, QStringLiteral("/v1/accounts:signUp"));
     QCOMPARE(QJsonDocument::fromJson(second.body).object().value("password").toString(),
@@ -103,21 +105,25 @@ class IdentityClientTest : public QObject {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("message");
-    QTest::newRow("service message") << 400 << QByteArray(R"({"error":{"code":400,"message":"INVALID_LOGIN_CREDENTIALS"}})")
-                                     << "INVALID_LOGIN_CREDENTIALS" << "INVALID_LOGIN_CREDENTIALS";
+    QTest::newRow("service message")
+        << 400 << QByteArray(R"({"error":{"code":400,"message":"INVALID_LOGIN_CREDENTIALS"}})")
+        << "INVALID_LOGIN_CREDENTIALS"
+        << "INVALID_LOGIN_CREDENTIALS";
     QTest::newRow("plain text 500") << 500 << QByteArray("Internal error") << "HTTP_500"
                                     << "Authentication failed (HTTP 500).";
     QTest::newRow("error not an object") << 400 << QByteArray(R"({"error":"x"})") << "HTTP_400"
                                          << "Authentication failed (HTTP 400).";
-    QTest::newRow("error without message") << 403 << QByteArray(R"({"error":{"code":403}})")
-                                           << "HTTP_403" << "Authentication failed (HTTP 403).";
+    QTest::newRow("error without message")
+        << 403 << QByteArray(R"({"error":{"code":403}})") << "HTTP_403"
+        << "Authentication failed (HTTP 403).";
     QTest::newRow("200 array") << 200 << QByteArray("[1,2]") << "BAD_RESPONSE"
                                << "Unexpected response from the authentication service.";
     QTest::newRow("200 not JSON") << 200 << QByteArray("<html>") << "BAD_RESPONSE"
                                   << "Unexpected response from the authentication service.";
     QTest::newRow("200 without idToken") << 200 << QByteArray(R"({"email":"a@b.com"})") << "<other>"
                                          << "";
-    QTest::newRow("200 idToken not text") << 200 << QByteArray(R"({"idToken":5})") << "<other>" << "";
+    QTest::newRow("200 idToken not text") << 200 << QByteArray(R"({"idToken":5})") << "<other>"
+                                          << "";
   }
   void repliesBecomeFailureCodes() {
     QFETCH(int, status);
@@ -127,7 +133,8 @@ class IdentityClientTest : public QObject {
     // One server for every row: a stand-in takes a while to stop.
     if (!scripted_) scripted_ = std::make_unique<test::HttpStandIn>();
     test::HttpStandIn& server = *scripted_;
-    server.script("POST", "/v1/accounts:signInWithPassword", test::ScriptedReply::json(body, status));
+    server.script("POST", "/v1/accounts:signInWithPassword",
+                  test::ScriptedReply::json(body, status));
     useIdentity(server.origin(), kKey);
     QString actualMessage;
     QCOMPARE(failureCode(FirebaseRestAuth::signIn("a@b.com", "Secret123"), &actualMessage), code);
@@ -170,8 +177,10 @@ class IdentityClientTest : public QObject {
   }
 
   void failureText() {
-    const FirebaseRestAuthException e(QStringLiteral("USER_DISABLED"), QStringLiteral("USER_DISABLED"));
-    QCOMPARE(e.toString(), QStringLiteral("FirebaseRestAuthException(USER_DISABLED): USER_DISABLED"));
+    const FirebaseRestAuthException e(QStringLiteral("USER_DISABLED"),
+                                      QStringLiteral("USER_DISABLED"));
+    QCOMPARE(e.toString(),
+             QStringLiteral("FirebaseRestAuthException(USER_DISABLED): USER_DISABLED"));
   }
 };
 

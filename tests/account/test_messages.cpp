@@ -1,13 +1,13 @@
 // Toasts, the confirm dialog and the shared controls.
+#include <ui_engine/ui_app.h>
+
+#include <QCoro/QCoroTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-
-#include <QCoro/QCoroTimer>
-#include <ui_engine/ui_app.h>
 
 #include "controls/app_confirm_dialog.h"
 #include "controls/custom_button.h"
@@ -23,7 +23,8 @@ namespace {
 
 QList<QWidget*> visibleToasts(ui::Navigator& nav) {
   QList<QWidget*> shown;
-  for (QWidget* w : nav.findChildren<QWidget*>(QStringLiteral("AppToast"), Qt::FindDirectChildrenOnly))
+  for (QWidget* w :
+       nav.findChildren<QWidget*>(QStringLiteral("AppToast"), Qt::FindDirectChildrenOnly))
     if (w->isVisible()) shown.append(w);
   return shown;
 }
@@ -113,9 +114,11 @@ class MessagesTest : public QObject {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("toast");
-    QTest::newRow("done") << "Delete" << false << int(ConfirmOutcome::Kind::done) << "" << "";
+    QTest::newRow("done") << "Delete" << false << int(ConfirmOutcome::Kind::done) << ""
+                          << "";
     QTest::newRow("failed") << "Delete" << true << int(ConfirmOutcome::Kind::failed)
-                            << "Exception: Disk full" << "Delete failed: Exception: Disk full";
+                            << "Exception: Disk full"
+                            << "Delete failed: Exception: Disk full";
     QTest::newRow("cancelled") << "Cancel" << false << int(ConfirmOutcome::Kind::cancelled) << ""
                                << "";
     QTest::newRow("dismissed") << "Escape" << false << int(ConfirmOutcome::Kind::cancelled) << ""

@@ -1,6 +1,7 @@
 #include "services/auth/firebase_rest_auth.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroSignal>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -10,8 +11,6 @@
 #include <QTimer>
 #include <QUrlQuery>
 #include <memory>
-
-#include <QCoro/QCoroSignal>
 
 #include "utils/app_settings.h"
 #include "utils/trusted_network.h"
@@ -69,8 +68,9 @@ QString FirebaseRestAuth::origin() {
 
 void FirebaseRestAuth::_assertConfigured() {
   if (_apiKey().isEmpty())
-    throw FirebaseRestAuthException(QStringLiteral("NO_API_KEY"),
-                                    QStringLiteral("Firebase API key not configured for this platform."));
+    throw FirebaseRestAuthException(
+        QStringLiteral("NO_API_KEY"),
+        QStringLiteral("Firebase API key not configured for this platform."));
 }
 
 QCoro::Task<QString> FirebaseRestAuth::signIn(QString email, QString password) {
@@ -130,8 +130,9 @@ QCoro::Task<QJsonObject> FirebaseRestAuth::_post(QString url, QJsonObject body) 
 
   if (status == 200) {
     if (parsedOk && parsed.isObject()) co_return parsed.object();
-    throw FirebaseRestAuthException(QStringLiteral("BAD_RESPONSE"),
-                                    QStringLiteral("Unexpected response from the authentication service."));
+    throw FirebaseRestAuthException(
+        QStringLiteral("BAD_RESPONSE"),
+        QStringLiteral("Unexpected response from the authentication service."));
   }
 
   QJsonObject error;
@@ -143,9 +144,8 @@ QCoro::Task<QJsonObject> FirebaseRestAuth::_post(QString url, QJsonObject body) 
   const QString messageText = valueText(message);
   if (!message.isUndefined() && !message.isNull())
     throw FirebaseRestAuthException(messageText, messageText);
-  throw FirebaseRestAuthException(
-      QStringLiteral("HTTP_%1").arg(status),
-      QStringLiteral("Authentication failed (HTTP %1).").arg(status));
+  throw FirebaseRestAuthException(QStringLiteral("HTTP_%1").arg(status),
+                                  QStringLiteral("Authentication failed (HTTP %1).").arg(status));
 }
 
 }  // namespace vexo

@@ -1,9 +1,8 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QString>
-
-#include <QCoro/QCoroTask>
 
 #include "utils/exception.h"
 

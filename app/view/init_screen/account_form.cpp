@@ -1,5 +1,7 @@
 #include "view/init_screen/account_form.h"
 
+#include <ui_engine/ui_app.h>
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,8 +11,6 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <ui_engine/ui_app.h>
 
 #include "controls/app_fonts.h"
 #include "controls/spinner.h"
@@ -66,8 +66,9 @@ AccountField::AccountField(const QString& label, const QString& hint, AppIcon ic
   input_->setPlaceholderText(hint);
   input_->setFrame(false);
   input_->setFont(app_fonts::montserrat(15, 500));
-  input_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
-                            .arg(kInk.name()));
+  input_->setStyleSheet(
+      QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
+          .arg(kInk.name()));
   QPalette palette = input_->palette();
   palette.setColor(QPalette::PlaceholderText, kHint);
   input_->setPalette(palette);
@@ -132,13 +133,15 @@ void AccountField::restyle() {
   const QString width = focused_ || hasError_ ? QStringLiteral("1.5px") : QStringLiteral("1px");
   box_->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: %3 solid %4;"
                                      " border-radius: 12px; }")
-                          .arg(box_->objectName(), focused_ ? QStringLiteral("white") : kFieldFill.name(),
-                               width, border.name()));
+                          .arg(box_->objectName(),
+                               focused_ ? QStringLiteral("white") : kFieldFill.name(), width,
+                               border.name()));
   icon_->setColor(focused_ ? global_colors::richBlack : kHint);
 }
 
 bool AccountField::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == input_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+  if (watched == input_ &&
+      (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
     focused_ = event->type() == QEvent::FocusIn;
     restyle();
   }
@@ -149,8 +152,9 @@ bool AccountField::eventFilter(QObject* watched, QEvent* event) {
 
 ErrorBanner::ErrorBanner(QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("errorBanner"));
-  setStyleSheet(QStringLiteral("QFrame#errorBanner { background: #FEF2F2; border: 1px solid #FECACA;"
-                               " border-radius: 12px; }"));
+  setStyleSheet(
+      QStringLiteral("QFrame#errorBanner { background: #FEF2F2; border: 1px solid #FECACA;"
+                     " border-radius: 12px; }"));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(14, 12, 14, 12);
   row->setSpacing(10);
@@ -206,9 +210,12 @@ void PrimaryButton::paintEvent(QPaintEvent*) {
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()), 12, 12);
   QColor fill = global_colors::richBlack;
-  if (busy_ || !isEnabled()) fill.setAlphaF(0.7);
-  else if (isDown()) fill = fill.darker(120);
-  else if (underMouse()) fill = global_colors::richBlack1.lighter(115);
+  if (busy_ || !isEnabled())
+    fill.setAlphaF(0.7);
+  else if (isDown())
+    fill = fill.darker(120);
+  else if (underMouse())
+    fill = global_colors::richBlack1.lighter(115);
   p.fillPath(shape, fill);
   if (hasFocus() && !busy_) {
     p.setPen(QPen(global_colors::crystal, 2));
@@ -293,10 +300,10 @@ QWidget* makeHeaderRow(const QString& backName, QWidget* parent, QPushButton** b
   backButton->setFixedSize(40, 40);
   backButton->setIcon(app_icons::icon(AppIcon::arrowBack, kLabel));
   backButton->setIconSize(QSize(20, 20));
-  backButton->setStyleSheet(QStringLiteral(
-      "QPushButton { background: white; border: 1px solid %1; border-radius: 10px; }"
-      "QPushButton:hover { background: %2; }")
-                                .arg(kBorder.name(), kFieldFill.name()));
+  backButton->setStyleSheet(
+      QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 10px; }"
+                     "QPushButton:hover { background: %2; }")
+          .arg(kBorder.name(), kFieldFill.name()));
   row->addWidget(backButton);
   row->addSpacing(4);
   row->addWidget(makeLogoTile(40, header));

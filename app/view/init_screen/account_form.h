@@ -147,8 +147,7 @@ QLabel* makeText(const QString& text, int size, int weight, const QColor& color,
 
 // Puts `content` into a vertical scroll view over `pane`, centred both ways
 // while it fits, at most `maxWidth` wide.
-QScrollArea* centreInScroll(QWidget* content, int maxWidth, const QMargins& margins,
-                            QWidget* pane);
+QScrollArea* centreInScroll(QWidget* content, int maxWidth, const QMargins& margins, QWidget* pane);
 
 }  // namespace account_ui
 }  // namespace vexo

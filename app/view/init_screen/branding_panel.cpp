@@ -63,7 +63,6 @@ Texts textsOf(BrandingVariant variant) {
 const QColor kWhite70(255, 255, 255, 178);
 const QColor kWhite60(255, 255, 255, 153);
 
-
 }  // namespace
 
 // ---- GridPainter ----------------------------------------------------------------
@@ -92,9 +91,9 @@ FeatureItem::FeatureItem(AppIcon icon, const QString& title, const QString& subt
   row->setSpacing(16);
   tile_ = new QFrame(this);
   tile_->setObjectName(QStringLiteral("featureTile"));
-  tile_->setStyleSheet(QStringLiteral(
-      "QFrame#featureTile { background: rgba(255, 255, 255, 0.10);"
-      " border: 1px solid rgba(255, 255, 255, 0.12); border-radius: 12px; }"));
+  tile_->setStyleSheet(
+      QStringLiteral("QFrame#featureTile { background: rgba(255, 255, 255, 0.10);"
+                     " border: 1px solid rgba(255, 255, 255, 0.12); border-radius: 12px; }"));
   auto* tileLayout = new QHBoxLayout(tile_);
   tileLayout->setContentsMargins(0, 0, 0, 0);
   icon_ = new IconView(icon, 24, global_colors::crystal, tile_);
@@ -166,8 +165,8 @@ BrandingPanel::BrandingPanel(BrandingVariant variant, QWidget* parent)
   gap();
   for (int i = 0; i < 3; ++i) {
     const Feature& f = texts.features[i];
-    auto* item = new FeatureItem(f.icon, QString::fromUtf8(f.title), QString::fromUtf8(f.subtitle),
-                                 content);
+    auto* item =
+        new FeatureItem(f.icon, QString::fromUtf8(f.title), QString::fromUtf8(f.subtitle), content);
     features_.append(item);
     column_->addWidget(item);
     if (i < 2) gap();
@@ -180,8 +179,9 @@ BrandingPanel::BrandingPanel(BrandingVariant variant, QWidget* parent)
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget"
-                                       " { background: transparent; }"));
+  scroll->setStyleSheet(
+      QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget"
+                     " { background: transparent; }"));
   scroll->viewport()->setAutoFillBackground(false);
   if (variant == BrandingVariant::signIn) {
     // Starts at the top and scrolls when taller than the pane.

@@ -1,5 +1,7 @@
 #include "view/init_screen/desktop_forgot_password.h"
 
+#include <ui_engine/ui_app.h>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -7,8 +9,6 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-
-#include <ui_engine/ui_app.h>
 
 #include "services/platform/cloud_auth.h"
 #include "utils/form_validators.h"
@@ -86,8 +86,9 @@ QWidget* ForgotPasswordForm::_buildFormState() {
   auto* tile = new QFrame(content);
   tile->setObjectName(QStringLiteral("resetIconTile"));
   tile->setFixedSize(64, 64);
-  tile->setStyleSheet(QStringLiteral(
-      "QFrame#resetIconTile { background: #E6F4F4; border: 1px solid #CFE8E8; border-radius: 18px; }"));
+  tile->setStyleSheet(
+      QStringLiteral("QFrame#resetIconTile { background: #E6F4F4; border: 1px solid #CFE8E8; "
+                     "border-radius: 18px; }"));
   auto* tileLayout = new QHBoxLayout(tile);
   tileLayout->setContentsMargins(0, 0, 0, 0);
   tileLayout->addWidget(new IconView(AppIcon::lockReset, 32, global_colors::richBlack, tile), 0,
@@ -120,8 +121,8 @@ QWidget* ForgotPasswordForm::_buildFormState() {
   column->addWidget(email_);
   column->addSpacing(28);
 
-  send_ = new PrimaryButton(QStringLiteral("Send Reset Link"), QStringLiteral("sendResetLinkButton"),
-                            content);
+  send_ = new PrimaryButton(QStringLiteral("Send Reset Link"),
+                            QStringLiteral("sendResetLinkButton"), content);
   connect(send_, &QPushButton::clicked, this, [this] { _handleForgotPassword(); });
   column->addWidget(send_);
   column->addSpacing(24);
@@ -130,8 +131,8 @@ QWidget* ForgotPasswordForm::_buildFormState() {
   linkRow->setSpacing(6);
   linkRow->addStretch(1);
   linkRow->addWidget(new IconView(AppIcon::arrowBack, 16, global_colors::richBlack, content));
-  auto* backLink = new LinkButton(QStringLiteral("Back to Sign In"), QStringLiteral("backToSignInLink"),
-                                  14, content);
+  auto* backLink = new LinkButton(QStringLiteral("Back to Sign In"),
+                                  QStringLiteral("backToSignInLink"), 14, content);
   connect(backLink, &QPushButton::clicked, this, [this] {
     if (ui::Navigator* navigator = ui::Navigator::of(screen_)) navigator->popRoute(screen_);
   });
@@ -150,8 +151,8 @@ QWidget* ForgotPasswordForm::_buildSuccessState() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  column->addWidget(iconCircle(AppIcon::markEmailRead, QColor(0xDC, 0xFC, 0xE7), account_ui::kSuccess,
-                               80, content, QStringLiteral("sentCircle")),
+  column->addWidget(iconCircle(AppIcon::markEmailRead, QColor(0xDC, 0xFC, 0xE7),
+                               account_ui::kSuccess, 80, content, QStringLiteral("sentCircle")),
                     0, Qt::AlignHCenter);
   column->addSpacing(24);
   auto* title =
@@ -168,8 +169,9 @@ QWidget* ForgotPasswordForm::_buildSuccessState() {
 
   auto* chip = new QFrame(content);
   chip->setObjectName(QStringLiteral("sentEmailChip"));
-  chip->setStyleSheet(QStringLiteral(
-      "QFrame#sentEmailChip { background: #F1F5F9; border: 1px solid #E2E8F0; border-radius: 18px; }"));
+  chip->setStyleSheet(
+      QStringLiteral("QFrame#sentEmailChip { background: #F1F5F9; border: 1px solid #E2E8F0; "
+                     "border-radius: 18px; }"));
   auto* chipRow = new QHBoxLayout(chip);
   chipRow->setContentsMargins(14, 8, 14, 8);
   chipRow->setSpacing(8);
@@ -182,8 +184,9 @@ QWidget* ForgotPasswordForm::_buildSuccessState() {
 
   auto* info = new QFrame(content);
   info->setObjectName(QStringLiteral("resetInfoBox"));
-  info->setStyleSheet(QStringLiteral(
-      "QFrame#resetInfoBox { background: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 12px; }"));
+  info->setStyleSheet(
+      QStringLiteral("QFrame#resetInfoBox { background: #F8FAFC; border: 1px solid #E2E8F0; "
+                     "border-radius: 12px; }"));
   auto* infoRow = new QHBoxLayout(info);
   infoRow->setContentsMargins(14, 12, 14, 12);
   infoRow->setSpacing(10);

@@ -1,5 +1,7 @@
 #include "view/init_screen/desktop_login.h"
 
+#include <ui_engine/ui_app.h>
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,8 +10,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <climits>
-
-#include <ui_engine/ui_app.h>
 
 #include "controls/app_fonts.h"
 #include "main/app_stores.h"
@@ -71,8 +71,8 @@ LoginForm::LoginForm(bool narrow, QWidget* screen, QWidget* parent)
   auto* brand = new QHBoxLayout;
   brand->setSpacing(12);
   brand->addWidget(account_ui::makeLogoTile(44, content));
-  brand->addWidget(account_ui::makeText(QStringLiteral("Vexo"), 24, 700,
-                                        global_colors::richBlack, content));
+  brand->addWidget(
+      account_ui::makeText(QStringLiteral("Vexo"), 24, 700, global_colors::richBlack, content));
   brand->addStretch(1);
   column_->addLayout(brand);
   column_->addSpacing(40);
@@ -126,7 +126,7 @@ LoginForm::LoginForm(bool narrow, QWidget* screen, QWidget* parent)
 
   // 7. "Keep me logged in", ticked at first.
   keepLoggedIn_ = new account_ui::TickBox(QStringLiteral("Keep me logged in"),
-                                         QStringLiteral("keepLoggedIn"), content);
+                                          QStringLiteral("keepLoggedIn"), content);
   keepLoggedIn_->setChecked(true);
   column_->addWidget(keepLoggedIn_);
   column_->addSpacing(24);
@@ -143,8 +143,8 @@ LoginForm::LoginForm(bool narrow, QWidget* screen, QWidget* parent)
   signUpRow->addStretch(1);
   signUpRow->addWidget(account_ui::makeText(QStringLiteral("Don't have an account? "), 14, 400,
                                             account_ui::kBody, content));
-  auto* create =
-      new LinkButton(QStringLiteral("Create account"), QStringLiteral("createAccountLink"), 14, content);
+  auto* create = new LinkButton(QStringLiteral("Create account"),
+                                QStringLiteral("createAccountLink"), 14, content);
   connect(create, &QPushButton::clicked, this, [this] {
     if (ui::Navigator* navigator = ui::Navigator::of(screen_)) navigator->push(new DesktopSignUp);
   });
@@ -155,9 +155,9 @@ LoginForm::LoginForm(bool narrow, QWidget* screen, QWidget* parent)
   // 10. Without the branding panel: the cross-platform box.
   infoBox_ = new QFrame(content);
   infoBox_->setObjectName(QStringLiteral("crossPlatformBox"));
-  infoBox_->setStyleSheet(QStringLiteral(
-      "QFrame#crossPlatformBox { background: #F0F9F9; border: 1px solid #CFE8E8;"
-      " border-radius: 14px; }"));
+  infoBox_->setStyleSheet(
+      QStringLiteral("QFrame#crossPlatformBox { background: #F0F9F9; border: 1px solid #CFE8E8;"
+                     " border-radius: 14px; }"));
   auto* infoRow = new QHBoxLayout(infoBox_);
   infoRow->setContentsMargins(16, 14, 16, 14);
   infoRow->setSpacing(12);
@@ -168,8 +168,8 @@ LoginForm::LoginForm(bool narrow, QWidget* screen, QWidget* parent)
   infoTexts->addWidget(account_ui::makeText(QStringLiteral("Cross-platform document management"),
                                             14, 600, account_ui::kInk, infoBox_));
   auto* infoBody = account_ui::makeText(
-      QStringLiteral("Use Vexo across mobile and desktop with cloud or local storage options."),
-      13, 400, account_ui::kBody, infoBox_);
+      QStringLiteral("Use Vexo across mobile and desktop with cloud or local storage options."), 13,
+      400, account_ui::kBody, infoBox_);
   infoBody->setWordWrap(true);
   infoTexts->addWidget(infoBody);
   infoRow->addLayout(infoTexts, 1);
@@ -228,11 +228,15 @@ std::optional<QString> LoginForm::_validatePassword(const QString& text) {
 
 QString LoginForm::describeIdentityError(const FirebaseRestAuthException& failure) {
   const QString& code = failure.code();
-  if (code == QLatin1String("EMAIL_NOT_FOUND")) return QStringLiteral("No account found for that email.");
-  if (code == QLatin1String("INVALID_PASSWORD") || code == QLatin1String("INVALID_LOGIN_CREDENTIALS"))
+  if (code == QLatin1String("EMAIL_NOT_FOUND"))
+    return QStringLiteral("No account found for that email.");
+  if (code == QLatin1String("INVALID_PASSWORD") ||
+      code == QLatin1String("INVALID_LOGIN_CREDENTIALS"))
     return QStringLiteral("Incorrect email or password.");
-  if (code == QLatin1String("USER_DISABLED")) return QStringLiteral("This account has been disabled.");
-  if (code == QLatin1String("NO_API_KEY")) return QStringLiteral("App not configured. Please reinstall.");
+  if (code == QLatin1String("USER_DISABLED"))
+    return QStringLiteral("This account has been disabled.");
+  if (code == QLatin1String("NO_API_KEY"))
+    return QStringLiteral("App not configured. Please reinstall.");
   return failure.message();
 }
 
@@ -336,7 +340,8 @@ QCoro::Task<void> LoginForm::endForeignCloudSession(QString email) {
     const std::optional<CloudUser> user = co_await CloudAuth::currentUser();
     if (user && user->email.compare(email, Qt::CaseInsensitive) == 0) co_return;
     co_await CloudAuth::signOut();
-    log(QStringLiteral("[VEXO][session] native cloud session signed out: not the signed-in doctor's"));
+    log(QStringLiteral(
+        "[VEXO][session] native cloud session signed out: not the signed-in doctor's"));
   } catch (const std::exception& e) {
     log(QStringLiteral("[VEXO][session] native cloud sign-out failed: ") + describeFailure(e));
   }

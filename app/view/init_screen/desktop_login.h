@@ -1,10 +1,9 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QWidget>
 #include <exception>
 #include <optional>
-
-#include <QCoro/QCoroTask>
 
 class QCheckBox;
 class QLabel;

@@ -1,5 +1,7 @@
 #include "view/init_screen/desktop_sign_up.h"
 
+#include <ui_engine/ui_app.h>
+
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,8 +11,6 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-#include <ui_engine/ui_app.h>
 
 #include "controls/app_fonts.h"
 #include "main/app_stores.h"
@@ -75,17 +75,18 @@ SignUpForm::SignUpForm(QWidget* screen, QWidget* parent) : QWidget(parent), scre
   email_->input()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
   password_ = new AccountField(QStringLiteral("Password"), QStringLiteral("Create a password"),
                                AppIcon::lock, true, QStringLiteral("signUpPassword"), content);
-  confirm_ = new AccountField(QStringLiteral("Confirm Password"),
-                              QStringLiteral("Confirm your password"), AppIcon::lock, true,
-                              QStringLiteral("signUpConfirm"), content);
+  confirm_ =
+      new AccountField(QStringLiteral("Confirm Password"), QStringLiteral("Confirm your password"),
+                       AppIcon::lock, true, QStringLiteral("signUpConfirm"), content);
   column->addWidget(name_);
   column->addSpacing(18);
   column->addWidget(email_);
   column->addSpacing(18);
   column->addWidget(password_);
   column->addSpacing(6);
-  auto* note = account_ui::makeText(QStringLiteral("Must be 8+ chars with uppercase, lowercase & number"),
-                                    12, 400, account_ui::kBody, content);
+  auto* note =
+      account_ui::makeText(QStringLiteral("Must be 8+ chars with uppercase, lowercase & number"),
+                           12, 400, account_ui::kBody, content);
   note->setObjectName(QStringLiteral("passwordNote"));
   note->setWordWrap(true);
   column->addWidget(note);
@@ -93,8 +94,8 @@ SignUpForm::SignUpForm(QWidget* screen, QWidget* parent) : QWidget(parent), scre
   column->addWidget(confirm_);
   column->addSpacing(28);
 
-  create_ = new PrimaryButton(QStringLiteral("Create Account"), QStringLiteral("createAccountButton"),
-                              content);
+  create_ = new PrimaryButton(QStringLiteral("Create Account"),
+                              QStringLiteral("createAccountButton"), content);
   connect(create_, &QPushButton::clicked, this, [this] { _handleSignUp(); });
   column->addWidget(create_);
   column->addSpacing(24);
@@ -104,7 +105,8 @@ SignUpForm::SignUpForm(QWidget* screen, QWidget* parent) : QWidget(parent), scre
   linkRow->addStretch(1);
   linkRow->addWidget(account_ui::makeText(QStringLiteral("Already have an account? "), 14, 400,
                                           account_ui::kBody, content));
-  auto* signIn = new LinkButton(QStringLiteral("Sign in"), QStringLiteral("signInLink"), 14, content);
+  auto* signIn =
+      new LinkButton(QStringLiteral("Sign in"), QStringLiteral("signInLink"), 14, content);
   connect(signIn, &QPushButton::clicked, this, [this] {
     if (ui::Navigator* navigator = ui::Navigator::of(screen_);
         navigator && navigator->top() == screen_)
@@ -279,7 +281,8 @@ SignUpSuccessDialog::SignUpSuccessDialog(const QString& email, QWidget* parent) 
   column->addWidget(circle, 0, Qt::AlignHCenter);
   column->addSpacing(20);
 
-  auto* title = account_ui::makeText(QStringLiteral("Account Created!"), 22, 700, account_ui::kInk, this);
+  auto* title =
+      account_ui::makeText(QStringLiteral("Account Created!"), 22, 700, account_ui::kInk, this);
   title->setAlignment(Qt::AlignCenter);
   column->addWidget(title);
   column->addSpacing(10);

@@ -1,9 +1,8 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QWidget>
 #include <optional>
-
-#include <QCoro/QCoroTask>
 
 class QLabel;
 
