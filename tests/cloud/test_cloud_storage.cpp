@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -21,6 +22,7 @@
 #include "services/platform/cloud_auth.h"
 #include "services/platform/cloud_storage.h"
 #include "standins/identity_standin.h"
+#include "standins/storage_standin.h"
 #include "support/test_support.h"
 #include "utils/platform_exception.h"
 
@@ -438,6 +440,70 @@ class CloudStorageTest : public QObject {
         failureOf(CloudStorage::deleteObject(QStringLiteral("12/old.txt")));
     QCOMPARE(again.code(), QStringLiteral("object-not-found"));
     QVERIFY2(again.message().contains(QLatin1String("404")), qPrintable(again.message()));
+  }
+
+  // The same operations against the storage stand-in that the drive's tests
+  // and the run command use: both sides of the protocol agree.
+  void roundTripThroughTheStorageStandIn() {
+    vexo::test::StorageStandIn::Options options;
+    options.bucket = kBucket;
+    options.pageSize = 2;  // listings span pages
+    vexo::test::StorageStandIn bucket(options);
+    QVERIFY(bucket.isRunning());
+    bucket.setRequiredIdToken(await(CloudAuth::idToken()));
+    vexo::test::CloudSettings settings;
+    settings.apiKey = kApiKey;
+    settings.identityOrigin = identity_->origin();
+    settings.storageOrigin = bucket.origin();
+    settings.storageBucket = kBucket;
+    vexo::test::initializeCloudApp(settings);
+    auto restore = qScopeGuard([&] {
+      settings.storageOrigin = storage_->origin();
+      vexo::test::initializeCloudApp(settings);
+    });
+
+    const QByteArray content = randomBytes(3 * 1024 * 1024 + 5);
+    const QString local = writeFile(QStringLiteral("voice.m4a"), content);
+    QMap<QString, QString> custom;
+    custom.insert(QStringLiteral("modifiedTime"), QStringLiteral("2026-03-01T09:59:58.000Z"));
+    const QString folder = QStringLiteral("12/Jane Doe & Co/notes");
+    const QString path = folder + QStringLiteral("/voice 1.m4a");
+    const auto stored = await(CloudStorage::putFile(QStringLiteral("rt"), path, local,
+                                                    QStringLiteral("audio/mp4"), custom));
+    QCOMPARE(stored.fullPath, path);
+    QCOMPARE(stored.size, std::optional<qint64>(content.size()));
+    QVERIFY(bucket.hasObject(path));
+    QCOMPARE(QFile(bucket.objectFile(path)).size(), content.size());
+    QCOMPARE(bucket.objectMetadata(path).value("contentType").toString(),
+             QStringLiteral("audio/mp4"));
+
+    const auto meta = await(CloudStorage::getMetadata(path));
+    QCOMPARE(meta.customMetadata, custom);
+    QCOMPARE(meta.contentType, QStringLiteral("audio/mp4"));
+    QVERIFY(meta.updated.isValid());
+
+    bucket.putObject(folder + QStringLiteral("/.keep"), QByteArray());
+    bucket.putObject(folder + QStringLiteral("/a.txt"), "a");
+    bucket.putObject(folder + QStringLiteral("/sub one/b.txt"), "b");
+    bucket.putObject(folder + QStringLiteral("/sub+two/c.txt"), "c");
+    const auto listing = await(CloudStorage::listAll(folder));
+    QCOMPARE(listing.items, (QStringList{folder + "/.keep", folder + "/a.txt", path}));
+    QCOMPARE(listing.prefixes, (QStringList{folder + "/sub one", folder + "/sub+two"}));
+    QVERIFY(bucket.requestCount(vexo::test::StorageStandIn::kList) >= 3);
+
+    const QString url = await(CloudStorage::getDownloadUrl(path));
+    const QString token = bucket.objectMetadata(path).value("downloadTokens").toString();
+    QVERIFY(url.startsWith(bucket.origin() + kObjects + QLatin1Char('/')));
+    QVERIFY2(url.endsWith(QStringLiteral("?alt=media&token=") + token), qPrintable(url));
+
+    await(CloudStorage::deleteObject(path));
+    QVERIFY(!bucket.hasObject(path));
+    QCOMPARE(failureOf(CloudStorage::deleteObject(path)).code(),
+             QStringLiteral("object-not-found"));
+
+    // A token the bucket does not take: its 401.
+    bucket.setRequiredIdToken(QStringLiteral("someone-else"));
+    QCOMPARE(failureOf(CloudStorage::listAll(folder)).code(), QStringLiteral("unauthenticated"));
   }
 
   void unreachableBucket() {
