@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "account_fixture.h"
+#include "services/auth/auth_session.h"
 #include "services/auth/token_store.h"
 #include "utils/shared_preferences.h"
 #include "view/init_screen/branding_panel.h"
@@ -230,6 +231,27 @@ class AccountScreensTest : public QObject {
     QCOMPARE(f.secrets.values["desktop_fb_email"], QStringLiteral("other@clinic.com"));
   }
 
+  // A refused sign-in request also runs the forced logout: one fresh sign-in screen.
+  void aRefusedSignInRequestLeavesOneFreshSignInScreen() {
+    AccountFixture f;
+    f.addDoctor(kEmail, kPassword, "Dr. House");
+    AuthSession::navigatorKey = f.nav.get();
+    QWidget* first = f.top();
+    f.backend.failPath("/v1/doctor/login-doctor-windows-platform/", 401);
+    fillSignIn(f, kEmail, kPassword);
+    f.click("signInButton");
+    QTRY_VERIFY(f.top() != first);
+    QCOMPARE(topName(f), QStringLiteral("DesktopLogin"));
+    QCOMPARE(f.nav->depth(), 1);
+    QTest::qWait(50);  // the old screen's sign-in ends without touching the new one
+    QCOMPARE(loginForm(f)->errorText(), std::nullopt);
+    // The forced logout ends when its sign-in screen is replaced.
+    QVERIFY(AuthSession::handling);
+    f.nav->pushReplacement(new QWidget);
+    QTRY_VERIFY(!AuthSession::handling);
+    AuthSession::navigatorKey = nullptr;
+  }
+
   void unticked_keepMeLoggedInStoresFalse() {
     AccountFixture f;
     f.addDoctor(kEmail, kPassword, "Dr. House");
@@ -306,6 +328,7 @@ class AccountScreensTest : public QObject {
     fillSignIn(f, "grey@clinic.com", "Newpass12");
     f.click("signInButton");
     QTRY_COMPARE(topName(f), QStringLiteral("DesktopMainView"));
+    QCOMPARE(f.nav->depth(), 1);  // no sign-in screen stays beneath the main view
     QVERIFY(prefInt(prefs::kDoctorId).has_value());
   }
 

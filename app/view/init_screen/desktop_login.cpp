@@ -304,9 +304,11 @@ QCoro::Task<void> LoginForm::_handleLogin() {
     error = _describeError(e);
   }
   if (signedIn && screen && account_ui::isOnStack(screen)) {
-    // The main view takes this screen's place.
+    // The main view takes this screen's place and is then the only screen: a
+    // sign-in screen left beneath by the sign-up or reset path, or a screen
+    // opened over this one meanwhile, goes with it.
     if (ui::Navigator* navigator = ui::Navigator::of(screen))
-      navigator->pushReplacement(routes::makeMainView());
+      navigator->pushAndRemoveAll(routes::makeMainView());
   }
   if (!self) co_return;
   if (error) setErrorText(error);
