@@ -2,16 +2,20 @@
 #include <ui_engine/ui_app.h>
 
 #include <QCoro/QCoroTimer>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "controls/app_confirm_dialog.h"
 #include "controls/custom_button.h"
 #include "controls/custom_textfield.h"
+#include "controls/loading_widget.h"
+#include "controls/no_page_found.h"
 #include "controls/show_msg.h"
 #include "support/test_support.h"
 #include "utils/exception.h"
@@ -261,6 +265,44 @@ class MessagesTest : public QObject {
     quiet.show();
     QTest::mouseClick(&quiet, Qt::LeftButton);  // draws, does nothing
     QCOMPARE(taps, 1);
+  }
+
+  // With VEXO_SCREENSHOT_DIR set, writes the controls there.
+  void screenshots() {
+    const QString dir = qEnvironmentVariable("VEXO_SCREENSHOT_DIR");
+    if (dir.isEmpty()) QSKIP("VEXO_SCREENSHOT_DIR not set");
+    QDir().mkpath(dir);
+    ui::Navigator nav;
+    nav.resize(1000, 640);
+    auto* page = new QWidget;
+    page->setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(page);
+    column->addWidget(new UploadButton(QStringLiteral("Add Category"), AppIcon::upload, {}), 0,
+                      Qt::AlignLeft);
+    CustomTextfield::Options options;
+    options.hint = QStringLiteral("Name Of Patient");
+    auto* field = new CustomTextfield(options);
+    field->setFixedWidth(280);
+    column->addWidget(field);
+    column->addWidget(new LoadingWidget);
+    column->addWidget(new NoPageFound(QStringLiteral("No Patients Found"),
+                                      QStringLiteral("Add a patient to see it here."),
+                                      QStringLiteral("asstes/icons/vexologo.png")),
+                      1);
+    nav.push(page);
+    nav.show();
+    show_msg::showErrorMsg(QStringLiteral("Delete failed: Exception: Disk full"), page);
+    QTest::qWait(100);
+    QVERIFY(nav.grab().save(dir + "/controls.png"));
+    int runs = 0;
+    QCoro::Task<ConfirmOutcome> opened =
+        AppConfirmDialog::open(page, makeDialog(&runs, 400, false), true);
+    QTest::qWait(100);
+    QVERIFY(nav.grab().save(dir + "/confirm_dialog.png"));
+    QTest::mouseClick(shownDialog(nav)->findChild<QPushButton*>("confirmDelete"), Qt::LeftButton);
+    QTest::qWait(100);
+    QVERIFY(nav.grab().save(dir + "/confirm_dialog_busy.png"));
+    test::await(std::move(opened));
   }
 };
 
