@@ -93,11 +93,11 @@ DriveFixture::DriveFixture(int id) : doctorId(id) {
           const QString local = args.value(QStringLiteral("localPath")).toString();
           const qint64 total = QFileInfo(local).size();
           sendProgress(uploadId, 0, total);
+          sendProgress(uploadId, total / 2, total);
           if (putFailuresLeft > 0) {
             --putFailuresLeft;
             answer = ui::encodeError(QStringLiteral("unknown"), QStringLiteral("network down"));
           } else {
-            sendProgress(uploadId, total / 2, total);
             sendProgress(uploadId, total, total);
             QMap<QString, QString> custom;
             const QCborMap given = args.value(QStringLiteral("customMetadata")).toMap();

@@ -31,6 +31,12 @@ QString failureOf(QCoro::Task<T>&& task) {
   return QString();
 }
 
+QByteArray readAll(const QString& path) {
+  QFile file(path);
+  file.open(QIODevice::ReadOnly);
+  return file.readAll();
+}
+
 }  // namespace
 
 class StorageRestTest : public QObject {
@@ -226,23 +232,31 @@ class StorageRestTest : public QObject {
     QVERIFY(!QFile::exists(fx->scratch.filePath("x")));
   }
 
-  // A download is written whole or not at all.
+  // A download is written whole or not at all. (Qt sends a request again
+  // when the connection drops mid-reply; the two bodies must not add up.)
   void truncatedDownloadLeavesTheTargetAlone() {
-    fx->storage.putObject(QStringLiteral("12/big.bin"), QByteArray(300000, 'b'));
+    const QByteArray content(300000, 'b');
+    fx->storage.putObject(QStringLiteral("12/big.bin"), content);
     const QString target = fx->localFile(QStringLiteral("out/big.bin"), "old content");
     test::StorageStandIn::Failure cut;
     cut.operation = test::StorageStandIn::kDownload;
     cut.truncateAfter = 1000;
-    cut.times = 1;
     fx->storage.addFailure(cut);
-    QVERIFY(!failureOf(DesktopStorageRest::downloadToFile(QStringLiteral("12/big.bin"), target)).isEmpty());
-    QFile file(target);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("old content"));
-    file.close();
+    QVERIFY(failureOf(DesktopStorageRest::downloadToFile(QStringLiteral("12/big.bin"), target))
+                .startsWith(QStringLiteral("Exception: Storage download failed for \"12/big.bin\"")));
+    QCOMPARE(readAll(target), QByteArray("old content"));
+    // Cut once: whatever Qt does next, the target is old or whole.
+    for (int i = 0; i < 10; ++i) {
+      fx->storage.clearFailures();
+      cut.times = 1;
+      fx->storage.addFailure(cut);
+      const QString failure = failureOf(DesktopStorageRest::downloadToFile(QStringLiteral("12/big.bin"), target));
+      const QByteArray now = readAll(target);
+      QVERIFY2(now == content || (now == "old content" && !failure.isEmpty()), qPrintable(failure));
+    }
+    fx->storage.clearFailures();
     test::await(DesktopStorageRest::downloadToFile(QStringLiteral("12/big.bin"), target));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray(300000, 'b'));
+    QCOMPARE(readAll(target), content);
     // No temporary file is left beside it.
     QCOMPARE(QDir(QFileInfo(target).path()).entryList(QDir::Files), QStringList({"big.bin"}));
   }

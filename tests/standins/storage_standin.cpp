@@ -533,6 +533,15 @@ QJsonObject StorageStandIn::objectMetadata(const QString& name) const {
   return it == d->objects.end() ? QJsonObject() : it->second;
 }
 
+void StorageStandIn::patchObjectMetadata(const QString& name, const QJsonObject& fields) {
+  std::lock_guard lock(d->mutex);
+  const auto it = d->objects.find(name);
+  if (it == d->objects.end()) return;
+  QJsonObject meta = it->second;
+  for (auto f = fields.begin(); f != fields.end(); ++f) meta.insert(f.key(), f.value());
+  d->storeMeta(name, meta);
+}
+
 QStringList StorageStandIn::objectNames() const {
   std::lock_guard lock(d->mutex);
   QStringList names;

@@ -96,6 +96,8 @@ class StorageStandIn {
   QByteArray objectBytes(const QString& name) const;  // small objects only
   QString objectFile(const QString& name) const;      // the data file on disk
   QJsonObject objectMetadata(const QString& name) const;
+  // Overrides fields of an object's metadata (say, a "size" too large to store).
+  void patchObjectMetadata(const QString& name, const QJsonObject& fields);
   QStringList objectNames() const;  // sorted
   void removeObject(const QString& name);
   void clear();

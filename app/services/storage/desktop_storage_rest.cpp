@@ -132,6 +132,8 @@ QCoro::Task<HttpReply> send(Request request) {
   if (request.token)
     req.setRawHeader("Authorization", "Firebase " + request.token->toUtf8());
   if (!request.contentType.isEmpty()) req.setRawHeader("Content-Type", request.contentType);
+  // Bodies as they are stored, so that their length can be checked.
+  req.setRawHeader("Accept-Encoding", "identity");
   QNetworkAccessManager* manager = DesktopStorageRest::networkAccessManager();
   QNetworkReply* raw = nullptr;
   switch (request.verb) {
@@ -158,6 +160,7 @@ QCoro::Task<HttpReply> send(Request request) {
   struct Flags {
     bool timedOut = false;
     bool sinkRefused = false;
+    qint64 received = 0;
   };
   auto flags = std::make_shared<Flags>();
   QNetworkReply* r = reply.get();
@@ -171,6 +174,7 @@ QCoro::Task<HttpReply> send(Request request) {
     while (rep->bytesAvailable() > 0 && !flags->sinkRefused) {
       const QByteArray piece = rep->read(kPiece);
       if (piece.isEmpty()) break;
+      flags->received += piece.size();
       if (request.sink && statusOf(rep) == 200) {
         if (!request.sink(piece)) {
           flags->sinkRefused = true;
@@ -216,6 +220,15 @@ QCoro::Task<HttpReply> send(Request request) {
   if (result.status >= 200 && result.status < 300 && error != QNetworkReply::NoError)
     throw Exception(QStringLiteral("Storage %1 failed for %2: %3")
                         .arg(request.operation, subject, reply->errorString()));
+  // Qt sends a request again when its connection drops mid-reply, and the
+  // pieces of both replies then arrive one after the other: only a body of
+  // exactly the announced length is the object.
+  const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+  if (result.status == 200 && announced.isValid() && announced.toLongLong() != flags->received)
+    throw Exception(QStringLiteral("Storage %1 failed for %2: %3 of %4 bytes arrived")
+                        .arg(request.operation, subject)
+                        .arg(flags->received)
+                        .arg(announced.toLongLong()));
   co_return result;
 }
 

@@ -1,0 +1,420 @@
+// The drive store's state: page state, storage mode, metadata cache,
+// storage figures, listings and the copy of the cloud tree.
+#include <QDir>
+#include <QDirIterator>
+#include <QJsonObject>
+#include <QTest>
+
+#include "drive/drive_fixture.h"
+#include "services/platform/cloud_auth.h"
+#include "utils/exception.h"
+#include "utils/platform_exception.h"
+#include "utils/shared_preferences.h"
+
+using namespace vexo;
+
+namespace {
+
+QString failureOf(QCoro::Task<void>&& task) {
+  try {
+    test::await(std::move(task));
+  } catch (const Exception& e) {
+    return e.toString();
+  }
+  return QString();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
+  file.open(QIODevice::WriteOnly);
+  file.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+  QFile file(path);
+  file.open(QIODevice::ReadOnly);
+  return file.readAll();
+}
+
+QStringList names(const std::optional<StorageItemList>& files) {
+  QStringList list;
+  if (files)
+    for (const StorageItemPtr& item : *files) list.append(item->name);
+  return list;
+}
+
+QStringList entries(const QString& dir) {
+  QStringList list;
+  QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  while (it.hasNext()) list.append(QDir(dir).relativeFilePath(it.next()));
+  list.sort();
+  return list;
+}
+
+constexpr qint64 kGiB = 1073741824;
+
+}  // namespace
+
+Q_DECLARE_METATYPE(StorageBackend)
+
+class DriveStoreTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<test::DriveFixture> fx;
+  std::unique_ptr<DriveProvider> drive;
+
+ private slots:
+  void init() { fx = std::make_unique<test::DriveFixture>(); }
+  void cleanup() {
+    drive.reset();
+    fx.reset();
+  }
+
+  void pageState() {
+    drive = std::make_unique<DriveProvider>();
+    test::LogCapture log;
+    int notified = 0;
+    connect(drive.get(), &DriveProvider::changed, this, [&notified] { ++notified; });
+    QCOMPARE(drive->page(), 1);
+    drive->updatePage(2);
+    QCOMPARE(drive->previousPage(), 1);
+    drive->updatePage(2);
+    QCOMPARE(drive->previousPage(), 1);
+    drive->updatePage(4);
+    QCOMPARE(drive->previousPage(), 2);
+    drive->updatePage(12, QStringLiteral("12/Ann/Scans"), QStringLiteral("Scans"));
+    QVERIFY(log.contains(QStringLiteral("Current Page: 12 || Id: 12/Ann/Scans || Name: Scans")));
+    drive->updatePage(5);
+    QCOMPARE(drive->fileId(), QString());
+    QCOMPARE(drive->fileName(), QString());
+    drive->updateFolderFiles(QStringLiteral("12/Ann"), QStringLiteral("Ann"));
+    QCOMPARE(drive->folderId(), QStringLiteral("12/Ann"));
+    QVERIFY(log.contains(QStringLiteral("Folder Id: 12/Ann || Folder Name: Ann")));
+    QCOMPARE(notified, 6);
+  }
+
+  void storageModes() {
+    drive = std::make_unique<DriveProvider>();
+    SharedPreferences& prefs = SharedPreferences::instance();
+    prefs.setString(QStringLiteral("cloud_sync_path"), fx->root());
+    test::await(drive->changeSwitch(true));
+    QVERIFY(drive->isOffline() && drive->backend() == StorageBackend::device);
+    QCOMPARE(drive->deviceRootPath(), fx->root());
+    QCOMPARE(prefs.getBool(QStringLiteral("desktop_offline_mode")), std::optional<bool>(true));
+    QCOMPARE(drive->totalStorageText(), QStringLiteral("15"));
+
+    // Online: the sync folder no longer serves, even though it exists.
+    test::await(drive->changeSwitch(false));
+    QVERIFY(!drive->isOffline() && drive->backend() == StorageBackend::cloud);
+    QVERIFY(!drive->syncRoot());
+    QCOMPARE(prefs.getBool(QStringLiteral("desktop_offline_mode")), std::optional<bool>(false));
+
+    // Offline with a sync folder that is gone: the app's own folder serves,
+    // made by the storage refresh.
+    prefs.setString(QStringLiteral("cloud_sync_path"), fx->scratch.filePath(QStringLiteral("deleted")));
+    prefs.setBool(QStringLiteral("desktop_offline_mode"), true);
+    auto restored = std::make_unique<DriveProvider>();
+    test::await(restored->hydrateDesktopMode());
+    QVERIFY(restored->isOffline() && restored->backend() == StorageBackend::device);
+    QVERIFY(!restored->syncRoot());
+    QVERIFY(restored->deviceRoot());
+    QVERIFY(restored->deviceRoot()->endsWith(QStringLiteral("/vexo/12")));
+    QCOMPARE(restored->deviceRootPath(), *restored->deviceRoot());
+  }
+
+  void withoutRootDeviceWorkFails() {
+    SharedPreferences::instance().remove(QStringLiteral("doctorId"));
+    drive = std::make_unique<DriveProvider>();
+    drive->setBackend(StorageBackend::device);
+    test::LogCapture log;
+    QCOMPARE(failureOf(drive->createPatients(QStringLiteral("12"), QStringLiteral("Ann"))),
+             QStringLiteral("Exception: Device root not initialized"));
+    QVERIFY(log.contains(QStringLiteral("createPatients error: Exception: Device root not initialized")));
+    test::await(drive->refreshQuota());
+    QCOMPARE(drive->usedStorageText(), QStringLiteral("0"));
+    QCOMPARE(drive->totalStorageText(), QStringLiteral("0"));
+  }
+
+  void metadataCacheCleanup() {
+    drive = std::make_unique<DriveProvider>();
+    QCOMPARE(drive->cacheCleanupTimer()->interval(), 600000);
+    QVERIFY(drive->cacheCleanupTimer()->isActive());
+    for (int i = 0; i < 100; ++i) drive->cacheMetadata(QString::number(i), CloudStorageObject());
+    drive->cleanMetadataCacheTick();
+    QCOMPARE(drive->metadataCache().size(), 100);
+    drive->cacheMetadata(QStringLiteral("one more"), CloudStorageObject());
+    test::LogCapture log;
+    drive->cleanMetadataCacheTick();
+    QVERIFY(drive->metadataCache().isEmpty());
+    QVERIFY(log.contains(QStringLiteral("Metadata cache cleaned")));
+  }
+
+  void signOutNeverFails() {
+    test::FakeSecretStore secrets;
+    secrets.values["server_jwt"] = QStringLiteral("jwt");
+    drive = fx->makeDrive(StorageBackend::device);
+    drive->updatePage(11, QStringLiteral("12/Ann"), QStringLiteral("Ann"));
+    drive->cacheMetadata(QStringLiteral("x"), CloudStorageObject());
+    test::await(drive->folderInPatientsDesktop(QStringLiteral("12")));
+    test::LogCapture log;
+    test::await(drive->signOut());
+    QVERIFY(log.contains(QStringLiteral("User signed out successfully")));
+    QVERIFY(SharedPreferences::instance().keys().isEmpty());
+    QVERIFY(secrets.values.empty());
+    QVERIFY(drive->metadataCache().isEmpty() && !drive->folders() && !drive->files());
+    QCOMPARE(drive->page(), 11);
+    QVERIFY(drive->backend() == StorageBackend::device);
+    // A failing step is logged, never thrown.
+    test::fakeChannel(QStringLiteral("vexo/cloud_auth"), [](const QString&, const QCborValue&) -> QCborValue {
+      throw PlatformException(QStringLiteral("network"), QStringLiteral("offline"));
+    });
+    test::await(drive->signOut());
+    QVERIFY(log.contains(QStringLiteral("signOut error: Exception: offline")));
+  }
+
+  void cloudQuota() {
+    drive = fx->makeDrive(StorageBackend::cloud);
+    test::LogCapture log;
+    fx->storage.putObject(QStringLiteral("12/.keep"), QByteArray());
+    fx->storage.putObject(QStringLiteral("12/Ann/.keep"), QByteArray());
+    test::await(drive->refreshQuota());
+    QCOMPARE(drive->usedStorageText(), QStringLiteral("0.00"));
+    QCOMPARE(drive->totalStorageText(), QStringLiteral("15"));
+
+    fx->storage.putObject(QStringLiteral("12/Ann/big.mp4"), "x");
+    fx->storage.putObject(QStringLiteral("12/Ann/Scans/half.mp4"), "x");
+    fx->storage.patchObjectMetadata(QStringLiteral("12/Ann/big.mp4"), {{"size", QString::number(kGiB)}});
+    fx->storage.patchObjectMetadata(QStringLiteral("12/Ann/Scans/half.mp4"), {{"size", QString::number(kGiB / 2)}});
+    test::await(drive->refreshQuota());
+    QCOMPARE(drive->usedStorageText(), QStringLiteral("1.50"));
+    QVERIFY(log.contains(QStringLiteral("Cloud Storage - Total: 15.0 GB, Used: 1.50 GB, Left: 13.50 GB")));
+
+    // A failing metadata request counts nothing; the rest still counts.
+    test::StorageStandIn::Failure broken;
+    broken.operation = test::StorageStandIn::kMetadata;
+    broken.name = QStringLiteral("12/Ann/big.mp4");
+    fx->storage.addFailure(broken);
+    test::await(drive->refreshQuota());
+    QCOMPARE(drive->usedStorageText(), QStringLiteral("0.50"));
+    fx->storage.clearFailures();
+
+    fx->storage.patchObjectMetadata(QStringLiteral("12/Ann/big.mp4"), {{"size", QString::number(20 * kGiB)}});
+    fx->storage.removeObject(QStringLiteral("12/Ann/Scans/half.mp4"));
+    test::await(drive->refreshQuota());
+    QCOMPARE(drive->usedStorageText(), QStringLiteral("20.00"));
+    QVERIFY(log.contains(QStringLiteral("Left: 0.00 GB")));
+
+    // A refused listing: used 0.00, not the fallback.
+    test::StorageStandIn::Failure refused;
+    refused.operation = test::StorageStandIn::kList;
+    fx->storage.addFailure(refused);
+    test::await(drive->refreshQuota());
+    QCOMPARE(drive->usedStorageText(), QStringLiteral("0.00"));
+    QVERIFY(log.contains(QStringLiteral("_sumBytesRecursiveRest error: Exception: Storage list HTTP 503")));
+  }
+
+  void deviceQuota() {
+    drive = fx->makeDrive(StorageBackend::device);
+    test::LogCapture log;
+    writeFile(fx->root() + QStringLiteral("/12/Ann/.keep"), QByteArray());
+    writeFile(fx->root() + QStringLiteral("/12/Ann/.meta.json"), QByteArray(100, 'm'));
+    // A sparse file: 20 GiB reported, nothing written.
+    QFile big(fx->root() + QStringLiteral("/12/Ann/big.bin"));
+    QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(20 * kGiB));
+    big.close();
+    // Behind a link: not counted.
+    QTemporaryDir outside;
+    QFile huge(outside.filePath(QStringLiteral("huge.bin")));
+    QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(5 * kGiB));
+    huge.close();
+    QVERIFY(QFile::link(outside.path(), fx->root() + QStringLiteral("/12/link")));
+    test::await(drive->refreshQuota());
+    QCOMPARE(drive->usedStorageText(), QStringLiteral("20.00"));
+    QVERIFY(log.contains(QStringLiteral("Device Storage - Total: 15.0 GB, Used: 20.00 GB, Left: 0.00 GB")));
+    QFile::remove(fx->root() + QStringLiteral("/12/Ann/big.bin"));
+    test::await(drive->refreshQuota());
+    QCOMPARE(drive->usedStorageText(), QString::number(100.0 / kGiB, 'f', 2));
+  }
+
+  void chunks() {
+    QCOMPARE(DriveProvider::_chunkList(QList<int>(), 10).size(), 0);
+    QList<int> list;
+    for (int i = 0; i < 25; ++i) list.append(i);
+    const auto groups = DriveProvider::_chunkList(list, 10);
+    QCOMPARE(groups.size(), 3);
+    QCOMPARE(groups.at(2), QList<int>({20, 21, 22, 23, 24}));
+  }
+
+  // Decision on audio notes' side files: the files view shows them, the
+  // queue's older listing does not.
+  void listingsHideMarkersAndSideFiles_data() {
+    QTest::addColumn<StorageBackend>("backend");
+    QTest::newRow("cloud") << StorageBackend::cloud;
+    QTest::newRow("device") << StorageBackend::device;
+  }
+  void listingsHideMarkersAndSideFiles() {
+    QFETCH(StorageBackend, backend);
+    drive = fx->makeDrive(backend);
+    for (const char* name : {".keep", ".meta.json", "rec.m4a", "rec.m4a.transcript.txt", "rec.m4a.summary.md"}) {
+      const QString path = QStringLiteral("12/Ann/") + QString::fromLatin1(name);
+      if (backend == StorageBackend::cloud)
+        fx->storage.putObject(path, "x");
+      else
+        writeFile(fx->root() + QLatin1Char('/') + path, "x");
+    }
+    test::await(drive->filesInFolderDesktop(QStringLiteral("12/Ann")));
+    QStringList shown = names(drive->files());
+    shown.sort();
+    QCOMPARE(shown, QStringList({".meta.json", "rec.m4a", "rec.m4a.summary.md", "rec.m4a.transcript.txt"}));
+    QCOMPARE(drive->files()->first()->path.section('/', 0, 1), QStringLiteral("12/Ann"));
+    QCOMPARE(drive->files()->first()->hasMetadata, backend == StorageBackend::cloud);
+    test::await(drive->listFilesInFolder(QStringLiteral("12/Ann")));
+    QCOMPARE(names(drive->files()), QStringList({"rec.m4a"}));
+    QVERIFY(!drive->isLoading());
+  }
+
+  void folderListings_data() { listingsHideMarkersAndSideFiles_data(); }
+  void folderListings() {
+    QFETCH(StorageBackend, backend);
+    drive = fx->makeDrive(backend);
+    test::await(drive->folderInPatientsDesktop(QStringLiteral("12/Nobody")));
+    QCOMPARE(drive->folders()->size(), 0);
+    if (backend == StorageBackend::device) {
+      QVERIFY(QFileInfo(fx->root() + QStringLiteral("/12/Nobody")).isDir());
+      writeFile(fx->root() + QStringLiteral("/12/Ann/Scans/.keep"), QByteArray());
+      writeFile(fx->root() + QStringLiteral("/12/Ann/file.txt"), "x");
+    } else {
+      fx->storage.putObject(QStringLiteral("12/Ann/Scans/.keep"), QByteArray());
+      fx->storage.putObject(QStringLiteral("12/Ann/file.txt"), "x");
+    }
+    test::await(drive->folderInPatientsDesktop(QStringLiteral("12/Ann")));
+    QCOMPARE(*drive->folders(), QList<StorageFolder>({{QStringLiteral("Scans"), QStringLiteral("12/Ann/Scans")}}));
+  }
+
+  void failedCloudListingKeepsTheShownFiles() {
+    drive = fx->makeDrive(StorageBackend::cloud);
+    fx->storage.putObject(QStringLiteral("12/Ann/a.txt"), "a");
+    fx->storage.putObject(QStringLiteral("12/Ann/b.txt"), "b");
+    test::await(drive->filesInFolderDesktop(QStringLiteral("12/Ann")));
+    QCOMPARE(names(drive->files()), QStringList({"a.txt", "b.txt"}));
+    test::LogCapture log;
+    test::StorageStandIn::Failure refused;
+    refused.operation = test::StorageStandIn::kList;
+    refused.times = 1;
+    fx->storage.addFailure(refused);
+    test::await(drive->filesInFolderDesktop(QStringLiteral("12/Ann")));
+    QCOMPARE(names(drive->files()), QStringList({"a.txt", "b.txt"}));
+    QVERIFY(log.contains(QStringLiteral("DEBUG: filesInFolderDesktop error: Exception: Storage list HTTP 503")));
+    // One object whose metadata fails is still listed, without its figures.
+    test::StorageStandIn::Failure broken;
+    broken.operation = test::StorageStandIn::kMetadata;
+    broken.name = QStringLiteral("12/Ann/b.txt");
+    fx->storage.addFailure(broken);
+    test::await(drive->filesInFolderDesktop(QStringLiteral("12/Ann")));
+    QCOMPARE(names(drive->files()), QStringList({"a.txt", "b.txt"}));
+    QCOMPARE(drive->files()->at(0)->size, std::optional<qint64>(1));
+    QVERIFY(!drive->files()->at(1)->size && !drive->files()->at(1)->updated);
+    QVERIFY(log.contains(QStringLiteral("DEBUG: REST metadata error for 12/Ann/b.txt")));
+  }
+
+  void olderListingLoadsMetadataInGroups() {
+    drive = fx->makeDrive(StorageBackend::cloud);
+    for (int i = 0; i < 7; ++i)
+      fx->storage.putObject(QStringLiteral("12/Ann/f%1.txt").arg(i), QByteArray(i * 1048576 / 4, 'x'));
+    test::await(drive->listFilesInFolder(QStringLiteral("12/Ann"), true));
+    QCOMPARE(drive->files()->size(), 7);
+    QVERIFY(QTest::qWaitFor([&] {
+      for (const StorageItemPtr& item : *drive->files())
+        if (!item->hasMetadata) return false;
+      return true;
+    }, 5000));
+    QCOMPARE(fx->metadataCalls, 7);
+    bool sawSix = false;
+    for (const StorageItemPtr& item : *drive->files()) {
+      QVERIFY(item->updated && item->sizeText);
+      if (item->name == QLatin1String("f6.txt")) {
+        sawSix = true;
+        QCOMPARE(*item->sizeText, QStringLiteral("1.50 MB"));
+      }
+    }
+    QVERIFY(sawSix);
+    // Again: all from the cache.
+    test::await(drive->listFilesInFolder(QStringLiteral("12/Ann"), true));
+    QVERIFY(QTest::qWaitFor([&] { return drive->files()->last()->hasMetadata; }, 5000));
+    QCOMPARE(fx->metadataCalls, 7);
+  }
+
+  void deviceListingIsNewestFirst() {
+    drive = fx->makeDrive(StorageBackend::device);
+    const QDateTime base(QDate(2024, 1, 1), QTime(12, 0));
+    for (const char* name : {"middle.txt", "old.txt", "new.txt"}) {
+      const QString path = fx->root() + QStringLiteral("/12/Ann/") + QString::fromLatin1(name);
+      writeFile(path, "x");
+      QFile file(path);
+      file.open(QIODevice::ReadWrite);
+      const int days = QString::fromLatin1(name) == QLatin1String("old.txt") ? 0 : QString::fromLatin1(name) == QLatin1String("middle.txt") ? 1 : 2;
+      QVERIFY(file.setFileTime(base.addDays(days), QFileDevice::FileModificationTime));
+    }
+    test::await(drive->listFilesInFolder(QStringLiteral("12/Ann")));
+    QCOMPARE(names(drive->files()), QStringList({"new.txt", "middle.txt", "old.txt"}));
+  }
+
+  void cloudTreeCopy() {
+    drive = fx->makeDrive(StorageBackend::cloud);
+    for (const char* name : {"12/.keep", "12/root.txt", "12/Ann/.keep", "12/Ann/a.txt", "12/Ann/sub/b.txt",
+                             "12/Empty/.keep", "12/Bob/x.txt", "12/Bob/y.txt", "13/Other/z.txt"})
+      fx->storage.putObject(QString::fromLatin1(name), QByteArray(name));
+    test::StorageStandIn::Failure broken;
+    broken.operation = test::StorageStandIn::kDownload;
+    broken.name = QStringLiteral("12/Bob/x.txt");
+    fx->storage.addFailure(broken);
+    QTemporaryDir target;
+    writeFile(target.filePath(QStringLiteral("Ann/a.txt")), "old");
+    writeFile(target.filePath(QStringLiteral("Ann/local.txt")), "mine");
+    test::LogCapture log;
+    test::await(drive->syncCloudTreeToDesktop(target.path()));
+    QCOMPARE(entries(target.path()),
+             QStringList({"Ann", "Ann/a.txt", "Ann/local.txt", "Ann/sub", "Ann/sub/b.txt", "Bob", "Bob/y.txt", "Empty"}));
+    QCOMPARE(readFile(target.filePath(QStringLiteral("Ann/a.txt"))), QByteArray("12/Ann/a.txt"));
+    QVERIFY(log.contains(QStringLiteral("Failed to download 12/Bob/x.txt: Exception: Storage download HTTP 503")));
+    QVERIFY(log.contains(QStringLiteral("Sync completed to: ") + target.path()));
+    QVERIFY(!drive->isLoading());
+
+    // A refused listing ends the copy with its failure.
+    test::StorageStandIn::Failure refused;
+    refused.operation = test::StorageStandIn::kList;
+    fx->storage.addFailure(refused);
+    QVERIFY(failureOf(drive->syncCloudTreeToDesktop(target.path()))
+                .startsWith(QStringLiteral("Exception: Storage list HTTP 503 for \"12/\"")));
+  }
+
+  // Object names written by other clients never lead outside the target.
+  void hostileCloudNamesStayInTheTarget() {
+    drive = fx->makeDrive(StorageBackend::cloud);
+    for (const char* name : {"12/Ann/..", "12/Ann/a\\..\\..\\x.txt", "12/Ann/C:evil.txt", "12/../escape.txt",
+                             "12/C:x/y.txt", "12/Ann/ok.txt", "12/Ann/../../up.txt"})
+      fx->storage.putObject(QString::fromLatin1(name), "bad");
+    QTemporaryDir parent;
+    const QString target = parent.filePath(QStringLiteral("sync"));
+    test::await(drive->syncCloudTreeToDesktop(target));
+    QCOMPARE(entries(parent.path()), QStringList({"sync", "sync/Ann", "sync/Ann/ok.txt"}));
+  }
+
+  void deviceTreeCopy() {
+    drive = fx->makeDrive(StorageBackend::device);
+    writeFile(fx->root() + QStringLiteral("/12/Ann/.keep"), QByteArray());
+    writeFile(fx->root() + QStringLiteral("/12/Ann/.meta.json"), "{}");
+    writeFile(fx->root() + QStringLiteral("/12/Ann/a.txt"), "A");
+    QTemporaryDir target;
+    test::await(drive->syncCloudTreeToDesktop(target.path()));
+    QCOMPARE(entries(target.path()), QStringList({"12", "12/Ann", "12/Ann/.keep", "12/Ann/.meta.json", "12/Ann/a.txt"}));
+    // A target inside the drive folder would copy itself without end.
+    QVERIFY(failureOf(drive->syncCloudTreeToDesktop(fx->root() + QStringLiteral("/copy")))
+                .startsWith(QStringLiteral("Exception: The target folder and the drive folder overlap")));
+  }
+};
+
+QTEST_MAIN(DriveStoreTest)
+#include "test_drive_store.moc"
