@@ -10,5 +10,5 @@ read -r addr size name < <(nm -D -S "$lib" | awk '$4 ~ /^icudt[0-9]+_dat$/ {prin
 read -r sec_addr sec_off < <(readelf -S -W "$lib" | awk '$2 == ".rodata" {print $4, $5}')
 offset=$(( 0x$addr - 0x$sec_addr + 0x$sec_off ))
 mkdir -p "$(dirname "$out")"
-tail -c +$((offset + 1)) "$lib" | head -c $((0x$size)) > "$out.tmp"
+dd if="$lib" of="$out.tmp" iflag=skip_bytes,count_bytes skip="$offset" count=$((0x$size)) bs=1M status=none
 mv "$out.tmp" "$out"
