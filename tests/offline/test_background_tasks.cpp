@@ -117,7 +117,8 @@ class BackgroundTasksTest : public QObject {
     m.setChunkSize(16);
     m.setChunkGate(gate.gate());
     QStringList sources;
-    for (const char* n : {"a", "b", "c", "d", "e"}) sources << dir.filePath(QStringLiteral("src/") + n);
+    for (const char* n : {"a", "b", "c", "d", "e"})
+      sources << dir.filePath(QStringLiteral("src/") + n);
     m.addUploadTasks(dir.filePath("dst"), sources);
 
     QCOMPARE(names(m.tasks()), QStringList({"e", "d", "c", "b", "a"}));
@@ -154,8 +155,8 @@ class BackgroundTasksTest : public QObject {
               done = int(TaskStatus::completed), failed = int(TaskStatus::failed);
     QTest::newRow("no tasks") << QList<int>{} << QList<double>{} << 0.0;
     QTest::newRow("only finished") << QList<int>{done, failed} << QList<double>{1.0, 0.3} << 1.0;
-    QTest::newRow("half, pending, done") << QList<int>{running, pending, done}
-                                         << QList<double>{0.5, 0.0, 1.0} << 0.25;
+    QTest::newRow("half, pending, done")
+        << QList<int>{running, pending, done} << QList<double>{0.5, 0.0, 1.0} << 0.25;
     QTest::newRow("only pending") << QList<int>{pending, pending} << QList<double>{0, 0} << 0.0;
   }
   void overallProgressTable() {
@@ -295,7 +296,8 @@ class BackgroundTasksTest : public QObject {
     m.addUploadTasks(dir.filePath("out"), {src});
     QTRY_COMPARE(m.failedTasks().size(), 1);
     auto task = m.tasks().first();
-    QCOMPARE(task->error.value_or(QString()), QStringLiteral("Exception: Source file not found: ") + src);
+    QCOMPARE(task->error.value_or(QString()),
+             QStringLiteral("Exception: Source file not found: ") + src);
     QCOMPARE(m.overallProgress(), 1.0);
 
     QSignalSpy spy(&m, &BackgroundTaskManager::changed);
@@ -349,8 +351,8 @@ class BackgroundTasksTest : public QObject {
     QCOMPARE(m.completedTasks().size(), 2);
     QCOMPARE(readFile(dir.filePath("case/scan.jpg")), bytes);
     QCOMPARE(readFile(dir.filePath("case/notes/n.txt")), QByteArray("notes"));
-    QCOMPARE(QDir(dir.filePath("case")).entryList(QDir::AllEntries | QDir::Hidden |
-                                                  QDir::NoDotAndDotDot),
+    QCOMPARE(QDir(dir.filePath("case"))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList({"notes", "scan.jpg"}));
     QCOMPARE(byName(m, "scan.jpg")->totalBytes, bytes.size());
   }

@@ -9,9 +9,10 @@
 #include <vector>
 
 #ifdef Q_OS_LINUX
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 #endif
 
 #include "utils/exception.h"
@@ -54,7 +55,8 @@ bool sameEntry(const QString& a, const QString& b) {
 qint64 copyFile(const QString& source, const QString& destination, const Hooks& hooks) {
   QFile in(source);
   if (!in.open(QIODevice::ReadOnly))
-    throw Exception(QStringLiteral("Cannot open file, path = '%1' (%2)").arg(source, in.errorString()));
+    throw Exception(
+        QStringLiteral("Cannot open file, path = '%1' (%2)").arg(source, in.errorString()));
 
   const QFileInfo destInfo(destination);
   const QString folder = destInfo.absolutePath();
@@ -91,20 +93,23 @@ qint64 copyFile(const QString& source, const QString& destination, const Hooks& 
       if (buffer.empty()) buffer.resize(size_t(qMin<qint64>(chunk, 16 * 1024 * 1024)));
       // Continue where the kernel copy left off, if it made any progress.
       if (!in.seek(written) || !out.seek(written))
-        throw Exception(QStringLiteral("Cannot read file, path = '%1' (%2)").arg(source, in.errorString()));
+        throw Exception(
+            QStringLiteral("Cannot read file, path = '%1' (%2)").arg(source, in.errorString()));
       n = in.read(buffer.data(), qint64(buffer.size()));
       if (n < 0)
-        throw Exception(QStringLiteral("Cannot read file, path = '%1' (%2)").arg(source, in.errorString()));
-      if (n > 0 && out.write(buffer.data(), n) != n)
         throw Exception(
-            QStringLiteral("Cannot write file, path = '%1' (%2)").arg(destination, out.errorString()));
+            QStringLiteral("Cannot read file, path = '%1' (%2)").arg(source, in.errorString()));
+      if (n > 0 && out.write(buffer.data(), n) != n)
+        throw Exception(QStringLiteral("Cannot write file, path = '%1' (%2)")
+                            .arg(destination, out.errorString()));
     }
     if (n == 0) break;
     written += n;
     if (hooks.onChunk) hooks.onChunk(written);
   }
   if (!out.flush())
-    throw Exception(QStringLiteral("Cannot write file, path = '%1' (%2)").arg(destination, out.errorString()));
+    throw Exception(
+        QStringLiteral("Cannot write file, path = '%1' (%2)").arg(destination, out.errorString()));
   out.setPermissions(in.permissions() | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
   const QString temporary = out.fileName();
   out.close();

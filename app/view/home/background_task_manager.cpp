@@ -207,7 +207,8 @@ BackgroundTaskManager::RunOutcome BackgroundTaskManager::runCopy(Run& run) {
         const QDir from(run.source);
         const QDir to(run.destination);
         if (!QDir().mkpath(run.destination))
-          throw Exception(QStringLiteral("Cannot create directory, path = '%1'").arg(run.destination));
+          throw Exception(
+              QStringLiteral("Cannot create directory, path = '%1'").arg(run.destination));
         const QString inside = QFileInfo(run.destination).canonicalFilePath() + QLatin1Char('/');
         auto underDestination = [&inside](const QString& path) {
           return QFileInfo(path).canonicalFilePath().startsWith(inside);

@@ -23,8 +23,8 @@ enum class TaskStatus { pending, inProgress, completed, failed };
 // One copy task. The manager owns the record; readers hold shared references
 // and read the fields as they change (on the UI thread only).
 struct BackgroundTask {
-  QString id;           // epoch milliseconds, "_" and the source's base name
-  QString name;         // the source's base name
+  QString id;    // epoch milliseconds, "_" and the source's base name
+  QString name;  // the source's base name
   TaskType type = TaskType::upload;
   QString source;       // full path of the file or folder copied
   QString destination;  // the target folder joined with `name`

@@ -1,0 +1,254 @@
+#include "controls/drive_file_dialogs.h"
+
+#include <ui_engine/ui_app.h>
+
+#include <QCoro/QCoroSignal>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "controller/drive_provider.h"
+#include "controls/show_msg.h"
+#include "controls/spinner.h"
+#include "main/app_stores.h"
+#include "utils/exception.h"
+#include "utils/global_colors.h"
+
+namespace vexo {
+
+namespace {
+
+const QColor kError(0xDC, 0x26, 0x26);
+const QColor kLabel(0x1F, 0x29, 0x37);
+const QColor kBorder(0xD1, 0xD5, 0xDB);
+
+QFont uiFont(int pixelSize, int weight = 400) {
+  QFont f;
+  f.setPixelSize(pixelSize);
+  f.setWeight(QFont::Weight(weight));
+  return f;
+}
+
+}  // namespace
+
+QString renamedFileName(const QString& oldName, const QString& typed) {
+  const QString base = typed.trimmed();
+  if (!oldName.contains(QLatin1Char('.'))) return base;
+  return base + QLatin1Char('.') + DriveProvider::findExtension(oldName);
+}
+
+// ---- UpdateFileName ----------------------------------------------------------------
+
+UpdateFileName::UpdateFileName(QString title, QString path, QString name, QWidget* parent)
+    : UpdateFileName(AppStores::instance().get<DriveProvider>(), std::move(title), std::move(path),
+                     std::move(name), parent) {}
+
+UpdateFileName::UpdateFileName(DriveProvider& drive, QString title, QString path, QString name,
+                               QWidget* parent)
+    : QWidget(parent),
+      drive_(drive),
+      title_(std::move(title)),
+      path_(std::move(path)),
+      name_(std::move(name)) {
+  setObjectName(QStringLiteral("UpdateFileName"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+
+  auto* strip = new QLabel(title_, this);
+  strip->setObjectName(QStringLiteral("dialogTitle"));
+  strip->setFont(uiFont(17, 700));
+  strip->setFixedHeight(54);
+  strip->setContentsMargins(20, 0, 20, 0);
+  strip->setStyleSheet(
+      QStringLiteral("#dialogTitle { color: white; background: %1;"
+                     " border-top-left-radius: 14px; border-top-right-radius: 14px; }")
+          .arg(global_colors::richBlack.name()));
+  outer->addWidget(strip);
+
+  auto* body = new QVBoxLayout;
+  body->setContentsMargins(20, 18, 20, 8);
+  body->setSpacing(6);
+  input_ = new QLineEdit(this);
+  input_->setObjectName(QStringLiteral("fileName"));
+  input_->setPlaceholderText(QStringLiteral("Enter File Name"));
+  input_->setFont(uiFont(14));
+  input_->setFixedHeight(46);
+  input_->setStyleSheet(
+      QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 0 12px;"
+                     " color: %2; background: white; }"
+                     "QLineEdit:focus { border: 2px solid %3; }")
+          .arg(kBorder.name(), kLabel.name(), global_colors::richBlack.name()));
+  input_->setText(DriveProvider::removeExtension(name_));
+  connect(input_, &QLineEdit::textEdited, this, &UpdateFileName::onEdited);
+  connect(input_, &QLineEdit::returnPressed, this, [this] { _submit(); });
+  body->addWidget(input_);
+  errorLabel_ = new QLabel(this);
+  errorLabel_->setObjectName(QStringLiteral("fileNameError"));
+  errorLabel_->setFont(uiFont(12, 500));
+  errorLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(kError.name()));
+  body->addWidget(errorLabel_);
+  body->addStretch(1);
+  outer->addLayout(body, 1);
+
+  auto* footer = new QWidget(this);
+  footer->setObjectName(QStringLiteral("dialogFooter"));
+  footer->setStyleSheet(
+      QStringLiteral("#dialogFooter { background: #F9FAFB; border-top: 1px solid #E5E7EB;"
+                     " border-bottom-left-radius: 14px; border-bottom-right-radius: 14px; }"));
+  auto* buttons = new QHBoxLayout(footer);
+  buttons->setContentsMargins(20, 10, 20, 10);
+  buttons->setSpacing(10);
+  buttons->addStretch(1);
+  cancel_ = new QPushButton(QStringLiteral("Cancel"), footer);
+  cancel_->setObjectName(QStringLiteral("cancelButton"));
+  cancel_->setCursor(Qt::PointingHandCursor);
+  cancel_->setFont(uiFont(14, 600));
+  cancel_->setFixedHeight(40);
+  cancel_->setStyleSheet(
+      QStringLiteral("QPushButton { color: %1; background: white; border: 1px solid %2;"
+                     " border-radius: 8px; padding: 0 16px; }")
+          .arg(kLabel.name(), kBorder.name()));
+  connect(cancel_, &QPushButton::clicked, this, &UpdateFileName::closeDialog);
+  buttons->addWidget(cancel_);
+  update_ = new QPushButton(QStringLiteral("Update"), footer);
+  update_->setObjectName(QStringLiteral("updateButton"));
+  update_->setCursor(Qt::PointingHandCursor);
+  update_->setFont(uiFont(14, 600));
+  update_->setFixedHeight(40);
+  update_->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none;"
+                                        " border-radius: 8px; padding: 0 20px; }")
+                             .arg(global_colors::richBlack.name()));
+  connect(update_, &QPushButton::clicked, this, [this] { _submit(); });
+  buttons->addWidget(update_);
+  outer->addWidget(footer);
+
+  spinner_ = new Spinner(36, global_colors::black, 3.0, this);
+  spinner_->hide();
+  refresh();
+}
+
+QCoro::Task<void> UpdateFileName::open(QWidget* context, QString title, QString path,
+                                       QString name) {
+  ui::Navigator* navigator = context ? ui::Navigator::of(context) : ui::Navigator::root();
+  if (!navigator) co_return;
+  auto* dialog = new UpdateFileName(std::move(title), std::move(path), std::move(name));
+  ui::Route* route = navigator->showDialog(dialog, true);
+  if (!route->isFinished()) co_await qCoro(route, &ui::Route::finished);
+}
+
+QString UpdateFileName::text() const { return input_->text(); }
+
+void UpdateFileName::setText(const QString& text) {
+  input_->setText(text);
+  onEdited(text);
+}
+
+void UpdateFileName::onEdited(const QString& text) {
+  if (text.trimmed().isEmpty())
+    error_ = QStringLiteral("Please enter File Name");
+  else
+    error_.reset();
+  refresh();
+}
+
+void UpdateFileName::refresh() {
+  errorLabel_->setText(error_.value_or(QString()));
+  spinner_->setVisible(busy_);
+  if (busy_) spinner_->raise();
+}
+
+void UpdateFileName::resizeEvent(QResizeEvent*) {
+  spinner_->setGeometry((width() - 36) / 2, (height() - 36) / 2, 36, 36);
+}
+
+void UpdateFileName::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(rect()), 14, 14);
+  p.fillPath(shape, Qt::white);
+}
+
+void UpdateFileName::closeDialog() {
+  emit closed();
+  if (ui::Navigator* navigator = ui::Navigator::of(this)) navigator->popRoute(this);
+}
+
+QCoro::Task<void> UpdateFileName::_submit() {
+  QPointer<UpdateFileName> self(this);
+  onEdited(input_->text());
+  if (error_ || busy_) co_return;
+  busy_ = true;
+  refresh();
+  const QString newName = renamedFileName(name_, input_->text());
+  DriveProvider& drive = drive_;
+  try {
+    co_await drive.updateFileName(path_, newName);
+  } catch (const std::exception& e) {
+    if (!self) co_return;
+    busy_ = false;
+    refresh();
+    show_msg::showErrorMsg(QStringLiteral("Rename failed: ") + describeFailure(e), this);
+    co_return;
+  }
+  if (!self) co_return;
+  QWidget* host = ui::Navigator::of(this);
+  closeDialog();
+  show_msg::showMsg(QStringLiteral("File name updated"), host);
+  busy_ = false;
+}
+
+// ---- Deletes -----------------------------------------------------------------------
+
+namespace {
+
+QCoro::Task<void> deleteFileAction(DriveProvider* drive, QString path) {
+  const QString trimmed = path.trimmed();
+  // An empty path deletes nothing.
+  if (trimmed.isEmpty()) co_return;
+  co_await drive->deleteFileByPath(trimmed);
+}
+
+QCoro::Task<void> deleteFolderAction(DriveProvider* drive, QString path) {
+  co_await drive->deleteFolder(path);
+}
+
+}  // namespace
+
+AppConfirmDialog* DeleteFile::make(DriveProvider& drive, const QString& name, const QString& path) {
+  DriveProvider* store = &drive;
+  const QString target = path;
+  return new AppConfirmDialog(QStringLiteral("Delete file?"),
+                              QStringLiteral("This will permanently delete"),
+                              name + QLatin1Char('.'), AppIcon::deleteOutline,
+                              [store, target] { return deleteFileAction(store, target); });
+}
+
+QCoro::Task<ConfirmOutcome> DeleteFile::open(QWidget* context, QString name, QString path,
+                                             bool reportFailure) {
+  AppConfirmDialog* dialog = make(AppStores::instance().get<DriveProvider>(), name, path);
+  co_return co_await AppConfirmDialog::open(context, dialog, reportFailure);
+}
+
+AppConfirmDialog* DeleteFolder::make(DriveProvider& drive, const QString& title,
+                                     const QString& path, const QString& name) {
+  DriveProvider* store = &drive;
+  const QString target = path;
+  return new AppConfirmDialog(title, QStringLiteral("This will permanently delete"),
+                              name + QLatin1Char('.'), AppIcon::folder,
+                              [store, target] { return deleteFolderAction(store, target); });
+}
+
+QCoro::Task<ConfirmOutcome> DeleteFolder::open(QWidget* context, QString title, QString path,
+                                               QString name, bool reportFailure) {
+  AppConfirmDialog* dialog = make(AppStores::instance().get<DriveProvider>(), title, path, name);
+  co_return co_await AppConfirmDialog::open(context, dialog, reportFailure);
+}
+
+}  // namespace vexo

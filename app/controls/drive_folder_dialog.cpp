@@ -1,0 +1,603 @@
+#include "controls/drive_folder_dialog.h"
+
+#include <ui_engine/ui_app.h>
+
+#include <QCalendarWidget>
+#include <QCoro/QCoroSignal>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "controller/drive_provider.h"
+#include "controls/drive_realtime_database.h"
+#include "controls/loading_widget.h"
+#include "controls/show_msg.h"
+#include "main/app_stores.h"
+#include "services/platform/cloud_storage.h"
+#include "utils/exception.h"
+#include "utils/global_colors.h"
+#include "utils/hex_to_color.h"
+#include "utils/log.h"
+#include "utils/responsive.h"
+
+namespace vexo {
+
+namespace {
+
+const QColor kError(0xDC, 0x26, 0x26);
+const QColor kLabel(0x1F, 0x29, 0x37);
+const QColor kFaded(0x9C, 0xA3, 0xAF);
+const QColor kBorder(0xD1, 0xD5, 0xDB);
+
+QFont uiFont(int pixelSize, int weight = 400) {
+  QFont f;
+  f.setPixelSize(pixelSize);
+  f.setWeight(QFont::Weight(weight));
+  return f;
+}
+
+QString firstPaletteColor() {
+  const QStringList& palette = global_colors::folderColor();
+  return palette.isEmpty() ? QStringLiteral("#000000") : palette.first();
+}
+
+QString dateTextOf(const QDate& date) {
+  return QStringLiteral("%1/%2/%3").arg(date.day()).arg(date.month()).arg(date.year());
+}
+
+// An ISO-8601 date-time in local time; none when it does not parse.
+std::optional<QDateTime> parseIso(const QString& text) {
+  QString value = text.trimmed();
+  if (value.size() > 10 && value.at(10) == QLatin1Char(' ')) value[10] = QLatin1Char('T');
+  QDateTime parsed = QDateTime::fromString(value, Qt::ISODateWithMs);
+  if (!parsed.isValid()) parsed = QDateTime::fromString(value, Qt::ISODate);
+  if (!parsed.isValid()) {
+    const QDate day = QDate::fromString(value, Qt::ISODate);
+    if (day.isValid()) parsed = day.startOfDay();
+  }
+  if (!parsed.isValid()) return std::nullopt;
+  return parsed.timeSpec() == Qt::LocalTime ? parsed : parsed.toLocalTime();
+}
+
+// The date of a database record: milliseconds since the epoch, or a text.
+std::optional<QDateTime> recordDate(const QJsonValue& value) {
+  if (value.isDouble()) {
+    const double ms = value.toDouble();
+    if (std::floor(ms) != ms) return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(qint64(ms));
+  }
+  if (value.isString()) return parseIso(value.toString());
+  return std::nullopt;
+}
+
+// The date picker of the dialog: a calendar between 1 August 2015 and
+// 1 January 2101, "Cancel" and "OK".
+class DatePickerDialog : public QWidget {
+ public:
+  explicit DatePickerDialog(QDate start) {
+    setObjectName(QStringLiteral("DatePickerDialog"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 12);
+    auto* calendar = new QCalendarWidget(this);
+    calendar->setMinimumDate(QDate(2015, 8, 1));
+    calendar->setMaximumDate(QDate(2101, 1, 1));
+    calendar->setSelectedDate(start);
+    calendar->setGridVisible(false);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    column->addWidget(calendar);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    for (QPushButton* b : {cancel, ok}) {
+      b->setCursor(Qt::PointingHandCursor);
+      b->setFlat(true);
+      b->setFont(uiFont(14, 600));
+      b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 14px; }")
+                           .arg(global_colors::richBlack.name()));
+      buttons->addWidget(b);
+    }
+    column->addLayout(buttons);
+    auto close = [this](const QVariant& result) {
+      if (ui::Navigator* n = ui::Navigator::of(this)) n->popRoute(this, result);
+    };
+    connect(cancel, &QPushButton::clicked, this, [close] { close(QVariant()); });
+    connect(ok, &QPushButton::clicked, this,
+            [close, calendar] { close(calendar->selectedDate()); });
+    connect(calendar, &QCalendarWidget::activated, this, [close](QDate d) { close(d); });
+  }
+  QSize sizeHint() const override { return {360, 340}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 12, 12);
+    p.fillPath(shape, Qt::white);
+  }
+};
+
+QCoro::Task<std::optional<QDate>> systemDatePicker(QWidget* context, QDate start) {
+  ui::Navigator* navigator = context ? ui::Navigator::of(context) : ui::Navigator::root();
+  if (!navigator) co_return std::nullopt;
+  ui::Route* route = navigator->showDialog(new DatePickerDialog(start), true);
+  QVariant result = route->result();
+  if (!route->isFinished()) result = co_await qCoro(route, &ui::Route::finished);
+  if (result.typeId() != QMetaType::QDate) co_return std::nullopt;
+  co_return result.toDate();
+}
+
+// A colour circle of the palette row; the selected one carries a white check.
+class Swatch : public QPushButton {
+ public:
+  Swatch(const QColor& color, QWidget* parent) : QPushButton(parent), color_(color) {
+    setFixedSize(36, 36);
+    setCursor(Qt::PointingHandCursor);
+    setCheckable(true);
+    setAutoExclusive(false);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color_);
+    p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
+    if (isChecked()) {
+      p.setPen(QPen(Qt::white, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      const QPointF c = QRectF(rect()).center();
+      QPainterPath tick;
+      tick.moveTo(c + QPointF(-6, 0.5));
+      tick.lineTo(c + QPointF(-2, 4.5));
+      tick.lineTo(c + QPointF(6.5, -4.5));
+      p.drawPath(tick);
+    }
+  }
+
+ private:
+  QColor color_;
+};
+
+QLabel* fieldLabel(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setFont(uiFont(14, 600));
+  label->setStyleSheet(QStringLiteral("color: %1;").arg(kLabel.name()));
+  return label;
+}
+
+QLabel* errorLabel(QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setFont(uiFont(12, 500));
+  label->setWordWrap(true);
+  label->setStyleSheet(QStringLiteral("color: %1;").arg(kError.name()));
+  label->hide();
+  return label;
+}
+
+}  // namespace
+
+// ---- Name rule ---------------------------------------------------------------------
+
+QString folderNameError(const QString& text) {
+  const QString name = text.trimmed();
+  if (name.isEmpty()) return QStringLiteral("Please enter folder name");
+  for (const QChar c : name) {
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F || QStringLiteral("\\/:*?\"<>|").contains(c))
+      return QStringLiteral("Folder name cannot contain \\ / : * ? \" < > | or control characters");
+  }
+  if (name == QLatin1String(".") || name == QLatin1String(".."))
+    return QStringLiteral("Folder name cannot be \".\" or \"..\"");
+  return QString();
+}
+
+// ---- Prefill -----------------------------------------------------------------------
+
+QCoro::Task<FolderPrefill> readFolderPrefill(DriveProvider& drive, QString path) {
+  FolderPrefill out;
+  const QString trimmed = path.trimmed();
+  if (trimmed.isEmpty()) co_return out;
+  try {
+    if (drive.backend() == StorageBackend::cloud) {
+      const QJsonValue node = co_await realtime_database::readNode(
+          QStringLiteral("folders/") + realtime_database::folderKey(trimmed));
+      if (node.isObject()) {
+        const QJsonObject record = node.toObject();
+        if (record.value(QStringLiteral("folderColor")).isString())
+          out.color = record.value(QStringLiteral("folderColor")).toString();
+        out.date = recordDate(record.value(QStringLiteral("date")));
+        if (!out.date) out.date = recordDate(record.value(QStringLiteral("modifiedTime")));
+      }
+      if (!out.color || !out.date) {
+        try {
+          const CloudStorageObject keep =
+              co_await CloudStorage::getMetadata(trimmed + QStringLiteral("/.keep"));
+          if (!out.color && keep.customMetadata.contains(QStringLiteral("folderColor")))
+            out.color = keep.customMetadata.value(QStringLiteral("folderColor"));
+          if (!out.date && keep.customMetadata.contains(QStringLiteral("date")))
+            out.date = parseIso(keep.customMetadata.value(QStringLiteral("date")));
+          if (!out.date && keep.customMetadata.contains(QStringLiteral("modifiedTime")))
+            out.date = parseIso(keep.customMetadata.value(QStringLiteral("modifiedTime")));
+          // The marker's own time, when the folder keeps no date.
+          if (!out.date && keep.timeCreated.isValid()) out.date = keep.timeCreated.toLocalTime();
+          if (!out.date && keep.updated.isValid()) out.date = keep.updated.toLocalTime();
+        } catch (const std::exception& e) {
+          log(QStringLiteral("_prefillFromMetadata error: ") + describeFailure(e));
+        }
+      }
+    } else {
+      const QString root = drive.deviceRootPath();
+      if (root.isEmpty()) throw Exception(QStringLiteral("Device root not initialized"));
+      const QString folder = QDir(root).filePath(trimmed);
+      QFile meta(QDir(folder).filePath(QStringLiteral(".meta.json")));
+      if (meta.exists() && meta.open(QIODevice::ReadOnly)) {
+        const QJsonDocument document = QJsonDocument::fromJson(meta.readAll());
+        if (document.isObject()) {
+          const QJsonObject object = document.object();
+          if (object.value(QStringLiteral("folderColor")).isString())
+            out.color = object.value(QStringLiteral("folderColor")).toString();
+          // The chosen date: "date", else "modifiedTime", under which this
+          // program stores it.
+          static const char* const kDateKeys[] = {"date", "modifiedTime"};
+          for (const char* key : kDateKeys) {
+            if (out.date) break;
+            const QJsonValue value = object.value(QLatin1String(key));
+            if (value.isString()) out.date = parseIso(value.toString());
+          }
+        }
+      }
+      if (!out.date) {
+        const QFileInfo keep(QDir(folder).filePath(QStringLiteral(".keep")));
+        if (keep.exists()) out.date = keep.lastModified();
+      }
+    }
+  } catch (const std::exception& e) {
+    log(QStringLiteral("_prefillFromMetadata error: ") + describeFailure(e));
+  }
+  co_return out;
+}
+
+// ---- Dialog --------------------------------------------------------------------------
+
+CreateFolder::DatePicker& CreateFolder::datePicker() {
+  static DatePicker picker = systemDatePicker;
+  return picker;
+}
+
+CreateFolder::CreateFolder(QString title, FolderType type, QString path, QString name,
+                           QWidget* parent)
+    : CreateFolder(AppStores::instance().get<DriveProvider>(), std::move(title), type,
+                   std::move(path), std::move(name), parent) {}
+
+CreateFolder::CreateFolder(DriveProvider& drive, QString title, FolderType type, QString path,
+                           QString name, QWidget* parent)
+    : QWidget(parent),
+      drive_(drive),
+      title_(std::move(title)),
+      type_(type),
+      path_(std::move(path)),
+      name_(std::move(name)) {
+  setObjectName(QStringLiteral("CreateFolder"));
+  setFocusPolicy(Qt::ClickFocus);
+  selectedDate_ = QDateTime::currentDateTime();
+  build();
+  if (type_ == FolderType::Create) {
+    selectedColor_ = firstPaletteColor();
+    dateText_ = dateTextOf(selectedDate_.date());
+  } else {
+    nameInput_->setText(name_);
+    nameError_.reset();
+    _prefillFromMetadata();
+  }
+  refresh();
+}
+
+CreateFolder::~CreateFolder() = default;
+
+QCoro::Task<void> CreateFolder::open(QWidget* context, QString title, FolderType type, QString path,
+                                     QString name) {
+  ui::Navigator* navigator = context ? ui::Navigator::of(context) : ui::Navigator::root();
+  if (!navigator) co_return;
+  auto* dialog = new CreateFolder(std::move(title), type, std::move(path), std::move(name));
+  ui::Route* route = navigator->showDialog(dialog, true);
+  if (!route->isFinished()) co_await qCoro(route, &ui::Route::finished);
+}
+
+void CreateFolder::build() {
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+
+  auto* strip = new QLabel(title_, this);
+  strip->setObjectName(QStringLiteral("dialogTitle"));
+  strip->setFont(uiFont(18, 700));
+  strip->setFixedHeight(60);
+  strip->setContentsMargins(24, 0, 24, 0);
+  strip->setStyleSheet(
+      QStringLiteral("#dialogTitle { color: white; background: %1;"
+                     " border-top-left-radius: 14px; border-top-right-radius: 14px; }")
+          .arg(global_colors::richBlack.name()));
+  outer->addWidget(strip);
+
+  scroll_ = new QScrollArea(this);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* body = new QWidget;
+  body->setObjectName(QStringLiteral("dialogBody"));
+  body->setStyleSheet(QStringLiteral("#dialogBody { background: white; }"));
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(24, 20, 24, 16);
+  column->setSpacing(8);
+
+  column->addWidget(fieldLabel(QStringLiteral("Folder Name"), body));
+  nameInput_ = new QLineEdit(body);
+  nameInput_->setObjectName(QStringLiteral("folderName"));
+  nameInput_->setPlaceholderText(QStringLiteral("Enter Folder Name"));
+  nameInput_->setFont(uiFont(14));
+  nameInput_->setFixedHeight(46);
+  nameInput_->setStyleSheet(
+      QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 0 12px;"
+                     " color: %2; background: white; }"
+                     "QLineEdit:focus { border: 2px solid %3; }")
+          .arg(kBorder.name(), kLabel.name(), global_colors::richBlack.name()));
+  connect(nameInput_, &QLineEdit::textEdited, this, &CreateFolder::onNameEdited);
+  // Enter only leaves the input.
+  connect(nameInput_, &QLineEdit::returnPressed, this, &CreateFolder::_defocus);
+  column->addWidget(nameInput_);
+  nameErrorLabel_ = errorLabel(body);
+  nameErrorLabel_->setObjectName(QStringLiteral("nameError"));
+  column->addWidget(nameErrorLabel_);
+  column->addSpacing(8);
+
+  column->addWidget(fieldLabel(QStringLiteral("Registration Date"), body));
+  dateBox_ = new QPushButton(body);
+  dateBox_->setObjectName(QStringLiteral("dateBox"));
+  dateBox_->setCursor(Qt::PointingHandCursor);
+  dateBox_->setFixedHeight(46);
+  dateBox_->setFont(uiFont(14));
+  connect(dateBox_, &QPushButton::clicked, this, [this] { _selectDate(); });
+  column->addWidget(dateBox_);
+  dateErrorLabel_ = errorLabel(body);
+  dateErrorLabel_->setObjectName(QStringLiteral("dateError"));
+  column->addWidget(dateErrorLabel_);
+  column->addSpacing(8);
+
+  column->addWidget(fieldLabel(QStringLiteral("Select a Tag Color"), body));
+  auto* colours = new QScrollArea(body);
+  colours->setObjectName(QStringLiteral("colorRow"));
+  colours->setFrameShape(QFrame::NoFrame);
+  colours->setWidgetResizable(true);
+  colours->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  colours->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  colours->setFixedHeight(62);
+  auto* row = new QWidget;
+  row->setObjectName(QStringLiteral("colorRowBody"));
+  row->setStyleSheet(QStringLiteral("#colorRowBody { background: white; }"));
+  auto* rowLayout = new QHBoxLayout(row);
+  rowLayout->setContentsMargins(0, 2, 0, 6);
+  rowLayout->setSpacing(10);
+  const QStringList& palette = global_colors::folderColor();
+  for (int i = 0; i < palette.size(); ++i) {
+    auto* swatch = new Swatch(hex_to_color::fromHex(palette[i]), row);
+    swatch->setObjectName(palette[i]);
+    connect(swatch, &QPushButton::clicked, this, [this, i] { selectColor(i); });
+    swatches_.append(swatch);
+    rowLayout->addWidget(swatch);
+  }
+  rowLayout->addStretch(1);
+  colours->setWidget(row);
+  column->addWidget(colours);
+  column->addStretch(1);
+  scroll_->setWidget(body);
+  outer->addWidget(scroll_, 1);
+
+  auto* footer = new QWidget(this);
+  footer->setObjectName(QStringLiteral("dialogFooter"));
+  footer->setStyleSheet(
+      QStringLiteral("#dialogFooter { background: %1; border-top: 1px solid #E5E7EB;"
+                     " border-bottom-left-radius: 14px; border-bottom-right-radius: 14px; }")
+          .arg(QColor(0xF9, 0xFA, 0xFB).name()));
+  auto* buttons = new QHBoxLayout(footer);
+  buttons->setContentsMargins(24, 12, 24, 12);
+  buttons->setSpacing(10);
+  buttons->addStretch(1);
+  cancel_ = new QPushButton(QStringLiteral("Cancel"), footer);
+  cancel_->setObjectName(QStringLiteral("cancelButton"));
+  cancel_->setCursor(Qt::PointingHandCursor);
+  cancel_->setFont(uiFont(14, 600));
+  cancel_->setFixedHeight(42);
+  cancel_->setStyleSheet(
+      QStringLiteral("QPushButton { color: %1; background: white; border: 1px solid %2;"
+                     " border-radius: 8px; padding: 0 18px; }")
+          .arg(kLabel.name(), kBorder.name()));
+  connect(cancel_, &QPushButton::clicked, this, &CreateFolder::closeDialog);
+  buttons->addWidget(cancel_);
+  submit_ = new QPushButton(
+      type_ == FolderType::Create ? QStringLiteral("Create") : QStringLiteral("Update"), footer);
+  submit_->setObjectName(QStringLiteral("submitButton"));
+  submit_->setCursor(Qt::PointingHandCursor);
+  submit_->setFont(uiFont(14, 600));
+  submit_->setFixedHeight(42);
+  submit_->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none;"
+                                        " border-radius: 8px; padding: 0 24px; }")
+                             .arg(global_colors::richBlack.name()));
+  connect(submit_, &QPushButton::clicked, this, [this] { _submit(); });
+  buttons->addWidget(submit_);
+  outer->addWidget(footer);
+
+  loading_ = new LoadingWidget(this);
+  loading_->hide();
+}
+
+QSize CreateFolder::sizeHint() const {
+  return Responsive::isMobile(parentWidget() ? parentWidget() : this) ? QSize(341, 450)
+                                                                      : QSize(400, 500);
+}
+
+void CreateFolder::resizeEvent(QResizeEvent*) {
+  loading_->setGeometry((width() - 100) / 2, (height() - 100) / 2, 100, 100);
+}
+
+void CreateFolder::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(rect()), 14, 14);
+  p.fillPath(shape, Qt::white);
+}
+
+void CreateFolder::mousePressEvent(QMouseEvent* event) {
+  // A click outside the input removes the keyboard focus.
+  _defocus();
+  QWidget::mousePressEvent(event);
+}
+
+void CreateFolder::_defocus() {
+  if (nameInput_->hasFocus()) nameInput_->clearFocus();
+  setFocus(Qt::OtherFocusReason);
+}
+
+QString CreateFolder::nameText() const { return nameInput_->text(); }
+
+void CreateFolder::setNameText(const QString& text) {
+  nameInput_->setText(text);
+  onNameEdited(text);
+}
+
+void CreateFolder::onNameEdited(const QString& text) {
+  const QString error = folderNameError(text);
+  if (error.isEmpty())
+    nameError_.reset();
+  else
+    nameError_ = error;
+  dateError_.reset();
+  refresh();
+}
+
+void CreateFolder::selectColor(int index) {
+  const QStringList& palette = global_colors::folderColor();
+  if (index < 0 || index >= palette.size()) return;
+  selectedColor_ = palette[index];
+  refresh();
+}
+
+QString CreateFolder::dateBoxText() const {
+  return dateText_.isEmpty() ? QStringLiteral("Select Date") : dateText_;
+}
+
+void CreateFolder::refresh() {
+  nameErrorLabel_->setText(nameError_.value_or(QString()));
+  nameErrorLabel_->setVisible(nameError_.has_value());
+  dateErrorLabel_->setText(dateError_.value_or(QString()));
+  dateErrorLabel_->setVisible(dateError_.has_value());
+  dateBox_->setText(dateBoxText());
+  dateBox_->setStyleSheet(
+      QStringLiteral("QPushButton { text-align: left; padding: 0 12px; color: %1;"
+                     " background: white; border: 1px solid %2; border-radius: 8px; }")
+          .arg((dateText_.isEmpty() ? kFaded : kLabel).name(), kBorder.name()));
+  const QStringList& palette = global_colors::folderColor();
+  for (int i = 0; i < swatches_.size(); ++i)
+    swatches_[i]->setChecked(selectedColor_ &&
+                             palette[i].compare(*selectedColor_, Qt::CaseInsensitive) == 0);
+  loading_->setVisible(busy_);
+  if (busy_) loading_->raise();
+}
+
+void CreateFolder::closeDialog() {
+  emit closed();
+  if (ui::Navigator* navigator = ui::Navigator::of(this)) navigator->popRoute(this);
+}
+
+QCoro::Task<void> CreateFolder::_selectDate() {
+  QPointer<CreateFolder> self(this);
+  _defocus();
+  const std::optional<QDate> picked = co_await datePicker()(this, selectedDate_.date());
+  if (!self) co_return;
+  if (picked && picked->isValid()) {
+    selectedDate_ = picked->startOfDay();
+    dateText_ = dateTextOf(*picked);
+    dateError_.reset();
+    refresh();
+    log(QStringLiteral("Selected Date: ") +
+        selectedDate_.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+  }
+  _defocus();
+}
+
+QCoro::Task<void> CreateFolder::_submit() {
+  QPointer<CreateFolder> self(this);
+  const QString name = nameInput_->text().trimmed();
+  const QString nameProblem = folderNameError(name);
+  if (nameProblem.isEmpty())
+    nameError_.reset();
+  else
+    nameError_ = nameProblem;
+  if (dateText_.trimmed().isEmpty())
+    dateError_ = QStringLiteral("Please select date");
+  else
+    dateError_.reset();
+  refresh();
+  if (nameError_ || dateError_) co_return;
+  if (!selectedColor_) selectedColor_ = firstPaletteColor();
+
+  busy_ = true;
+  refresh();
+  const bool create = type_ == FolderType::Create;
+  DriveProvider& drive = drive_;
+  try {
+    if (create)
+      co_await drive.createFolder(selectedDate_, path_, *selectedColor_, name);
+    else
+      co_await drive.updateFolder(selectedDate_, path_, *selectedColor_, name);
+  } catch (const std::exception& e) {
+    if (!self) co_return;
+    show_msg::showErrorMsg(QStringLiteral("Operation failed: ") + describeFailure(e), this);
+    busy_ = false;
+    refresh();
+    co_return;
+  }
+  if (!self) co_return;
+  // The toast needs a host after the dialog is gone.
+  QWidget* host = ui::Navigator::of(this);
+  closeDialog();
+  show_msg::showMsg(create ? QStringLiteral("Folder created successfully")
+                           : QStringLiteral("Folder details edited successfully"),
+                    host);
+  busy_ = false;
+}
+
+QCoro::Task<void> CreateFolder::_prefillFromMetadata() {
+  QPointer<CreateFolder> self(this);
+  if (path_.trimmed().isEmpty()) {
+    // Nothing to read: the colour stays unselected and the date empty.
+    emit prefilled();
+    co_return;
+  }
+  prefilling_ = true;
+  const FolderPrefill read = co_await readFolderPrefill(drive_, path_);
+  if (!self) co_return;
+  // Defaults: the first palette colour, and now.
+  selectedColor_ = read.color.value_or(firstPaletteColor());
+  selectedDate_ = read.date.value_or(QDateTime::currentDateTime());
+  dateText_ = dateTextOf(selectedDate_.date());
+  prefilling_ = false;
+  refresh();
+  emit prefilled();
+}
+
+}  // namespace vexo

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QTimer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+namespace vexo {
+
+// The pointer handling the offline grid cards share: hover with a hand
+// cursor, a click on a part of the card (the card itself or a control drawn
+// on it), and a long press. A press and release on the same part clicks it;
+// a press held 500 ms is a long press and clicks nothing.
+class OfflineCardBase : public QWidget {
+  Q_OBJECT
+ public:
+  // Part 0 is the card itself; cards number their controls from 1.
+  static constexpr int kCardPart = 0;
+
+  explicit OfflineCardBase(QWidget* parent = nullptr);
+  bool isHovered() const { return isHovered_; }
+  // Tests: enter or leave with the pointer.
+  void setHoveredForTest(bool hovered) { setHovered(hovered); }
+  // Tests: a click on `part`, as the pointer would make it.
+  void clickPart(int part) { activate(part); }
+
+ protected:
+  virtual int hitTest(const QPoint& pos) const = 0;
+  virtual void activate(int part) = 0;
+  virtual void longPress() = 0;
+  // The hover flag changed (the card redraws itself).
+  virtual void hoverChanged() { update(); }
+
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+
+  // An animated value from 0 to 1 that follows `on` over `ms`.
+  static QVariantAnimation* makeFade(QObject* parent, int ms, QEasingCurve curve);
+  static void fadeTo(QVariantAnimation* fade, qreal current, bool on);
+
+ private:
+  void setHovered(bool hovered);
+  bool isHovered_ = false;
+  int pressedPart_ = -1;
+  bool longPressed_ = false;
+  QTimer longPressTimer_;
+};
+
+}  // namespace vexo

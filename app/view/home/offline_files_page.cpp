@@ -1,0 +1,566 @@
+#include "view/home/offline_files_page.h"
+
+#include <QCoro/QCoroFuture>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+
+#include "controller/drive_provider.h"
+#include "controls/show_msg.h"
+#include "main/app_stores.h"
+#include "services/platform/file_dialogs.h"
+#include "utils/exception.h"
+#include "utils/log.h"
+#include "view/home/background_task_manager.h"
+#include "view/home/offline_file_grid_card.h"
+#include "view/home/offline_fs.h"
+#include "view/home/offline_icons.h"
+#include "view/home/offline_screens.h"
+#include "view/home/offline_style.h"
+#include "view/home/offline_thumbnails.h"
+#include "view/home/offline_widgets.h"
+#include "view/home/tasks_files_panel.h"
+
+namespace vexo {
+
+using namespace offline_style;
+
+namespace {
+
+constexpr int kColumns = 6;
+constexpr int kRowHeight = 165;
+constexpr int kSpacing = 16;
+constexpr int kWideFrom = 980;
+
+// The folder's direct entries in display order: folders first, then by name
+// in lower case. Names beginning with "." are not listed; an entry whose
+// status cannot be read is left out. None when the folder does not exist or
+// cannot be listed.
+std::optional<QList<FileItemPtr>> listFolder(const QString& path) {
+  if (path.isEmpty() || !QFileInfo(path).isDir()) return std::nullopt;
+  QDir dir(path);
+  if (!dir.isReadable()) return std::nullopt;
+  const QFileInfoList entries = dir.entryInfoList(
+      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+  QList<FileItemPtr> items;
+  for (const QFileInfo& entry : entries) {
+    if (!entry.exists()) continue;  // a link to nothing: no status
+    const QString name = entry.fileName();
+    if (name.startsWith(QLatin1Char('.'))) continue;
+    const bool directory = entry.isDir() && !entry.isSymLink() && !entry.isJunction();
+    items.append(std::make_shared<FileItem>(entry.absoluteFilePath(), name, directory, entry.size(),
+                                            entry.lastModified()));
+  }
+  std::stable_sort(items.begin(), items.end(), [](const FileItemPtr& a, const FileItemPtr& b) {
+    if (a->isDirectory != b->isDirectory) return a->isDirectory;
+    return a->name.toLower() < b->name.toLower();
+  });
+  return items;
+}
+
+QPushButton* headerButton(const QString& label, OfflineIcon icon, bool primary, QWidget* parent) {
+  auto* button = new QPushButton(label, parent);
+  button->setObjectName(label);
+  const QColor fg = primary ? QColor(Qt::white) : kPrimary;
+  button->setIcon(offline_icons::icon(icon, fg, 18));
+  button->setIconSize(QSize(18, 18));
+  button->setCursor(Qt::PointingHandCursor);
+  button->setFont(textFont(14, 600));
+  button->setFixedHeight(42);
+  button->setStyleSheet(
+      primary ? QStringLiteral(
+                    "QPushButton { color: white; background: %1; border: none; border-radius: 10px;"
+                    " padding: 0 18px; } QPushButton:hover { background: #035059; }")
+                    .arg(kPrimary.name())
+              : QStringLiteral("QPushButton { color: %1; background: white; border: 1px solid %2;"
+                               " border-radius: 10px; padding: 0 16px; }"
+                               " QPushButton:hover { background: %3; }")
+                    .arg(kPrimary.name(), kBorder.name(), kPageBackground.name()));
+  return button;
+}
+
+}  // namespace
+
+DesktopSubFolderFilesList::DesktopSubFolderFilesList(QWidget* parent)
+    : DesktopSubFolderFilesList(AppStores::instance().get<DriveProvider>(),
+                                AppStores::instance().get<BackgroundTaskManager>(), parent) {}
+
+DesktopSubFolderFilesList::DesktopSubFolderFilesList(DriveProvider& drive,
+                                                     BackgroundTaskManager& tasks, QWidget* parent)
+    : QWidget(parent), drive_(drive), tasks_(tasks) {
+  setObjectName(QStringLiteral("DesktopSubFolderFilesList"));
+  currentPath_ = drive_.offlineFolder();
+  buildUi();
+  connect(&drive_, &DriveProvider::changed, this, &DesktopSubFolderFilesList::refreshHeader);
+  connect(&tasks_, &BackgroundTaskManager::changed, this, &DesktopSubFolderFilesList::refreshTasks);
+  refreshTasks();
+  _loadFiles();
+}
+
+DesktopSubFolderFilesList::~DesktopSubFolderFilesList() = default;
+
+// ---- Screen --------------------------------------------------------------------
+
+void DesktopSubFolderFilesList::buildUi() {
+  setAutoFillBackground(false);
+  column_ = new QVBoxLayout(this);
+  column_->setSpacing(0);
+  column_->addWidget(buildHeader());
+  column_->addSpacing(16);
+
+  search_ = new OfflineSearchField(QStringLiteral("Search files and folders..."), 48, this);
+  connect(search_, &OfflineSearchField::textChanged, this, [this](const QString& text) {
+    searchQuery_ = text;
+    refreshContent();
+  });
+  column_->addWidget(search_);
+
+  selectionBar_ = new SelectionBar(this);
+  connect(selectionBar_, &SelectionBar::selectAll, this, &DesktopSubFolderFilesList::_selectAll);
+  connect(selectionBar_, &SelectionBar::download, this, [this] { _downloadSelected(); });
+  connect(selectionBar_, &SelectionBar::deleteSelected, this, [this] { _deleteSelected(); });
+  connect(selectionBar_, &SelectionBar::clear, this, &DesktopSubFolderFilesList::_clearSelection);
+  column_->addWidget(selectionBar_);
+  column_->addSpacing(16);
+
+  content_ = new QStackedWidget(this);
+  // Loading.
+  auto* loading = new QWidget(content_);
+  auto* loadingColumn = new QVBoxLayout(loading);
+  loadingColumn->addStretch(1);
+  auto* spinner = new ProgressRing(36, 3, kPrimary, withAlpha(kPrimary, 0.15), loading);
+  spinner->setValue(0.3);
+  loadingColumn->addWidget(spinner, 0, Qt::AlignHCenter);
+  auto* loadingText = new QLabel(QStringLiteral("Loading files..."), loading);
+  loadingText->setFont(textFont(14, 500));
+  loadingText->setStyleSheet(QStringLiteral("color: %1;").arg(kMuted.name()));
+  loadingColumn->addWidget(loadingText, 0, Qt::AlignHCenter);
+  loadingColumn->addStretch(1);
+  content_->addWidget(loading);
+  // Empty.
+  auto* empty = new QWidget(content_);
+  auto* emptyColumn = new QVBoxLayout(empty);
+  emptyColumn->setSpacing(8);
+  emptyColumn->addStretch(1);
+  emptyColumn->addWidget(
+      new OfflineIconView(OfflineIcon::folderOpen, 80, withAlpha(kFaint, 0.8), empty), 0,
+      Qt::AlignHCenter);
+  emptyTitle_ = new QLabel(QStringLiteral("No files found"), empty);
+  emptyTitle_->setObjectName(QStringLiteral("emptyTitle"));
+  emptyTitle_->setFont(textFont(18, 600));
+  emptyTitle_->setStyleSheet(QStringLiteral("color: %1;").arg(kBody.name()));
+  emptyColumn->addWidget(emptyTitle_, 0, Qt::AlignHCenter);
+  emptySubtitle_ = new QLabel(empty);
+  emptySubtitle_->setObjectName(QStringLiteral("emptySubtitle"));
+  emptySubtitle_->setFont(textFont(14));
+  emptySubtitle_->setStyleSheet(QStringLiteral("color: %1;").arg(kMuted.name()));
+  emptyColumn->addWidget(emptySubtitle_, 0, Qt::AlignHCenter);
+  emptyColumn->addStretch(2);
+  content_->addWidget(empty);
+  // Grid.
+  grid_ = new LazyGrid(
+      kColumns, kRowHeight, kSpacing,
+      [](QWidget* parent) -> QWidget* { return new CompactOfflineFileGridCard(parent); },
+      [this](QWidget* card, int index) { bindCard(card, index); }, content_);
+  connect(grid_, &LazyGrid::pulledDown, this, [this] { _loadFiles(); });
+  content_->addWidget(grid_);
+  column_->addWidget(content_, 1);
+  applyMargins();
+  refreshHeader();
+  refreshContent();
+}
+
+QWidget* DesktopSubFolderFilesList::_buildBackButton(QWidget* parent) {
+  auto* back = new QToolButton(parent);
+  back->setObjectName(QStringLiteral("backButton"));
+  back->setIcon(offline_icons::icon(OfflineIcon::arrowBack, kTitle, 22));
+  back->setIconSize(QSize(22, 22));
+  back->setCursor(Qt::PointingHandCursor);
+  back->setFixedSize(40, 40);
+  back->setStyleSheet(
+      QStringLiteral("QToolButton { background: %1; border: none; border-radius: 10px; }"
+                     "QToolButton:hover { background: %2; }")
+          .arg(kPageBackground.name(), kBorder.name()));
+  connect(back, &QToolButton::clicked, this, &DesktopSubFolderFilesList::goBack);
+  return back;
+}
+
+QWidget* DesktopSubFolderFilesList::buildHeader() {
+  auto* header = new QFrame(this);
+  header->setObjectName(QStringLiteral("filesHeader"));
+  header->setStyleSheet(QStringLiteral("#filesHeader { background: white; border: 1px solid %1;"
+                                       " border-radius: 16px; }")
+                            .arg(kBorder.name()));
+  auto* row = new QHBoxLayout(header);
+  row->setContentsMargins(16, 14, 16, 14);
+  row->setSpacing(14);
+  row->addWidget(_buildBackButton(header));
+  auto* badge = new QWidget(header);
+  badge->setFixedSize(48, 48);
+  badge->setObjectName(QStringLiteral("folderBadge"));
+  badge->setStyleSheet(
+      QStringLiteral("#folderBadge { background: %1; border-radius: 12px; border: none; }")
+          .arg(withAlpha(QColor(0x65, 0x74, 0xED), 0.12).name(QColor::HexArgb)));
+  auto* badgeRow = new QHBoxLayout(badge);
+  badgeRow->setContentsMargins(0, 0, 0, 0);
+  badgeRow->addWidget(new OfflineIconView(OfflineIcon::folder, 26, QColor(0x65, 0x74, 0xED), badge),
+                      0, Qt::AlignCenter);
+  row->addWidget(badge);
+  auto* names = new QVBoxLayout;
+  names->setSpacing(4);
+  title_ = new QLabel(header);
+  title_->setObjectName(QStringLiteral("filesTitle"));
+  title_->setFont(textFont(20, 700));
+  title_->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(kTitle.name()));
+  title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  names->addWidget(title_);
+  counts_ = new QLabel(header);
+  counts_->setObjectName(QStringLiteral("filesCounts"));
+  counts_->setFont(textFont(13, 500));
+  counts_->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(kMuted.name()));
+  names->addWidget(counts_);
+  row->addLayout(names, 1);
+  taskIndicator_ = new TaskIndicator(header);
+  connect(taskIndicator_, &TaskIndicator::clicked, this,
+          &DesktopSubFolderFilesList::_showTasksPanel);
+  row->addWidget(taskIndicator_);
+  auto* record = headerButton(QStringLiteral("Record"), OfflineIcon::mic, false, header);
+  connect(record, &QPushButton::clicked, this, [this] { _recordAudio(); });
+  row->addWidget(record);
+  auto* upload = headerButton(QStringLiteral("Upload"), OfflineIcon::upload, true, header);
+  connect(upload, &QPushButton::clicked, this, [this] { _uploadFiles(); });
+  row->addWidget(upload);
+  return header;
+}
+
+void DesktopSubFolderFilesList::applyMargins() {
+  const QWidget* top = window();
+  const int width = top ? top->width() : this->width();
+  const int margin = width >= kWideFrom ? 24 : 16;
+  column_->setContentsMargins(margin, 20, margin, 16);
+}
+
+void DesktopSubFolderFilesList::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  applyMargins();
+  // The title elides to the width it has.
+  refreshHeader();
+}
+
+void DesktopSubFolderFilesList::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), kPageBackground);
+}
+
+void DesktopSubFolderFilesList::refreshHeader() {
+  const QString title = currentPath_.isEmpty() ? QString() : QFileInfo(currentPath_).fileName();
+  title_->setProperty("fullText", title);
+  title_->setText(
+      QFontMetrics(title_->font()).elidedText(title, Qt::ElideRight, qMax(40, title_->width())));
+  int folders = 0;
+  for (const FileItemPtr& f : files_)
+    if (f->isDirectory) ++folders;
+  const int total = int(files_.size());
+  counts_->setText(QStringLiteral("%1 items \u2022 %2 folders \u2022 %3 files")
+                       .arg(total)
+                       .arg(folders)
+                       .arg(total - folders));
+}
+
+void DesktopSubFolderFilesList::refreshTasks() {
+  taskIndicator_->setState(tasks_.hasActiveTasks() ? tasks_.activeCount() : 0,
+                           tasks_.overallProgress());
+}
+
+void DesktopSubFolderFilesList::refreshContent() {
+  shown_ = _filteredFiles();
+  if (isLoading_) {
+    content_->setCurrentIndex(0);
+  } else if (shown_.isEmpty()) {
+    emptySubtitle_->setText(searchQuery_.isEmpty() ? QStringLiteral("Upload files to get started")
+                                                   : QStringLiteral("Try a different search term"));
+    content_->setCurrentIndex(1);
+  } else {
+    content_->setCurrentIndex(2);
+  }
+  grid_->setCount(int(shown_.size()));
+  selectionBar_->setCount(int(selectedPaths_.size()));
+  if (isSelectionMode_)
+    selectionBar_->open();
+  else
+    selectionBar_->close();
+}
+
+void DesktopSubFolderFilesList::bindCard(QWidget* widget, int index) {
+  auto* card = static_cast<CompactOfflineFileGridCard*>(widget);
+  if (index < 0 || index >= shown_.size()) return;
+  const FileItemPtr entry = shown_[index];
+  CompactOfflineFileGridCard::Fields fields;
+  fields.file = entry;
+  fields.isSelected = selectedPaths_.contains(entry->path);
+  fields.isSelectionMode = isSelectionMode_;
+  fields.onTap = [this, entry] {
+    if (isSelectionMode_)
+      _toggleSelection(entry);
+    else
+      _openFile(entry);
+  };
+  fields.onLongPress = [this, entry] { _toggleSelection(entry); };
+  fields.onSelect = [this, entry] { _toggleSelection(entry); };
+  fields.onDownload = [this, entry] {
+    addToSelectionQuietly(entry->path);
+    _downloadSelected();
+  };
+  fields.onDelete = [this, entry] {
+    addToSelectionQuietly(entry->path);
+    _deleteSelected();
+  };
+  card->setFields(std::move(fields));
+}
+
+QString DesktopSubFolderFilesList::titleText() const {
+  return title_->property("fullText").toString();
+}
+QString DesktopSubFolderFilesList::countsText() const { return counts_->text(); }
+QString DesktopSubFolderFilesList::contentState() const {
+  switch (content_->currentIndex()) {
+    case 0:
+      return QStringLiteral("loading");
+    case 1:
+      return QStringLiteral("empty");
+    default:
+      return QStringLiteral("grid");
+  }
+}
+QString DesktopSubFolderFilesList::emptyTitle() const { return emptyTitle_->text(); }
+QString DesktopSubFolderFilesList::emptySubtitle() const { return emptySubtitle_->text(); }
+
+QSize DesktopSubFolderFilesList::thumbnailSize() const {
+  // The picture area of a card as the grid lays it out, in device pixels.
+  // The grid spans the page's width inside its margins.
+  const QMargins margins = column_->contentsMargins();
+  int width = this->width() - margins.left() - margins.right();
+  if (width <= 0) width = 900;
+  const int cardWidth = (width - (kColumns - 1) * kSpacing) / kColumns;
+  const qreal ratio = devicePixelRatioF();
+  return QSize(
+      qBound(48, int(cardWidth * ratio), 480),
+      qBound(48, int((kRowHeight - CompactOfflineFileGridCard::kInfoHeight) * ratio), 480));
+}
+
+void DesktopSubFolderFilesList::setSearchText(const QString& text) {
+  search_->input()->setText(text);
+}
+
+// ---- Listing ---------------------------------------------------------------------
+
+QCoro::Task<void> DesktopSubFolderFilesList::_loadFiles() {
+  QPointer<DesktopSubFolderFilesList> self(this);
+  isLoading_ = true;
+  refreshContent();
+  const QString path = currentPath_;
+  // The listing reads one status per entry, off the UI thread.
+  QFuture<std::optional<QList<FileItemPtr>>> job = QtConcurrent::run(listFolder, path);
+  std::optional<QList<FileItemPtr>> listed = co_await job;
+  if (!self) co_return;
+  if (listed) files_ = std::move(*listed);
+  isLoading_ = false;
+  refreshHeader();
+  refreshContent();
+  emit filesLoaded();
+  if (!listed) co_return;
+  // Thumbnails are made at the size the cards are drawn, so the walk waits
+  // until the page is on screen.
+  if (isVisible())
+    _loadThumbnailsInBackground();
+  else
+    walkWhenShown_ = true;
+}
+
+void DesktopSubFolderFilesList::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!walkWhenShown_) return;
+  walkWhenShown_ = false;
+  _loadThumbnailsInBackground();
+}
+
+QList<FileItemPtr> DesktopSubFolderFilesList::_filteredFiles() const {
+  if (searchQuery_.isEmpty()) return files_;
+  const QString query = searchQuery_.toLower();
+  QList<FileItemPtr> out;
+  for (const FileItemPtr& f : files_)
+    if (f->name.toLower().contains(query)) out.append(f);
+  return out;
+}
+
+// ---- Thumbnails -----------------------------------------------------------------
+
+QCoro::Task<void> DesktopSubFolderFilesList::_loadThumbnailsInBackground() {
+  QPointer<DesktopSubFolderFilesList> self(this);
+  const QList<FileItemPtr> walk = files_;
+  for (const FileItemPtr& entry : walk) {
+    if (!self) co_return;
+    if (!entry->isImage()) continue;
+    const auto cached = thumbnailCache_.constFind(entry->path);
+    if (cached != thumbnailCache_.constEnd()) {
+      if (!entry->thumbnail) {
+        entry->setThumbnail(*cached);
+        grid_->refresh();
+      }
+      continue;
+    }
+    // At the size the cards are drawn now.
+    QFuture<std::optional<QByteArray>> job =
+        offline_thumbnails::generate(entry->path, thumbnailSize());
+    const std::optional<QByteArray> bytes = co_await job;
+    // The page may have closed meanwhile: then the result is dropped.
+    if (!self) co_return;
+    if (!bytes) continue;
+    thumbnailCache_.insert(entry->path, *bytes);
+    entry->setThumbnail(*bytes);
+    grid_->refresh();
+  }
+}
+
+// ---- Selection --------------------------------------------------------------------
+
+void DesktopSubFolderFilesList::_toggleSelection(const FileItemPtr& entry) {
+  if (selectedPaths_.contains(entry->path)) {
+    selectedPaths_.removeAll(entry->path);
+    if (selectedPaths_.isEmpty()) isSelectionMode_ = false;
+  } else {
+    selectedPaths_.append(entry->path);
+    isSelectionMode_ = true;
+  }
+  refreshContent();
+}
+
+void DesktopSubFolderFilesList::_selectAll() {
+  for (const FileItemPtr& f : _filteredFiles())
+    if (!selectedPaths_.contains(f->path)) selectedPaths_.append(f->path);
+  isSelectionMode_ = true;
+  refreshContent();
+}
+
+void DesktopSubFolderFilesList::_clearSelection() {
+  selectedPaths_.clear();
+  isSelectionMode_ = false;
+  refreshContent();
+}
+
+void DesktopSubFolderFilesList::addToSelectionQuietly(const QString& path) {
+  // Without entering selection mode and without a rebuild.
+  if (!selectedPaths_.contains(path)) selectedPaths_.append(path);
+}
+
+// ---- Opening ------------------------------------------------------------------------
+
+QCoro::Task<void> DesktopSubFolderFilesList::_openFile(FileItemPtr entry) {
+  QPointer<DesktopSubFolderFilesList> self(this);
+  if (entry->isDirectory) {
+    drive_.setOfflineFolder(entry->path);
+    currentPath_ = entry->path;
+    refreshHeader();
+    co_await _loadFiles();
+    co_return;
+  }
+  std::optional<QVariant> closed;
+  const qsizetype dot = entry->name.lastIndexOf(QLatin1Char('.'));
+  const QString extension = dot < 0 ? QString() : entry->name.mid(dot + 1).toLower();
+  if (extension == QLatin1String("csv"))
+    closed = co_await offline_screens::openExcelViewer(this, entry->name, entry->path);
+  else
+    closed = co_await offline_screens::openFilePreview(this, entry->path, entry->name);
+  if (!self || !closed) co_return;
+  co_await self->_loadFiles();
+}
+
+// ---- Actions ------------------------------------------------------------------------
+
+QCoro::Task<void> DesktopSubFolderFilesList::_deleteSelected() {
+  QPointer<DesktopSubFolderFilesList> self(this);
+  const QString title = QStringLiteral("Delete %1 items?").arg(selectedPaths_.size());
+  const bool confirmed = co_await CountConfirmDialog::ask(this, title);
+  if (!self || !confirmed) co_return;
+  const QStringList paths = selectedPaths_;
+  // One after another; a link is removed itself and never followed. A path
+  // that cannot be removed does not stop the others.
+  QFuture<QStringList> job = QtConcurrent::run(offline_fs::removeEntries, paths);
+  const QStringList failures = co_await job;
+  if (!self) co_return;
+  _clearSelection();
+  if (!failures.isEmpty()) {
+    for (const QString& failure : failures)
+      log(QStringLiteral("Offline delete failed: ") + failure);
+    show_msg::showErrorMsg(QStringLiteral("Delete failed: ") + failures.join(QStringLiteral("; ")),
+                           this);
+  }
+  co_await _loadFiles();
+}
+
+QCoro::Task<void> DesktopSubFolderFilesList::_downloadSelected() {
+  QPointer<DesktopSubFolderFilesList> self(this);
+  std::optional<QString> directory;
+  try {
+    directory = co_await FileDialogs::getDirectoryPath(QStringLiteral("Select Download Location"));
+  } catch (const std::exception& e) {
+    if (self) show_msg::showErrorMsg(describeFailure(e), this);
+    co_return;
+  }
+  if (!self || !directory) co_return;
+  const QStringList paths = selectedPaths_;
+  tasks_.addDownloadTasks(*directory, paths);
+  offline_ui::showSnack(this, QStringLiteral("%1 files queued for download").arg(paths.size()));
+  _clearSelection();
+}
+
+QCoro::Task<void> DesktopSubFolderFilesList::_uploadFiles() {
+  QPointer<DesktopSubFolderFilesList> self(this);
+  QStringList picked;
+  try {
+    picked = co_await FileDialogs::openFiles();
+  } catch (const std::exception& e) {
+    if (self) show_msg::showErrorMsg(describeFailure(e), this);
+    co_return;
+  }
+  if (!self || picked.isEmpty()) co_return;
+  tasks_.addUploadTasks(currentPath_, picked);
+  offline_ui::showSnack(this, QStringLiteral("%1 files queued for upload").arg(picked.size()));
+}
+
+QCoro::Task<void> DesktopSubFolderFilesList::_recordAudio() {
+  QPointer<DesktopSubFolderFilesList> self(this);
+  const std::optional<QVariant> result =
+      co_await offline_screens::openAudioRecorder(this, currentPath_);
+  if (!self || !result) co_return;
+  if (result->typeId() == QMetaType::Bool && result->toBool()) co_await self->_loadFiles();
+}
+
+void DesktopSubFolderFilesList::_showTasksPanel() { FilesTasksPanel::show(this, tasks_); }
+
+// ---- Back -------------------------------------------------------------------------
+
+int DesktopSubFolderFilesList::backTarget() const {
+  const QString record = drive_.offlinePatientFolder();
+  if (record.isEmpty() || !QFileInfo(record).isDir()) return 13;
+  QDir dir(record);
+  if (!dir.isReadable()) return 13;
+  const QFileInfoList entries =
+      dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  for (const QFileInfo& entry : entries)
+    if (entry.isDir()) return 13;
+  return 1;
+}
+
+void DesktopSubFolderFilesList::goBack() { drive_.updatePage(backTarget()); }
+
+}  // namespace vexo

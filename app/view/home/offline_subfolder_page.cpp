@@ -1,0 +1,413 @@
+#include "view/home/offline_subfolder_page.h"
+
+#include <QCoro/QCoroFuture>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+
+#include "controller/drive_provider.h"
+#include "controls/show_msg.h"
+#include "main/app_stores.h"
+#include "services/platform/file_dialogs.h"
+#include "utils/exception.h"
+#include "utils/log.h"
+#include "view/home/background_task_manager.h"
+#include "view/home/offline_fs.h"
+#include "view/home/offline_icons.h"
+#include "view/home/offline_style.h"
+#include "view/home/offline_widgets.h"
+#include "view/home/tasks_panel_dialog.h"
+
+namespace vexo {
+
+using namespace offline_style;
+
+namespace {
+
+constexpr int kColumns = 4;
+constexpr int kRowHeight = 165;
+constexpr int kSpacing = 16;
+
+// What a listing of the record folder found.
+struct Listing {
+  bool exists = false;
+  QList<FolderItem> folders;
+  bool hasVisibleFile = false;  // a file whose name does not begin with "."
+};
+
+Listing listRecordFolder(const QString& root) {
+  Listing out;
+  if (root.isEmpty() || !QFileInfo(root).isDir()) return out;
+  out.exists = true;
+  const QFileInfoList entries = QDir(root).entryInfoList(
+      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+  for (const QFileInfo& entry : entries) {
+    if (entry.isDir()) {
+      const QDateTime modified = entry.lastModified();
+      if (!modified.isValid()) continue;  // unreadable: left out
+      out.folders.append({entry.absoluteFilePath(), entry.fileName(), modified,
+                          PatientsSubFolderListDesktop::_countItems(entry.absoluteFilePath())});
+    } else if (entry.isFile() && !entry.fileName().startsWith(QLatin1Char('.'))) {
+      out.hasVisibleFile = true;
+    }
+  }
+  std::stable_sort(
+      out.folders.begin(), out.folders.end(),
+      [](const FolderItem& a, const FolderItem& b) { return a.name.toLower() < b.name.toLower(); });
+  return out;
+}
+
+}  // namespace
+
+PatientsSubFolderListDesktop::PatientsSubFolderListDesktop(QWidget* parent)
+    : PatientsSubFolderListDesktop(AppStores::instance().get<DriveProvider>(),
+                                   AppStores::instance().get<BackgroundTaskManager>(), parent) {}
+
+PatientsSubFolderListDesktop::PatientsSubFolderListDesktop(DriveProvider& drive,
+                                                           BackgroundTaskManager& tasks,
+                                                           QWidget* parent)
+    : QWidget(parent), drive_(drive), tasks_(tasks) {
+  setObjectName(QStringLiteral("PatientsSubFolderListDesktop"));
+  rootPath_ = drive_.offlinePatientFolder();
+  buildUi();
+  connect(&drive_, &DriveProvider::changed, this, &PatientsSubFolderListDesktop::refreshHeader);
+  connect(&tasks_, &BackgroundTaskManager::changed, this,
+          &PatientsSubFolderListDesktop::_buildTaskIndicator);
+  _buildTaskIndicator();
+  _loadFolders();
+}
+
+PatientsSubFolderListDesktop::~PatientsSubFolderListDesktop() = default;
+
+int PatientsSubFolderListDesktop::_countItems(const QString& folderPath) {
+  QDir dir(folderPath);
+  if (!dir.exists() || !dir.isReadable()) return 0;
+  return int(dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                           QDir::NoSort)
+                 .size());
+}
+
+// ---- Screen --------------------------------------------------------------------
+
+void PatientsSubFolderListDesktop::buildUi() {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(24, 20, 24, 16);
+  column->setSpacing(0);
+  column->addWidget(_buildHeader());
+  column->addSpacing(16);
+
+  search_ = new OfflineSearchField(QStringLiteral("Search subfolders..."), 48, this);
+  connect(search_, &OfflineSearchField::textChanged, this, [this](const QString& text) {
+    searchQuery_ = text;
+    refreshContent();
+  });
+  column->addWidget(search_);
+
+  selectionBar_ = new SelectionBar(this);
+  connect(selectionBar_, &SelectionBar::selectAll, this, &PatientsSubFolderListDesktop::_selectAll);
+  connect(selectionBar_, &SelectionBar::download, this, [this] { _downloadSelected(); });
+  connect(selectionBar_, &SelectionBar::deleteSelected, this, [this] { _deleteSelected(); });
+  connect(selectionBar_, &SelectionBar::clear, this,
+          &PatientsSubFolderListDesktop::_clearSelection);
+  column->addWidget(selectionBar_);
+  column->addSpacing(16);
+
+  content_ = new QStackedWidget(this);
+  auto* loading = new QWidget(content_);
+  auto* loadingColumn = new QVBoxLayout(loading);
+  loadingColumn->addStretch(1);
+  auto* spinner = new ProgressRing(36, 3, kPrimary, withAlpha(kPrimary, 0.15), loading);
+  spinner->setValue(0.3);
+  loadingColumn->addWidget(spinner, 0, Qt::AlignHCenter);
+  auto* loadingText = new QLabel(QStringLiteral("Loading subfolders..."), loading);
+  loadingText->setFont(textFont(14, 500));
+  loadingText->setStyleSheet(QStringLiteral("color: %1;").arg(kMuted.name()));
+  loadingColumn->addWidget(loadingText, 0, Qt::AlignHCenter);
+  loadingColumn->addStretch(1);
+  content_->addWidget(loading);
+
+  auto* empty = new QWidget(content_);
+  auto* emptyColumn = new QVBoxLayout(empty);
+  emptyColumn->setSpacing(8);
+  emptyColumn->addStretch(1);
+  emptyColumn->addWidget(
+      new OfflineIconView(OfflineIcon::folder, 80, withAlpha(kFaint, 0.8), empty), 0,
+      Qt::AlignHCenter);
+  emptyTitle_ = new QLabel(QStringLiteral("No subfolders found"), empty);
+  emptyTitle_->setFont(textFont(18, 600));
+  emptyTitle_->setStyleSheet(QStringLiteral("color: %1;").arg(kBody.name()));
+  emptyColumn->addWidget(emptyTitle_, 0, Qt::AlignHCenter);
+  emptySubtitle_ = new QLabel(empty);
+  emptySubtitle_->setFont(textFont(14));
+  emptySubtitle_->setStyleSheet(QStringLiteral("color: %1;").arg(kMuted.name()));
+  emptyColumn->addWidget(emptySubtitle_, 0, Qt::AlignHCenter);
+  emptyColumn->addStretch(2);
+  content_->addWidget(empty);
+
+  grid_ = new LazyGrid(
+      kColumns, kRowHeight, kSpacing,
+      [](QWidget* parent) -> QWidget* { return new OfflineFolderCard(parent); },
+      [this](QWidget* card, int index) { _buildFolderGridCard(card, index); }, content_);
+  content_->addWidget(grid_);
+  column->addWidget(content_, 1);
+  refreshHeader();
+  refreshContent();
+}
+
+QWidget* PatientsSubFolderListDesktop::_buildBackButton(QWidget* parent) {
+  auto* back = new QToolButton(parent);
+  back->setObjectName(QStringLiteral("backButton"));
+  back->setIcon(offline_icons::icon(OfflineIcon::arrowBack, kTitle, 22));
+  back->setIconSize(QSize(22, 22));
+  back->setCursor(Qt::PointingHandCursor);
+  back->setFixedSize(40, 40);
+  back->setStyleSheet(
+      QStringLiteral("QToolButton { background: %1; border: none; border-radius: 10px; }"
+                     "QToolButton:hover { background: %2; }")
+          .arg(kPageBackground.name(), kBorder.name()));
+  connect(back, &QToolButton::clicked, this, [this] { drive_.updatePage(1); });
+  return back;
+}
+
+QWidget* PatientsSubFolderListDesktop::_buildHeader() {
+  auto* header = new QFrame(this);
+  header->setObjectName(QStringLiteral("subfoldersHeader"));
+  header->setStyleSheet(
+      QStringLiteral("#subfoldersHeader { background: white; border: 1px solid %1;"
+                     " border-radius: 16px; }")
+          .arg(kBorder.name()));
+  auto* row = new QHBoxLayout(header);
+  row->setContentsMargins(16, 14, 16, 14);
+  row->setSpacing(14);
+  row->addWidget(_buildBackButton(header));
+  auto* names = new QVBoxLayout;
+  names->setSpacing(4);
+  auto* title = new QLabel(QStringLiteral("Subfolders Explorer"), header);
+  title->setFont(textFont(20, 700));
+  title->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(kTitle.name()));
+  names->addWidget(title);
+  subtitle_ = new QLabel(header);
+  subtitle_->setObjectName(QStringLiteral("subfoldersSubtitle"));
+  subtitle_->setFont(textFont(13, 500));
+  subtitle_->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(kMuted.name()));
+  names->addWidget(subtitle_);
+  row->addLayout(names, 1);
+  taskIndicator_ = new TaskIndicator(header);
+  connect(taskIndicator_, &TaskIndicator::clicked, this,
+          &PatientsSubFolderListDesktop::_showTasksPanel);
+  row->addWidget(taskIndicator_);
+  return header;
+}
+
+void PatientsSubFolderListDesktop::refreshHeader() {
+  const QString record = drive_.offlinePatientFolder();
+  const QString last = record.isEmpty() ? QString() : QFileInfo(QDir::cleanPath(record)).fileName();
+  subtitle_->setText(QStringLiteral("%1 subfolders in %2").arg(folders_.size()).arg(last));
+}
+
+void PatientsSubFolderListDesktop::_buildTaskIndicator() {
+  taskIndicator_->setState(tasks_.activeCount(), tasks_.overallProgress());
+}
+
+void PatientsSubFolderListDesktop::refreshContent() {
+  shown_ = _filteredFolders();
+  if (isLoading_) {
+    content_->setCurrentIndex(0);
+  } else if (shown_.isEmpty()) {
+    emptySubtitle_->setText(searchQuery_.isEmpty()
+                                ? QStringLiteral("Create a folder to get started")
+                                : QStringLiteral("Try a different search term"));
+    content_->setCurrentIndex(1);
+  } else {
+    content_->setCurrentIndex(2);
+  }
+  grid_->setCount(int(shown_.size()));
+  selectionBar_->setCount(int(selectedPaths_.size()));
+  if (isSelectionMode_)
+    selectionBar_->open();
+  else
+    selectionBar_->close();
+}
+
+void PatientsSubFolderListDesktop::_buildFolderGridCard(QWidget* widget, int index) {
+  if (index < 0 || index >= shown_.size()) return;
+  auto* card = static_cast<OfflineFolderCard*>(widget);
+  const FolderItem item = shown_[index];
+  OfflineFolderCard::Fields fields;
+  fields.folder = item;
+  fields.isSelected = selectedPaths_.contains(item.path);
+  fields.isSelectionMode = isSelectionMode_;
+  fields.onTap = [this, item] { tapFolder(item); };
+  fields.onLongPress = [this, item] { _toggleSelection(item); };
+  fields.onDownload = [this, item] { downloadFolder(item); };
+  fields.onDelete = [this, item] { deleteFolder(item); };
+  card->setFields(std::move(fields));
+}
+
+void PatientsSubFolderListDesktop::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), kPageBackground);
+}
+
+QString PatientsSubFolderListDesktop::subtitleText() const { return subtitle_->text(); }
+QString PatientsSubFolderListDesktop::contentState() const {
+  switch (content_->currentIndex()) {
+    case 0:
+      return QStringLiteral("loading");
+    case 1:
+      return QStringLiteral("empty");
+    default:
+      return QStringLiteral("grid");
+  }
+}
+QString PatientsSubFolderListDesktop::emptyTitle() const { return emptyTitle_->text(); }
+QString PatientsSubFolderListDesktop::emptySubtitle() const { return emptySubtitle_->text(); }
+void PatientsSubFolderListDesktop::setSearchText(const QString& text) {
+  search_->input()->setText(text);
+}
+
+// ---- Listing ---------------------------------------------------------------------
+
+QCoro::Task<void> PatientsSubFolderListDesktop::_loadFolders() {
+  QPointer<PatientsSubFolderListDesktop> self(this);
+  isLoading_ = true;
+  refreshContent();
+  const QString root = rootPath_;
+  QFuture<Listing> job = QtConcurrent::run(listRecordFolder, root);
+  const Listing listing = co_await job;
+  if (!self) co_return;
+  if (!listing.exists) {
+    isLoading_ = false;
+    refreshContent();
+    emit foldersLoaded();
+    co_return;
+  }
+  if (listing.folders.isEmpty() && listing.hasVisibleFile) {
+    // Files and no sub-folder: the files page shows this folder. This page
+    // keeps its loading state until that page replaces it.
+    drive_.setOfflineFolder(rootPath_);
+    QTimer::singleShot(0, this, [this] { drive_.updatePage(14); });
+    emit foldersLoaded();
+    co_return;
+  }
+  folders_ = listing.folders;
+  isLoading_ = false;
+  refreshHeader();
+  refreshContent();
+  emit foldersLoaded();
+}
+
+QList<FolderItem> PatientsSubFolderListDesktop::_filteredFolders() const {
+  if (searchQuery_.isEmpty()) return folders_;
+  const QString query = searchQuery_.toLower();
+  QList<FolderItem> out;
+  for (const FolderItem& f : folders_)
+    if (f.name.toLower().contains(query)) out.append(f);
+  return out;
+}
+
+// ---- Selection --------------------------------------------------------------------
+
+void PatientsSubFolderListDesktop::_toggleSelection(const FolderItem& item) {
+  if (selectedPaths_.contains(item.path)) {
+    selectedPaths_.removeAll(item.path);
+    if (selectedPaths_.isEmpty()) isSelectionMode_ = false;
+  } else {
+    selectedPaths_.append(item.path);
+    isSelectionMode_ = true;
+  }
+  refreshContent();
+}
+
+void PatientsSubFolderListDesktop::_selectAll() {
+  for (const FolderItem& f : _filteredFolders())
+    if (!selectedPaths_.contains(f.path)) selectedPaths_.append(f.path);
+  isSelectionMode_ = true;
+  refreshContent();
+}
+
+void PatientsSubFolderListDesktop::_clearSelection() {
+  selectedPaths_.clear();
+  isSelectionMode_ = false;
+  refreshContent();
+}
+
+// ---- Card actions --------------------------------------------------------------------
+
+void PatientsSubFolderListDesktop::tapFolder(const FolderItem& item) {
+  if (isSelectionMode_) {
+    _toggleSelection(item);
+    return;
+  }
+  drive_.setOfflineFolder(item.path);
+  drive_.updatePage(14);
+}
+
+void PatientsSubFolderListDesktop::downloadFolder(const FolderItem& item) {
+  if (!selectedPaths_.contains(item.path)) selectedPaths_.append(item.path);
+  _downloadSelected();
+}
+
+void PatientsSubFolderListDesktop::deleteFolder(const FolderItem& item) {
+  if (!selectedPaths_.contains(item.path)) selectedPaths_.append(item.path);
+  _deleteSelected();
+}
+
+// ---- Actions ------------------------------------------------------------------------
+
+QCoro::Task<void> PatientsSubFolderListDesktop::_downloadSelected() {
+  QPointer<PatientsSubFolderListDesktop> self(this);
+  std::optional<QString> directory;
+  try {
+    directory = co_await FileDialogs::getDirectoryPath(QStringLiteral("Select Download Location"));
+  } catch (const std::exception& e) {
+    if (self) show_msg::showErrorMsg(describeFailure(e), this);
+    co_return;
+  }
+  if (!self) co_return;
+  if (!directory) {
+    // The selection stays; a card's button may have added to it.
+    grid_->refresh();
+    co_return;
+  }
+  const QStringList paths = selectedPaths_;
+  tasks_.addDownloadTasks(*directory, paths);
+  offline_ui::showSnack(this, QStringLiteral("%1 folders queued for download").arg(paths.size()));
+  _clearSelection();
+}
+
+QCoro::Task<void> PatientsSubFolderListDesktop::_deleteSelected() {
+  QPointer<PatientsSubFolderListDesktop> self(this);
+  const QString title = QStringLiteral("Delete %1 folders?").arg(selectedPaths_.size());
+  const bool confirmed = co_await CountConfirmDialog::ask(this, title);
+  if (!self) co_return;
+  if (!confirmed) {
+    grid_->refresh();
+    co_return;
+  }
+  const QStringList paths = selectedPaths_;
+  QFuture<QStringList> removal = QtConcurrent::run(offline_fs::removeEntries, paths);
+  const QStringList failures = co_await removal;
+  if (!self) co_return;
+  _clearSelection();
+  if (!failures.isEmpty()) {
+    for (const QString& failure : failures)
+      log(QStringLiteral("Offline delete failed: ") + failure);
+    show_msg::showErrorMsg(QStringLiteral("Delete failed: ") + failures.join(QStringLiteral("; ")),
+                           this);
+  }
+  co_await _loadFolders();
+}
+
+void PatientsSubFolderListDesktop::_showTasksPanel() { TasksPanelDialog::show(this, tasks_); }
+
+}  // namespace vexo

@@ -1,0 +1,524 @@
+// The offline sub-folder page (13) and the offline folder files page (14)
+// on a real folder tree: listing, search, selection, opening, the back rule,
+// copies in and out, deletions through links, and thumbnails.
+#include <ui_engine/ui_app.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "controller/drive_provider.h"
+#include "support/test_support.h"
+#include "view/home/background_task_manager.h"
+#include "view/home/offline_file_grid_card.h"
+#include "view/home/offline_files_page.h"
+#include "view/home/offline_screens.h"
+#include "view/home/offline_subfolder_page.h"
+#include "view/home/offline_thumbnails.h"
+#include "view/home/offline_widgets.h"
+
+using namespace vexo;
+
+namespace {
+
+void touch(const QString& path, const QByteArray& bytes = "x") {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+void writeImage(const QString& path, QSize size, const char* format) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(QColor(0x20, 0x80, 0xC0));
+  QVERIFY(image.save(path, format));
+}
+
+QStringList names(const QList<FileItemPtr>& files) {
+  QStringList out;
+  for (const auto& f : files) out << f->name;
+  return out;
+}
+
+QStringList folderNames(const QList<FolderItem>& folders) {
+  QStringList out;
+  for (const auto& f : folders) out << f.name;
+  return out;
+}
+
+// Text of the snack bar or toast shown now ("" when none).
+QString shownText(ui::Navigator& nav, const char* holder, const char* label) {
+  for (QWidget* w : nav.findChildren<QWidget*>(QString::fromLatin1(holder)))
+    if (auto* l = w->findChild<QLabel*>(QString::fromLatin1(label))) return l->text();
+  return QString();
+}
+QString snackText(ui::Navigator& nav) { return shownText(nav, "OfflineSnack", "snackText"); }
+QString toastText(ui::Navigator& nav) { return shownText(nav, "AppToast", "toastText"); }
+
+// Answers the confirmation dialog shown now; gives its title.
+QString answerConfirm(ui::Navigator& nav, bool remove) {
+  CountConfirmDialog* dialog = nullptr;
+  if (!QTest::qWaitFor([&] { return (dialog = nav.findChild<CountConfirmDialog*>()) != nullptr; }))
+    return QStringLiteral("<no dialog>");
+  const QString title = dialog->findChild<QLabel*>(QStringLiteral("confirmTitle"))->text();
+  dialog
+      ->findChild<QPushButton*>(remove ? QStringLiteral("confirmDelete")
+                                       : QStringLiteral("confirmCancel"))
+      ->click();
+  (void)QTest::qWaitFor([&] { return nav.findChild<CountConfirmDialog*>() == nullptr; });
+  return title;
+}
+
+bool makeImmutable(const QString& path, bool on) {
+  return QProcess::execute(QStringLiteral("chattr"), {on ? "+i" : "-i", path}) == 0;
+}
+
+}  // namespace
+
+class OfflinePagesTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir* dir_ = nullptr;
+  DriveProvider* drive_ = nullptr;
+  BackgroundTaskManager* tasks_ = nullptr;
+  ui::Navigator* nav_ = nullptr;
+  QString pickedDirectory_;
+  QStringList pickedFiles_;
+
+  QString path(const QString& relative) const { return dir_->filePath(relative); }
+
+  template <class Page>
+  Page* open() {
+    auto* page = new Page(*drive_, *tasks_);
+    nav_->push(page);
+    return page;
+  }
+
+ private slots:
+  void initTestCase() {
+    test::isolateUserFiles();
+    offline_ui::snackDurationMs() = 60000;
+    test::fakeChannel(QStringLiteral("vexo/file_dialogs"),
+                      [this](const QString& method, const QCborValue&) -> QCborValue {
+                        if (method == QLatin1String("getDirectoryPath"))
+                          return pickedDirectory_.isEmpty() ? QCborValue(QCborValue::Null)
+                                                            : QCborValue(pickedDirectory_);
+                        if (method == QLatin1String("openFiles"))
+                          return QCborArray::fromStringList(pickedFiles_);
+                        return {};
+                      });
+  }
+
+  void init() {
+    dir_ = new QTemporaryDir;
+    drive_ = new DriveProvider;
+    tasks_ = new BackgroundTaskManager;
+    nav_ = new ui::Navigator;
+    nav_->resize(1280, 800);
+    nav_->show();
+    pickedDirectory_.clear();
+    pickedFiles_.clear();
+  }
+
+  void cleanup() {
+    delete nav_;
+    delete tasks_;
+    delete drive_;
+    delete dir_;
+    offline_screens::setExcelViewerFactory({});
+    offline_screens::setFilePreviewFactory({});
+    offline_screens::setAudioRecorderFactory({});
+    offline_thumbnails::setJobGate({});
+  }
+
+  // ---- Page 13 ------------------------------------------------------------------------
+
+  void subfoldersOrderSearchAndCounts() {
+    touch(path("John/scans/a.jpg"));
+    touch(path("John/scans/.keep"), {});
+    touch(path("John/Notes/n.txt"));
+    QDir().mkpath(path("John/.cache"));
+    touch(path("John/loose.pdf"));
+    drive_->setOfflinePatientFolder(path("John"));
+    auto* page = open<PatientsSubFolderListDesktop>();
+    QTRY_VERIFY(!page->isLoading());
+    QCOMPARE(folderNames(page->folders()), QStringList({".cache", "Notes", "scans"}));
+    QCOMPARE(page->subtitleText(), QStringLiteral("3 subfolders in John"));
+    QCOMPARE(page->folders().at(2).itemCount, 2);  // hidden entries count too
+    QCOMPARE(page->folders().at(0).formattedDate(), QStringLiteral("Just now"));
+    QCOMPARE(page->contentState(), QStringLiteral("grid"));
+
+    page->setSearchText(QStringLiteral("SCA"));
+    QCOMPARE(folderNames(page->_filteredFolders()), QStringList({"scans"}));
+    page->setSearchText(QStringLiteral("zzz"));
+    QCOMPARE(page->contentState(), QStringLiteral("empty"));
+    QCOMPARE(page->emptyTitle(), QStringLiteral("No subfolders found"));
+    QCOMPARE(page->emptySubtitle(), QStringLiteral("Try a different search term"));
+    QCOMPARE(page->subtitleText(), QStringLiteral("3 subfolders in John"));  // before the search
+
+    // A tap opens the folder in page 14.
+    page->setSearchText(QString());
+    page->tapFolder(page->folders().at(1));
+    QCOMPARE(drive_->offlineFolder(), path("John/Notes"));
+    QCOMPARE(drive_->page(), 14);
+  }
+
+  void subfoldersForwardAndEmptyStates_data() {
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("forwards");
+    QTest::newRow("files only") << QStringList({"a.pdf", ".keep"}) << true;
+    QTest::newRow("hidden files only") << QStringList({".keep", ".meta.json"}) << false;
+    QTest::newRow("missing folder") << QStringList() << false;
+  }
+  void subfoldersForwardAndEmptyStates() {
+    QFETCH(QStringList, files);
+    QFETCH(bool, forwards);
+    for (const QString& f : files) touch(path("Rec/" + f));
+    drive_->setOfflinePatientFolder(path("Rec"));
+    auto* page = open<PatientsSubFolderListDesktop>();
+    if (forwards) {
+      QTRY_COMPARE(drive_->page(), 14);
+      QCOMPARE(drive_->offlineFolder(), path("Rec"));
+      QVERIFY(page->isLoading());
+    } else {
+      QTRY_COMPARE(page->contentState(), QStringLiteral("empty"));
+      QCOMPARE(drive_->page(), 1);
+      QCOMPARE(page->emptyTitle(), QStringLiteral("No subfolders found"));
+      QCOMPARE(page->emptySubtitle(), QStringLiteral("Create a folder to get started"));
+    }
+  }
+
+  // A card's download button acts on the whole selection with its folder;
+  // the texts keep the plural.
+  void subfoldersDownloadAndDelete() {
+    for (const char* n : {"a", "b", "c", "d"}) touch(path(QStringLiteral("Rec/%1/f.txt").arg(n)));
+    QDir().mkpath(path("out"));
+    drive_->setOfflinePatientFolder(path("Rec"));
+    auto* page = open<PatientsSubFolderListDesktop>();
+    QTRY_VERIFY(!page->isLoading());
+    const auto folders = page->folders();
+
+    page->_toggleSelection(folders[0]);
+    QVERIFY(page->isSelectionMode());
+    page->_deleteSelected();
+    QCOMPARE(answerConfirm(*nav_, false), QStringLiteral("Delete 1 folders?"));
+    QCOMPARE(page->selectedPaths(), QStringList({folders[0].path}));
+
+    page->_toggleSelection(folders[1]);
+    pickedDirectory_ = path("out");
+    page->downloadFolder(folders[2]);
+    QTRY_COMPARE(tasks_->tasks().size(), 3);
+    QCOMPARE(snackText(*nav_), QStringLiteral("3 folders queued for download"));
+    QVERIFY(page->selectedPaths().isEmpty());
+    QVERIFY(!page->isSelectionMode());
+    QTRY_COMPARE(tasks_->completedTasks().size(), 3);
+    QVERIFY(QFileInfo::exists(path("out/c/f.txt")));
+
+    // Cancelling the chooser keeps the card's folder selected, without the mode.
+    pickedDirectory_.clear();
+    page->downloadFolder(folders[3]);
+    QTRY_COMPARE(page->selectedPaths(), QStringList({folders[3].path}));
+    QVERIFY(!page->isSelectionMode());
+    QCOMPARE(tasks_->tasks().size(), 3);
+
+    page->_toggleSelection(folders[0]);
+    page->_deleteSelected();
+    QCOMPARE(answerConfirm(*nav_, true), QStringLiteral("Delete 2 folders?"));
+    QTRY_COMPARE(folderNames(page->folders()), QStringList({"b", "c"}));
+  }
+
+  // Deleting folders never reaches through a link into what it points to.
+  void subfolderDeleteKeepsLinkTargets() {
+    touch(path("outside/keep.txt"), "precious");
+    touch(path("Rec/visit/x.txt"));
+    QVERIFY(QFile::link(path("outside"), path("Rec/visit/linked")));
+    QVERIFY(QFile::link(path("outside"), path("Rec/shortcut")));
+    drive_->setOfflinePatientFolder(path("Rec"));
+    auto* page = open<PatientsSubFolderListDesktop>();
+    QTRY_VERIFY(!page->isLoading());
+    QCOMPARE(folderNames(page->folders()), QStringList({"shortcut", "visit"}));
+    page->_selectAll();
+    page->_deleteSelected();
+    QCOMPARE(answerConfirm(*nav_, true), QStringLiteral("Delete 2 folders?"));
+    QTRY_VERIFY(page->folders().isEmpty() && !page->isLoading());
+    QVERIFY(!QFileInfo::exists(path("Rec/visit")));
+    QVERIFY(!QFileInfo(path("Rec/shortcut")).isSymLink());
+    QFile kept(path("outside/keep.txt"));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("precious"));
+  }
+
+  // ---- Page 14 ------------------------------------------------------------------------
+
+  // Names beginning with "." are hidden, nothing else; folders first, then
+  // names in lower case; the counts cover every entry.
+  void filesListingTable() {
+    for (const char* n : {"notes.txt", "b.PNG", "a.jpg", ".meta.json", ".keep", "housekeeping.pdf",
+                          "keepsake.jpg", "Zeta.pdf", "alpha.pdf", "photo.png"})
+      touch(path(QStringLiteral("Case/%1").arg(n)));
+    QDir().mkpath(path("Case/Scans"));
+    QDir().mkpath(path("Case/zdir"));
+    drive_->setOfflineFolder(path("Case"));
+    auto* page = open<DesktopSubFolderFilesList>();
+    QTRY_VERIFY(!page->isLoading());
+    QCOMPARE(names(page->files()),
+             QStringList({"Scans", "zdir", "a.jpg", "alpha.pdf", "b.PNG", "housekeeping.pdf",
+                          "keepsake.jpg", "notes.txt", "photo.png", "Zeta.pdf"}));
+    QCOMPARE(page->titleText(), QStringLiteral("Case"));
+    QCOMPARE(page->countsText(), QStringLiteral("10 items \u2022 2 folders \u2022 8 files"));
+
+    page->setSearchText(QStringLiteral("PNG"));
+    QCOMPARE(names(page->_filteredFiles()), QStringList({"b.PNG", "photo.png"}));
+    page->_selectAll();
+    QCOMPARE(page->selectedPaths(), QStringList({path("Case/b.PNG"), path("Case/photo.png")}));
+    QCOMPARE(page->selectionBar()->countText(), QStringLiteral("2 selected"));
+    QCOMPARE(page->countsText(), QStringLiteral("10 items \u2022 2 folders \u2022 8 files"));
+    page->setSearchText(QStringLiteral("nothing"));
+    QCOMPARE(page->contentState(), QStringLiteral("empty"));
+    QCOMPARE(page->emptySubtitle(), QStringLiteral("Try a different search term"));
+  }
+
+  void filesEmptyAndMissing() {
+    drive_->setOfflineFolder(QString());
+    auto* page = open<DesktopSubFolderFilesList>();
+    QTRY_VERIFY(!page->isLoading());
+    QCOMPARE(page->titleText(), QString());
+    QCOMPARE(page->contentState(), QStringLiteral("empty"));
+    QCOMPARE(page->emptyTitle(), QStringLiteral("No files found"));
+    QCOMPARE(page->emptySubtitle(), QStringLiteral("Upload files to get started"));
+  }
+
+  void filesOpenRules() {
+    touch(path("Case/Report.CSV"));
+    touch(path("Case/Book.xlsx"));
+    touch(path("Case/Scans/in.jpg"));
+    drive_->setOfflineFolder(path("Case"));
+    QStringList opened;
+    offline_screens::setExcelViewerFactory(
+        [&](const QString& title, const QString& p, const QStringList& columns) -> QWidget* {
+          opened << "excel:" + title + ":" + p + ":" + QString::number(columns.size());
+          return new QWidget;
+        });
+    offline_screens::setFilePreviewFactory([&](const QString& p, const QString& name) -> QWidget* {
+      opened << "preview:" + name + ":" + p;
+      return new QWidget;
+    });
+    auto* page = open<DesktopSubFolderFilesList>();
+    QTRY_VERIFY(!page->isLoading());
+    QSignalSpy loads(page, &DesktopSubFolderFilesList::filesLoaded);
+
+    const auto byName = [&](const QString& n) {
+      for (const auto& f : page->files())
+        if (f->name == n) return f;
+      return FileItemPtr();
+    };
+    page->_openFile(byName("Report.CSV"));
+    QCOMPARE(opened.last(), "excel:Report.CSV:" + path("Case/Report.CSV") + ":0");
+    nav_->pop(QVariant(false));  // closing the pushed screen reloads, whatever its result
+    QTRY_COMPARE(loads.count(), 1);
+    page->_openFile(byName("Book.xlsx"));
+    QCOMPARE(opened.last(), "preview:Book.xlsx:" + path("Case/Book.xlsx"));
+    nav_->pop();
+    QTRY_COMPARE(loads.count(), 2);
+
+    // A sub-folder opens in place; selection and search stay.
+    page->_toggleSelection(byName("Book.xlsx"));
+    page->setSearchText(QStringLiteral("i"));
+    page->_openFile(byName("Scans"));
+    QTRY_COMPARE(loads.count(), 3);
+    QCOMPARE(page->titleText(), QStringLiteral("Scans"));
+    QCOMPARE(drive_->offlineFolder(), path("Case/Scans"));
+    QCOMPARE(page->selectedPaths(), QStringList({path("Case/Book.xlsx")}));
+    QCOMPARE(page->searchQuery(), QStringLiteral("i"));
+    QCOMPARE(names(page->files()), QStringList({"in.jpg"}));
+  }
+
+  // Without the screens registered, opening tells the user and reloads nothing.
+  void filesOpenWithoutScreens() {
+    touch(path("Case/Book.xlsx"));
+    drive_->setOfflineFolder(path("Case"));
+    auto* page = open<DesktopSubFolderFilesList>();
+    QTRY_VERIFY(!page->isLoading());
+    page->_openFile(page->files().first());
+    QTRY_COMPARE(snackText(*nav_), QStringLiteral("File preview is not available yet"));
+    QCOMPARE(nav_->depth(), 1);
+  }
+
+  void filesBackRule_data() {
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<int>("page");
+    QTest::newRow("files only") << "Rec" << QStringList({"a.pdf", ".keep"}) << 1;
+    QTest::newRow("a sub-folder") << "Rec" << QStringList({"a.pdf", "sub/x.txt"}) << 13;
+    QTest::newRow("no record folder") << "" << QStringList() << 13;
+    QTest::newRow("missing folder") << "Gone" << QStringList() << 13;
+  }
+  void filesBackRule() {
+    QFETCH(QString, record);
+    QFETCH(QStringList, entries);
+    QFETCH(int, page);
+    for (const QString& e : entries) touch(path(record + "/" + e));
+    drive_->setOfflinePatientFolder(record.isEmpty() ? QString() : path(record));
+    drive_->setOfflineFolder(path(record));
+    auto* files = open<DesktopSubFolderFilesList>();
+    files->goBack();
+    QCOMPARE(drive_->page(), page);
+  }
+
+  // A card's delete button acts on the selection and its own entry; a link
+  // is removed itself and its target stays whole.
+  void filesDeleteThroughLinks() {
+    touch(path("outside/precious.txt"), "precious");
+    touch(path("Case/a.txt"));
+    touch(path("Case/b.txt"));
+    touch(path("Case/sub/inner.txt"));
+    QVERIFY(QFile::link(path("outside"), path("Case/sub/escape")));
+    QVERIFY(QFile::link(path("outside"), path("Case/linkdir")));
+    drive_->setOfflineFolder(path("Case"));
+    auto* page = open<DesktopSubFolderFilesList>();
+    QTRY_VERIFY(!page->isLoading());
+    QCOMPARE(names(page->files()), QStringList({"sub", "a.txt", "b.txt", "linkdir"}));
+    QVERIFY(!page->files().last()->isDirectory);  // a link counts as a file
+
+    const auto files = page->files();
+    page->_toggleSelection(files[0]);
+    page->_toggleSelection(files[3]);
+    // The card's own delete button on a third entry.
+    page->grid()->refresh();
+    auto* card = qobject_cast<CompactOfflineFileGridCard*>(page->grid()->cardAt(1));
+    QVERIFY(card);
+    QCOMPARE(card->fields().file->name, QStringLiteral("a.txt"));
+    card->fields().onDelete();
+    QCOMPARE(answerConfirm(*nav_, true), QStringLiteral("Delete 3 items?"));
+    QTRY_COMPARE(names(page->files()), QStringList({"b.txt"}));
+    QVERIFY(page->selectedPaths().isEmpty());
+    QFile kept(path("outside/precious.txt"));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("precious"));
+  }
+
+  // A deletion that fails is told, never passed over as done.
+  void filesDeleteFailureIsReported() {
+    touch(path("Case/locked.txt"));
+    touch(path("Case/free.txt"));
+    if (!makeImmutable(path("Case/locked.txt"), true)) QSKIP("chattr is not available here");
+    drive_->setOfflineFolder(path("Case"));
+    auto* page = open<DesktopSubFolderFilesList>();
+    QTRY_VERIFY(!page->isLoading());
+    page->_selectAll();
+    page->_deleteSelected();
+    QCOMPARE(answerConfirm(*nav_, true), QStringLiteral("Delete 2 items?"));
+    QTRY_VERIFY(toastText(*nav_).startsWith(QStringLiteral("Delete failed: ")));
+    QTRY_COMPARE(names(page->files()), QStringList({"locked.txt"}));
+    makeImmutable(path("Case/locked.txt"), false);
+  }
+
+  void filesCopiesInAndOut() {
+    touch(path("picked/one.pdf"));
+    touch(path("picked/two.pdf"));
+    touch(path("picked/three.pdf"));
+    touch(path("Case/mine.txt"));
+    QDir().mkpath(path("out"));
+    drive_->setOfflineFolder(path("Case"));
+    auto* page = open<DesktopSubFolderFilesList>();
+    QTRY_VERIFY(!page->isLoading());
+
+    pickedFiles_ = {path("picked/one.pdf"), path("picked/two.pdf"), path("picked/three.pdf")};
+    page->_uploadFiles();
+    QTRY_COMPARE(tasks_->tasks().size(), 3);
+    QCOMPARE(snackText(*nav_), QStringLiteral("3 files queued for upload"));
+    QTRY_COMPARE(tasks_->completedTasks().size(), 3);
+    QVERIFY(QFileInfo::exists(path("Case/two.pdf")));
+    QCOMPARE(page->files().size(), 1);  // shown after the next reload
+    QVERIFY(page->taskIndicator()->isHidden());
+
+    page->_toggleSelection(page->files().first());
+    pickedDirectory_ = path("out");
+    page->_downloadSelected();
+    QTRY_COMPARE(tasks_->tasks().size(), 4);
+    QCOMPARE(snackText(*nav_), QStringLiteral("1 files queued for download"));
+    QTRY_VERIFY(QFileInfo::exists(path("out/mine.txt")));
+    QVERIFY(!page->isSelectionMode());
+  }
+
+  void filesRecording() {
+    drive_->setOfflineFolder(path("Case"));
+    QDir().mkpath(path("Case"));
+    QString target;
+    offline_screens::setAudioRecorderFactory([&](const QString& folder) -> QWidget* {
+      target = folder;
+      return new QWidget;
+    });
+    auto* page = open<DesktopSubFolderFilesList>();
+    QTRY_VERIFY(!page->isLoading());
+    QSignalSpy loads(page, &DesktopSubFolderFilesList::filesLoaded);
+    page->_recordAudio();
+    QCOMPARE(target, path("Case"));
+    nav_->pop();  // left with the back arrow
+    QTest::qWait(50);
+    QCOMPARE(loads.count(), 0);
+    page->_recordAudio();
+    nav_->pop(QVariant(true));
+    QTRY_COMPARE(loads.count(), 1);
+  }
+
+  // One thumbnail per image at the drawn size; none for a broken image; an
+  // image replaced on disk keeps its first thumbnail while the page lives.
+  void filesThumbnails() {
+    writeImage(path("Case/wide.png"), QSize(800, 200), "PNG");
+    writeImage(path("Case/photo.jpg"), QSize(1600, 1200), "JPEG");
+    touch(path("Case/broken.jpg"), "not an image");
+    touch(path("Case/notes.txt"));
+    drive_->setOfflineFolder(path("Case"));
+    auto* page = open<DesktopSubFolderFilesList>();
+    QTRY_COMPARE(page->thumbnailCache().size(), 2);
+    QVERIFY(page->thumbnailCache().contains(path("Case/wide.png")));
+    QVERIFY(!page->thumbnailCache().contains(path("Case/broken.jpg")));
+    const QImage thumb =
+        QImage::fromData(page->thumbnailCache().value(path("Case/photo.jpg")), "JPEG");
+    QCOMPARE(thumb.size(), page->thumbnailSize());
+    const QByteArray first = page->thumbnailCache().value(path("Case/wide.png"));
+
+    writeImage(path("Case/wide.png"), QSize(100, 100), "PNG");
+    const int jobs = offline_thumbnails::jobsRun();
+    QSignalSpy loads(page, &DesktopSubFolderFilesList::filesLoaded);
+    page->_loadFiles();
+    QTRY_COMPARE(loads.count(), 1);
+    QCOMPARE(page->files().last()->name, QStringLiteral("wide.png"));
+    QTRY_VERIFY(page->files().last()->thumbnail.has_value());
+    QCOMPARE(page->thumbnailCache().value(path("Case/wide.png")), first);
+    QTest::qWait(50);
+    QCOMPARE(offline_thumbnails::jobsRun(), jobs + 1);  // only the broken one is tried again
+  }
+
+  // A thumbnail that arrives after the page closed is dropped.
+  void thumbnailsAfterCloseAreDropped() {
+    writeImage(path("Case/a.png"), QSize(300, 300), "PNG");
+    drive_->setOfflineFolder(path("Case"));
+    std::atomic<bool> release{false};
+    std::atomic<bool> entered{false};
+    offline_thumbnails::setJobGate([&](const QString&) {
+      entered = true;
+      while (!release) QThread::msleep(2);
+    });
+    auto* page = open<DesktopSubFolderFilesList>();
+    QTRY_VERIFY(entered.load());
+    const int before = offline_thumbnails::jobsRun();
+    QPointer<DesktopSubFolderFilesList> watch(page);
+    nav_->pushReplacement(new QWidget);  // the page area shows another page
+    QTRY_VERIFY(watch.isNull());
+    release = true;
+    QTRY_COMPARE(offline_thumbnails::jobsRun(), before + 1);
+    QTest::qWait(50);  // the late result reaches nothing
+  }
+};
+
+QTEST_MAIN(OfflinePagesTest)
+#include "test_offline_pages.moc"
