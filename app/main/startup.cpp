@@ -3,10 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QCoreApplication>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <QCoro/QCoroFuture>
 
 #include "main/my_app.h"
 #include "services/api/network_manager.h"
@@ -75,9 +76,15 @@ QCoro::Task<void> main() {
   root = new MyApp(manager);
   root->run();
   // The first frame is drawn while the list is still read; it is in force as
-  // soon as it is read, or earlier when a request asks for it.
-  co_await tls::caBundleRead();
-  tls::ensureCaBundleInstalled();
+  // soon as it is read, or earlier when a request asks for it. (A watcher
+  // owned by the application, not a suspended task: a window closed at once
+  // leaves nothing behind.)
+  auto* watcher = new QFutureWatcher<void>(QCoreApplication::instance());
+  QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher] {
+    tls::ensureCaBundleInstalled();
+    watcher->deleteLater();
+  });
+  watcher->setFuture(tls::caBundleRead());
 }
 
 }  // namespace vexo::startup
