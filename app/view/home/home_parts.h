@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QWidget>
+
+#include "model/use_case.h"
+
+namespace vexo {
+
+// "Showing: " and the kind, tinted in the kind's colour, with a close icon
+// that clears the filter.
+class ActiveFilterChip : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ActiveFilterChip(QWidget* parent = nullptr);
+  void setKind(UseCaseType kind);
+  QString text() const { return text_; }
+  QSize sizeHint() const override;
+  QRect closeRect() const;
+
+ signals:
+  void cleared();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  QString text_;
+  QColor color_;
+};
+
+// The dark header card of the offline home: "OFFLINE WORKSPACE" above
+// "Vexo Local Explorer", the number of folders at the right and, under a
+// divider, the sync folder's path on one line.
+class OfflineHeaderCard : public QWidget {
+  Q_OBJECT
+ public:
+  explicit OfflineHeaderCard(QWidget* parent = nullptr);
+  void setContent(int folderCount, const QString& path);
+  QString badgeText() const { return badge_; }
+  QString pathText() const { return path_; }
+  static constexpr int kHeight = 150;
+  QSize sizeHint() const override { return {600, kHeight}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString badge_;
+  QString path_;
+};
+
+}  // namespace vexo

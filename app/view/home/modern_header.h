@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QWidget>
+
+class QLabel;
+class QVariantAnimation;
+
+namespace vexo {
+
+class HomeIconView;
+
+// The storage card's figures from the store's two texts.
+struct StorageFigures {
+  QString text;      // "<used>/<total> GB", the texts as the store holds them
+  double share = 0;  // used / total within 0 and 1; 0 when the total is not above 0
+  int percent = 0;   // share x 100 to the nearest whole number
+};
+// A text that is no number reads as 0.
+StorageFigures storageFigures(const QString& usedText, const QString& totalText);
+
+// The on/off switch of the mode card (on: offline); the knob slides over 150 ms.
+class ModeSwitch : public QAbstractButton {
+  Q_OBJECT
+ public:
+  explicit ModeSwitch(QWidget* parent = nullptr);
+  // Shows `on` without reporting a toggle.
+  void setOn(bool on);
+  QSize sizeHint() const override { return {46, 26}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void nextCheckState() override;
+
+ private:
+  qreal knob_ = 0;
+  QVariantAnimation* knobAnimation_;
+};
+
+// A thin bar filled to a share.
+class StorageBar : public QWidget {
+  Q_OBJECT
+ public:
+  explicit StorageBar(QWidget* parent = nullptr);
+  void setShare(double share);
+  double share() const { return share_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  double share_ = 0;
+};
+
+// The header of the main view (`_ModernHeader`): "Vexo Console", the storage
+// card, the online/offline mode card with its switch, and the avatar.
+class ModernHeader : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ModernHeader(QWidget* parent = nullptr);
+  // Reads the store again.
+  void refresh();
+
+  QLabel* storageText() const { return storageText_; }
+  QLabel* storagePercent() const { return storagePercent_; }
+  StorageBar* storageBar() const { return storageBar_; }
+  QLabel* modeText() const { return modeText_; }
+  HomeIconView* modeIcon() const { return modeIcon_; }
+  ModeSwitch* modeSwitch() const { return switch_; }
+  static constexpr int kHeight = 72;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QWidget* _buildStorageCard();
+  QWidget* _buildModeCard();
+  QWidget* _buildProfileAvatar();
+
+  QLabel* storageText_;
+  QLabel* storagePercent_;
+  StorageBar* storageBar_;
+  QLabel* modeText_;
+  HomeIconView* modeIcon_;
+  ModeSwitch* switch_;
+};
+
+}  // namespace vexo

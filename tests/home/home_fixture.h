@@ -1,0 +1,126 @@
+// What the main view's and the home page's tests share: the backend stand-in
+// behind the app's repository, a signed-in doctor, the app-wide stores made
+// afresh for each test, and fakes of the cloud plug-ins.
+#pragma once
+
+#include <ui_engine/ui_app.h>
+
+#include <QCborMap>
+#include <QJsonObject>
+#include <QLabel>
+#include <QStringList>
+#include <memory>
+#include <mutex>
+
+#include "controller/drive_provider.h"
+#include "main/app_stores.h"
+#include "main/startup.h"
+#include "services/api/network_client.h"
+#include "services/api/network_manager.h"
+#include "services/api/network_repository.h"
+#include "services/auth/token_store.h"
+#include "standins/backend_standin.h"
+#include "support/test_support.h"
+#include "utils/assets.h"
+#include "utils/platform_exception.h"
+#include "utils/shared_preferences.h"
+
+namespace vexo::test {
+
+// Calls the app made to the cloud authentication plug-in.
+struct CloudAuthFake {
+  std::mutex mutex;
+  QStringList calls;
+  QStringList take() {
+    std::lock_guard lock(mutex);
+    return calls;
+  }
+};
+
+inline CloudAuthFake& cloudAuthFake() {
+  static CloudAuthFake fake;
+  return fake;
+}
+
+// Once per test program.
+inline void setUpHomeTests() {
+  isolateUserFiles();
+  startup::loadBundledFonts(assets::path(QStringLiteral("asstes/fonts")));
+  QApplication::setFont(QFont(QStringLiteral("Satoshi")));
+  fakeChannel(QStringLiteral("vexo/cloud_auth"),
+              [](const QString& method, const QCborValue&) -> QCborValue {
+                {
+                  std::lock_guard lock(cloudAuthFake().mutex);
+                  cloudAuthFake().calls.append(method);
+                }
+                if (method == QLatin1String("signOut")) return {};
+                if (method == QLatin1String("currentUser")) return QCborValue(QCborValue::Null);
+                // No cloud session in these tests: cloud drive calls fail at once.
+                throw PlatformException(QStringLiteral("no-current-user"),
+                                        QStringLiteral("No user is signed in"));
+              });
+}
+
+// One test's world: a backend with a signed-in doctor and the app's stores.
+struct HomeEnv {
+  BackendStandIn backend;
+  std::unique_ptr<NetworkClient> client;
+  std::unique_ptr<NetworkManager> manager;
+  FakeSecretStore secrets;
+  qint64 doctorId = 0;
+  QString token;
+
+  HomeEnv() {
+    AppStores::instance().reset();
+    SharedPreferences::instance().clear();
+    TokenStore::instance().resetForTest();
+    doctorId = backend.addDoctor(QStringLiteral("uid-1"), QStringLiteral("Dr. Who"));
+    token = backend.issueToken(doctorId);
+    client = std::make_unique<NetworkClient>(backend.baseUrl());
+    manager = std::make_unique<NetworkManager>(client.get());
+    NetworkManager* m = manager.get();
+    AppStores::instance().provide<NetworkRepository>([m] { return new NetworkRepository(m); });
+    AppStores::instance().provide<DriveProvider>([] { return new DriveProvider; });
+    SharedPreferences& prefs = SharedPreferences::instance();
+    prefs.setInt(QString::fromLatin1(prefs::kDoctorId), int(doctorId));
+    prefs.setBool(QString::fromLatin1(prefs::kLoggedIn), true);
+    prefs.setString(QString::fromLatin1(prefs::kUserName), QStringLiteral("Dr. Who"));
+    await(TokenStore::instance().setToken(token));
+  }
+  ~HomeEnv() {
+    AppStores::instance().reset();
+    TokenStore::instance().resetForTest();
+  }
+
+  DriveProvider& drive() { return AppStores::instance().get<DriveProvider>(); }
+
+  qint64 addRecord(const QString& name, const QString& useCase = QStringLiteral("doctor"),
+                   const QJsonObject& extra = {}) {
+    QJsonObject fields = extra;
+    fields.insert(QStringLiteral("name_of_patient"), name);
+    fields.insert(QStringLiteral("useCase"), useCase);
+    return backend.addPatient(doctorId, fields);
+  }
+  int requestsTo(const QString& path) const {
+    int n = 0;
+    for (const RecordedRequest& r : const_cast<BackendStandIn&>(backend).http().requests())
+      if (r.path == path) ++n;
+    return n;
+  }
+};
+
+// The text of the toast shown over `navigator` ("" when none).
+inline QString toastText(QWidget* navigator) {
+  const auto toasts = navigator->findChildren<QWidget*>(QStringLiteral("AppToast"));
+  for (QWidget* toast : toasts) {
+    if (!toast->isVisible()) continue;
+    QString text;
+    if (auto* title = toast->findChild<QLabel*>(QStringLiteral("toastTitle"))) text = title->text();
+    if (auto* body = toast->findChild<QLabel*>(QStringLiteral("toastText")))
+      text += QStringLiteral(": ") + body->text();
+    return text;
+  }
+  return {};
+}
+
+}  // namespace vexo::test

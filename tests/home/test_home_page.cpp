@@ -1,0 +1,413 @@
+// The home page against the backend stand-in: the record grid with its sort,
+// search and kind filter, overlapping loads, the record deletion dialog and
+// its failure paths, the offline explorer, and a grid of 2,000 records.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include "controls/loading_widget.h"
+#include "controls/no_page_found.h"
+#include "home_fixture.h"
+#include "view/home/card_grid_view.h"
+#include "view/home/delete_patients.h"
+#include "view/home/desktop_home.h"
+#include "view/home/home_dialogs.h"
+#include "view/home/home_header.h"
+#include "view/home/home_parts.h"
+
+using namespace vexo;
+
+namespace {
+
+const QString kListPath = QStringLiteral("/v1/doctor/list-patient/");
+const QString kDeletePath = QStringLiteral("/v1/doctor/delete-patient/");
+
+QStringList names(const QList<ListPatientsResponseDatum>& records) {
+  QStringList out;
+  for (const auto& r : records) out << r.nameOfPatient.value_or(QString());
+  return out;
+}
+
+QWidget* topDialog(ui::Navigator& nav) { return nav.top(); }
+
+void click(QWidget* widget) {
+  QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+}  // namespace
+
+class HomePageTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<test::HomeEnv> env;
+  std::unique_ptr<ui::Navigator> nav;
+  QPointer<DesktopHome> home;
+
+  void openHome(int width = 1280, int height = 720) {
+    nav = std::make_unique<ui::Navigator>();
+    nav->resize(width, height);
+    home = new DesktopHome;
+    nav->push(home);
+    nav->show();
+  }
+  bool waitForReply() {
+    return QTest::qWaitFor([this] { return home && home->hasReply(); }, 10000);
+  }
+  // The record folder on the device, as the drive names it.
+  QString deviceFolder(const QString& name) {
+    return env->drive().deviceRootPath() + QLatin1Char('/') + QString::number(env->doctorId) +
+           QLatin1Char('/') + name;
+  }
+
+ private slots:
+  void initTestCase() {
+    test::setUpHomeTests();
+    DeletePatients::closeDelayMs() = 50;
+  }
+
+  void init() { env = std::make_unique<test::HomeEnv>(); }
+
+  void cleanup() {
+    // Let the replies of loads still on their way land before the stores go.
+    QTest::qWait(150);
+    nav.reset();
+    QTest::qWait(20);
+    env.reset();
+  }
+
+  void gridShowsRecordsInCodeUnitOrder() {
+    env->addRecord("bob");
+    env->addRecord("Alice", "research");
+    env->addRecord("Carl", "excel");
+    openHome();
+    QVERIFY(waitForReply());
+    QCOMPARE(names(home->filteredPatientsData()), (QStringList{"Alice", "Carl", "bob"}));
+    QCOMPARE(home->grid()->count(), 3);
+    QVERIFY(home->grid()->isVisible());
+    QVERIFY(!home->emptyState() || !home->emptyState()->isVisible());
+    QCOMPARE(home->header()->nameLabel()->text(), QStringLiteral("Dr. Who"));
+    // 1280 wide page: 3 columns of 145.
+    QCOMPARE(home->grid()->columns(), 3);
+    QCOMPARE(home->grid()->cardHeight(), 145);
+  }
+
+  // The search field and the filter dialog, as the user works them.
+  void searchAndKindFilterTogether() {
+    env->addRecord("John");
+    env->addRecord("Xavier study", "research");
+    env->addRecord("Lab x", "research");
+    env->addRecord("Party", "personalPhotos", {{"phone_of_patient", "Beach"}});
+    const qint64 joint = env->backend.addDisease(env->doctorId, "Joint pain");
+    env->addRecord("Mary", "doctor", {{"disease", joint}});
+    openHome();
+    QVERIFY(waitForReply());
+
+    QLineEdit* field = home->header()->searchField()->lineEdit();
+    QTest::keyClicks(field, "jo");
+    QCOMPARE(names(home->filteredPatientsData()), (QStringList{"John", "Mary"}));
+
+    // Filter "Research" through the dialog.
+    field->clear();
+    QTest::keyClicks(field, "x");
+    click(home->header()->filterButton());
+    auto* dialog = qobject_cast<HomeFilterDialog*>(topDialog(*nav));
+    QVERIFY(dialog);
+    QVERIFY(dialog->tiles().first()->isSelectedOption());  // "All Items"
+    click(dialog->tiles()[3]);                             // "Research"
+    QTRY_VERIFY(nav->top() == home);
+    QCOMPARE(home->kindFilter(), std::optional<UseCaseType>(UseCaseType::research));
+    QCOMPARE(names(home->filteredPatientsData()), (QStringList{"Lab x", "Xavier study"}));
+    QVERIFY(home->filterChip()->isVisible());
+    QCOMPARE(home->filterChip()->text(), QStringLiteral("Showing: Research"));
+    QVERIFY(home->header()->filterButton()->isMarked());
+    QCOMPARE(field->placeholderText(), QStringLiteral("Search Research"));
+
+    // Clearing the chip keeps the search.
+    QTest::mouseClick(home->filterChip(), Qt::LeftButton, {},
+                      home->filterChip()->closeRect().center());
+    QCOMPARE(home->kindFilter(), std::nullopt);
+    QVERIFY(!home->filterChip()->isVisible());
+    QCOMPARE(names(home->filteredPatientsData()), (QStringList{"Lab x", "Xavier study"}));
+
+    // The clear icon empties the field and shows every record again.
+    click(home->header()->searchField()->clearButton());
+    QCOMPARE(field->text(), QString());
+    QCOMPARE(home->filteredPatientsData().size(), 5);
+  }
+
+  void emptyStateFollowsTheFilter() {
+    env->addRecord("Only patient");
+    openHome();
+    QVERIFY(waitForReply());
+    home->setKindFilter(UseCaseType::excel);
+    QVERIFY(home->emptyState() && home->emptyState()->isVisible());
+    QVERIFY(!home->grid()->isVisible());
+    QVERIFY(home->emptyState()->findChild<QLabel*>(QStringLiteral("noPageTitle")));
+    QCOMPARE(home->emptyState()->findChild<QLabel*>(QStringLiteral("noPageTitle"))->text(),
+             QStringLiteral("No Spreadsheets Found"));
+  }
+
+  // A reload started before the previous reply arrived: only the newest
+  // load's reply is shown, also when the older one arrives last.
+  void newestLoadWins() {
+    env->addRecord("New record");
+    test::ScriptedReply slow = test::ScriptedReply::json(
+        R"({"meta": {"code": 200, "success": true, "message": "ok"},)"
+        R"( "data": [{"id": 99, "name_of_patient": "Stale record", "useCase": "doctor"}]})");
+    slow.delayMs = 700;
+    env->backend.script(kListPath, slow, 1);
+    openHome();  // load 1: slow, stale
+    QTRY_COMPARE(env->requestsTo(kListPath), 1);
+    home->patientsList();  // load 2: fresh
+    QVERIFY(QTest::qWaitFor([this] { return home->hasReply(); }, 5000));
+    QCOMPARE(names(home->filteredPatientsData()), QStringList{"New record"});
+    QTest::qWait(900);  // the stale reply has come and gone
+    QCOMPARE(names(home->filteredPatientsData()), QStringList{"New record"});
+    QCOMPARE(home->grid()->count(), 1);
+  }
+
+  void failedLoadShowsTheEmptyState() {
+    env->addRecord("Hidden");
+    env->backend.failPath(kListPath, 500);
+    openHome();
+    QTRY_VERIFY(env->requestsTo(kListPath) == 1);
+    QTest::qWait(200);
+    QVERIFY(!home->hasReply());
+    QVERIFY(home->emptyState() && home->emptyState()->isVisible());
+    QCOMPARE(test::toastText(nav.get()), QString());
+  }
+
+  // ---- Deletion ---------------------------------------------------------------
+
+  void deletionRemovesTheRecordThenItsFolder() {
+    const qint64 id = env->addRecord("Smith");
+    env->addRecord("Keep me");
+    test::await(env->drive().initDeviceRoot(int(env->doctorId)));
+    env->drive().setBackend(StorageBackend::device);
+    QVERIFY(QDir().mkpath(deviceFolder("Smith") + "/Scans"));
+    openHome();
+    QVERIFY(waitForReply());
+    // Slow the delete so that the busy state can be seen.
+    test::ScriptedReply slow = test::ScriptedReply::json(
+        R"({"meta": {"code": 200, "success": true, "message": "Deleted"}, "data": 1})");
+    slow.delayMs = 300;
+    const int listsBefore = env->requestsTo(kListPath);
+
+    const int index = int(names(home->filteredPatientsData()).indexOf("Smith"));
+    home->runCardMenuEntry(index, 2);
+    auto* dialog = qobject_cast<DeletePatients*>(topDialog(*nav));
+    QVERIFY(dialog);
+    QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("deleteText"))->text(),
+             QStringLiteral("Delete Smith"));
+    // The stand-in's real delete runs after the scripted delay.
+    env->backend.script(kDeletePath, slow, 1);
+    click(dialog->deleteButton());
+    QVERIFY(dialog->isBusy());
+    QVERIFY(!dialog->deleteButton()->isEnabled());
+    QVERIFY(dialog->findChild<LoadingWidget*>()->isVisible());
+    QVERIFY(QFileInfo::exists(deviceFolder("Smith")));  // nothing gone before the backend answers
+    QTRY_VERIFY_WITH_TIMEOUT(nav->top() == home, 5000);
+    QVERIFY(!QFileInfo::exists(deviceFolder("Smith")));
+    QCOMPARE(test::toastText(nav.get()), QStringLiteral("Success: Patient deleted Successfully"));
+    QTRY_VERIFY(env->requestsTo(kListPath) > listsBefore);
+    const auto deletes = env->backend.http().requests();
+    bool sent = false;
+    for (const auto& r : deletes)
+      if (r.path == kDeletePath)
+        sent = r.body.contains(QByteArray("\"patient_id\":") + QByteArray::number(id));
+    QVERIFY(sent);
+    Q_UNUSED(id);
+  }
+
+  // Refused or failed backend deletes leave the files, show an error toast
+  // and keep the dialog open.
+  void failedDeletionKeepsTheFiles_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("server error") << 500 << QByteArray() << "Something went wrong: Delete failed: ";
+    QTest::newRow("not successful")
+        << 200
+        << QByteArray(
+               R"({"meta": {"code": 403, "success": false, "message": "Not allowed"}, "data": null})")
+        << "Something went wrong: Delete failed: Not allowed";
+  }
+  void failedDeletionKeepsTheFiles() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, toast);
+    const qint64 id = env->addRecord("Smith");
+    test::await(env->drive().initDeviceRoot(int(env->doctorId)));
+    env->drive().setBackend(StorageBackend::device);
+    QVERIFY(QDir().mkpath(deviceFolder("Smith")));
+    if (body.isEmpty())
+      env->backend.failPath(kDeletePath, status);
+    else
+      env->backend.script(kDeletePath, test::ScriptedReply::json(body, status));
+    openHome();
+    QVERIFY(waitForReply());
+    home->deletePatientsDialog(QString::number(id), QString::number(env->doctorId) + "/Smith",
+                               "Smith");
+    auto* dialog = qobject_cast<DeletePatients*>(topDialog(*nav));
+    QVERIFY(dialog);
+    click(dialog->deleteButton());
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isBusy(), 5000);
+    QCOMPARE(nav->top(), dialog);  // still open
+    QVERIFY(dialog->deleteButton()->isEnabled());
+    QVERIFY(QFileInfo::exists(deviceFolder("Smith")));
+    QVERIFY2(test::toastText(nav.get()).startsWith(toast), qPrintable(test::toastText(nav.get())));
+    QCOMPARE(env->backend.patients(env->doctorId).size(), 1);
+  }
+
+  void recordWithoutIdDeletesNothing() {
+    env->addRecord("Smith");
+    test::await(env->drive().initDeviceRoot(int(env->doctorId)));
+    env->drive().setBackend(StorageBackend::device);
+    QVERIFY(QDir().mkpath(deviceFolder("Smith")));
+    openHome();
+    QVERIFY(waitForReply());
+    home->deletePatientsDialog(QString(), QString::number(env->doctorId) + "/Smith", "Smith");
+    auto* dialog = qobject_cast<DeletePatients*>(topDialog(*nav));
+    click(dialog->deleteButton());
+    QTRY_VERIFY(test::toastText(nav.get()).startsWith("Something went wrong: Delete failed: "));
+    QCOMPARE(env->requestsTo(kDeletePath), 0);
+    QVERIFY(QFileInfo::exists(deviceFolder("Smith")));
+    QCOMPARE(nav->top(), dialog);
+  }
+
+  void cancelDeletesNothingAndReloads() {
+    const qint64 id = env->addRecord("Smith");
+    openHome();
+    QVERIFY(waitForReply());
+    const int lists = env->requestsTo(kListPath);
+    home->deletePatientsDialog(QString::number(id), QString::number(env->doctorId) + "/Smith",
+                               "Smith");
+    auto* dialog = qobject_cast<DeletePatients*>(topDialog(*nav));
+    click(dialog->cancelButton());
+    QTRY_VERIFY(nav->top() == home);
+    QTRY_VERIFY(env->requestsTo(kListPath) == lists + 1);
+    QCOMPARE(env->requestsTo(kDeletePath), 0);
+    QCOMPARE(test::toastText(nav.get()), QString());
+  }
+
+  // The backend deleted the record but the folder could not go: the user is told.
+  void folderFailureAfterTheRecordIsGoneIsReported() {
+    const qint64 id = env->addRecord("Smith");
+    openHome();  // the cloud backend, with no cloud session: the folder delete fails
+    QVERIFY(waitForReply());
+    home->deletePatientsDialog(QString::number(id), QString::number(env->doctorId) + "/Smith",
+                               "Smith");
+    click(qobject_cast<DeletePatients*>(topDialog(*nav))->deleteButton());
+    QTRY_VERIFY_WITH_TIMEOUT(nav->top() == home, 5000);
+    QTRY_VERIFY(test::toastText(nav.get()).startsWith(
+        "Something went wrong: Patient deleted, but its folder could not be removed: "));
+    QCOMPARE(env->backend.patients(env->doctorId).size(), 0);
+  }
+
+  // ---- Offline ----------------------------------------------------------------
+
+  void offlineViewShowsTheSyncFolder() {
+    QTemporaryDir sync;
+    QVERIFY(QDir().mkpath(sync.filePath("John-12")));
+    QVERIFY(QDir().mkpath(sync.filePath("Ledger")));
+    QFile csv(sync.filePath("Ledger/book.csv"));
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.close();
+    QFile json(sync.filePath("patients_data.json"));
+    QVERIFY(json.open(QIODevice::WriteOnly));
+    json.write(R"([{"id": 30, "name_of_patient": "Nobody", "useCase": "research"}])");
+    json.close();
+    SharedPreferences::instance().setString(QString::fromLatin1(prefs::kCloudSyncPath),
+                                            sync.path());
+    openHome();
+    QVERIFY(waitForReply());
+    QSignalSpy loaded(home.data(), &DesktopHome::offlineDataLoaded);
+    test::await(env->drive().changeSwitch(true));
+    QVERIFY(home->offlineView()->isVisible());
+    QVERIFY(!home->onlineView()->isVisible());
+    QTRY_COMPARE(home->offlineRecords().size(), 3);
+    QCOMPARE(names(home->offlineRecords()), (QStringList{"Nobody", "John", "Ledger"}));
+    QCOMPARE(home->offlineHeader()->badgeText(), QStringLiteral("3 Folders"));
+    QCOMPARE(home->offlineHeader()->pathText(), sync.path());
+    QCOMPARE(home->offlineGrid()->count(), 3);
+    QCOMPARE(home->offlineGrid()->cardHeight(), 200);
+
+    // A record without a folder: "Folder not found".
+    home->openOfflineRecord(0);
+    auto* snack = nav->findChild<QWidget*>(QStringLiteral("HomeSnackBar"));
+    QVERIFY(snack);
+    QCOMPARE(snack->findChild<QLabel*>(QStringLiteral("snackText"))->text(),
+             QStringLiteral("Folder not found"));
+    // A record folder opens the offline sub-folder page.
+    home->openOfflineRecord(1);
+    QTRY_COMPARE(env->drive().page(), 13);
+    QCOMPARE(env->drive().offlinePatientFolder(), sync.filePath("John-12"));
+
+    // Back online: the grid of the backend again, the offline data kept.
+    test::await(env->drive().changeSwitch(false));
+    QVERIFY(home->onlineView()->isVisible());
+    QCOMPARE(home->offlineRecords().size(), 3);
+  }
+
+  void offlineWithoutSyncFolder() {
+    openHome();
+    test::await(env->drive().changeSwitch(true));
+    QVERIFY(home->offlineEmptyState() && home->offlineEmptyState()->isVisible());
+    QCOMPARE(home->offlineEmptyState()->findChild<QLabel*>(QStringLiteral("noPageTitle"))->text(),
+             QStringLiteral("Sync Folder Not Set"));
+    QVERIFY(!home->offlineHeader()->isVisible());
+  }
+
+  // ---- Many records -------------------------------------------------------------
+
+  void twoThousandRecords() {
+    for (int i = 0; i < 2000; ++i)
+      env->addRecord(QStringLiteral("Patient %1").arg(i, 4, 10, QLatin1Char('0')),
+                     i % 4 == 0 ? "excel" : "doctor",
+                     {{"phone_of_patient", QString::number(5550000 + i)}});
+    QElapsedTimer sinceReply;
+    qint64 drawnAfterMs = -1;
+    openHome(1920, 1080);
+    connect(home.data(), &DesktopHome::recordsReplyArrived, this, [&] { sinceReply.start(); });
+    connect(home->grid(), &CardGridView::painted, this, [&] {
+      if (sinceReply.isValid() && drawnAfterMs < 0 && home->grid()->count() == 2000)
+        drawnAfterMs = sinceReply.elapsed();
+    });
+    QVERIFY(QTest::qWaitFor([&] { return drawnAfterMs >= 0; }, 30000));
+    qInfo("2,000 records: reply to grid drawn in %lld ms", drawnAfterMs);
+    QVERIFY(drawnAfterMs < 1000);
+
+    // Scrolling through the whole grid: each frame draws only what is in view.
+    QScrollBar* bar = home->grid()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QElapsedTimer scroll;
+    scroll.start();
+    int frames = 0;
+    for (int value = 0; value <= bar->maximum(); value += bar->maximum() / 60) {
+      bar->setValue(value);
+      home->grid()->viewport()->repaint();
+      ++frames;
+    }
+    const double perFrame = double(scroll.elapsed()) / frames;
+    qInfo("scrolling: %d frames, %.1f ms a frame", frames, perFrame);
+    QVERIFY(perFrame < 150);  // sanitised debug build; a release build draws a frame in a few ms
+
+    // Search over 2,000 records stays quick too.
+    QElapsedTimer searching;
+    searching.start();
+    QTest::keyClicks(home->header()->searchField()->lineEdit(), "55501");
+    qInfo("search of 5 keys: %lld ms", searching.elapsed());
+    QCOMPARE(home->filteredPatientsData().size(), 100);
+  }
+};
+
+QTEST_MAIN(HomePageTest)
+#include "test_home_page.moc"

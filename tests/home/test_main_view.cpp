@@ -1,0 +1,368 @@
+// The main view's shell: the page switch and the life of its pages, the
+// sidebar's highlight and collapse, the header's storage card and mode
+// switch, the floating upload card, and the logout.
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include "home_fixture.h"
+#include "view/home/desktop_home.h"
+#include "view/home/desktop_main_view.h"
+#include "view/home/home_icons.h"
+#include "view/home/main_pages.h"
+#include "view/home/modern_header.h"
+#include "view/home/modern_sidebar.h"
+#include "view/home/upload_queue_card.h"
+#include "view/init_screen/splash.h"
+
+using namespace vexo;
+
+namespace {
+
+void click(QWidget* widget) {
+  QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+QStringList highlighted(ModernSidebar* sidebar) {
+  QStringList lit;
+  for (SidebarItem* item : sidebar->items())
+    if (item->isSelected()) lit << item->label();
+  if (sidebar->logoutItem()->isSelected()) lit << sidebar->logoutItem()->label();
+  return lit;
+}
+
+}  // namespace
+
+class MainViewTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<test::HomeEnv> env;
+  std::unique_ptr<ui::Navigator> nav;
+  QPointer<DesktopMainView> view;
+
+  void openMainView(int width = 1280, int height = 720) {
+    nav = std::make_unique<ui::Navigator>();
+    nav->resize(width, height);
+    view = new DesktopMainView;
+    nav->push(view);
+    nav->show();
+    QTest::qWait(0);
+  }
+
+ private slots:
+  void initTestCase() {
+    test::setUpHomeTests();
+    Splash::delayMs() = 60000;  // the splash stays where the logout puts it
+  }
+  void init() { env = std::make_unique<test::HomeEnv>(); }
+  void cleanup() {
+    // Let the replies of loads still on their way land before the stores go.
+    QTest::qWait(150);
+    main_pages::setFactoryForTest(MainPage::syncCentre, {});
+    nav.reset();
+    QTest::qWait(20);
+    env.reset();
+  }
+
+  // A page is made only when the page its number maps to changes.
+  void pagesLiveWhileTheirNumberMapsToThem() {
+    main_pages::setFactoryForTest(MainPage::syncCentre, [](DriveProvider&) {
+      auto* page = new QLabel(QStringLiteral("sync centre"));
+      page->setObjectName(QStringLiteral("DesktopSyncScreen"));
+      return page;
+    });
+    openMainView();
+    DriveProvider& drive = env->drive();
+    QPointer<QWidget> home = view->currentPageWidget();
+    QVERIFY(qobject_cast<DesktopHome*>(home));
+    QCOMPARE(view->pagesCreated(), 1);
+
+    drive.updatePage(10);  // no page of its own: the same home page, same state
+    QCOMPARE(view->currentPageWidget(), home.data());
+    drive.updatePage(0);
+    QCOMPARE(view->currentPageWidget(), home.data());
+    QCOMPARE(view->pagesCreated(), 1);
+
+    drive.updatePage(3);
+    QCOMPARE(view->currentPage(), MainPage::syncCentre);
+    QCOMPARE(view->currentPageWidget()->objectName(), QStringLiteral("DesktopSyncScreen"));
+    QCOMPARE(view->pagesCreated(), 2);
+    QTRY_VERIFY(!home);  // the old page is discarded
+    QPointer<QWidget> sync = view->currentPageWidget();
+    drive.updatePage(3);
+    QCOMPARE(view->currentPageWidget(), sync.data());
+
+    drive.updatePage(1);  // back home: a new home page
+    QVERIFY(qobject_cast<DesktopHome*>(view->currentPageWidget()));
+    QCOMPARE(view->pagesCreated(), 3);
+    QTRY_VERIFY(!sync);
+
+    // A number whose page is not in this build shows the home page it has.
+    QPointer<QWidget> again = view->currentPageWidget();
+    drive.updatePage(13);
+    QCOMPARE(view->currentPageWidget(), again.data());
+  }
+
+  void sidebarHighlight_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QStringList>("lit");
+    QTest::newRow("1") << 1 << QStringList{"Home"};
+    QTest::newRow("3") << 3 << QStringList{"Cloud Sync"};
+    QTest::newRow("6") << 6 << QStringList{"Settings"};
+    for (int page : {0, 2, 4, 5, 7, 10, 11, 12, 13, 14, 15, 50, 51, 52})
+      QTest::newRow(qPrintable(QString::number(page))) << page << QStringList{};
+  }
+  void sidebarHighlight() {
+    QFETCH(int, page);
+    QFETCH(QStringList, lit);
+    openMainView();
+    env->drive().updatePage(page);
+    QCOMPARE(highlighted(view->sidebar()), lit);
+  }
+
+  void sidebarItemsSwitchPages() {
+    openMainView();
+    click(view->sidebar()->items()[2]);
+    QCOMPARE(env->drive().page(), 6);
+    click(view->sidebar()->items()[1]);
+    QCOMPARE(env->drive().page(), 3);
+    QCOMPARE(env->drive().previousPage(), 6);
+    click(view->sidebar()->items()[0]);
+    QCOMPARE(env->drive().page(), 1);
+  }
+
+  // Below 1280 the sidebar is always collapsed; from 1280 the toggle works.
+  void sidebarCollapse() {
+    openMainView(1279, 720);
+    QTRY_VERIFY(!view->sidebarExpanded());
+    ModernSidebar* sidebar = view->sidebar();
+    QVERIFY(!sidebar->isExpanded());
+    QCOMPARE(sidebar->targetWidth(), 76);
+    click(sidebar->collapseButton());
+    QTRY_VERIFY(!view->sidebarExpanded());  // the next frame sets it back
+    QVERIFY(!sidebar->isExpanded());
+    QTRY_COMPARE(sidebar->currentWidth(), 76);
+    QVERIFY(!sidebar->items().first()->showsLabel());
+
+    // Widened past 1280: still collapsed until the user expands it.
+    nav->resize(1400, 800);
+    QTest::qWait(10);
+    QVERIFY(!sidebar->isExpanded());
+    QCOMPARE(sidebar->targetWidth(), 88);
+    click(sidebar->collapseButton());
+    QVERIFY(sidebar->isExpanded());
+    QCOMPARE(sidebar->targetWidth(), 260);
+    QTRY_COMPARE(sidebar->currentWidth(), 260);  // animated
+    QVERIFY(sidebar->items().first()->showsLabel());
+    click(sidebar->collapseButton());
+    QTRY_COMPARE(sidebar->currentWidth(), 88);
+  }
+
+  void sidebarItemLightsUnderThePointer() {
+    openMainView();
+    view->toggleSidebar();  // collapsed
+    SidebarItem* settings = view->sidebar()->items()[2];
+    QVERIFY(!settings->isLit());
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(settings, &enter);
+    QVERIFY(settings->isLit());
+    QVERIFY(!settings->showsLabel());
+    QCOMPARE(settings->iconColor(), QColor(0x7D, 0xD3, 0xFC));
+    SidebarItem* logout = view->sidebar()->logoutItem();
+    QApplication::sendEvent(logout, &enter);
+    QCOMPARE(logout->iconColor(), QColor(0xF8, 0x71, 0x71));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(logout, &leave);
+    QVERIFY(!logout->isLit());
+  }
+
+  // The header follows the store: storage texts, and the mode switch.
+  void headerStorageAndModeSwitch() {
+    QTemporaryDir sync;
+    SharedPreferences::instance().setString(QString::fromLatin1(prefs::kCloudSyncPath),
+                                            sync.path());
+    openMainView();
+    ModernHeader* header = view->header();
+    QTRY_COMPARE(header->storageText()->text(), QStringLiteral("0/0 GB"));
+    QCOMPARE(header->storagePercent()->text(), QStringLiteral("0%"));
+    QCOMPARE(header->modeText()->text(), QStringLiteral("Online"));
+
+    click(header->modeSwitch());
+    QTRY_COMPARE(header->modeText()->text(), QStringLiteral("Offline"));
+    QCOMPARE(header->modeIcon()->homeIcon(), HomeIcon::wifiOff);
+    QCOMPARE(SharedPreferences::instance().getBool(QString::fromLatin1(prefs::kDesktopOfflineMode)),
+             std::optional<bool>(true));
+    QVERIFY(env->drive().isOffline());
+    QVERIFY(env->drive().backend() == StorageBackend::device);
+    // The store's figures after the device quota: "<used>/<total> GB".
+    QTRY_COMPARE(env->drive().totalStorageText(), QStringLiteral("15"));
+    QCOMPARE(header->storageText()->text(),
+             env->drive().usedStorageText() + QStringLiteral("/15 GB"));
+
+    click(header->modeSwitch());
+    QTRY_COMPARE(header->modeText()->text(), QStringLiteral("Online"));
+    QCOMPARE(SharedPreferences::instance().getBool(QString::fromLatin1(prefs::kDesktopOfflineMode)),
+             std::optional<bool>(false));
+  }
+
+  // The stored mode is restored after the first frame.
+  void modeIsRestoredWhenTheViewOpens() {
+    SharedPreferences::instance().setBool(QString::fromLatin1(prefs::kDesktopOfflineMode), true);
+    openMainView();
+    QTRY_VERIFY(env->drive().isOffline());
+    QTRY_COMPARE(view->header()->modeText()->text(), QStringLiteral("Offline"));
+    auto* home = qobject_cast<DesktopHome*>(view->currentPageWidget());
+    QVERIFY(home);
+    QTRY_VERIFY(home->offlineView()->isVisible());
+  }
+
+  void uploadCard() {
+    UploadQueueCard card;
+    card.refresh({});
+    QVERIFY(card.isHidden());
+    UploadQueueItem first(QStringLiteral("1/Ann"), QStringLiteral("scan.pdf"),
+                          QStringLiteral("/tmp/scan.pdf"));
+    UploadQueueItem second(QStringLiteral("1/Ann"), QStringLiteral("x-ray.png"),
+                           QStringLiteral("/tmp/x.png"));
+    card.refresh({&first});
+    QVERIFY(!card.isHidden());
+    QCOMPARE(card.titleText(), QStringLiteral("Uploading 1 file..."));
+    card.refresh({&first, &second});
+    QCOMPARE(card.titleText(), QStringLiteral("Uploading 2 files..."));
+    QCOMPARE(card.rows().size(), 2);
+    QCOMPARE(card.rows()[0]->item(), &first);  // queue order
+    first.setProgress(0.5);                    // the row follows its item by itself
+    QCOMPARE(card.rows()[0]->percentText(), QStringLiteral("50%"));
+    first.setProgress(0.999);
+    QCOMPARE(card.rows()[0]->percentText(), QStringLiteral("99%"));
+    QCOMPARE(card.width(), 320);
+    // Many items: the list stops growing at 180 and scrolls.
+    QList<UploadQueueItem*> many;
+    std::vector<std::unique_ptr<UploadQueueItem>> items;
+    for (int i = 0; i < 8; ++i) {
+      items.push_back(std::make_unique<UploadQueueItem>("f", QString::number(i), "/tmp/x"));
+      many << items.back().get();
+    }
+    card.refresh(many);
+    QVERIFY(card.findChild<QScrollArea*>()->height() <= 180);
+    card.refresh({});
+    QVERIFY(card.isHidden());
+  }
+
+  void logoutCancelChangesNothing() {
+    openMainView();
+    click(view->sidebar()->logoutItem());
+    auto* dialog = qobject_cast<LogoutDialog*>(nav->top());
+    QVERIFY(dialog);
+    click(dialog->cancelButton());
+    QTRY_COMPARE(nav->top(), view.data());
+    QVERIFY(
+        SharedPreferences::instance().getInt(QString::fromLatin1(prefs::kDoctorId)).has_value());
+    QVERIFY(TokenStore::instance().token().has_value());
+  }
+
+  // "Logout" leaves no preferences, no server token and the splash screen as
+  // the only screen; the remembered cloud credentials stay.
+  void logoutEndsTheSession() {
+    env->secrets.values["desktop_fb_email"] = "doc@vexo.test";
+    env->secrets.values["desktop_fb_password"] = "secret";
+    QVERIFY(env->secrets.values.count("server_jwt"));
+    openMainView();
+    click(view->sidebar()->logoutItem());
+    auto* dialog = qobject_cast<LogoutDialog*>(nav->top());
+    QVERIFY(dialog);
+    click(dialog->logoutButton());
+    QTRY_VERIFY(qobject_cast<Splash*>(nav->top()));
+    QCOMPARE(nav->depth(), 1);
+    QTRY_VERIFY(!view);
+    QTRY_COMPARE(SharedPreferences::instance().keys(), QStringList());
+    QVERIFY(!env->secrets.values.count("server_jwt"));
+    QVERIFY(!TokenStore::instance().token().has_value() ||
+            TokenStore::instance().token()->isEmpty());
+    QCOMPARE(env->secrets.values["desktop_fb_email"], QStringLiteral("doc@vexo.test"));
+    QTRY_VERIFY(test::cloudAuthFake().take().contains("signOut"));
+  }
+
+  // Pictures of the shell for a look (not a check): set VEXO_HOME_SHOTS to a folder.
+  void screenshots() {
+    const QString dir = qEnvironmentVariable("VEXO_HOME_SHOTS");
+    if (dir.isEmpty()) QSKIP("VEXO_HOME_SHOTS not set");
+    const QStringList kinds{"doctor", "personalPhotos", "research", "excel"};
+    const QStringList people{"Alice Martin", "bob stone",   "Carl Jensen", "Dana White",
+                             "Wedding 2023", "Eve Adams",   "Knee study",  "Ledger 2024",
+                             "Frank Ocean",  "Grace Hopper"};
+    for (int i = 0; i < people.size(); ++i)
+      env->addRecord(people[i], kinds[i % 4],
+                     {{"phone_of_patient", QString("555-01%1").arg(i, 2, 10, QChar('0'))},
+                      {"date_of_registration", QString("%1/3/2024").arg(i + 1)}});
+    for (QSize size : {QSize(1280, 720), QSize(1920, 1080)}) {
+      openMainView(size.width(), size.height());
+      auto* home = qobject_cast<DesktopHome*>(view->currentPageWidget());
+      QTRY_VERIFY(home->hasReply());
+      QTest::qWait(300);
+      const QString name =
+          QString("%1/shell-%2x%3.png").arg(dir).arg(size.width()).arg(size.height());
+      QVERIFY(nav->grab().save(name));
+      view->toggleSidebar();
+      QTest::qWait(300);
+      nav->grab().save(
+          QString("%1/shell-collapsed-%2x%3.png").arg(dir).arg(size.width()).arg(size.height()));
+      view->toggleSidebar();
+      home->setKindFilter(UseCaseType::research);
+      QTest::qWait(50);
+      nav->grab().save(
+          QString("%1/filter-%2x%3.png").arg(dir).arg(size.width()).arg(size.height()));
+      home->setKindFilter(std::nullopt);
+      home->_showFilterDialog();
+      QTest::qWait(50);
+      nav->grab().save(
+          QString("%1/filter-dialog-%2x%3.png").arg(dir).arg(size.width()).arg(size.height()));
+      nav->pop();
+      home->_showUseCaseSelectionDialog();
+      QTest::qWait(50);
+      nav->grab().save(
+          QString("%1/create-dialog-%2x%3.png").arg(dir).arg(size.width()).arg(size.height()));
+      nav->pop();
+      home->deletePatientsDialog("1", "1/Alice Martin", "Alice Martin");
+      QTest::qWait(50);
+      nav->grab().save(
+          QString("%1/delete-dialog-%2x%3.png").arg(dir).arg(size.width()).arg(size.height()));
+      nav->pop();
+      click(view->sidebar()->logoutItem());
+      QTest::qWait(50);
+      nav->grab().save(
+          QString("%1/logout-dialog-%2x%3.png").arg(dir).arg(size.width()).arg(size.height()));
+      nav->pop();
+      // Offline, on a sync folder.
+      QTemporaryDir sync;
+      for (const char* folder : {"John-12", "Wedding 2023", "Research notes", "Ledger", "Mary-7"})
+        QDir().mkpath(sync.filePath(folder));
+      QFile csv(sync.filePath("Ledger/book.csv"));
+      csv.open(QIODevice::WriteOnly);
+      csv.close();
+      SharedPreferences::instance().setString(QString::fromLatin1(prefs::kCloudSyncPath),
+                                              sync.path());
+      test::await(env->drive().changeSwitch(true));
+      QTRY_COMPARE(home->offlineRecords().size(), 5);
+      QTest::qWait(100);
+      nav->grab().save(
+          QString("%1/offline-%2x%3.png").arg(dir).arg(size.width()).arg(size.height()));
+      SharedPreferences::instance().remove(QString::fromLatin1(prefs::kCloudSyncPath));
+      env->drive().updatePage(1);
+      home->_readFolders();
+      QTest::qWait(100);
+      nav->grab().save(
+          QString("%1/offline-unset-%2x%3.png").arg(dir).arg(size.width()).arg(size.height()));
+      test::await(env->drive().changeSwitch(false));
+      nav.reset();
+      QTest::qWait(20);
+    }
+  }
+};
+
+QTEST_MAIN(MainViewTest)
+#include "test_main_view.moc"
