@@ -24,6 +24,7 @@
 #include "utils/assets.h"
 #include "utils/platform_exception.h"
 #include "utils/shared_preferences.h"
+#include "view/home/background_task_manager.h"
 
 namespace vexo::test {
 
@@ -81,6 +82,7 @@ struct HomeEnv {
     NetworkManager* m = manager.get();
     AppStores::instance().provide<NetworkRepository>([m] { return new NetworkRepository(m); });
     AppStores::instance().provide<DriveProvider>([] { return new DriveProvider; });
+    AppStores::instance().provide<BackgroundTaskManager>([] { return new BackgroundTaskManager; });
     SharedPreferences& prefs = SharedPreferences::instance();
     prefs.setInt(QString::fromLatin1(prefs::kDoctorId), int(doctorId));
     prefs.setBool(QString::fromLatin1(prefs::kLoggedIn), true);

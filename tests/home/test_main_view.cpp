@@ -103,8 +103,28 @@ class MainViewTest : public QObject {
 
     // A number whose page is not in this build shows the home page it has.
     QPointer<QWidget> again = view->currentPageWidget();
-    drive.updatePage(13);
+    drive.updatePage(2);
+    QCOMPARE(view->currentPage(), MainPage::home);
     QCOMPARE(view->currentPageWidget(), again.data());
+  }
+
+  // The offline explorer's pages: 13 and 14 each get their own page.
+  void offlinePagesOpenFromTheirNumbers() {
+    QTemporaryDir folder;
+    env->drive().setOfflinePatientFolder(folder.path());
+    env->drive().setOfflineFolder(folder.path());
+    openMainView();
+    env->drive().updatePage(13);
+    QCOMPARE(view->currentPage(), MainPage::offlineSubFolders);
+    QCOMPARE(view->currentPageWidget()->metaObject()->className(),
+             "vexo::PatientsSubFolderListDesktop");
+    env->drive().updatePage(14);
+    QCOMPARE(view->currentPage(), MainPage::offlineFolderFiles);
+    QCOMPARE(view->currentPageWidget()->metaObject()->className(),
+             "vexo::DesktopSubFolderFilesList");
+    QCOMPARE(highlighted(view->sidebar()), QStringList());
+    env->drive().updatePage(1);
+    QVERIFY(qobject_cast<DesktopHome*>(view->currentPageWidget()));
   }
 
   void sidebarHighlight_data() {

@@ -4,6 +4,8 @@
 
 #include "controller/drive_provider.h"
 #include "view/home/desktop_home.h"
+#include "view/home/offline_files_page.h"
+#include "view/home/offline_subfolder_page.h"
 
 namespace vexo::main_pages {
 namespace {
@@ -29,12 +31,13 @@ const std::vector<Entry>& table() {
       {6, MainPage::settings, "DesktopSettingsPage", {}},
       {11, MainPage::recordFolders, "DesktopPatientsDetailsFolder", {}},
       {12, MainPage::folderFiles, "DesktopPatientsDetailsFiles", {}},
-      // Page 13: the offline sub-folder page (PatientsSubFolderListDesktop),
-      // reading DriveProvider::offlinePatientFolder. Not in this build yet.
-      {13, MainPage::offlineSubFolders, "PatientsSubFolderListDesktop", {}},
-      // Page 14: the offline folder files page (DesktopSubFolderFilesList),
-      // reading DriveProvider::offlineFolder. Not in this build yet.
-      {14, MainPage::offlineFolderFiles, "DesktopSubFolderFilesList", {}},
+      // The offline explorer: a record folder's sub-folders
+      // (DriveProvider::offlinePatientFolder) and a folder's files
+      // (DriveProvider::offlineFolder).
+      {13, MainPage::offlineSubFolders, "PatientsSubFolderListDesktop",
+       [](DriveProvider&) -> QWidget* { return new PatientsSubFolderListDesktop; }},
+      {14, MainPage::offlineFolderFiles, "DesktopSubFolderFilesList",
+       [](DriveProvider&) -> QWidget* { return new DesktopSubFolderFilesList; }},
       // Page 51 takes DriveProvider::selectedCategory.
       {51, MainPage::categoryFields, "DesktopManageFields", {}},
   };
