@@ -385,6 +385,14 @@ void CreateFolder::build() {
   colours->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   colours->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   colours->setFixedHeight(62);
+  colours->setStyleSheet(QStringLiteral(
+      "QScrollArea { background: white; border: none; }"
+      "QScrollBar:horizontal { background: #F3F4F6; height: 8px; border-radius: 4px; }"
+      "QScrollBar::handle:horizontal { background: #9CA3AF; border-radius: 4px; min-width: 32px; }"
+      "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+      "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: transparent; "
+      "}"));
+  colourRow_ = colours;
   auto* row = new QWidget;
   row->setObjectName(QStringLiteral("colorRowBody"));
   row->setStyleSheet(QStringLiteral("#colorRowBody { background: white; }"));
@@ -597,6 +605,9 @@ QCoro::Task<void> CreateFolder::_prefillFromMetadata() {
   dateText_ = dateTextOf(selectedDate_.date());
   prefilling_ = false;
   refresh();
+  // Bring the stored colour into view.
+  for (QPushButton* swatch : swatches_)
+    if (swatch->isChecked()) colourRow_->ensureWidgetVisible(swatch, 16, 0);
   emit prefilled();
 }
 

@@ -126,6 +126,7 @@ class CreateFolder : public QWidget {
   QPushButton* dateBox_ = nullptr;
   QLabel* dateErrorLabel_ = nullptr;
   QList<QPushButton*> swatches_;
+  QScrollArea* colourRow_ = nullptr;
   QPushButton* cancel_ = nullptr;
   QPushButton* submit_ = nullptr;
   LoadingWidget* loading_ = nullptr;

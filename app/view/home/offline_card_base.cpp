@@ -30,6 +30,14 @@ void OfflineCardBase::leaveEvent(QEvent*) {
   pressedPart_ = -1;
 }
 
+void OfflineCardBase::hideEvent(QHideEvent* event) {
+  // A card put aside by the grid comes back for another entry.
+  QWidget::hideEvent(event);
+  longPressTimer_.stop();
+  pressedPart_ = -1;
+  setHovered(false);
+}
+
 void OfflineCardBase::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   longPressed_ = false;

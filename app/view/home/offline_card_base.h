@@ -35,6 +35,7 @@ class OfflineCardBase : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
   // An animated value from 0 to 1 that follows `on` over `ms`.
   static QVariantAnimation* makeFade(QObject* parent, int ms, QEasingCurve curve);

@@ -39,7 +39,7 @@ const char* shapes(OfflineIcon icon) {
     case OfflineIcon::checkCircle:
       return R"(<circle cx="12" cy="12" r="9"/><path d="M8 12.5l2.7 2.7 5.3-5.7"/>)";
     case OfflineIcon::doneAll:
-      return R"(<path d="M2 13l4.5 4.5L16 8"/><path d="M11.5 17.5L21 8"/><path d="M7.5 12.5l1.5 1.5"/>)";
+      return R"(<path d="M1.5 12.5l4.5 4.5 9-9.5"/><path d="M10.5 16l1.5 1.5 9-9.5"/>)";
     case OfflineIcon::error:
       return R"(<circle cx="12" cy="12" r="9"/><path d="M12 7.5v5.5"/><path d="M12 16.5h.01"/>)";
     case OfflineIcon::clock:

@@ -330,10 +330,17 @@ QWidget* TasksPanelDialog::_buildTasksList() {
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  scroll_->setStyleSheet(QStringLiteral(
+      "QScrollArea { background: transparent; border: none; }"
+      "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
+      "QScrollBar::handle:vertical { background: #4B5563; border-radius: 3px; min-height: 24px; }"
+      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
   scroll_->viewport()->setAutoFillBackground(false);
   listHost_ = new QWidget;
-  listHost_->setAutoFillBackground(false);
+  listHost_->setObjectName(QStringLiteral("taskList"));
+  listHost_->setAttribute(Qt::WA_StyledBackground);
+  listHost_->setStyleSheet(QStringLiteral("#taskList { background: transparent; }"));
   listLayout_ = new QVBoxLayout(listHost_);
   listLayout_->setContentsMargins(20, 4, 20, 4);
   listLayout_->setSpacing(10);
