@@ -131,6 +131,7 @@ struct StorageStandIn::Impl {
   QList<Failure> failures;
   QMap<QString, int> counts;
   QString requiredToken;
+  std::function<bool(const QString&)> tokenCheck;
 
   QString key(const QString& name) const {
     return QString::fromLatin1(
@@ -201,9 +202,19 @@ struct StorageStandIn::Impl {
   }
 
   bool authorised(const RecordedRequest& request) const {
-    std::lock_guard lock(mutex);
-    if (requiredToken.isEmpty()) return true;
-    return request.header(QStringLiteral("authorization")) == QStringLiteral("Firebase ") + requiredToken;
+    std::function<bool(const QString&)> check;
+    QString required;
+    {
+      std::lock_guard lock(mutex);
+      check = tokenCheck;
+      required = requiredToken;
+    }
+    if (required.isEmpty() && !check) return true;
+    const QString header = request.header(QStringLiteral("authorization"));
+    if (!header.startsWith(QLatin1String("Firebase "))) return false;
+    const QString token = header.mid(9);
+    if (!required.isEmpty() && token != required) return false;
+    return !check || check(token);
   }
 
   // "/v0/b/<bucket>/o[/<object>]": the object name, or none for the listing.
@@ -467,6 +478,11 @@ HttpStandIn& StorageStandIn::http() { return *d->http; }
 void StorageStandIn::setRequiredIdToken(const QString& token) {
   std::lock_guard lock(d->mutex);
   d->requiredToken = token;
+}
+
+void StorageStandIn::setIdTokenCheck(std::function<bool(const QString&)> check) {
+  std::lock_guard lock(d->mutex);
+  d->tokenCheck = std::move(check);
 }
 
 void StorageStandIn::addFailure(const Failure& failure) {

@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "standins/http_standin.h"
@@ -79,6 +80,9 @@ class StorageStandIn {
 
   // Requests must carry this ID token ("" to accept any or none).
   void setRequiredIdToken(const QString& token);
+  // Requests must carry an ID token that `check` accepts (say, one that the
+  // identity stand-in signed); an empty function accepts any or none.
+  void setIdTokenCheck(std::function<bool(const QString& token)> check);
   void addFailure(const Failure& failure);
   void clearFailures();
   // Requests seen for an operation since the start or the last reset.
