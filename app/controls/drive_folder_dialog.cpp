@@ -534,7 +534,8 @@ void CreateFolder::closeDialog() {
 QCoro::Task<void> CreateFolder::_selectDate() {
   QPointer<CreateFolder> self(this);
   _defocus();
-  const std::optional<QDate> picked = co_await datePicker()(this, selectedDate_.date());
+  const DatePicker picker = datePicker() ? datePicker() : DatePicker(systemDatePicker);
+  const std::optional<QDate> picked = co_await picker(this, selectedDate_.date());
   if (!self) co_return;
   if (picked && picked->isValid()) {
     selectedDate_ = picked->startOfDay();
