@@ -86,6 +86,7 @@ class CloudAuthTest : public QObject {
     identity_->setApiKey(kApiKey);
     identity_->setPassword(kEmail, kPassword);
     identity_->setDisabled(kEmail, false);
+    identity_->setDelay(QStringLiteral("token"), 0);
     identity_->http().clearRequests();
     refreshesBefore_ = identity_->count(QStringLiteral("token"));
   }
@@ -279,6 +280,8 @@ class CloudAuthTest : public QObject {
   void concurrentCallersShareOneRefresh() {
     identity_->setIdTokenLifetime(240);
     signIn();
+    // The refresh takes long enough for every caller to ask while it runs.
+    identity_->setDelay(QStringLiteral("token"), 300);
     std::vector<QCoro::Task<QString>> calls;
     for (int i = 0; i < 5; ++i) calls.push_back(CloudAuth::idToken());
     QStringList tokens;

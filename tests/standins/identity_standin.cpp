@@ -65,6 +65,7 @@ struct IdentityStandIn::Impl {
   QHash<QString, RefreshGrant> refreshTokens;
   QHash<QString, QList<ScriptedReply>> failures;
   QHash<QString, int> counts;
+  QHash<QString, int> delays;
   QList<OobRequest> oob;
   std::unique_ptr<HttpStandIn> http;
 
@@ -250,7 +251,16 @@ struct IdentityStandIn::Impl {
   }
 
   ScriptedReply handle(const RecordedRequest& request) {
-    QString operation = QUrl::fromPercentEncoding(request.path.toUtf8());
+    QString operation;
+    ScriptedReply reply = answer(request, &operation);
+    std::lock_guard lock(mutex);
+    if (reply.delayMs == 0) reply.delayMs = delays.value(operation);
+    return reply;
+  }
+
+  ScriptedReply answer(const RecordedRequest& request, QString* operationOut) {
+    QString& operation = *operationOut;
+    operation = QUrl::fromPercentEncoding(request.path.toUtf8());
     if (operation == QLatin1String("/v1/token")) {
       operation = QStringLiteral("token");
     } else if (operation.startsWith(QLatin1String("/v1/accounts:"))) {
@@ -375,6 +385,11 @@ void IdentityStandIn::setIdTokenLifetime(int seconds) {
 void IdentityStandIn::setEmailEnumerationProtection(bool on) {
   std::lock_guard lock(d->mutex);
   d->protection = on;
+}
+
+void IdentityStandIn::setDelay(const QString& operation, int ms) {
+  std::lock_guard lock(d->mutex);
+  d->delays.insert(operation, ms);
 }
 
 void IdentityStandIn::failNext(const QString& operation, const ScriptedReply& reply, int times) {

@@ -51,6 +51,8 @@ class IdentityStandIn {
   // The next `times` requests of `operation` ("signInWithPassword", "signUp",
   // "sendOobCode", "lookup", "delete" or "token") get `reply` instead.
   void failNext(const QString& operation, const ScriptedReply& reply, int times = 1);
+  // Answers of `operation` leave only after `ms` milliseconds (0: at once).
+  void setDelay(const QString& operation, int ms);
   // An error reply in the service's shape.
   static ScriptedReply serviceError(const QString& message, int status = 400);
 
