@@ -280,6 +280,9 @@ class CloudAuthTest : public QObject {
   void concurrentCallersShareOneRefresh() {
     identity_->setIdTokenLifetime(240);
     signIn();
+    // The refreshed token is fresh for long: a caller that comes late (a
+    // loaded machine) finds it and asks for no second refresh.
+    identity_->setIdTokenLifetime(3600);
     // The refresh takes long enough for every caller to ask while it runs.
     identity_->setDelay(QStringLiteral("token"), 300);
     std::vector<QCoro::Task<QString>> calls;
