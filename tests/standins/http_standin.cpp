@@ -196,6 +196,8 @@ HttpStandIn::HttpStandIn(const Options& options) : d(std::make_unique<Impl>()) {
   d->server->set_read_timeout(30, 0);
   d->server->set_write_timeout(30, 0);
   d->server->set_keep_alive_max_count(100);
+  // Idle kept-alive connections hold the server open at stop; keep them short.
+  d->server->set_keep_alive_timeout(1);
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { d->handle(req, res); };
   d->server->Get(".*", handler);
   if (options.streamedBodies) {
