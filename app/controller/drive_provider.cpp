@@ -2,12 +2,12 @@
 // operations live in the drive_provider_*.cpp files beside this one.
 #include "controller/drive_provider.h"
 
+#include <ui_engine/ui_app.h>
+
+#include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-
-#include <QCoro/QCoroTimer>
-#include <ui_engine/ui_app.h>
 
 #include "services/auth/token_store.h"
 #include "services/platform/cloud_auth.h"
@@ -67,7 +67,8 @@ QString DriveProvider::devicePath(const QString& drivePath, bool keepFinalLink) 
 }
 
 QString DriveProvider::doctorIdText() const {
-  const std::optional<int> id = SharedPreferences::instance().getInt(QString::fromLatin1(prefs::kDoctorId));
+  const std::optional<int> id =
+      SharedPreferences::instance().getInt(QString::fromLatin1(prefs::kDoctorId));
   return id ? QString::number(*id) : QString();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -11,8 +12,6 @@
 #include <chrono>
 #include <functional>
 #include <optional>
-
-#include <QCoro/QCoroTask>
 
 #include "model/category_records.h"
 #include "model/disease.h"
@@ -198,8 +197,7 @@ class DriveProvider : public QObject {
   void _renameDeviceEntry(const QString& from, const QString& to);
   // Streams one cloud object to another name (download to a temporary
   // file, upload from it).
-  QCoro::Task<void> _copyObjectCloud(QString from, QString to,
-                                     std::optional<QString> contentType);
+  QCoro::Task<void> _copyObjectCloud(QString from, QString to, std::optional<QString> contentType);
 
   QCoro::Task<void> _uploadFileToFirebaseWithProgress(UploadQueueItem* item, int retryCount = 0);
   QCoro::Task<void> _uploadFileToDevice(UploadQueueItem* item);

@@ -1,5 +1,6 @@
 // Record folders, sub-folders and files: create, update, rename, delete and
 // download, in the cloud and on the device.
+#include <QCoro/QCoroProcess>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,8 +10,6 @@
 #include <QTimer>
 #include <QUuid>
 #include <QWidget>
-
-#include <QCoro/QCoroProcess>
 
 #include "controller/drive_provider.h"
 #include "services/platform/file_dialogs.h"
@@ -90,8 +89,8 @@ void DriveProvider::_renameDeviceEntry(const QString& from, const QString& to) {
     if (!sameEntry(from, to)) refuseExisting(to);
     // The same entry under another spelling: only the case changes, on a
     // file system that ignores it. Go through a temporary name.
-    const QString temporary = from + QStringLiteral(".renaming-") +
-                              QUuid::createUuid().toString(QUuid::Id128).left(8);
+    const QString temporary =
+        from + QStringLiteral(".renaming-") + QUuid::createUuid().toString(QUuid::Id128).left(8);
     if (!QDir().rename(from, temporary))
       throw Exception(QStringLiteral("Cannot rename %1").arg(from));
     if (!QDir().rename(temporary, to)) {
@@ -100,7 +99,8 @@ void DriveProvider::_renameDeviceEntry(const QString& from, const QString& to) {
     }
     return;
   }
-  if (!QDir().rename(from, to)) throw Exception(QStringLiteral("Cannot rename %1 to %2").arg(from, to));
+  if (!QDir().rename(from, to))
+    throw Exception(QStringLiteral("Cannot rename %1 to %2").arg(from, to));
 }
 
 QCoro::Task<QStringList> DriveProvider::_copyFolderRecursiveCloud(QString oldPath, QString newPath,
@@ -134,8 +134,8 @@ QCoro::Task<void> DriveProvider::_copyObjectCloud(QString from, QString to,
   if (!scratch.isValid()) throw Exception(QStringLiteral("No temporary folder"));
   const QString local = scratch.filePath(QStringLiteral("object"));
   co_await DesktopStorageRest::downloadToFile(from, local);
-  co_await DesktopStorageRest::uploadFile(to, local,
-                                          contentType.value_or(QStringLiteral("application/octet-stream")));
+  co_await DesktopStorageRest::uploadFile(
+      to, local, contentType.value_or(QStringLiteral("application/octet-stream")));
 }
 
 QCoro::Task<void> DriveProvider::_deleteObjectsCloud(QStringList names) {
@@ -553,7 +553,8 @@ QCoro::Task<void> DriveProvider::downloadFile(QWidget* context, QString fileName
       co_await device_tree::copyFileAsync(source, *chosen);
       log(QStringLiteral("✅ File saved: ") + *chosen);
       co_await _openFileOnDesktop(*chosen);
-      if (screen && self) _showSnack(screen, QStringLiteral("File saved: ") + fileName, false, 2000);
+      if (screen && self)
+        _showSnack(screen, QStringLiteral("File saved: ") + fileName, false, 2000);
     }
   } catch (const std::exception& e) {
     log(QStringLiteral("downloadFile error: ") + describeFailure(e));

@@ -33,7 +33,8 @@ QString twoDecimals(double value) { return QString::number(value, 'f', 2); }
 // the transcript and summary files beside an audio note.
 bool hiddenInOlderListing(const QString& name) {
   return name == QLatin1String(".keep") || name == QLatin1String(".meta.json") ||
-         name.endsWith(QLatin1String(".transcript.txt")) || name.endsWith(QLatin1String(".summary.md"));
+         name.endsWith(QLatin1String(".transcript.txt")) ||
+         name.endsWith(QLatin1String(".summary.md"));
 }
 
 QCoro::Task<std::optional<StorageObjectMetadata>> metadataOrNone(QString path, bool report) {
@@ -48,7 +49,7 @@ QCoro::Task<std::optional<StorageObjectMetadata>> metadataOrNone(QString path, b
 
 // The metadata of every name, `parallel` requests at a time.
 QCoro::Task<QList<std::optional<StorageObjectMetadata>>> metadataOfAll(QStringList names,
-                                                                        int parallel, bool report) {
+                                                                       int parallel, bool report) {
   QList<std::optional<StorageObjectMetadata>> result;
   for (const QStringList& group : DriveProvider::_chunkList(names, parallel)) {
     std::vector<QCoro::Task<std::optional<StorageObjectMetadata>>> running;
@@ -118,7 +119,8 @@ QCoro::Task<void> DriveProvider::storageQuotaFirebase(QString path) {
     if (const std::optional<CloudUser> user = co_await CloudAuth::currentUser()) uid = user->uid;
   } catch (const std::exception&) {
   }
-  log(QStringLiteral("[VEXO][quota] storageQuotaFirebase ERROR: %1 (firebaseUid=%2)").arg(error, uid));
+  log(QStringLiteral("[VEXO][quota] storageQuotaFirebase ERROR: %1 (firebaseUid=%2)")
+          .arg(error, uid));
   log(QStringLiteral("storageQuotaFirebase error: ") + error);
   if (self) _setFallbackQuota();
 }
@@ -193,7 +195,8 @@ QCoro::Task<void> DriveProvider::syncCloudTreeToDesktop(QString target) {
       const QString root = workingRoot();
       // A target inside the drive folder would copy its own output again and again.
       if (drive_path::isInside(root, target) || drive_path::isInside(target, root))
-        throw Exception(QStringLiteral("The target folder and the drive folder overlap: ") + target);
+        throw Exception(QStringLiteral("The target folder and the drive folder overlap: ") +
+                        target);
       co_await _copyDirRecursively(root, target);
     }
     log(QStringLiteral("Sync completed to: ") + target);
@@ -221,14 +224,16 @@ QCoro::Task<void> DriveProvider::_downloadFolderRecRest(QString cloudFolder, QSt
     local = drive_path::resolveInside(localParent, folderName);
     device_tree::ensureDir(local);
   } catch (const std::exception& e) {
-    log(QStringLiteral("_downloadFolderRecRest error for %1: %2").arg(cloudFolder, describeFailure(e)));
+    log(QStringLiteral("_downloadFolderRecRest error for %1: %2")
+            .arg(cloudFolder, describeFailure(e)));
     throw;
   }
   for (const QString& name : level.items) {
     const QString fileName = lastSegment(name);
     if (fileName == QLatin1String(".keep")) continue;
     try {
-      const QString destination = drive_path::resolveInside(local, drive_path::checkedName(fileName));
+      const QString destination =
+          drive_path::resolveInside(local, drive_path::checkedName(fileName));
       co_await DesktopStorageRest::downloadToFile(name, destination);
     } catch (const std::exception& e) {
       log(QStringLiteral("Failed to download %1: %2").arg(name, describeFailure(e)));
@@ -307,8 +312,8 @@ QCoro::Task<void> DriveProvider::filesInFolderDesktop(QString path) {
       const QString directory = devicePath(path);
       log(QStringLiteral("DEBUG: filesInFolderDesktop Local Mode. Directory: '%1'").arg(directory));
       device_tree::ensureDir(directory);
-      const QFileInfoList entries = QDir(directory).entryInfoList(
-          QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+      const QFileInfoList entries =
+          QDir(directory).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
       for (const QFileInfo& entry : entries) {
         if (!isPlainFile(entry) || entry.fileName() == QLatin1String(".keep")) continue;
         auto item = std::make_shared<StorageItem>();
@@ -324,7 +329,8 @@ QCoro::Task<void> DriveProvider::filesInFolderDesktop(QString path) {
     }
     if (!self) co_return;
     files_ = result;
-    log(QStringLiteral("DEBUG: filesInFolderDesktop loaded %1 files successfully.").arg(result.size()));
+    log(QStringLiteral("DEBUG: filesInFolderDesktop loaded %1 files successfully.")
+            .arg(result.size()));
   } catch (const std::exception& e) {
     log(QStringLiteral("DEBUG: filesInFolderDesktop error: %1\n").arg(describeFailure(e)));
     log(QStringLiteral("filesInFolderDesktop error: ") + describeFailure(e));
@@ -352,8 +358,8 @@ QCoro::Task<void> DriveProvider::listFilesInFolder(QString path, bool loadMetada
     } else {
       const QString directory = devicePath(path);
       device_tree::ensureDir(directory);
-      const QFileInfoList entries = QDir(directory).entryInfoList(
-          QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+      const QFileInfoList entries =
+          QDir(directory).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
       for (const QFileInfo& entry : entries) {
         if (!isPlainFile(entry) || hiddenInOlderListing(entry.fileName())) continue;
         const QDateTime modified = entry.lastModified();

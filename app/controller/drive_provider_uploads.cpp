@@ -44,7 +44,8 @@ QCoro::Task<void> DriveProvider::desktopUploadAnyTypeData(QString folder) {
     const QStringList paths = co_await FileDialogs::openFiles();
     if (!self || paths.isEmpty()) co_return;
     for (const QString& path : paths) {
-      uploadQueue_.append(new UploadQueueItem(folder, QFileInfo(path).fileName(), path, backend_, this));
+      uploadQueue_.append(
+          new UploadQueueItem(folder, QFileInfo(path).fileName(), path, backend_, this));
       notify();
       if (!isProcessingQueue_) processUploadQueue();  // runs on by itself
     }
@@ -222,7 +223,8 @@ QCoro::Task<std::optional<QString>> DriveProvider::readCSVFromStorage(QString pa
   const StorageBackend backend = backend_;
   if (backend == StorageBackend::cloud) {
     try {
-      const QByteArray bytes = co_await DesktopStorageRest::downloadBytes(drive_path::checked(path));
+      const QByteArray bytes =
+          co_await DesktopStorageRest::downloadBytes(drive_path::checked(path));
       QStringDecoder decoder(QStringDecoder::Utf8);
       const QString text = decoder(bytes);
       if (decoder.hasError()) co_return std::nullopt;

@@ -1,15 +1,14 @@
 #include "drive/drive_fixture.h"
 
+#include <ui_engine/ui_app.h>
+#include <ui_engine/ui_engine.h>
+
 #include <QCborArray>
 #include <QCoreApplication>
+#include <QCoro/QCoroTimer>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
-
-#include <QCoro/QCoroTimer>
-
-#include <ui_engine/ui_app.h>
-#include <ui_engine/ui_engine.h>
 
 #include "services/storage/desktop_storage_rest.h"
 #include "utils/app_settings.h"
@@ -24,13 +23,14 @@ void sendProgress(const QString& uploadId, qint64 sent, qint64 total) {
   event.insert(QStringLiteral("uploadId"), uploadId);
   event.insert(QStringLiteral("bytesTransferred"), sent);
   event.insert(QStringLiteral("totalBytes"), total);
-  event.insert(QStringLiteral("state"), sent == total ? QStringLiteral("success") : QStringLiteral("running"));
+  event.insert(QStringLiteral("state"),
+               sent == total ? QStringLiteral("success") : QStringLiteral("running"));
   QCborArray message;
   message.append(0);
   message.append(event);
   const QByteArray bytes = QCborValue(message).toCbor();
-  UiMessengerSend(nullptr, "vexo/cloud_storage/progress", reinterpret_cast<const uint8_t*>(bytes.constData()),
-                  size_t(bytes.size()));
+  UiMessengerSend(nullptr, "vexo/cloud_storage/progress",
+                  reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
 }
 
 QCborMap metadataOf(const QJsonObject& meta) {
@@ -44,7 +44,8 @@ QCborMap metadataOf(const QJsonObject& meta) {
   map.insert(QStringLiteral("updated"), meta.value(QStringLiteral("updated")).toString());
   QCborMap custom;
   const QJsonObject given = meta.value(QStringLiteral("metadata")).toObject();
-  for (auto it = given.begin(); it != given.end(); ++it) custom.insert(it.key(), it.value().toString());
+  for (auto it = given.begin(); it != given.end(); ++it)
+    custom.insert(it.key(), it.value().toString());
   map.insert(QStringLiteral("customMetadata"), custom);
   return map;
 }
@@ -61,20 +62,23 @@ DriveFixture::DriveFixture(int id) : doctorId(id) {
   SharedPreferences::instance().clear();
   SharedPreferences::instance().setInt(QStringLiteral("doctorId"), doctorId);
 
-  fakeChannel(QStringLiteral("vexo/cloud_auth"), [this](const QString& method, const QCborValue&) -> QCborValue {
-    if (method == QLatin1String("getIdToken")) {
-      if (!signedIn) throw PlatformException(QStringLiteral("no-current-user"), QStringLiteral("No user"));
-      return idToken;
-    }
-    if (method == QLatin1String("currentUser")) {
-      if (!signedIn) return QCborValue(QCborValue::Null);
-      QCborMap user;
-      user.insert(QStringLiteral("uid"), QStringLiteral("uid-1"));
-      user.insert(QStringLiteral("email"), QStringLiteral("doctor@example.test"));
-      return user;
-    }
-    return QCborValue();
-  });
+  fakeChannel(QStringLiteral("vexo/cloud_auth"),
+              [this](const QString& method, const QCborValue&) -> QCborValue {
+                if (method == QLatin1String("getIdToken")) {
+                  if (!signedIn)
+                    throw PlatformException(QStringLiteral("no-current-user"),
+                                            QStringLiteral("No user"));
+                  return idToken;
+                }
+                if (method == QLatin1String("currentUser")) {
+                  if (!signedIn) return QCborValue(QCborValue::Null);
+                  QCborMap user;
+                  user.insert(QStringLiteral("uid"), QStringLiteral("uid-1"));
+                  user.insert(QStringLiteral("email"), QStringLiteral("doctor@example.test"));
+                  return user;
+                }
+                return QCborValue();
+              });
 
   // The plug-in answers later, from the event loop, so that its progress
   // events reach the app before the put completes.
@@ -103,7 +107,8 @@ DriveFixture::DriveFixture(int id) : doctorId(id) {
             const QCborMap given = args.value(QStringLiteral("customMetadata")).toMap();
             for (auto it = given.constBegin(); it != given.constEnd(); ++it)
               custom.insert(it.key().toString(), it.value().toString());
-            storage.putObjectFile(path, local, args.value(QStringLiteral("contentType")).toString(), custom);
+            storage.putObjectFile(path, local, args.value(QStringLiteral("contentType")).toString(),
+                                  custom);
             answer = success(metadataOf(storage.objectMetadata(path)));
           }
         } else if (method == QLatin1String("listAll")) {
@@ -128,15 +133,18 @@ DriveFixture::DriveFixture(int id) : doctorId(id) {
           answer = success(result);
         } else if (method == QLatin1String("getMetadata")) {
           ++metadataCalls;
-          answer = storage.hasObject(path)
-                       ? success(metadataOf(storage.objectMetadata(path)))
-                       : ui::encodeError(QStringLiteral("object-not-found"), QStringLiteral("No object"));
+          answer = storage.hasObject(path) ? success(metadataOf(storage.objectMetadata(path)))
+                                           : ui::encodeError(QStringLiteral("object-not-found"),
+                                                             QStringLiteral("No object"));
         } else if (method == QLatin1String("getDownloadURL")) {
           answer = storage.hasObject(path)
                        ? success(DesktopStorageRest::objectUrl(
                              path, QStringLiteral("alt=media&token=") +
-                                       storage.objectMetadata(path).value(QStringLiteral("downloadTokens")).toString()))
-                       : ui::encodeError(QStringLiteral("object-not-found"), QStringLiteral("No object"));
+                                       storage.objectMetadata(path)
+                                           .value(QStringLiteral("downloadTokens"))
+                                           .toString()))
+                       : ui::encodeError(QStringLiteral("object-not-found"),
+                                         QStringLiteral("No object"));
         } else if (method == QLatin1String("delete")) {
           deletedPaths.append(path);
           storage.removeObject(path);
@@ -164,7 +172,8 @@ DriveFixture::~DriveFixture() {
 
 std::unique_ptr<DriveProvider> DriveFixture::makeDrive(StorageBackend backend) {
   auto drive = std::make_unique<DriveProvider>();
-  drive->setRetryDelay([](std::chrono::milliseconds) { return QCoro::sleepFor(std::chrono::milliseconds(0)); });
+  drive->setRetryDelay(
+      [](std::chrono::milliseconds) { return QCoro::sleepFor(std::chrono::milliseconds(0)); });
   if (backend == StorageBackend::device) {
     SharedPreferences::instance().setString(QStringLiteral("cloud_sync_path"), syncDir.path());
     await(drive->changeSwitch(true));
@@ -184,7 +193,8 @@ QString DriveFixture::localFile(const QString& name, const QByteArray& bytes) {
 QStringList DriveFixture::deviceTree(const QString& below) const {
   QStringList lines;
   const QString base = below.isEmpty() ? syncDir.path() : syncDir.path() + QLatin1Char('/') + below;
-  QDirIterator it(base, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  QDirIterator it(base, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString path = it.next();
     const QString relative = QDir(base).relativeFilePath(path);

@@ -3,9 +3,9 @@
 #include <QCborMap>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <memory>
 
 #include "controller/drive_provider.h"

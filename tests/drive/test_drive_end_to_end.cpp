@@ -54,7 +54,8 @@ QByteArray sha1Of(const QString& path) {
 }
 
 bool drained(const DriveProvider& drive) {
-  return QTest::qWaitFor([&drive] { return !drive.isProcessingQueue() && drive.uploadQueue().isEmpty(); }, 10000);
+  return QTest::qWaitFor(
+      [&drive] { return !drive.isProcessingQueue() && drive.uploadQueue().isEmpty(); }, 10000);
 }
 
 // The same script of operations, as screens would run them.
@@ -62,9 +63,12 @@ void runScript(test::DriveFixture& fx, DriveProvider& drive) {
   const QDateTime date(QDate(2024, 5, 1), QTime(8, 0));
   test::await(drive.createPatients(QStringLiteral("12"), QStringLiteral(" Ann Lee ")));
   test::await(drive.createPatients(QStringLiteral("12"), QStringLiteral("Bob")));
-  test::await(drive.updatePatients(QStringLiteral("Flu"), QStringLiteral("12/Ann Lee"), QStringLiteral("Ann Lee")));
-  test::await(drive.createFolder(date, QStringLiteral("12/Ann Lee"), QStringLiteral("#112233"), QStringLiteral("Scans")));
-  test::await(drive.createFolder(date, QStringLiteral("12/Ann Lee"), QStringLiteral("#445566"), QStringLiteral("Labs")));
+  test::await(drive.updatePatients(QStringLiteral("Flu"), QStringLiteral("12/Ann Lee"),
+                                   QStringLiteral("Ann Lee")));
+  test::await(drive.createFolder(date, QStringLiteral("12/Ann Lee"), QStringLiteral("#112233"),
+                                 QStringLiteral("Scans")));
+  test::await(drive.createFolder(date, QStringLiteral("12/Ann Lee"), QStringLiteral("#445566"),
+                                 QStringLiteral("Labs")));
   drive.enqueueLocalFileForUpload(QStringLiteral("12/Ann Lee/Scans"), QStringLiteral("x-ray.png"),
                                   fx.localFile(QStringLiteral("x-ray.png"), "PNG bytes"));
   drive.enqueueLocalFileForUpload(QStringLiteral("12/Ann Lee/Scans"), QStringLiteral("note.txt"),
@@ -72,16 +76,20 @@ void runScript(test::DriveFixture& fx, DriveProvider& drive) {
   drive.enqueueLocalFileForUpload(QStringLiteral("12/Ann Lee/Labs"), QStringLiteral("blood.pdf"),
                                   fx.localFile(QStringLiteral("blood.pdf"), "PDF"));
   QVERIFY(drained(drive));
-  test::await(drive.updateFileName(QStringLiteral("12/Ann Lee/Scans/note.txt"), QStringLiteral("note 1.txt")));
-  test::await(drive.updateFolder(date, QStringLiteral("12/Ann Lee/Scans"), QStringLiteral("#000000"),
-                                 QStringLiteral("Imaging")));
-  test::await(drive.uploadCSVToStorage(QStringLiteral("12/Bob/data.csv"), QStringLiteral("Name|text\nBob\n")));
+  test::await(drive.updateFileName(QStringLiteral("12/Ann Lee/Scans/note.txt"),
+                                   QStringLiteral("note 1.txt")));
+  test::await(drive.updateFolder(date, QStringLiteral("12/Ann Lee/Scans"),
+                                 QStringLiteral("#000000"), QStringLiteral("Imaging")));
+  test::await(drive.uploadCSVToStorage(QStringLiteral("12/Bob/data.csv"),
+                                       QStringLiteral("Name|text\nBob\n")));
   test::await(drive.uploadImageToStorage(QStringLiteral("12/Bob/images/img_1.jpg"),
                                          fx.localFile(QStringLiteral("img.jpg"), "JPG")));
-  test::await(drive.renamePatientFolder(true, QStringLiteral("12/Ann_Lee"), QStringLiteral("12/Ann Lee")));
+  test::await(
+      drive.renamePatientFolder(true, QStringLiteral("12/Ann_Lee"), QStringLiteral("12/Ann Lee")));
   test::await(drive.deleteFileByPath(QStringLiteral("12/Ann_Lee/Labs/blood.pdf")));
   test::await(drive.deleteFolder(QStringLiteral("12/Ann_Lee/Labs")));
-  test::await(drive.createFolder(date, QStringLiteral("12/Bob"), QStringLiteral("#abcdef"), QStringLiteral("Empty")));
+  test::await(drive.createFolder(date, QStringLiteral("12/Bob"), QStringLiteral("#abcdef"),
+                                 QStringLiteral("Empty")));
   test::await(drive.deletePatients(QStringLiteral("12/Bob/Empty")));
 }
 
@@ -102,7 +110,8 @@ class DriveEndToEndTest : public QObject {
     runScript(deviceFx, *device);
     QStringList deviceTree = deviceFx.deviceTree(QStringLiteral("12"));
     // The device keeps folder descriptions; the cloud keeps none.
-    deviceTree.removeIf([](const QString& line) { return line.endsWith(QLatin1String("/.meta.json")); });
+    deviceTree.removeIf(
+        [](const QString& line) { return line.endsWith(QLatin1String("/.meta.json")); });
 
     const QStringList expected = {"Ann_Lee/.keep",
                                   "Ann_Lee/Imaging/.keep",
@@ -135,18 +144,24 @@ class DriveEndToEndTest : public QObject {
     const QByteArray digest = sha1Of(big);
     auto cloud = fx.makeDrive(StorageBackend::cloud);
 
-    qint64 growth = peakHeapGrowth(DesktopStorageRest::uploadFile(QStringLiteral("12/Ann/big.bin"), big, std::nullopt));
-    QVERIFY2(growth < kAllowed, qPrintable(QStringLiteral("upload grew the heap by %1 bytes").arg(growth)));
+    qint64 growth = peakHeapGrowth(
+        DesktopStorageRest::uploadFile(QStringLiteral("12/Ann/big.bin"), big, std::nullopt));
+    QVERIFY2(growth < kAllowed,
+             qPrintable(QStringLiteral("upload grew the heap by %1 bytes").arg(growth)));
     QCOMPARE(sha1Of(fx.storage.objectFile(QStringLiteral("12/Ann/big.bin"))), digest);
 
     const QString back = fx.scratch.filePath(QStringLiteral("back.bin"));
-    growth = peakHeapGrowth(DesktopStorageRest::downloadToFile(QStringLiteral("12/Ann/big.bin"), back));
-    QVERIFY2(growth < kAllowed, qPrintable(QStringLiteral("download grew the heap by %1 bytes").arg(growth)));
+    growth =
+        peakHeapGrowth(DesktopStorageRest::downloadToFile(QStringLiteral("12/Ann/big.bin"), back));
+    QVERIFY2(growth < kAllowed,
+             qPrintable(QStringLiteral("download grew the heap by %1 bytes").arg(growth)));
     QCOMPARE(sha1Of(back), digest);
 
     // A cloud rename is a download and an upload.
-    growth = peakHeapGrowth(cloud->updateFileName(QStringLiteral("12/Ann/big.bin"), QStringLiteral("moved.bin")));
-    QVERIFY2(growth < kAllowed, qPrintable(QStringLiteral("rename grew the heap by %1 bytes").arg(growth)));
+    growth = peakHeapGrowth(
+        cloud->updateFileName(QStringLiteral("12/Ann/big.bin"), QStringLiteral("moved.bin")));
+    QVERIFY2(growth < kAllowed,
+             qPrintable(QStringLiteral("rename grew the heap by %1 bytes").arg(growth)));
     QCOMPARE(sha1Of(fx.storage.objectFile(QStringLiteral("12/Ann/moved.bin"))), digest);
     QVERIFY(!fx.storage.hasObject(QStringLiteral("12/Ann/big.bin")));
 
@@ -154,8 +169,10 @@ class DriveEndToEndTest : public QObject {
     const QString saved = fx.scratch.filePath(QStringLiteral("saved.bin"));
     test::fakeChannel(QStringLiteral("vexo/file_dialogs"),
                       [&saved](const QString&, const QCborValue&) -> QCborValue { return saved; });
-    growth = peakHeapGrowth(cloud->downloadFile(nullptr, QStringLiteral("moved.bin"), QStringLiteral("12/Ann/moved.bin")));
-    QVERIFY2(growth < kAllowed, qPrintable(QStringLiteral("save grew the heap by %1 bytes").arg(growth)));
+    growth = peakHeapGrowth(cloud->downloadFile(nullptr, QStringLiteral("moved.bin"),
+                                                QStringLiteral("12/Ann/moved.bin")));
+    QVERIFY2(growth < kAllowed,
+             qPrintable(QStringLiteral("save grew the heap by %1 bytes").arg(growth)));
     QCOMPARE(sha1Of(saved), digest);
 
     // A device upload is a copy.

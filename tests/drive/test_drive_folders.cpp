@@ -45,7 +45,8 @@ void seedDrive(test::DriveFixture& fx, const DriveProvider& drive, const QString
     writeFile(fx.root() + QStringLiteral("/") + path, bytes);
 }
 
-QStringList driveTree(const test::DriveFixture& fx, const DriveProvider& drive, const QString& below) {
+QStringList driveTree(const test::DriveFixture& fx, const DriveProvider& drive,
+                      const QString& below) {
   return drive.backend() == StorageBackend::cloud ? fx.cloudTree(below) : fx.deviceTree(below);
 }
 
@@ -84,15 +85,19 @@ class DriveFoldersTest : public QObject {
     useBackend(backend);
     test::await(drive->createPatients(QStringLiteral("12"), QStringLiteral("  Ann/Lee\\x  ")));
     QCOMPARE(tree(), QStringList({"Ann_Lee_x/.keep"}));
-    QCOMPARE(DriveProvider::recordFolderId(12, QStringLiteral("  Ann/Lee\\x  ")), QStringLiteral("12/Ann_Lee_x"));
+    QCOMPARE(DriveProvider::recordFolderId(12, QStringLiteral("  Ann/Lee\\x  ")),
+             QStringLiteral("12/Ann_Lee_x"));
     seed(QStringLiteral("12/Ann_Lee_x/scans/a.txt"), "A");
-    test::await(drive->updatePatients(QStringLiteral("Flu"), QStringLiteral("12/Ann_Lee_x"), QStringLiteral("Ann")));
-    const QString meta = backend == StorageBackend::device ? QStringLiteral("Ann_Lee_x/.meta.json") : QString();
+    test::await(drive->updatePatients(QStringLiteral("Flu"), QStringLiteral("12/Ann_Lee_x"),
+                                      QStringLiteral("Ann")));
+    const QString meta =
+        backend == StorageBackend::device ? QStringLiteral("Ann_Lee_x/.meta.json") : QString();
     QStringList expected = {"Ann_Lee_x/.keep", "Ann_Lee_x/scans/a.txt=A"};
     if (!meta.isEmpty()) expected.insert(1, meta);
     QCOMPARE(tree(), expected);
 
-    test::await(drive->renamePatientFolder(true, QStringLiteral("12/Bob"), QStringLiteral("12/Ann_Lee_x")));
+    test::await(
+        drive->renamePatientFolder(true, QStringLiteral("12/Bob"), QStringLiteral("12/Ann_Lee_x")));
     expected.replaceInStrings(QStringLiteral("Ann_Lee_x/"), QStringLiteral("Bob/"));
     QCOMPARE(tree(), expected);
 
@@ -122,20 +127,24 @@ class DriveFoldersTest : public QObject {
     test::await(drive->createFolder(chosen, QStringLiteral("12/Ann"), QStringLiteral("#112233"),
                                     QStringLiteral("Scans")));
     const QByteArray meta = readFile(fx->root() + QStringLiteral("/12/Ann/Scans/.meta.json"));
-    QVERIFY2(meta.startsWith("{\"folderColor\":\"#112233\",\"modifiedTime\":\"2024-03-05T09:08:07.006\",\"updatedAt\":\""),
+    QVERIFY2(meta.startsWith("{\"folderColor\":\"#112233\",\"modifiedTime\":\"2024-03-05T09:08:07."
+                             "006\",\"updatedAt\":\""),
              meta.constData());
 
     // A record folder's description is merged, keys kept in place.
     const QString record = fx->root() + QStringLiteral("/12/Ann/.meta.json");
     writeFile(record, "{\"folderColor\":\"#abcdef\",\"patient_name\":\"Old\",\"extra\":1}");
-    test::await(drive->updatePatients(QStringLiteral("Flu"), QStringLiteral("12/Ann"), QStringLiteral("Ann")));
+    test::await(drive->updatePatients(QStringLiteral("Flu"), QStringLiteral("12/Ann"),
+                                      QStringLiteral("Ann")));
     QByteArray merged = readFile(record);
-    QVERIFY2(merged.startsWith("{\"folderColor\":\"#abcdef\",\"patient_name\":\"Ann\",\"extra\":1,\"disease\":\"Flu\",\"updated_at\":\""),
+    QVERIFY2(merged.startsWith("{\"folderColor\":\"#abcdef\",\"patient_name\":\"Ann\",\"extra\":1,"
+                               "\"disease\":\"Flu\",\"updated_at\":\""),
              merged.constData());
     writeFile(record, "not json");
     test::await(drive->updatePatients(QString(), QStringLiteral("12/Ann"), QStringLiteral("Ann")));
     merged = readFile(record);
-    QVERIFY2(merged.startsWith("{\"patient_name\":\"Ann\",\"disease\":\"\",\"updated_at\":\""), merged.constData());
+    QVERIFY2(merged.startsWith("{\"patient_name\":\"Ann\",\"disease\":\"\",\"updated_at\":\""),
+             merged.constData());
   }
 
   // Names from outside that would reach beyond the record's folder: nothing
@@ -143,9 +152,12 @@ class DriveFoldersTest : public QObject {
   void hostileNamesChangeNothing_data() {
     QTest::addColumn<StorageBackend>("backend");
     QTest::addColumn<QString>("path");
-    for (const auto& [label, backend] : {std::pair{"cloud", StorageBackend::cloud}, std::pair{"device", StorageBackend::device}}) {
-      for (const char* path : {"", "12", "12/..", "/x", "C:x", "a\\..\\x", "12/../13", "12/Ann/../.."})
-        QTest::newRow(qPrintable(QStringLiteral("%1 '%2'").arg(QString::fromLatin1(label), QString::fromLatin1(path))))
+    for (const auto& [label, backend] :
+         {std::pair{"cloud", StorageBackend::cloud}, std::pair{"device", StorageBackend::device}}) {
+      for (const char* path :
+           {"", "12", "12/..", "/x", "C:x", "a\\..\\x", "12/../13", "12/Ann/../.."})
+        QTest::newRow(qPrintable(
+            QStringLiteral("%1 '%2'").arg(QString::fromLatin1(label), QString::fromLatin1(path))))
             << backend << QString::fromLatin1(path);
     }
   }
@@ -163,21 +175,28 @@ class DriveFoldersTest : public QObject {
     QVERIFY(!failureOf(drive->deleteFolder(path)).isEmpty());
     QVERIFY(!failureOf(drive->renamePatientFolder(true, QStringLiteral("12/New"), path)).isEmpty());
     QVERIFY(!failureOf(drive->renamePatientFolder(true, path, QStringLiteral("12/Ann"))).isEmpty());
-    QVERIFY(!failureOf(drive->updateFolder(now, path, QStringLiteral("#000000"), QStringLiteral("x"))).isEmpty());
+    QVERIFY(
+        !failureOf(drive->updateFolder(now, path, QStringLiteral("#000000"), QStringLiteral("x")))
+             .isEmpty());
     // A record name is cleaned ("/" and "\" become "_"); what stays must be a name.
-    QVERIFY(!failureOf(drive->createPatients(QStringLiteral("12"), QStringLiteral(" .. "))).isEmpty());
-    QVERIFY(!failureOf(drive->createPatients(QStringLiteral("12"), QStringLiteral("   "))).isEmpty());
+    QVERIFY(
+        !failureOf(drive->createPatients(QStringLiteral("12"), QStringLiteral(" .. "))).isEmpty());
+    QVERIFY(
+        !failureOf(drive->createPatients(QStringLiteral("12"), QStringLiteral("   "))).isEmpty());
     if (path != QLatin1String("12")) {  // "12" is a fine name and a fine parent
       QVERIFY(!failureOf(drive->createPatients(path, QStringLiteral("Eve"))).isEmpty());
-      QVERIFY(!failureOf(drive->createFolder(now, QStringLiteral("12/Ann"), QString(), path)).isEmpty());
+      QVERIFY(!failureOf(drive->createFolder(now, QStringLiteral("12/Ann"), QString(), path))
+                   .isEmpty());
       QVERIFY(!failureOf(drive->updateFileName(QStringLiteral("12/Ann/a.txt"), path)).isEmpty());
-      QVERIFY(!failureOf(drive->updateFolder(now, QStringLiteral("12/Ann"), QString(), path)).isEmpty());
+      QVERIFY(!failureOf(drive->updateFolder(now, QStringLiteral("12/Ann"), QString(), path))
+                   .isEmpty());
     }
     if (!path.isEmpty() && path != QLatin1String("12"))
       QVERIFY(!failureOf(drive->deleteFileByPath(path)).isEmpty());
     QCOMPARE(tree(QString()), before);
     QCOMPARE(readFile(sentinel), QByteArray("keep"));
-    QCOMPARE(QDir(fx->scratch.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({"outside"}));
+    QCOMPARE(QDir(fx->scratch.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList({"outside"}));
   }
 
   // The rename dialog hands back the old name when nothing was typed.
@@ -202,11 +221,14 @@ class DriveFoldersTest : public QObject {
     seed(QStringLiteral("12/Bob/x.txt"), "X");
     const QStringList before = tree();
     const QDateTime now = QDateTime::currentDateTime();
-    QVERIFY(failureOf(drive->updateFileName(QStringLiteral("12/Ann/a.txt"), QStringLiteral("b.txt")))
+    QVERIFY(
+        failureOf(drive->updateFileName(QStringLiteral("12/Ann/a.txt"), QStringLiteral("b.txt")))
+            .startsWith(QStringLiteral("Exception: Already exists")));
+    QVERIFY(failureOf(drive->updateFolder(now, QStringLiteral("12/Ann/Scans"), QString(),
+                                          QStringLiteral("Labs")))
                 .startsWith(QStringLiteral("Exception: Already exists")));
-    QVERIFY(failureOf(drive->updateFolder(now, QStringLiteral("12/Ann/Scans"), QString(), QStringLiteral("Labs")))
-                .startsWith(QStringLiteral("Exception: Already exists")));
-    QVERIFY(failureOf(drive->renamePatientFolder(true, QStringLiteral("12/Bob"), QStringLiteral("12/Ann")))
+    QVERIFY(failureOf(drive->renamePatientFolder(true, QStringLiteral("12/Bob"),
+                                                 QStringLiteral("12/Ann")))
                 .startsWith(QStringLiteral("Exception: Already exists")));
     QCOMPARE(tree(), before);
     // A real rename goes through.
@@ -226,7 +248,8 @@ class DriveFoldersTest : public QObject {
     test::await(drive->updateFolder(QDateTime::currentDateTime(), QStringLiteral("12/Ann/Scans"),
                                     QStringLiteral("#123456"), QStringLiteral("scans")));
     QStringList expected = {"Ann/scans/.keep", "Ann/scans/a.txt=A", "Ann/scans/deep/b.txt=B"};
-    if (backend == StorageBackend::device) expected.insert(1, QStringLiteral("Ann/scans/.meta.json"));
+    if (backend == StorageBackend::device)
+      expected.insert(1, QStringLiteral("Ann/scans/.meta.json"));
     QCOMPARE(tree(), expected);
   }
 
@@ -242,14 +265,20 @@ class DriveFoldersTest : public QObject {
     broken.status = 500;
     fx->storage.addFailure(broken);
     test::LogCapture log;
-    const QString failure = failureOf(drive->updateFolder(QDateTime::currentDateTime(), QStringLiteral("12/Ann/Scans"),
-                                                          QString(), QStringLiteral("Labs")));
-    QCOMPARE(failure, QStringLiteral("Exception: Moved 2 of 3 files; not moved: 12/Ann/Scans/b.txt"));
-    QCOMPARE(tree(), QStringList({"Ann/Labs/.keep", "Ann/Labs/a.txt=A", "Ann/Labs/c.txt=C", "Ann/Scans/b.txt=B"}));
-    QVERIFY(log.contains(QStringLiteral("Failed to copy 12/Ann/Scans/b.txt: Exception: Storage download HTTP 500")));
+    const QString failure =
+        failureOf(drive->updateFolder(QDateTime::currentDateTime(), QStringLiteral("12/Ann/Scans"),
+                                      QString(), QStringLiteral("Labs")));
+    QCOMPARE(failure,
+             QStringLiteral("Exception: Moved 2 of 3 files; not moved: 12/Ann/Scans/b.txt"));
+    QCOMPARE(tree(), QStringList({"Ann/Labs/.keep", "Ann/Labs/a.txt=A", "Ann/Labs/c.txt=C",
+                                  "Ann/Scans/b.txt=B"}));
+    QVERIFY(log.contains(
+        QStringLiteral("Failed to copy 12/Ann/Scans/b.txt: Exception: Storage download HTTP 500")));
     QVERIFY(log.contains(QStringLiteral("updateFolder error: Exception: Moved 2 of 3 files")));
     // The content type travels with the object.
-    QCOMPARE(fx->storage.objectMetadata(QStringLiteral("12/Ann/Labs/a.txt")).value("contentType").toString(),
+    QCOMPARE(fx->storage.objectMetadata(QStringLiteral("12/Ann/Labs/a.txt"))
+                 .value("contentType")
+                 .toString(),
              QStringLiteral("text/plain"));
   }
 
@@ -259,18 +288,23 @@ class DriveFoldersTest : public QObject {
     useBackend(backend);
     const QDateTime first(QDate(2024, 1, 1), QTime(1, 0));
     const QDateTime second(QDate(2024, 2, 2), QTime(2, 0));
-    test::await(drive->createFolder(first, QStringLiteral("12/Ann"), QStringLiteral("#111111"), QStringLiteral("Scans")));
+    test::await(drive->createFolder(first, QStringLiteral("12/Ann"), QStringLiteral("#111111"),
+                                    QStringLiteral("Scans")));
     seed(QStringLiteral("12/Ann/Scans/a.txt"), "A");
     fx->storage.resetCounts();
     // The same name: the marker (and description) again, nothing copied.
-    test::await(drive->updateFolder(second, QStringLiteral("12/Ann/Scans"), QStringLiteral("#222222"), QStringLiteral("Scans")));
+    test::await(drive->updateFolder(second, QStringLiteral("12/Ann/Scans"),
+                                    QStringLiteral("#222222"), QStringLiteral("Scans")));
     QCOMPARE(fx->storage.requestCount("download"), 0);
-    test::await(drive->updateFolder(second, QStringLiteral("12/Ann/Scans/"), QStringLiteral("#333333"), QStringLiteral("Labs")));
+    test::await(drive->updateFolder(second, QStringLiteral("12/Ann/Scans/"),
+                                    QStringLiteral("#333333"), QStringLiteral("Labs")));
     QStringList expected = {"Ann/Labs/.keep", "Ann/Labs/a.txt=A"};
     if (backend == StorageBackend::device) {
       expected.insert(1, QStringLiteral("Ann/Labs/.meta.json"));
       const QByteArray meta = readFile(fx->root() + QStringLiteral("/12/Ann/Labs/.meta.json"));
-      QVERIFY2(meta.startsWith("{\"folderColor\":\"#333333\",\"modifiedTime\":\"2024-02-02T02:00:00.000\""), meta.constData());
+      QVERIFY2(meta.startsWith(
+                   "{\"folderColor\":\"#333333\",\"modifiedTime\":\"2024-02-02T02:00:00.000\""),
+               meta.constData());
     }
     QCOMPARE(tree(), expected);
     test::await(drive->deleteFolder(QStringLiteral("12/Ann/Labs")));
@@ -290,12 +324,14 @@ class DriveFoldersTest : public QObject {
     test::await(drive->deleteFileByPath(QStringLiteral("12/Ann/a.txt")));
     QCOMPARE(log.lines().filter(QStringLiteral("File deleted: 12/Ann/a.txt")).size(), 2);
     QCOMPARE(tree(), QStringList());
-    const QString failure = failureOf(drive->updateFileName(QStringLiteral("12/Ann/a.txt"), QStringLiteral("b.txt")));
+    const QString failure =
+        failureOf(drive->updateFileName(QStringLiteral("12/Ann/a.txt"), QStringLiteral("b.txt")));
     if (backend == StorageBackend::device)
-      QCOMPARE(failure, QStringLiteral("Exception: Local file not found: ") + QDir::cleanPath(fx->root()) +
-                            QStringLiteral("/12/Ann/a.txt"));
+      QCOMPARE(failure, QStringLiteral("Exception: Local file not found: ") +
+                            QDir::cleanPath(fx->root()) + QStringLiteral("/12/Ann/a.txt"));
     else
-      QCOMPARE(failure, QStringLiteral("Exception: Storage metadata HTTP 404 for \"12/Ann/a.txt\""));
+      QCOMPARE(failure,
+               QStringLiteral("Exception: Storage metadata HTTP 404 for \"12/Ann/a.txt\""));
     QVERIFY(!drive->isLoading());
   }
 
@@ -311,9 +347,15 @@ class DriveFoldersTest : public QObject {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("base");
     QTest::addColumn<QString>("extension");
-    QTest::newRow("two dots") << "a.b.c" << "a.b" << "c";
-    QTest::newRow("no dot") << "README" << "README" << "README";
-    QTest::newRow("trailing dot") << "x." << "x" << "";
+    QTest::newRow("two dots") << "a.b.c"
+                              << "a.b"
+                              << "c";
+    QTest::newRow("no dot") << "README"
+                            << "README"
+                            << "README";
+    QTest::newRow("trailing dot") << "x."
+                                  << "x"
+                                  << "";
   }
   void extensions() {
     QFETCH(QString, name);
@@ -331,14 +373,18 @@ class DriveFoldersTest : public QObject {
     QString answer = fx->scratch.filePath(QStringLiteral("saved/a.txt"));
     QDir().mkpath(QFileInfo(answer).path());
     QString suggested;
-    test::fakeChannel(QStringLiteral("vexo/file_dialogs"), [&](const QString& method, const QCborValue& args) -> QCborValue {
-      if (method == QLatin1String("getSavePath")) suggested = args.toMap().value(QStringLiteral("suggestedName")).toString();
-      return answer.isEmpty() ? QCborValue(QCborValue::Null) : QCborValue(answer);
-    });
+    test::fakeChannel(QStringLiteral("vexo/file_dialogs"),
+                      [&](const QString& method, const QCborValue& args) -> QCborValue {
+                        if (method == QLatin1String("getSavePath"))
+                          suggested =
+                              args.toMap().value(QStringLiteral("suggestedName")).toString();
+                        return answer.isEmpty() ? QCborValue(QCborValue::Null) : QCborValue(answer);
+                      });
     QWidget screen;
     screen.resize(400, 300);
     test::LogCapture log;
-    test::await(drive->downloadFile(&screen, QStringLiteral("a.txt"), QStringLiteral("12/Ann/a.txt")));
+    test::await(
+        drive->downloadFile(&screen, QStringLiteral("a.txt"), QStringLiteral("12/Ann/a.txt")));
     QCOMPARE(readFile(answer), QByteArray("A content"));
     QVERIFY(log.contains(QStringLiteral("✅ File saved: ") + answer));
     auto* snack = screen.findChild<QLabel*>(QStringLiteral("driveSnackBar"));
@@ -348,18 +394,23 @@ class DriveFoldersTest : public QObject {
 
     // Cancelled: nothing is shown.
     answer.clear();
-    test::await(drive->downloadFile(&screen, QStringLiteral("a.txt"), QStringLiteral("12/Ann/a.txt")));
+    test::await(
+        drive->downloadFile(&screen, QStringLiteral("a.txt"), QStringLiteral("12/Ann/a.txt")));
     QVERIFY(log.contains(QStringLiteral("User cancelled")));
     QVERIFY(!screen.findChild<QLabel*>(QStringLiteral("driveSnackBar")));
     QVERIFY(!drive->isLoading());
 
-    test::await(drive->downloadFile(&screen, QStringLiteral("gone.txt"), QStringLiteral("12/Ann/gone.txt")));
+    test::await(drive->downloadFile(&screen, QStringLiteral("gone.txt"),
+                                    QStringLiteral("12/Ann/gone.txt")));
     snack = screen.findChild<QLabel*>(QStringLiteral("driveSnackBar"));
     QVERIFY(snack);
     if (backend == StorageBackend::device)
       QCOMPARE(snack->text(), QStringLiteral("Download failed: Exception: File not found"));
     else
-      QCOMPARE(snack->text(), QStringLiteral("Download failed: Exception: Storage download HTTP 404 for \"12/Ann/gone.txt\""));
+      QCOMPARE(
+          snack->text(),
+          QStringLiteral(
+              "Download failed: Exception: Storage download HTTP 404 for \"12/Ann/gone.txt\""));
   }
 };
 

@@ -72,7 +72,8 @@ class DrivePathGuardTest : public QObject {
   void recursiveTargetsNeedTheDoctorAndOneMore() {
     QFETCH(QString, path);
     QFETCH(bool, accepted);
-    QCOMPARE(!refused([&] { drive_path::checkRecursiveTarget(path, QStringLiteral("12")); }), accepted);
+    QCOMPARE(!refused([&] { drive_path::checkRecursiveTarget(path, QStringLiteral("12")); }),
+             accepted);
   }
 
   void namesAreSingleSegments() {
@@ -112,12 +113,14 @@ class DrivePathGuardTest : public QObject {
     QTemporaryDir outside;
     touch(outside.filePath(QStringLiteral("keep/me.txt")));
     touch(root.filePath(QStringLiteral("12/Ann/a.txt")));
-    QVERIFY(QFile::link(outside.filePath(QStringLiteral("keep")), root.filePath(QStringLiteral("12/Ann/link"))));
+    QVERIFY(QFile::link(outside.filePath(QStringLiteral("keep")),
+                        root.filePath(QStringLiteral("12/Ann/link"))));
     QVERIFY(drive_path::removeTree(root.filePath(QStringLiteral("12/Ann"))));
     QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("12/Ann"))));
     QVERIFY(QFileInfo::exists(outside.filePath(QStringLiteral("keep/me.txt"))));
     // A link given as the tree: only the link goes.
-    QVERIFY(QFile::link(outside.filePath(QStringLiteral("keep")), root.filePath(QStringLiteral("12/L"))));
+    QVERIFY(QFile::link(outside.filePath(QStringLiteral("keep")),
+                        root.filePath(QStringLiteral("12/L"))));
     QVERIFY(drive_path::removeTree(root.filePath(QStringLiteral("12/L"))));
     QVERIFY(QFileInfo::exists(outside.filePath(QStringLiteral("keep/me.txt"))));
     QVERIFY(drive_path::removeTree(root.filePath(QStringLiteral("12/missing"))));

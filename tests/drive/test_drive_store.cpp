@@ -46,7 +46,8 @@ QStringList names(const std::optional<StorageItemList>& files) {
 
 QStringList entries(const QString& dir) {
   QStringList list;
-  QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
   while (it.hasNext()) list.append(QDir(dir).relativeFilePath(it.next()));
   list.sort();
   return list;
@@ -113,7 +114,8 @@ class DriveStoreTest : public QObject {
 
     // Offline with a sync folder that is gone: the app's own folder serves,
     // made by the storage refresh.
-    prefs.setString(QStringLiteral("cloud_sync_path"), fx->scratch.filePath(QStringLiteral("deleted")));
+    prefs.setString(QStringLiteral("cloud_sync_path"),
+                    fx->scratch.filePath(QStringLiteral("deleted")));
     prefs.setBool(QStringLiteral("desktop_offline_mode"), true);
     auto restored = std::make_unique<DriveProvider>();
     test::await(restored->hydrateDesktopMode());
@@ -131,7 +133,8 @@ class DriveStoreTest : public QObject {
     test::LogCapture log;
     QCOMPARE(failureOf(drive->createPatients(QStringLiteral("12"), QStringLiteral("Ann"))),
              QStringLiteral("Exception: Device root not initialized"));
-    QVERIFY(log.contains(QStringLiteral("createPatients error: Exception: Device root not initialized")));
+    QVERIFY(log.contains(
+        QStringLiteral("createPatients error: Exception: Device root not initialized")));
     test::await(drive->refreshQuota());
     QCOMPARE(drive->usedStorageText(), QStringLiteral("0"));
     QCOMPARE(drive->totalStorageText(), QStringLiteral("0"));
@@ -167,9 +170,10 @@ class DriveStoreTest : public QObject {
     QCOMPARE(drive->page(), 11);
     QVERIFY(drive->backend() == StorageBackend::device);
     // A failing step is logged, never thrown.
-    test::fakeChannel(QStringLiteral("vexo/cloud_auth"), [](const QString&, const QCborValue&) -> QCborValue {
-      throw PlatformException(QStringLiteral("network"), QStringLiteral("offline"));
-    });
+    test::fakeChannel(
+        QStringLiteral("vexo/cloud_auth"), [](const QString&, const QCborValue&) -> QCborValue {
+          throw PlatformException(QStringLiteral("network"), QStringLiteral("offline"));
+        });
     test::await(drive->signOut());
     QVERIFY(log.contains(QStringLiteral("signOut error: Exception: offline")));
   }
@@ -185,11 +189,14 @@ class DriveStoreTest : public QObject {
 
     fx->storage.putObject(QStringLiteral("12/Ann/big.mp4"), "x");
     fx->storage.putObject(QStringLiteral("12/Ann/Scans/half.mp4"), "x");
-    fx->storage.patchObjectMetadata(QStringLiteral("12/Ann/big.mp4"), {{"size", QString::number(kGiB)}});
-    fx->storage.patchObjectMetadata(QStringLiteral("12/Ann/Scans/half.mp4"), {{"size", QString::number(kGiB / 2)}});
+    fx->storage.patchObjectMetadata(QStringLiteral("12/Ann/big.mp4"),
+                                    {{"size", QString::number(kGiB)}});
+    fx->storage.patchObjectMetadata(QStringLiteral("12/Ann/Scans/half.mp4"),
+                                    {{"size", QString::number(kGiB / 2)}});
     test::await(drive->refreshQuota());
     QCOMPARE(drive->usedStorageText(), QStringLiteral("1.50"));
-    QVERIFY(log.contains(QStringLiteral("Cloud Storage - Total: 15.0 GB, Used: 1.50 GB, Left: 13.50 GB")));
+    QVERIFY(log.contains(
+        QStringLiteral("Cloud Storage - Total: 15.0 GB, Used: 1.50 GB, Left: 13.50 GB")));
 
     // A failing metadata request counts nothing; the rest still counts.
     test::StorageStandIn::Failure broken;
@@ -200,7 +207,8 @@ class DriveStoreTest : public QObject {
     QCOMPARE(drive->usedStorageText(), QStringLiteral("0.50"));
     fx->storage.clearFailures();
 
-    fx->storage.patchObjectMetadata(QStringLiteral("12/Ann/big.mp4"), {{"size", QString::number(20 * kGiB)}});
+    fx->storage.patchObjectMetadata(QStringLiteral("12/Ann/big.mp4"),
+                                    {{"size", QString::number(20 * kGiB)}});
     fx->storage.removeObject(QStringLiteral("12/Ann/Scans/half.mp4"));
     test::await(drive->refreshQuota());
     QCOMPARE(drive->usedStorageText(), QStringLiteral("20.00"));
@@ -212,7 +220,8 @@ class DriveStoreTest : public QObject {
     fx->storage.addFailure(refused);
     test::await(drive->refreshQuota());
     QCOMPARE(drive->usedStorageText(), QStringLiteral("0.00"));
-    QVERIFY(log.contains(QStringLiteral("_sumBytesRecursiveRest error: Exception: Storage list HTTP 503")));
+    QVERIFY(log.contains(
+        QStringLiteral("_sumBytesRecursiveRest error: Exception: Storage list HTTP 503")));
   }
 
   void deviceQuota() {
@@ -232,7 +241,8 @@ class DriveStoreTest : public QObject {
     QVERIFY(QFile::link(outside.path(), fx->root() + QStringLiteral("/12/link")));
     test::await(drive->refreshQuota());
     QCOMPARE(drive->usedStorageText(), QStringLiteral("20.00"));
-    QVERIFY(log.contains(QStringLiteral("Device Storage - Total: 15.0 GB, Used: 20.00 GB, Left: 0.00 GB")));
+    QVERIFY(log.contains(
+        QStringLiteral("Device Storage - Total: 15.0 GB, Used: 20.00 GB, Left: 0.00 GB")));
     QFile::remove(fx->root() + QStringLiteral("/12/Ann/big.bin"));
     test::await(drive->refreshQuota());
     QCOMPARE(drive->usedStorageText(), QString::number(100.0 / kGiB, 'f', 2));
@@ -257,7 +267,8 @@ class DriveStoreTest : public QObject {
   void listingsHideMarkersAndSideFiles() {
     QFETCH(StorageBackend, backend);
     drive = fx->makeDrive(backend);
-    for (const char* name : {".keep", ".meta.json", "rec.m4a", "rec.m4a.transcript.txt", "rec.m4a.summary.md"}) {
+    for (const char* name :
+         {".keep", ".meta.json", "rec.m4a", "rec.m4a.transcript.txt", "rec.m4a.summary.md"}) {
       const QString path = QStringLiteral("12/Ann/") + QString::fromLatin1(name);
       if (backend == StorageBackend::cloud)
         fx->storage.putObject(path, "x");
@@ -267,7 +278,8 @@ class DriveStoreTest : public QObject {
     test::await(drive->filesInFolderDesktop(QStringLiteral("12/Ann")));
     QStringList shown = names(drive->files());
     shown.sort();
-    QCOMPARE(shown, QStringList({".meta.json", "rec.m4a", "rec.m4a.summary.md", "rec.m4a.transcript.txt"}));
+    QCOMPARE(shown, QStringList(
+                        {".meta.json", "rec.m4a", "rec.m4a.summary.md", "rec.m4a.transcript.txt"}));
     QCOMPARE(drive->files()->first()->path.section('/', 0, 1), QStringLiteral("12/Ann"));
     QCOMPARE(drive->files()->first()->hasMetadata, backend == StorageBackend::cloud);
     test::await(drive->listFilesInFolder(QStringLiteral("12/Ann")));
@@ -290,7 +302,8 @@ class DriveStoreTest : public QObject {
       fx->storage.putObject(QStringLiteral("12/Ann/file.txt"), "x");
     }
     test::await(drive->folderInPatientsDesktop(QStringLiteral("12/Ann")));
-    QCOMPARE(*drive->folders(), QList<StorageFolder>({{QStringLiteral("Scans"), QStringLiteral("12/Ann/Scans")}}));
+    QCOMPARE(*drive->folders(),
+             QList<StorageFolder>({{QStringLiteral("Scans"), QStringLiteral("12/Ann/Scans")}}));
   }
 
   void failedCloudListingKeepsTheShownFiles() {
@@ -306,7 +319,8 @@ class DriveStoreTest : public QObject {
     fx->storage.addFailure(refused);
     test::await(drive->filesInFolderDesktop(QStringLiteral("12/Ann")));
     QCOMPARE(names(drive->files()), QStringList({"a.txt", "b.txt"}));
-    QVERIFY(log.contains(QStringLiteral("DEBUG: filesInFolderDesktop error: Exception: Storage list HTTP 503")));
+    QVERIFY(log.contains(
+        QStringLiteral("DEBUG: filesInFolderDesktop error: Exception: Storage list HTTP 503")));
     // One object whose metadata fails is still listed, without its figures.
     test::StorageStandIn::Failure broken;
     broken.operation = test::StorageStandIn::kMetadata;
@@ -322,14 +336,17 @@ class DriveStoreTest : public QObject {
   void olderListingLoadsMetadataInGroups() {
     drive = fx->makeDrive(StorageBackend::cloud);
     for (int i = 0; i < 7; ++i)
-      fx->storage.putObject(QStringLiteral("12/Ann/f%1.txt").arg(i), QByteArray(i * 1048576 / 4, 'x'));
+      fx->storage.putObject(QStringLiteral("12/Ann/f%1.txt").arg(i),
+                            QByteArray(i * 1048576 / 4, 'x'));
     test::await(drive->listFilesInFolder(QStringLiteral("12/Ann"), true));
     QCOMPARE(drive->files()->size(), 7);
-    QVERIFY(QTest::qWaitFor([&] {
-      for (const StorageItemPtr& item : *drive->files())
-        if (!item->hasMetadata) return false;
-      return true;
-    }, 5000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          for (const StorageItemPtr& item : *drive->files())
+            if (!item->hasMetadata) return false;
+          return true;
+        },
+        5000));
     QCOMPARE(fx->metadataCalls, 7);
     bool sawSix = false;
     for (const StorageItemPtr& item : *drive->files()) {
@@ -354,7 +371,9 @@ class DriveStoreTest : public QObject {
       writeFile(path, "x");
       QFile file(path);
       file.open(QIODevice::ReadWrite);
-      const int days = QString::fromLatin1(name) == QLatin1String("old.txt") ? 0 : QString::fromLatin1(name) == QLatin1String("middle.txt") ? 1 : 2;
+      const int days = QString::fromLatin1(name) == QLatin1String("old.txt")      ? 0
+                       : QString::fromLatin1(name) == QLatin1String("middle.txt") ? 1
+                                                                                  : 2;
       QVERIFY(file.setFileTime(base.addDays(days), QFileDevice::FileModificationTime));
     }
     test::await(drive->listFilesInFolder(QStringLiteral("12/Ann")));
@@ -363,8 +382,9 @@ class DriveStoreTest : public QObject {
 
   void cloudTreeCopy() {
     drive = fx->makeDrive(StorageBackend::cloud);
-    for (const char* name : {"12/.keep", "12/root.txt", "12/Ann/.keep", "12/Ann/a.txt", "12/Ann/sub/b.txt",
-                             "12/Empty/.keep", "12/Bob/x.txt", "12/Bob/y.txt", "13/Other/z.txt"})
+    for (const char* name :
+         {"12/.keep", "12/root.txt", "12/Ann/.keep", "12/Ann/a.txt", "12/Ann/sub/b.txt",
+          "12/Empty/.keep", "12/Bob/x.txt", "12/Bob/y.txt", "13/Other/z.txt"})
       fx->storage.putObject(QString::fromLatin1(name), QByteArray(name));
     test::StorageStandIn::Failure broken;
     broken.operation = test::StorageStandIn::kDownload;
@@ -375,10 +395,11 @@ class DriveStoreTest : public QObject {
     writeFile(target.filePath(QStringLiteral("Ann/local.txt")), "mine");
     test::LogCapture log;
     test::await(drive->syncCloudTreeToDesktop(target.path()));
-    QCOMPARE(entries(target.path()),
-             QStringList({"Ann", "Ann/a.txt", "Ann/local.txt", "Ann/sub", "Ann/sub/b.txt", "Bob", "Bob/y.txt", "Empty"}));
+    QCOMPARE(entries(target.path()), QStringList({"Ann", "Ann/a.txt", "Ann/local.txt", "Ann/sub",
+                                                  "Ann/sub/b.txt", "Bob", "Bob/y.txt", "Empty"}));
     QCOMPARE(readFile(target.filePath(QStringLiteral("Ann/a.txt"))), QByteArray("12/Ann/a.txt"));
-    QVERIFY(log.contains(QStringLiteral("Failed to download 12/Bob/x.txt: Exception: Storage download HTTP 503")));
+    QVERIFY(log.contains(
+        QStringLiteral("Failed to download 12/Bob/x.txt: Exception: Storage download HTTP 503")));
     QVERIFY(log.contains(QStringLiteral("Sync completed to: ") + target.path()));
     QVERIFY(!drive->isLoading());
 
@@ -393,8 +414,9 @@ class DriveStoreTest : public QObject {
   // Object names written by other clients never lead outside the target.
   void hostileCloudNamesStayInTheTarget() {
     drive = fx->makeDrive(StorageBackend::cloud);
-    for (const char* name : {"12/Ann/..", "12/Ann/a\\..\\..\\x.txt", "12/Ann/C:evil.txt", "12/../escape.txt",
-                             "12/C:x/y.txt", "12/Ann/ok.txt", "12/Ann/../../up.txt"})
+    for (const char* name :
+         {"12/Ann/..", "12/Ann/a\\..\\..\\x.txt", "12/Ann/C:evil.txt", "12/../escape.txt",
+          "12/C:x/y.txt", "12/Ann/ok.txt", "12/Ann/../../up.txt"})
       fx->storage.putObject(QString::fromLatin1(name), "bad");
     QTemporaryDir parent;
     const QString target = parent.filePath(QStringLiteral("sync"));
@@ -409,10 +431,12 @@ class DriveStoreTest : public QObject {
     writeFile(fx->root() + QStringLiteral("/12/Ann/a.txt"), "A");
     QTemporaryDir target;
     test::await(drive->syncCloudTreeToDesktop(target.path()));
-    QCOMPARE(entries(target.path()), QStringList({"12", "12/Ann", "12/Ann/.keep", "12/Ann/.meta.json", "12/Ann/a.txt"}));
+    QCOMPARE(entries(target.path()),
+             QStringList({"12", "12/Ann", "12/Ann/.keep", "12/Ann/.meta.json", "12/Ann/a.txt"}));
     // A target inside the drive folder would copy itself without end.
     QVERIFY(failureOf(drive->syncCloudTreeToDesktop(fx->root() + QStringLiteral("/copy")))
-                .startsWith(QStringLiteral("Exception: The target folder and the drive folder overlap")));
+                .startsWith(
+                    QStringLiteral("Exception: The target folder and the drive folder overlap")));
   }
 };
 

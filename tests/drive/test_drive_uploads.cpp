@@ -1,14 +1,13 @@
 // The upload queue, the image and grid-file uploads and the avatar upload.
 #include <QCborArray>
+#include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QRegularExpression>
 #include <QTest>
 
-#include <QCoro/QCoroTimer>
-
 #include "drive/drive_fixture.h"
-#include "utils/exception.h"
 #include "services/storage/image_upload.h"
+#include "utils/exception.h"
 #include "utils/shared_preferences.h"
 
 using namespace vexo;
@@ -54,7 +53,8 @@ struct QueueWatcher {
 };
 
 bool drained(const DriveProvider& drive) {
-  return QTest::qWaitFor([&drive] { return !drive.isProcessingQueue() && drive.uploadQueue().isEmpty(); }, 10000);
+  return QTest::qWaitFor(
+      [&drive] { return !drive.isProcessingQueue() && drive.uploadQueue().isEmpty(); }, 10000);
 }
 
 }  // namespace
@@ -88,10 +88,12 @@ class DriveUploadsTest : public QObject {
   // Three picked files: queued in the dialog's order, one worker.
   void pickedFilesGoUpInOrder() {
     useBackend(StorageBackend::cloud);
-    const QStringList picked = {fx->localFile("a.pdf", "AAAA"), fx->localFile("b.txt", "B"), fx->localFile("c", "C")};
-    test::fakeChannel(QStringLiteral("vexo/file_dialogs"), [&](const QString&, const QCborValue&) -> QCborValue {
-      return QCborArray::fromStringList(picked);
-    });
+    const QStringList picked = {fx->localFile("a.pdf", "AAAA"), fx->localFile("b.txt", "B"),
+                                fx->localFile("c", "C")};
+    test::fakeChannel(QStringLiteral("vexo/file_dialogs"),
+                      [&](const QString&, const QCborValue&) -> QCborValue {
+                        return QCborArray::fromStringList(picked);
+                      });
     QueueWatcher watcher(*drive);
     int workers = 0;
     connect(drive.get(), &DriveProvider::changed, this, [&, busy = false]() mutable {
@@ -108,11 +110,16 @@ class DriveUploadsTest : public QObject {
     QCOMPARE(watcher.progress.value("a.pdf").last(), 1.0);
     QVERIFY(watcher.progress.value("a.pdf").contains(0.5));
     // Content type by extension, none when unknown; the upload time in UTC.
-    QCOMPARE(fx->putArguments.at(0).value("contentType").toString(), QStringLiteral("application/pdf"));
+    QCOMPARE(fx->putArguments.at(0).value("contentType").toString(),
+             QStringLiteral("application/pdf"));
     QVERIFY(fx->putArguments.at(2).value("contentType").isNull());
-    const QString modified = fx->putArguments.at(0).value("customMetadata").toMap().value("modifiedTime").toString();
-    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z$")).match(modified).hasMatch(),
-             qPrintable(modified));
+    const QString modified =
+        fx->putArguments.at(0).value("customMetadata").toMap().value("modifiedTime").toString();
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z$"))
+            .match(modified)
+            .hasMatch(),
+        qPrintable(modified));
     QCOMPARE(fx->storage.objectBytes(QStringLiteral("12/Ann/b.txt")), QByteArray("B"));
   }
 
@@ -121,7 +128,8 @@ class DriveUploadsTest : public QObject {
     QueueWatcher watcher(*drive);
     test::LogCapture log;
     fx->putFailuresLeft = 2;
-    drive->enqueueLocalFileForUpload(QStringLiteral("12/Ann"), QStringLiteral("a.txt"), fx->localFile("a.txt", "AAAA"));
+    drive->enqueueLocalFileForUpload(QStringLiteral("12/Ann"), QStringLiteral("a.txt"),
+                                     fx->localFile("a.txt", "AAAA"));
     QVERIFY(drained(*drive));
     QCOMPARE(watcher.statuses.value("a.txt").last(), QStringLiteral("completed"));
     QCOMPARE(waits, QList<std::chrono::milliseconds>({2000ms, 4000ms}));
@@ -138,8 +146,10 @@ class DriveUploadsTest : public QObject {
     QueueWatcher watcher(*drive);
     test::LogCapture log;
     fx->putFailuresLeft = 4;
-    drive->enqueueLocalFileForUpload(QStringLiteral("12/Ann"), QStringLiteral("a.txt"), fx->localFile("a.txt", "A"));
-    drive->enqueueLocalFileForUpload(QStringLiteral("12/Ann"), QStringLiteral("b.txt"), fx->localFile("b.txt", "B"));
+    drive->enqueueLocalFileForUpload(QStringLiteral("12/Ann"), QStringLiteral("a.txt"),
+                                     fx->localFile("a.txt", "A"));
+    drive->enqueueLocalFileForUpload(QStringLiteral("12/Ann"), QStringLiteral("b.txt"),
+                                     fx->localFile("b.txt", "B"));
     QVERIFY(drained(*drive));
     QCOMPARE(waits, QList<std::chrono::milliseconds>({2000ms, 4000ms, 6000ms}));
     QCOMPARE(log.lines().filter(QStringLiteral("Retry ")),
@@ -154,10 +164,12 @@ class DriveUploadsTest : public QObject {
   void deviceUploadsLandAtOnce() {
     useBackend(StorageBackend::device);
     QueueWatcher watcher(*drive);
-    drive->enqueueLocalFileForUpload(QStringLiteral("12/Ann"), QStringLiteral("x.txt"), fx->localFile("x.txt", "X"));
+    drive->enqueueLocalFileForUpload(QStringLiteral("12/Ann"), QStringLiteral("x.txt"),
+                                     fx->localFile("x.txt", "X"));
     // A full folder path (an offline page's folder) is used as it is.
     const QString absolute = fx->scratch.filePath(QStringLiteral("offline/Ann"));
-    drive->enqueueLocalFileForUpload(absolute, QStringLiteral("y.txt"), fx->localFile("y.txt", "Y"));
+    drive->enqueueLocalFileForUpload(absolute, QStringLiteral("y.txt"),
+                                     fx->localFile("y.txt", "Y"));
     QVERIFY(drained(*drive));
     QCOMPARE(readFile(fx->root() + QStringLiteral("/12/Ann/x.txt")), QByteArray("X"));
     QCOMPARE(readFile(absolute + QStringLiteral("/y.txt")), QByteArray("Y"));
@@ -173,10 +185,13 @@ class DriveUploadsTest : public QObject {
     QueueWatcher watcher(*drive);
     test::LogCapture log;
     SharedPreferences::instance().setString(QStringLiteral("cloud_sync_path"), fx->root());
-    drive->enqueueLocalFileForUpload(QStringLiteral("12/Ann"), QStringLiteral("a.txt"), fx->localFile("a.txt", "A"));
-    drive->enqueueLocalFileForUpload(QStringLiteral("12/Ann"), QStringLiteral("b.txt"), fx->localFile("b.txt", "B"));
+    drive->enqueueLocalFileForUpload(QStringLiteral("12/Ann"), QStringLiteral("a.txt"),
+                                     fx->localFile("a.txt", "A"));
+    drive->enqueueLocalFileForUpload(QStringLiteral("12/Ann"), QStringLiteral("b.txt"),
+                                     fx->localFile("b.txt", "B"));
     const QString absolute = fx->scratch.filePath(QStringLiteral("offline"));
-    drive->enqueueLocalFileForUpload(absolute, QStringLiteral("c.txt"), fx->localFile("c.txt", "C"));
+    drive->enqueueLocalFileForUpload(absolute, QStringLiteral("c.txt"),
+                                     fx->localFile("c.txt", "C"));
     auto switching = drive->changeSwitch(true);
     QVERIFY(drive->backend() == StorageBackend::device);
     QVERIFY(drained(*drive));
@@ -192,7 +207,8 @@ class DriveUploadsTest : public QObject {
     useBackend(StorageBackend::cloud);
     drive->cacheMetadata(QStringLiteral("12/Ann/a.txt"), CloudStorageObject());
     drive->cacheMetadata(QStringLiteral("12/Ann/other.txt"), CloudStorageObject());
-    drive->enqueueLocalFileForUpload(QStringLiteral("12/Ann"), QStringLiteral("a.txt"), fx->localFile("a.txt", "A"));
+    drive->enqueueLocalFileForUpload(QStringLiteral("12/Ann"), QStringLiteral("a.txt"),
+                                     fx->localFile("a.txt", "A"));
     QVERIFY(drained(*drive));
     QVERIFY(!drive->metadataCache().contains(QStringLiteral("12/Ann/a.txt")));
     QVERIFY(drive->metadataCache().contains(QStringLiteral("12/Ann/other.txt")));
@@ -203,8 +219,10 @@ class DriveUploadsTest : public QObject {
     useBackend(StorageBackend::cloud);
     drive->updatePage(12, QStringLiteral("12/Ann"), QStringLiteral("Ann"));
     fx->storage.putObject(QStringLiteral("12/Ann/.keep"), QByteArray());
-    drive->enqueueLocalFileForUpload(QStringLiteral("12/Ann"), QStringLiteral("a.m4a"), fx->localFile("a.m4a", "A"));
-    drive->enqueueLocalFileForUpload(QStringLiteral("12/Ann"), QStringLiteral("a.m4a.transcript.txt"),
+    drive->enqueueLocalFileForUpload(QStringLiteral("12/Ann"), QStringLiteral("a.m4a"),
+                                     fx->localFile("a.m4a", "A"));
+    drive->enqueueLocalFileForUpload(QStringLiteral("12/Ann"),
+                                     QStringLiteral("a.m4a.transcript.txt"),
                                      fx->localFile("t.txt", "T"));
     QVERIFY(drained(*drive));
     QVERIFY(QTest::qWaitFor([&] { return drive->files() && drive->files()->size() == 1; }, 5000));
@@ -216,15 +234,18 @@ class DriveUploadsTest : public QObject {
   void signingOutDropsTheQueueAndStopsTheWorker() {
     useBackend(StorageBackend::cloud);
     test::FakeSecretStore secrets;
-    drive->enqueueLocalFileForUpload(QStringLiteral("12/Ann"), QStringLiteral("a.txt"), fx->localFile("a.txt", "A"));
-    drive->enqueueLocalFileForUpload(QStringLiteral("12/Ann"), QStringLiteral("b.txt"), fx->localFile("b.txt", "B"));
+    drive->enqueueLocalFileForUpload(QStringLiteral("12/Ann"), QStringLiteral("a.txt"),
+                                     fx->localFile("a.txt", "A"));
+    drive->enqueueLocalFileForUpload(QStringLiteral("12/Ann"), QStringLiteral("b.txt"),
+                                     fx->localFile("b.txt", "B"));
     QVERIFY(drive->isProcessingQueue());
     test::await(drive->signOut());
     QVERIFY(drive->uploadQueue().isEmpty());
     QVERIFY(QTest::qWaitFor([&] { return !drive->isProcessingQueue(); }, 5000));
     // A later upload starts the worker again.
     SharedPreferences::instance().setInt(QStringLiteral("doctorId"), 12);
-    drive->enqueueLocalFileForUpload(QStringLiteral("12/Ann"), QStringLiteral("c.txt"), fx->localFile("c.txt", "C"));
+    drive->enqueueLocalFileForUpload(QStringLiteral("12/Ann"), QStringLiteral("c.txt"),
+                                     fx->localFile("c.txt", "C"));
     QVERIFY(drained(*drive));
     QVERIFY(fx->storage.hasObject(QStringLiteral("12/Ann/c.txt")));
   }
@@ -232,14 +253,19 @@ class DriveUploadsTest : public QObject {
   void gridFiles() {
     useBackend(StorageBackend::cloud);
     test::LogCapture log;
-    test::await(drive->uploadCSVToStorage(QStringLiteral("12/Sheet/data.csv"), QStringLiteral("Name|text\nÄnn\n")));
-    QCOMPARE(fx->storage.objectMetadata(QStringLiteral("12/Sheet/data.csv")).value("contentType").toString(),
+    test::await(drive->uploadCSVToStorage(QStringLiteral("12/Sheet/data.csv"),
+                                          QStringLiteral("Name|text\nÄnn\n")));
+    QCOMPARE(fx->storage.objectMetadata(QStringLiteral("12/Sheet/data.csv"))
+                 .value("contentType")
+                 .toString(),
              QStringLiteral("text/csv"));
     QCOMPARE(test::await(drive->readCSVFromStorage(QStringLiteral("12/Sheet/data.csv"))),
              std::optional<QString>(QStringLiteral("Name|text\nÄnn\n")));
-    QCOMPARE(test::await(drive->readCSVFromStorage(QStringLiteral("12/Sheet/missing.csv"))), std::optional<QString>());
+    QCOMPARE(test::await(drive->readCSVFromStorage(QStringLiteral("12/Sheet/missing.csv"))),
+             std::optional<QString>());
     fx->storage.putObject(QStringLiteral("12/Sheet/bad.csv"), QByteArray("\xff\xfe\xfa"));
-    QCOMPARE(test::await(drive->readCSVFromStorage(QStringLiteral("12/Sheet/bad.csv"))), std::optional<QString>());
+    QCOMPARE(test::await(drive->readCSVFromStorage(QStringLiteral("12/Sheet/bad.csv"))),
+             std::optional<QString>());
     QVERIFY(!log.contains(QStringLiteral("Error reading CSV")));
     // A path on this computer is no object name.
     QVERIFY(failureOf(drive->uploadCSVToStorage(fx->scratch.filePath("x.csv"), QStringLiteral("x")))
@@ -256,18 +282,26 @@ class DriveUploadsTest : public QObject {
     QVERIFY(drive->deviceRootPath().isEmpty());
     const QString full = fx->scratch.filePath(QStringLiteral("sync/Ann/data.csv"));
     test::await(drive->uploadCSVToStorage(full, QStringLiteral("a,b")));
-    QCOMPARE(test::await(drive->readCSVFromStorage(full)), std::optional<QString>(QStringLiteral("a,b")));
-    QCOMPARE(failureOf(drive->uploadCSVToStorage(QStringLiteral("12/Ann/data.csv"), QStringLiteral("x"))),
+    QCOMPARE(test::await(drive->readCSVFromStorage(full)),
+             std::optional<QString>(QStringLiteral("a,b")));
+    QCOMPARE(failureOf(
+                 drive->uploadCSVToStorage(QStringLiteral("12/Ann/data.csv"), QStringLiteral("x"))),
              QStringLiteral("Exception: Device root not initialized"));
-    QCOMPARE(test::await(drive->readCSVFromStorage(QStringLiteral("12/Ann/data.csv"))), std::optional<QString>());
+    QCOMPARE(test::await(drive->readCSVFromStorage(QStringLiteral("12/Ann/data.csv"))),
+             std::optional<QString>());
 
     SharedPreferences::instance().setInt(QStringLiteral("doctorId"), 12);
     drive = fx->makeDrive(StorageBackend::device);
-    test::await(drive->uploadCSVToStorage(QStringLiteral("12/Ann/data.csv"), QStringLiteral("c,d")));
+    test::await(
+        drive->uploadCSVToStorage(QStringLiteral("12/Ann/data.csv"), QStringLiteral("c,d")));
     QCOMPARE(readFile(fx->root() + QStringLiteral("/12/Ann/data.csv")), QByteArray("c,d"));
-    QCOMPARE(test::await(drive->readCSVFromStorage(QStringLiteral("12/Ann/missing.csv"))), std::optional<QString>());
-    QVERIFY(!failureOf(drive->uploadCSVToStorage(QStringLiteral("12/../../x.csv"), QStringLiteral("x"))).isEmpty());
-    QCOMPARE(test::await(drive->readCSVFromStorage(QStringLiteral("12/../../x.csv"))), std::optional<QString>());
+    QCOMPARE(test::await(drive->readCSVFromStorage(QStringLiteral("12/Ann/missing.csv"))),
+             std::optional<QString>());
+    QVERIFY(
+        !failureOf(drive->uploadCSVToStorage(QStringLiteral("12/../../x.csv"), QStringLiteral("x")))
+             .isEmpty());
+    QCOMPARE(test::await(drive->readCSVFromStorage(QStringLiteral("12/../../x.csv"))),
+             std::optional<QString>());
     QVERIFY(!QFileInfo::exists(fx->scratch.filePath(QStringLiteral("x.csv"))));
   }
 
@@ -275,35 +309,41 @@ class DriveUploadsTest : public QObject {
     useBackend(StorageBackend::cloud);
     test::LogCapture log;
     const QString image = fx->localFile(QStringLiteral("img.png"), "PNG");
-    const std::optional<QString> url =
-        test::await(drive->uploadImageToStorage(QStringLiteral("12/Sheet/images/img_1.jpg"), image));
+    const std::optional<QString> url = test::await(
+        drive->uploadImageToStorage(QStringLiteral("12/Sheet/images/img_1.jpg"), image));
     QVERIFY(url && url->contains(QStringLiteral("alt=media&token=")));
-    QCOMPARE(fx->storage.objectMetadata(QStringLiteral("12/Sheet/images/img_1.jpg")).value("contentType").toString(),
+    QCOMPARE(fx->storage.objectMetadata(QStringLiteral("12/Sheet/images/img_1.jpg"))
+                 .value("contentType")
+                 .toString(),
              QStringLiteral("image/png"));
     const QString missing = fx->scratch.filePath(QStringLiteral("missing.jpg"));
-    QCOMPARE(test::await(drive->uploadImageToStorage(QStringLiteral("12/Sheet/images/x.jpg"), missing)),
-             std::optional<QString>());
+    QCOMPARE(
+        test::await(drive->uploadImageToStorage(QStringLiteral("12/Sheet/images/x.jpg"), missing)),
+        std::optional<QString>());
     QVERIFY(log.contains(QStringLiteral("Image file not found: ") + missing));
 
     drive = fx->makeDrive(StorageBackend::device);
-    const std::optional<QString> local =
-        test::await(drive->uploadImageToStorage(QStringLiteral("12/Sheet/images/img_2.jpg"), image));
-    const QString expected = QDir::cleanPath(fx->root()) + QStringLiteral("/12/Sheet/images/img_2.jpg");
+    const std::optional<QString> local = test::await(
+        drive->uploadImageToStorage(QStringLiteral("12/Sheet/images/img_2.jpg"), image));
+    const QString expected =
+        QDir::cleanPath(fx->root()) + QStringLiteral("/12/Sheet/images/img_2.jpg");
     QCOMPARE(local, std::optional<QString>(QStringLiteral("file://") + expected));
     QCOMPARE(readFile(expected), QByteArray("PNG"));
     const QString absolute = fx->scratch.filePath(QStringLiteral("elsewhere/img_3.jpg"));
     QCOMPARE(test::await(drive->uploadImageToStorage(absolute, image)),
              std::optional<QString>(QStringLiteral("file://") + absolute));
-    QCOMPARE(test::await(drive->uploadImageToStorage(QStringLiteral("12/Sheet/images/y.jpg"), missing)),
-             std::optional<QString>());
+    QCOMPARE(
+        test::await(drive->uploadImageToStorage(QStringLiteral("12/Sheet/images/y.jpg"), missing)),
+        std::optional<QString>());
   }
 
   // Two pictures with the same file name never replace each other.
   void avatarsAreNamedByUuid() {
     QString picked = fx->localFile(QStringLiteral("SCAN.JPG"), "JPEG");
-    test::fakeChannel(QStringLiteral("vexo/file_dialogs"), [&](const QString&, const QCborValue&) -> QCborValue {
-      return picked.isEmpty() ? QCborArray() : QCborArray::fromStringList({picked});
-    });
+    test::fakeChannel(
+        QStringLiteral("vexo/file_dialogs"), [&](const QString&, const QCborValue&) -> QCborValue {
+          return picked.isEmpty() ? QCborArray() : QCborArray::fromStringList({picked});
+        });
     QList<std::optional<QString>> reported;
     auto callback = [&reported](const std::optional<QString>& url) { reported.append(url); };
     const std::optional<QString> first = test::await(image_upload::uploadProfile(callback));
@@ -311,10 +351,13 @@ class DriveUploadsTest : public QObject {
     QVERIFY(first && second && *first != *second);
     QCOMPARE(reported, QList<std::optional<QString>>({first, second}));
     QCOMPARE(fx->putPaths.size(), 2);
-    const QRegularExpression name(QStringLiteral("^Patients-Avatar/[0-9a-f]{8}-[0-9a-f]{4}-1[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\\.JPG$"));
+    const QRegularExpression name(QStringLiteral(
+        "^Patients-Avatar/"
+        "[0-9a-f]{8}-[0-9a-f]{4}-1[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\\.JPG$"));
     for (const QString& path : fx->putPaths) {
       QVERIFY2(name.match(path).hasMatch(), qPrintable(path));
-      QCOMPARE(fx->storage.objectMetadata(path).value("contentType").toString(), QStringLiteral("image/jpeg"));
+      QCOMPARE(fx->storage.objectMetadata(path).value("contentType").toString(),
+               QStringLiteral("image/jpeg"));
     }
     // Cancelled: nothing uploaded, the callback gets nothing once.
     picked.clear();
@@ -333,14 +376,22 @@ class DriveUploadsTest : public QObject {
   void contentTypesOfAvatars_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("type");
-    QTest::newRow("png") << "a.png" << "image/png";
-    QTest::newRow("JPG") << "a.JPG" << "image/jpeg";
-    QTest::newRow("jpeg") << "a.jpeg" << "image/jpeg";
-    QTest::newRow("webp") << "a.webp" << "image/webp";
-    QTest::newRow("HEIC") << "a.HEIC" << "image/heic";
-    QTest::newRow("bmp") << "a.bmp" << "image/bmp";
-    QTest::newRow("gif") << "a.gif" << "application/octet-stream";
-    QTest::newRow("none") << "a" << "application/octet-stream";
+    QTest::newRow("png") << "a.png"
+                         << "image/png";
+    QTest::newRow("JPG") << "a.JPG"
+                         << "image/jpeg";
+    QTest::newRow("jpeg") << "a.jpeg"
+                          << "image/jpeg";
+    QTest::newRow("webp") << "a.webp"
+                          << "image/webp";
+    QTest::newRow("HEIC") << "a.HEIC"
+                          << "image/heic";
+    QTest::newRow("bmp") << "a.bmp"
+                         << "image/bmp";
+    QTest::newRow("gif") << "a.gif"
+                         << "application/octet-stream";
+    QTest::newRow("none") << "a"
+                          << "application/octet-stream";
   }
   void contentTypesOfAvatars() {
     QFETCH(QString, name);

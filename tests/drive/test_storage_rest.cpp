@@ -104,7 +104,8 @@ class StorageRestTest : public QObject {
   void emptyPageTokenEndsTheListing() {
     test::HttpStandIn& server = useServer();
     server.script("GET", "/v0/b/" + fx->storage.bucket() + "/o",
-                  test::ScriptedReply::json(R"({"items":[{"name":"12/a"}],"prefixes":["12/b/"],"nextPageToken":""})"));
+                  test::ScriptedReply::json(
+                      R"({"items":[{"name":"12/a"}],"prefixes":["12/b/"],"nextPageToken":""})"));
     const StorageListResult result = test::await(DesktopStorageRest::list(QStringLiteral("12")));
     QCOMPARE(result.items, QStringList({"12/a"}));
     QCOMPARE(result.prefixes, QStringList({"12/b"}));
@@ -143,9 +144,12 @@ class StorageRestTest : public QObject {
   void metadataIsRead() {
     test::HttpStandIn& server = useServer();
     const QString base = "/v0/b/" + fx->storage.bucket() + "/o/";
-    server.script("GET", base + "a", test::ScriptedReply::json(
-        R"({"size":"123","updated":"2024-01-15T10:30:00.123Z","contentType":"application/pdf","downloadTokens":"t1,t2"})"));
-    server.script("GET", base + "b", test::ScriptedReply::json(R"({"size":"x","updated":"yesterday"})"));
+    server.script(
+        "GET", base + "a",
+        test::ScriptedReply::json(
+            R"({"size":"123","updated":"2024-01-15T10:30:00.123Z","contentType":"application/pdf","downloadTokens":"t1,t2"})"));
+    server.script("GET", base + "b",
+                  test::ScriptedReply::json(R"({"size":"x","updated":"yesterday"})"));
     const StorageObjectMetadata a = test::await(DesktopStorageRest::metadata(QStringLiteral("a")));
     QCOMPARE(a.size, std::optional<qint64>(123));
     QCOMPARE(a.updated->toUTC(), QDateTime(QDate(2024, 1, 15), QTime(10, 30, 0, 123), Qt::UTC));
@@ -166,14 +170,16 @@ class StorageRestTest : public QObject {
     fx->storage.addFailure(refused);
     QCOMPARE(failureOf(DesktopStorageRest::deleteObject(QStringLiteral("12/x"))),
              QStringLiteral("Exception: Storage delete HTTP 403 for \"12/x\""));
-    QCOMPARE(failureOf(DesktopStorageRest::list(QStringLiteral("12"))),
-             QStringLiteral("Exception: Storage list HTTP 403 for \"12/\": {\"error\":\"denied\"}"));
+    QCOMPARE(
+        failureOf(DesktopStorageRest::list(QStringLiteral("12"))),
+        QStringLiteral("Exception: Storage list HTTP 403 for \"12/\": {\"error\":\"denied\"}"));
     QCOMPARE(failureOf(DesktopStorageRest::metadata(QStringLiteral("12/y"))),
              QStringLiteral("Exception: Storage metadata HTTP 403 for \"12/y\""));
     QCOMPARE(failureOf(DesktopStorageRest::downloadBytes(QStringLiteral("12/y"))),
              QStringLiteral("Exception: Storage download HTTP 403 for \"12/y\""));
-    QCOMPARE(failureOf(DesktopStorageRest::uploadBytes(QStringLiteral("12/y"), "y", std::nullopt)),
-             QStringLiteral("Exception: Storage upload HTTP 403 for \"12/y\": {\"error\":\"denied\"}"));
+    QCOMPARE(
+        failureOf(DesktopStorageRest::uploadBytes(QStringLiteral("12/y"), "y", std::nullopt)),
+        QStringLiteral("Exception: Storage upload HTTP 403 for \"12/y\": {\"error\":\"denied\"}"));
   }
 
   void deleteAnswering200Succeeds() {
@@ -186,8 +192,8 @@ class StorageRestTest : public QObject {
   }
 
   void uploadsCarryTypeAndToken() {
-    const std::optional<QString> url =
-        test::await(DesktopStorageRest::uploadBytes(QStringLiteral("12/a.bin"), "abc", std::nullopt));
+    const std::optional<QString> url = test::await(
+        DesktopStorageRest::uploadBytes(QStringLiteral("12/a.bin"), "abc", std::nullopt));
     const test::RecordedRequest upload = fx->storage.http().requests().last();
     QCOMPARE(upload.header("content-type"), QStringLiteral("application/octet-stream"));
     QCOMPARE(upload.header("authorization"), QStringLiteral("Firebase id-token-1"));
@@ -203,21 +209,26 @@ class StorageRestTest : public QObject {
     fx->storage.setRequiredIdToken(QStringLiteral("id-token-1"));
     const QString failure = failureOf(DesktopStorageRest::list(QStringLiteral("12")));
     QVERIFY(failure.startsWith(QStringLiteral("Exception: Storage list HTTP 401")));
-    QVERIFY(!fx->storage.http().requests().last().headers.contains(QStringLiteral("authorization")));
+    QVERIFY(
+        !fx->storage.http().requests().last().headers.contains(QStringLiteral("authorization")));
   }
 
   void uploadReplyWithoutTokensGivesNoUrl() {
     test::HttpStandIn& server = useServer();
-    server.script("POST", "/v0/b/" + fx->storage.bucket() + "/o", test::ScriptedReply::json(R"({"name":"a"})"));
-    QCOMPARE(test::await(DesktopStorageRest::uploadString(QStringLiteral("a"), QStringLiteral("x,y"))),
-             std::optional<QString>());
+    server.script("POST", "/v0/b/" + fx->storage.bucket() + "/o",
+                  test::ScriptedReply::json(R"({"name":"a"})"));
+    QCOMPARE(
+        test::await(DesktopStorageRest::uploadString(QStringLiteral("a"), QStringLiteral("x,y"))),
+        std::optional<QString>());
     QCOMPARE(server.requests().last().header("content-type"), QStringLiteral("text/csv"));
   }
 
   void notJsonFailsWithTheDecoderError() {
     test::HttpStandIn& server = useServer();
-    server.script("GET", "/v0/b/" + fx->storage.bucket() + "/o", test::ScriptedReply::json("<html>"));
-    QVERIFY(failureOf(DesktopStorageRest::list(QStringLiteral("12"))).startsWith("Exception: FormatException"));
+    server.script("GET", "/v0/b/" + fx->storage.bucket() + "/o",
+                  test::ScriptedReply::json("<html>"));
+    QVERIFY(failureOf(DesktopStorageRest::list(QStringLiteral("12")))
+                .startsWith("Exception: FormatException"));
   }
 
   void stalledRequestsTimeOut() {
@@ -227,7 +238,8 @@ class StorageRestTest : public QObject {
     fx->storage.addFailure(stall);
     QCOMPARE(failureOf(DesktopStorageRest::list(QStringLiteral("12"))),
              QStringLiteral("Exception: Storage list timed out for \"12/\""));
-    QCOMPARE(failureOf(DesktopStorageRest::downloadToFile(QStringLiteral("12/x"), fx->scratch.filePath("x"))),
+    QCOMPARE(failureOf(DesktopStorageRest::downloadToFile(QStringLiteral("12/x"),
+                                                          fx->scratch.filePath("x"))),
              QStringLiteral("Exception: Storage download timed out for \"12/x\""));
     QVERIFY(!QFile::exists(fx->scratch.filePath("x")));
   }
@@ -242,15 +254,17 @@ class StorageRestTest : public QObject {
     cut.operation = test::StorageStandIn::kDownload;
     cut.truncateAfter = 1000;
     fx->storage.addFailure(cut);
-    QVERIFY(failureOf(DesktopStorageRest::downloadToFile(QStringLiteral("12/big.bin"), target))
-                .startsWith(QStringLiteral("Exception: Storage download failed for \"12/big.bin\"")));
+    QVERIFY(
+        failureOf(DesktopStorageRest::downloadToFile(QStringLiteral("12/big.bin"), target))
+            .startsWith(QStringLiteral("Exception: Storage download failed for \"12/big.bin\"")));
     QCOMPARE(readAll(target), QByteArray("old content"));
     // Cut once: whatever Qt does next, the target is old or whole.
     for (int i = 0; i < 10; ++i) {
       fx->storage.clearFailures();
       cut.times = 1;
       fx->storage.addFailure(cut);
-      const QString failure = failureOf(DesktopStorageRest::downloadToFile(QStringLiteral("12/big.bin"), target));
+      const QString failure =
+          failureOf(DesktopStorageRest::downloadToFile(QStringLiteral("12/big.bin"), target));
       const QByteArray now = readAll(target);
       QVERIFY2(now == content || (now == "old content" && !failure.isEmpty()), qPrintable(failure));
     }

@@ -46,9 +46,7 @@ ScriptedReply errorReply(int status, const QString& message) {
   return jsonReply(status, body);
 }
 
-QString nowText() {
-  return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-}
+QString nowText() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
 
 bool nameMatches(const QString& pattern, const QString& name) {
   if (pattern.isEmpty()) return true;
@@ -75,7 +73,9 @@ class MultipartReader {
       const qsizetype secondHeadersEnd = buffer_.indexOf("\r\n\r\n", jsonEnd + 2);
       if (secondHeadersEnd < 0) return true;
       if (!buffer_.startsWith(delimiter_)) return fail();
-      metadata_ = QJsonDocument::fromJson(buffer_.mid(firstHeadersEnd + 4, jsonEnd - firstHeadersEnd - 4)).object();
+      metadata_ =
+          QJsonDocument::fromJson(buffer_.mid(firstHeadersEnd + 4, jsonEnd - firstHeadersEnd - 4))
+              .object();
       const QByteArray dataHeaders = buffer_.mid(jsonEnd, secondHeadersEnd - jsonEnd);
       for (const QByteArray& line : dataHeaders.split('\n')) {
         const QByteArray trimmed = line.trimmed();
@@ -141,7 +141,8 @@ struct StorageStandIn::Impl {
   QString metaPath(const QString& name) const { return dataPath(name) + QStringLiteral(".json"); }
 
   void load() {
-    const QFileInfoList entries = QDir(objectsDir).entryInfoList({QStringLiteral("*.json")}, QDir::Files);
+    const QFileInfoList entries =
+        QDir(objectsDir).entryInfoList({QStringLiteral("*.json")}, QDir::Files);
     for (const QFileInfo& entry : entries) {
       QFile file(entry.absoluteFilePath());
       if (!file.open(QIODevice::ReadOnly)) continue;
@@ -155,7 +156,8 @@ struct StorageStandIn::Impl {
   void storeMeta(const QString& name, const QJsonObject& meta) {
     objects[name] = meta;
     QFile file(metaPath(name));
-    if (file.open(QIODevice::WriteOnly)) file.write(QJsonDocument(meta).toJson(QJsonDocument::Compact));
+    if (file.open(QIODevice::WriteOnly))
+      file.write(QJsonDocument(meta).toJson(QJsonDocument::Compact));
   }
 
   QJsonObject makeMeta(const QString& name, qint64 size, const QString& contentType,
@@ -173,7 +175,8 @@ struct StorageStandIn::Impl {
     meta.insert(QStringLiteral("storageClass"), QStringLiteral("STANDARD"));
     meta.insert(QStringLiteral("size"), QString::number(size));
     meta.insert(QStringLiteral("contentEncoding"), QStringLiteral("identity"));
-    meta.insert(QStringLiteral("downloadTokens"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+    meta.insert(QStringLiteral("downloadTokens"),
+                QUuid::createUuid().toString(QUuid::WithoutBraces));
     if (!custom.isEmpty()) meta.insert(QStringLiteral("metadata"), custom);
     return meta;
   }
@@ -226,17 +229,20 @@ struct StorageStandIn::Impl {
       return true;
     }
     if (!path.startsWith(base + QLatin1Char('/'))) return false;
-    *object = QString::fromUtf8(QByteArray::fromPercentEncoding(path.mid(base.size() + 1).toUtf8()));
+    *object =
+        QString::fromUtf8(QByteArray::fromPercentEncoding(path.mid(base.size() + 1).toUtf8()));
     return true;
   }
 
   ScriptedReply list(const RecordedRequest& request) {
     const QMap<QString, QString> query = parseQuery(request.query);
     const QString prefix = query.value(QStringLiteral("prefix"));
-    if (auto failure = failureFor(QString::fromLatin1(kList), prefix)) return failureReply(*failure);
+    if (auto failure = failureFor(QString::fromLatin1(kList), prefix))
+      return failureReply(*failure);
     if (!authorised(request)) return errorReply(401, QStringLiteral("Permission denied."));
     const QString delimiter = query.value(QStringLiteral("delimiter"));
-    const QString after = QString::fromUtf8(QByteArray::fromBase64(query.value(QStringLiteral("pageToken")).toLatin1()));
+    const QString after = QString::fromUtf8(
+        QByteArray::fromBase64(query.value(QStringLiteral("pageToken")).toLatin1()));
     int pageSize = options.pageSize;
     if (query.contains(QStringLiteral("maxResults")))
       pageSize = std::max(1, query.value(QStringLiteral("maxResults")).toInt());
@@ -281,7 +287,8 @@ struct StorageStandIn::Impl {
     QJsonObject body;
     body.insert(QStringLiteral("prefixes"), prefixes);
     body.insert(QStringLiteral("items"), items);
-    if (more) body.insert(QStringLiteral("nextPageToken"), QString::fromLatin1(last.toUtf8().toBase64()));
+    if (more)
+      body.insert(QStringLiteral("nextPageToken"), QString::fromLatin1(last.toUtf8().toBase64()));
     return jsonReply(200, body);
   }
 
@@ -306,7 +313,8 @@ struct StorageStandIn::Impl {
       return jsonReply(200, meta);
     }
     if (query.contains(QStringLiteral("token"))) {
-      const QStringList tokens = meta.value(QStringLiteral("downloadTokens")).toString().split(QLatin1Char(','));
+      const QStringList tokens =
+          meta.value(QStringLiteral("downloadTokens")).toString().split(QLatin1Char(','));
       if (!tokens.contains(query.value(QStringLiteral("token"))))
         return errorReply(403, QStringLiteral("Permission denied."));
     } else if (!authorised(request)) {
@@ -325,8 +333,10 @@ struct StorageStandIn::Impl {
 
   ScriptedReply remove(const RecordedRequest& request) {
     std::optional<QString> object;
-    if (!parsePath(request.path, &object) || !object) return errorReply(404, QStringLiteral("Not found."));
-    if (auto failure = failureFor(QString::fromLatin1(kDelete), *object)) return failureReply(*failure);
+    if (!parsePath(request.path, &object) || !object)
+      return errorReply(404, QStringLiteral("Not found."));
+    if (auto failure = failureFor(QString::fromLatin1(kDelete), *object))
+      return failureReply(*failure);
     if (!authorised(request)) return errorReply(401, QStringLiteral("Permission denied."));
     std::lock_guard lock(mutex);
     if (objects.erase(*object) == 0) return errorReply(404, QStringLiteral("Not Found."));
@@ -340,8 +350,10 @@ struct StorageStandIn::Impl {
 
   ScriptedReply update(const RecordedRequest& request) {
     std::optional<QString> object;
-    if (!parsePath(request.path, &object) || !object) return errorReply(404, QStringLiteral("Not found."));
-    if (auto failure = failureFor(QString::fromLatin1(kUpdate), *object)) return failureReply(*failure);
+    if (!parsePath(request.path, &object) || !object)
+      return errorReply(404, QStringLiteral("Not found."));
+    if (auto failure = failureFor(QString::fromLatin1(kUpdate), *object))
+      return failureReply(*failure);
     if (!authorised(request)) return errorReply(401, QStringLiteral("Permission denied."));
     const QJsonObject changes = QJsonDocument::fromJson(request.body).object();
     std::lock_guard lock(mutex);
@@ -362,8 +374,9 @@ struct StorageStandIn::Impl {
       meta.insert(QStringLiteral("metadata"), custom);
     }
     meta.insert(QStringLiteral("updated"), nowText());
-    meta.insert(QStringLiteral("metageneration"),
-                QString::number(meta.value(QStringLiteral("metageneration")).toString().toInt() + 1));
+    meta.insert(
+        QStringLiteral("metageneration"),
+        QString::number(meta.value(QStringLiteral("metageneration")).toString().toInt() + 1));
     storeMeta(*object, meta);
     return jsonReply(200, meta);
   }
@@ -392,8 +405,8 @@ struct StorageStandIn::Impl {
         contentTypeHeader.startsWith(QLatin1String("multipart/related"));
 
     // The body goes to a file beside the objects, then into place.
-    const QString incoming = objectsDir + QStringLiteral("/incoming-") +
-                             QUuid::createUuid().toString(QUuid::Id128);
+    const QString incoming =
+        objectsDir + QStringLiteral("/incoming-") + QUuid::createUuid().toString(QUuid::Id128);
     QFile out(incoming);
     if (!out.open(QIODevice::WriteOnly)) {
       drain();
@@ -403,13 +416,15 @@ struct StorageStandIn::Impl {
     QJsonObject custom;
     bool ok = true;
     if (multipart) {
-      QString boundary = contentTypeHeader.section(QStringLiteral("boundary="), 1).section(QLatin1Char(';'), 0, 0);
+      QString boundary =
+          contentTypeHeader.section(QStringLiteral("boundary="), 1).section(QLatin1Char(';'), 0, 0);
       if (boundary.startsWith(QLatin1Char('"'))) boundary = boundary.mid(1).chopped(1);
       MultipartReader reader(boundary.toUtf8(), &out);
       ok = read([&reader](const char* data, size_t size) { return reader.feed(data, size); }) &&
            reader.finish();
       const QJsonObject meta = reader.metadata();
-      if (meta.contains(QStringLiteral("name"))) name = meta.value(QStringLiteral("name")).toString();
+      if (meta.contains(QStringLiteral("name")))
+        name = meta.value(QStringLiteral("name")).toString();
       contentType = meta.value(QStringLiteral("contentType")).toString(reader.dataContentType());
       custom = meta.value(QStringLiteral("metadata")).toObject();
     } else {
@@ -460,10 +475,9 @@ StorageStandIn::StorageStandIn(const Options& options) : d(std::make_unique<Impl
                  [impl](const RecordedRequest& r) { return impl->remove(r); });
   d->http->route(QStringLiteral("PATCH"), QStringLiteral("/v0/b/*"),
                  [impl](const RecordedRequest& r) { return impl->update(r); });
-  d->http->routeStreaming(QStringLiteral("POST"), QStringLiteral("/v0/b/*"),
-                          [impl](const RecordedRequest& r, const BodyReader& read) {
-                            return impl->upload(r, read);
-                          });
+  d->http->routeStreaming(
+      QStringLiteral("POST"), QStringLiteral("/v0/b/*"),
+      [impl](const RecordedRequest& r, const BodyReader& read) { return impl->upload(r, read); });
 }
 
 StorageStandIn::~StorageStandIn() { d->http.reset(); }

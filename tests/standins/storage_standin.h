@@ -38,11 +38,11 @@ namespace vexo::test {
 class StorageStandIn {
  public:
   struct Options {
-    int port = 0;           // 0: the system picks one
-    QString folder;         // where objects are kept; empty: a temporary folder
+    int port = 0;    // 0: the system picks one
+    QString folder;  // where objects are kept; empty: a temporary folder
     QString bucket = QStringLiteral("vexo-test.appspot.com");
-    int pageSize = 1000;    // listing entries per page (a request's maxResults wins)
-    int deleteStatus = 204; // the status of a successful delete (200 or 204)
+    int pageSize = 1000;     // listing entries per page (a request's maxResults wins)
+    int deleteStatus = 204;  // the status of a successful delete (200 or 204)
   };
 
   // Operations, as failures and counters name them.
@@ -55,13 +55,13 @@ class StorageStandIn {
 
   struct Failure {
     QString operation = QStringLiteral("*");  // one of the above, or "*"
-    QString name;        // the object name or list prefix; "" any; ending "*": a prefix
+    QString name;  // the object name or list prefix; "" any; ending "*": a prefix
     int status = 503;
     QByteArray body = R"({"error":{"code":503,"message":"Service unavailable"}})";
-    int delayMs = 0;     // wait, then answer as below
-    bool stall = false;  // never answer
+    int delayMs = 0;            // wait, then answer as below
+    bool stall = false;         // never answer
     qint64 truncateAfter = -1;  // a download: send only this many bytes of the body
-    int times = -1;      // only the first N matching requests; -1: every one
+    int times = -1;             // only the first N matching requests; -1: every one
   };
 
   StorageStandIn();
@@ -90,7 +90,8 @@ class StorageStandIn {
   void resetCounts();
 
   // The stored objects, for setting up and checking.
-  void putObject(const QString& name, const QByteArray& bytes, const QString& contentType = QString(),
+  void putObject(const QString& name, const QByteArray& bytes,
+                 const QString& contentType = QString(),
                  const QMap<QString, QString>& customMetadata = {});
   // The same from a file on disk (copied, never read whole).
   void putObjectFile(const QString& name, const QString& localPath,

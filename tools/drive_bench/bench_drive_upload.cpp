@@ -7,7 +7,11 @@
 //       uploads <file> through the drive's upload queue and the cloud
 //       storage plug-in, and prints one JSON line: the bytes, the seconds,
 //       the resident memory before and at its peak.
+#include <ui_engine/ui_app.h>
+#include <vexo_plugins/registrants.h>
+
 #include <QCoreApplication>
+#include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -18,10 +22,6 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
-
-#include <QCoro/QCoroTask>
-#include <ui_engine/ui_app.h>
-#include <vexo_plugins/registrants.h>
 
 #include "controller/drive_provider.h"
 #include "services/platform/cloud_auth.h"
@@ -63,8 +63,9 @@ QCoro::Task<void> upload(QString file, QJsonObject* result) {
   QElapsedTimer clock;
   clock.start();
   drive.enqueueLocalFileForUpload(QStringLiteral("12/bench"), QFileInfo(file).fileName(), file);
-  QObject::connect(drive.uploadQueue().first(), &vexo::UploadQueueItem::statusChanged,
-                   [result](const QString& status) { result->insert(QStringLiteral("status"), status); });
+  QObject::connect(
+      drive.uploadQueue().first(), &vexo::UploadQueueItem::statusChanged,
+      [result](const QString& status) { result->insert(QStringLiteral("status"), status); });
   while (drive.isProcessingQueue()) {
     QEventLoop wait;
     QTimer::singleShot(20, &wait, &QEventLoop::quit);
@@ -113,8 +114,12 @@ int runApp(const QString& origin, const QString& bucket, const QString& file) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
-  if (args.size() == 4 && args.at(1) == QLatin1String("standin")) return runStandIn(args.at(2), args.at(3));
-  if (args.size() == 5 && args.at(1) == QLatin1String("app")) return runApp(args.at(2), args.at(3), args.at(4));
-  std::fprintf(stderr, "usage: bench_drive_upload standin <folder> <bucket> | app <origin> <bucket> <file>\n");
+  if (args.size() == 4 && args.at(1) == QLatin1String("standin"))
+    return runStandIn(args.at(2), args.at(3));
+  if (args.size() == 5 && args.at(1) == QLatin1String("app"))
+    return runApp(args.at(2), args.at(3), args.at(4));
+  std::fprintf(
+      stderr,
+      "usage: bench_drive_upload standin <folder> <bucket> | app <origin> <bucket> <file>\n");
   return 2;
 }

@@ -1,13 +1,12 @@
 #include "services/storage/desktop_storage_rest.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroNetworkReply>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
-
-#include "utils/trusted_network.h"
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -16,8 +15,6 @@
 #include <QUrl>
 #include <functional>
 #include <memory>
-
-#include <QCoro/QCoroNetworkReply>
 
 #include "services/platform/cloud_auth.h"
 #include "utils/app_settings.h"
@@ -78,8 +75,8 @@ std::optional<QString> downloadUrlOf(const QString& path, const QJsonObject& jso
   if (tokens.isEmpty()) return std::nullopt;
   const QString first = tokens.split(QLatin1Char(',')).first().trimmed();
   if (first.isEmpty()) return std::nullopt;
-  return DesktopStorageRest::objectUrl(path, QStringLiteral("alt=media&token=") +
-                                                 QString::fromLatin1(formEncode(first)));
+  return DesktopStorageRest::objectUrl(
+      path, QStringLiteral("alt=media&token=") + QString::fromLatin1(formEncode(first)));
 }
 
 QJsonObject decodeObject(const QByteArray& body) {
@@ -129,8 +126,7 @@ struct Request {
 QCoro::Task<HttpReply> send(Request request) {
   QNetworkRequest req(request.url);
   req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-  if (request.token)
-    req.setRawHeader("Authorization", "Firebase " + request.token->toUtf8());
+  if (request.token) req.setRawHeader("Authorization", "Firebase " + request.token->toUtf8());
   if (!request.contentType.isEmpty()) req.setRawHeader("Content-Type", request.contentType);
   // Bodies as they are stored, so that their length can be checked.
   req.setRawHeader("Accept-Encoding", "identity");
@@ -166,7 +162,9 @@ QCoro::Task<HttpReply> send(Request request) {
   QNetworkReply* r = reply.get();
   // Aborts from the event loop, never from inside one of the reply's own
   // signals (this coroutine resumes on "finished" and may end at once).
-  auto abortLater = [r] { QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection); };
+  auto abortLater = [r] {
+    QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection);
+  };
   auto statusOf = [](QNetworkReply* rep) {
     return rep->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   };
@@ -251,9 +249,10 @@ QCoro::Task<StorageListResult> listLevel(QString prefix) {
     request.subject = normalised;
     const HttpReply reply = co_await send(std::move(request));
     if (reply.status != 200)
-      throw StorageHttpException(reply.status, QStringLiteral("Storage list HTTP %1 for %2: %3")
-                          .arg(reply.status)
-                          .arg(quoted(normalised), QString::fromUtf8(reply.body)));
+      throw StorageHttpException(reply.status,
+                                 QStringLiteral("Storage list HTTP %1 for %2: %3")
+                                     .arg(reply.status)
+                                     .arg(quoted(normalised), QString::fromUtf8(reply.body)));
     const QJsonObject json = decodeObject(reply.body);
     for (const QJsonValue& entry : json.value(QStringLiteral("prefixes")).toArray()) {
       QString text = entry.toString();
@@ -317,8 +316,8 @@ QCoro::Task<std::optional<QString>> upload(QString name, QByteArray bytes, QIODe
   const HttpReply reply = co_await send(std::move(request));
   if (reply.status != 200)
     throw StorageHttpException(reply.status, QStringLiteral("Storage upload HTTP %1 for %2: %3")
-                        .arg(reply.status)
-                        .arg(quoted(name), QString::fromUtf8(reply.body)));
+                                                 .arg(reply.status)
+                                                 .arg(quoted(name), QString::fromUtf8(reply.body)));
   co_return downloadUrlOf(name, decodeObject(reply.body));
 }
 
@@ -382,7 +381,9 @@ QCoro::Task<StorageObjectMetadata> DesktopStorageRest::metadata(QString path) {
   request.subject = path;
   const HttpReply reply = co_await send(std::move(request));
   if (reply.status != 200)
-    throw StorageHttpException(reply.status, QStringLiteral("Storage metadata HTTP %1 for %2").arg(reply.status).arg(quoted(path)));
+    throw StorageHttpException(
+        reply.status,
+        QStringLiteral("Storage metadata HTTP %1 for %2").arg(reply.status).arg(quoted(path)));
   const QJsonObject json = decodeObject(reply.body);
   StorageObjectMetadata meta;
   meta.size = sizeOf(json.value(QStringLiteral("size")));
@@ -421,7 +422,9 @@ QCoro::Task<QByteArray> DesktopStorageRest::downloadBytes(QString path) {
   request.subject = path;
   const HttpReply reply = co_await send(std::move(request));
   if (reply.status != 200)
-    throw StorageHttpException(reply.status, QStringLiteral("Storage download HTTP %1 for %2").arg(reply.status).arg(quoted(path)));
+    throw StorageHttpException(
+        reply.status,
+        QStringLiteral("Storage download HTTP %1 for %2").arg(reply.status).arg(quoted(path)));
   co_return reply.body;
 }
 
@@ -447,7 +450,9 @@ QCoro::Task<void> DesktopStorageRest::downloadToFile(QString path, QString targe
   }
   if (reply.status != 200) {
     out.cancelWriting();
-    throw StorageHttpException(reply.status, QStringLiteral("Storage download HTTP %1 for %2").arg(reply.status).arg(quoted(path)));
+    throw StorageHttpException(
+        reply.status,
+        QStringLiteral("Storage download HTTP %1 for %2").arg(reply.status).arg(quoted(path)));
   }
   if (!out.commit())
     throw Exception(QStringLiteral("Cannot write %1: %2").arg(targetPath, out.errorString()));
@@ -464,7 +469,9 @@ QCoro::Task<void> DesktopStorageRest::deleteObject(QString path) {
   request.subject = path;
   const HttpReply reply = co_await send(std::move(request));
   if (reply.status != 200 && reply.status != 204 && reply.status != 404)
-    throw StorageHttpException(reply.status, QStringLiteral("Storage delete HTTP %1 for %2").arg(reply.status).arg(quoted(path)));
+    throw StorageHttpException(
+        reply.status,
+        QStringLiteral("Storage delete HTTP %1 for %2").arg(reply.status).arg(quoted(path)));
 }
 
 }  // namespace vexo

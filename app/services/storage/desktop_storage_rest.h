@@ -1,13 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <chrono>
 #include <optional>
-
-#include <QCoro/QCoroTask>
 
 #include "utils/exception.h"
 
@@ -18,7 +17,8 @@ namespace vexo {
 // A storage request answered with a status it does not accept.
 class StorageHttpException : public Exception {
  public:
-  StorageHttpException(int status, QString message) : Exception(std::move(message)), status_(status) {}
+  StorageHttpException(int status, QString message)
+      : Exception(std::move(message)), status_(status) {}
   int status() const { return status_; }
 
  private:
@@ -80,7 +80,8 @@ class DesktopStorageRest {
   static QString encodeComponent(const QString& text);
 
   // Tests: shorter time-outs; the network manager to use.
-  static void setTimeouts(std::chrono::milliseconds shortLimit, std::chrono::milliseconds longLimit);
+  static void setTimeouts(std::chrono::milliseconds shortLimit,
+                          std::chrono::milliseconds longLimit);
   static void setNetworkAccessManager(QNetworkAccessManager* manager);
   static QNetworkAccessManager* networkAccessManager();
 };

@@ -1,5 +1,6 @@
 #include "services/storage/device_tree.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -9,8 +10,6 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
-
-#include <QCoro/QCoroFuture>
 
 #include "utils/exception.h"
 
@@ -109,8 +108,8 @@ QString copyTreeOnWorker(const QString& source, const QString& target) {
   try {
     if (!QFileInfo(source).isDir() || isLink(QFileInfo(source))) return {};
     ensureDir(target);
-    const QFileInfoList entries = QDir(source).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QFileInfoList entries = QDir(source).entryInfoList(QDir::AllEntries | QDir::Hidden |
+                                                             QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
       if (isLink(entry)) continue;
       const QString to = target + QLatin1Char('/') + entry.fileName();
@@ -133,8 +132,8 @@ struct SizeResult {
 };
 
 void sumTree(const QString& dir, SizeResult* result) {
-  const QFileInfoList entries =
-      QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  const QFileInfoList entries = QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden |
+                                                        QDir::System | QDir::NoDotAndDotDot);
   for (const QFileInfo& entry : entries) {
     if (isLink(entry)) continue;
     if (entry.isDir())
@@ -170,9 +169,9 @@ QString isoLocal(const QDateTime& time) {
 }
 
 void writeFolderMeta(const QString& folder, const QDateTime& chosenDate, const QString& color) {
-  const QByteArray text = "{\"folderColor\":" + compact(color) + ",\"modifiedTime\":" +
-                          compact(isoLocal(chosenDate)) + ",\"updatedAt\":" +
-                          compact(isoLocal(QDateTime::currentDateTime())) + "}";
+  const QByteArray text = "{\"folderColor\":" + compact(color) +
+                          ",\"modifiedTime\":" + compact(isoLocal(chosenDate)) +
+                          ",\"updatedAt\":" + compact(isoLocal(QDateTime::currentDateTime())) + "}";
   writeWhole(folder + QLatin1Char('/') + QLatin1String(kMeta), text);
 }
 

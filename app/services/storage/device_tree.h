@@ -1,9 +1,8 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QString>
-
-#include <QCoro/QCoroTask>
 
 namespace vexo::device_tree {
 

@@ -45,7 +45,8 @@ QString realPath(const QString& path) { return QFileInfo(path).canonicalFilePath
 bool within(const QString& realRoot, const QString& realPath) {
   if (realPath.isEmpty()) return false;
   if (realPath.compare(realRoot, kPathCase) == 0) return true;
-  const QString prefix = realRoot.endsWith(QLatin1Char('/')) ? realRoot : realRoot + QLatin1Char('/');
+  const QString prefix =
+      realRoot.endsWith(QLatin1Char('/')) ? realRoot : realRoot + QLatin1Char('/');
   return realPath.startsWith(prefix, kPathCase);
 }
 
@@ -145,8 +146,8 @@ bool removeTree(const QString& fullPath, QString* error) {
     return fail(QStringLiteral("Cannot remove %1: %2").arg(fullPath, file.errorString()));
   }
   bool ok = true;
-  QDirIterator entries(fullPath, QDir::AllEntries | QDir::Hidden | QDir::System |
-                                     QDir::NoDotAndDotDot);
+  QDirIterator entries(fullPath,
+                       QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
   while (entries.hasNext()) {
     entries.next();
     if (!removeTree(entries.filePath(), error)) ok = false;

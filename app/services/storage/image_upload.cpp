@@ -6,8 +6,8 @@
 #include <QUuid>
 #include <atomic>
 
-#include "services/platform/file_dialogs.h"
 #include "services/platform/cloud_storage.h"
+#include "services/platform/file_dialogs.h"
 #include "utils/exception.h"
 #include "utils/log.h"
 
@@ -38,9 +38,10 @@ QString uuidV1() {
   static const quint64 node = (QRandomGenerator::system()->generate64() & 0xFFFFFFFFFFFFULL) |
                               0x010000000000ULL;  // random node: multicast bit set
   const QUuid uuid(uint(now & 0xFFFFFFFFULL), ushort((now >> 32) & 0xFFFF),
-                   ushort(((now >> 48) & 0x0FFF) | 0x1000), uchar(((clockSequence >> 8) & 0x3F) | 0x80),
-                   uchar(clockSequence & 0xFF), uchar(node >> 40), uchar(node >> 32), uchar(node >> 24),
-                   uchar(node >> 16), uchar(node >> 8), uchar(node));
+                   ushort(((now >> 48) & 0x0FFF) | 0x1000),
+                   uchar(((clockSequence >> 8) & 0x3F) | 0x80), uchar(clockSequence & 0xFF),
+                   uchar(node >> 40), uchar(node >> 32), uchar(node >> 24), uchar(node >> 16),
+                   uchar(node >> 8), uchar(node));
   return uuid.toString(QUuid::WithoutBraces);
 }
 
@@ -61,9 +62,10 @@ QCoro::Task<std::optional<QString>> uploadProfile(
   std::optional<QString> url;
   try {
     QList<XTypeGroup> groups;
-    groups.append(XTypeGroup{QStringLiteral("Images"),
-                             {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
-                              QStringLiteral("webp"), QStringLiteral("heic"), QStringLiteral("bmp")}});
+    groups.append(
+        XTypeGroup{QStringLiteral("Images"),
+                   {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                    QStringLiteral("webp"), QStringLiteral("heic"), QStringLiteral("bmp")}});
     const std::optional<QString> picked = co_await FileDialogs::openFile(groups);
     if (picked) {
       // The picked file's extension (with its dot) after the last "\" or "/".

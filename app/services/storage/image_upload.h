@@ -1,10 +1,9 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <functional>
 #include <optional>
-
-#include <QCoro/QCoroTask>
 
 namespace vexo::image_upload {
 
