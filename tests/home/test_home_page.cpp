@@ -386,6 +386,7 @@ class HomePageTest : public QObject {
     QVERIFY(drawnAfterMs < 1000);
 
     // Scrolling through the whole grid: each frame draws only what is in view.
+    QTest::qWait(300);  // the other loads of the page settle first
     QScrollBar* bar = home->grid()->verticalScrollBar();
     QVERIFY(bar->maximum() > 0);
     QElapsedTimer scroll;

@@ -23,15 +23,9 @@ void OfflineFolderGridCard::paintCard(QPainter& p, const QRect& rect, int index,
   Q_UNUSED(hovered);
   const ListPatientsResponseDatum& record = records_[index];
   const Kind kind = kindOf(sync_folder::cardKindText(record));
-  const QRectF card = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
   constexpr int pad = 20;
 
-  home_style::paintSoftShadow(p, card, 16);
-  QPainterPath shape;
-  shape.addRoundedRect(card, 16, 16);
-  p.fillPath(shape, Qt::white);
-  p.setPen(QPen(home_style::kBorder, 1));
-  p.drawPath(shape);
+  home_style::paintCardBackground(p, rect, 16);
 
   // Icon square and badge.
   const QRectF square(rect.left() + pad, rect.top() + pad, 48, 48);

@@ -37,4 +37,9 @@ QColor withAlpha(const QColor& color, qreal opacity);
 // A soft drop shadow under a rounded rectangle.
 void paintSoftShadow(QPainter& painter, const QRectF& rect, qreal radius, qreal strength = 1.0);
 
+// A white card with corner radius `radius`, a thin border and a soft shadow,
+// drawn once per size and kept: grids draw many of the same size.
+void paintCardBackground(QPainter& painter, const QRect& rect, qreal radius,
+                         qreal shadowStrength = 1.0);
+
 }  // namespace vexo::home_style

@@ -141,14 +141,7 @@ void RecordCardPainter::paintCard(QPainter& p, const QRect& rect, int index, boo
   if (index < 0 || index >= records_.size()) return;
   const ListPatientsResponseDatum& record = records_[index];
   const QColor accentColor = accent(record);
-  const QRectF card = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
-
-  home_style::paintSoftShadow(p, card, 16, hovered ? 1.6 : 1.0);
-  QPainterPath shape;
-  shape.addRoundedRect(card, 16, 16);
-  p.fillPath(shape, Qt::white);
-  p.setPen(QPen(home_style::kBorder, 1));
-  p.drawPath(shape);
+  home_style::paintCardBackground(p, rect, 16, hovered ? 1.6 : 1.0);
 
   // Avatar: the picture, or the initials on the accent's tint.
   const QRectF avatar(rect.left() + kPadding, rect.top() + kPadding, kAvatar, kAvatar);
