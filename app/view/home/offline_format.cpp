@@ -26,8 +26,4 @@ QString ageText(const QDateTime& modified, const QDateTime& now, const QString& 
   return modified.toString(datePattern);
 }
 
-QString dateText(const QDate& date) {
-  return QStringLiteral("%1/%2/%3").arg(date.day()).arg(date.month()).arg(date.year());
-}
-
 }  // namespace vexo::offline_format

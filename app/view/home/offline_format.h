@@ -18,8 +18,4 @@ QString formatBytes(qint64 bytes, int megabyteDecimals, int gigabyteDecimals = 2
 // `datePattern` ("d/M/yyyy" or "dd/MM/yyyy").
 QString ageText(const QDateTime& modified, const QDateTime& now, const QString& datePattern);
 
-// A typed or picked date as stored: day, month and year joined by "/"
-// without leading zeros (5/3/2025).
-QString dateText(const QDate& date);
-
 }  // namespace vexo::offline_format
