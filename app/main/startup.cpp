@@ -13,6 +13,7 @@
 #include "services/api/network_manager.h"
 #include "services/api/networking.h"
 #include "services/auth/desktop_firebase_session.h"
+#include "services/auth/token_store.h"
 #include "services/platform/cloud_auth.h"
 #include "services/platform/sqlite_library.h"
 #include "utils/app_settings.h"
@@ -41,6 +42,9 @@ QString resolveApiBaseUrl(const QString& setting) {
 }
 
 QCoro::Task<void> main() {
+  // The stored server token is read while the steps before the backend
+  // client run; building the client collects it.
+  TokenStore::instance().prefetch();
   // 1-2. The toolkit is bound by the engine; fonts come from the bundle only
   // (registered on a worker; the root waits for them before its first frame).
   QFuture<int> fonts =

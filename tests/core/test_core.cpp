@@ -133,6 +133,32 @@ class CoreTest : public QObject {
     QVERIFY(!secrets.values.count("server_jwt"));
   }
 
+  // Start-up reads the token early; the backend client's hydrate collects
+  // that read, its value or its failure, and a failed read is tried again.
+  void prefetchedTokenIsCollectedByHydrate() {
+    test::FakeSecretStore secrets;
+    secrets.values["server_jwt"] = "early";
+    TokenStore::instance().prefetch();
+    ui::testing::flushMessages();           // the read is answered...
+    secrets.values["server_jwt"] = "late";  // ...before the store changes
+    test::await(TokenStore::instance().hydrate());
+    QCOMPARE(TokenStore::instance().token().value_or(""), QStringLiteral("early"));
+
+    TokenStore::instance().resetForTest();
+    secrets.failReads = true;
+    TokenStore::instance().prefetch();
+    bool threw = false;
+    try {
+      test::await(TokenStore::instance().hydrate());
+    } catch (const std::exception&) {
+      threw = true;
+    }
+    QVERIFY(threw);
+    secrets.failReads = false;
+    test::await(TokenStore::instance().hydrate());
+    QCOMPARE(TokenStore::instance().token().value_or(""), QStringLiteral("late"));
+  }
+
   void preferencesSurviveAReloadAndClear() {
     auto& prefs = SharedPreferences::instance();
     prefs.setInt(prefs::kDoctorId, 42);
