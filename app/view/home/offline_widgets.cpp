@@ -385,19 +385,20 @@ SelectionBar::SelectionBar(QWidget* parent) : QWidget(parent) {
   count_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kIndigo.name()));
   row->addWidget(count_);
   row->addStretch(1);
-  struct Spec {
+  struct Action {
     const char* label;
     OfflineIcon icon;
     QColor color;
     void (SelectionBar::*signal)();
   };
-  const Spec specs[] = {{"Select All", OfflineIcon::doneAll, kIndigo, &SelectionBar::selectAll},
+  const Action actions[] = {{"Select All", OfflineIcon::doneAll, kIndigo, &SelectionBar::selectAll},
                         {"Download", OfflineIcon::download, kGreen, &SelectionBar::download},
                         {"Delete", OfflineIcon::deleteBin, kRed, &SelectionBar::deleteSelected},
                         {"Clear", OfflineIcon::close, kMuted, &SelectionBar::clear}};
-  for (const Spec& spec : specs) {
-    QPushButton* button = barAction(QString::fromLatin1(spec.label), spec.icon, spec.color, strip);
-    connect(button, &QPushButton::clicked, this, spec.signal);
+  for (const Action& action : actions) {
+    QPushButton* button =
+        barAction(QString::fromLatin1(action.label), action.icon, action.color, strip);
+    connect(button, &QPushButton::clicked, this, action.signal);
     actions_.append(button);
     row->addWidget(button);
   }
