@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -185,6 +186,72 @@ class HomePageTest : public QObject {
     QCOMPARE(test::toastText(nav.get()), QString());
   }
 
+  // Open, Edit and Add: where each leads, and which of them reload the list.
+  void cardActionsAndForms() {
+    env->addRecord("Ann", "doctor");
+    env->addRecord("Book", "excel",
+                   {{"category_data", QJsonArray{QJsonObject{{"title", "Dose"}}}}});
+    env->addRecord("Loud", "EXCEL");
+    openHome();
+    QVERIFY(waitForReply());
+    const QStringList order = names(home->filteredPatientsData());
+    QCOMPARE(order, (QStringList{"Ann", "Book", "Loud"}));
+
+    // A patient opens its folders on page 11.
+    const QRect annCard = home->grid()->cardRect(0);
+    QTest::mouseClick(home->grid()->viewport(), Qt::LeftButton, {},
+                      annCard.center() + QPoint(0, 30));
+    QTRY_COMPARE(env->drive().page(), 11);
+    QCOMPARE(env->drive().fileId(), QString::number(env->doctorId) + "/Ann");
+    QCOMPARE(env->drive().fileName(), QStringLiteral("Ann"));
+    QCOMPARE(env->drive().folderId(), QString::number(env->doctorId) + "/Ann");
+    QCOMPARE(env->drive().folderName(), QStringLiteral("Ann"));
+
+    // A spreadsheet pushes the editor; closing it does not reload.
+    int lists = env->requestsTo(kListPath);
+    const QRect bookCard = home->grid()->cardRect(1);
+    QTest::mouseClick(home->grid()->viewport(), Qt::LeftButton, {},
+                      bookCard.center() + QPoint(0, 30));
+    QTRY_COMPARE(nav->top()->objectName(), QStringLiteral("DesktopExcelViewer"));
+    nav->pop();
+    QTest::qWait(100);
+    QCOMPARE(env->requestsTo(kListPath), lists);
+    // "EXCEL" is no exact kind name: it opens as a patient record.
+    QTest::mouseClick(home->grid()->viewport(), Qt::LeftButton, {},
+                      home->grid()->cardRect(2).center() + QPoint(0, 30));
+    QTRY_COMPARE(env->drive().fileName(), QStringLiteral("Loud"));
+
+    // Edit opens the kind's form in a dialog; dismissing it reloads.
+    test::LogCapture log;
+    home->runCardMenuEntry(2, 1);
+    QCOMPARE(nav->top()->objectName(), QStringLiteral("entryFormDialog"));
+    QVERIFY(nav->top()->findChild<QWidget*>(QStringLiteral("DesktopAddPatients")));
+    QCOMPARE(nav->top()->findChild<QWidget*>(QStringLiteral("DesktopAddPatients"))->size(),
+             QSize(490, 700));
+    QVERIFY(log.indexOf("_navigateToEditScreen") >= 0);
+    QVERIFY(log.indexOf("UseCaseType.doctor") > log.indexOf("_navigateToEditScreen"));
+    lists = env->requestsTo(kListPath);
+    nav->pop();
+    QTRY_COMPARE(env->requestsTo(kListPath), lists + 1);
+
+    // The create dialog: "Cancel" opens nothing and does not reload.
+    QVERIFY(waitForReply());
+    lists = env->requestsTo(kListPath);
+    click(home->header()->addButton());
+    auto* create = qobject_cast<CreateNewDialog*>(nav->top());
+    QVERIFY(create);
+    click(create->cancelButton());
+    QTRY_COMPARE(nav->top(), home.data());
+    QTest::qWait(100);
+    QCOMPARE(env->requestsTo(kListPath), lists);
+    // A kind closes the dialog, then opens its form.
+    click(home->header()->addButton());
+    create = qobject_cast<CreateNewDialog*>(nav->top());
+    click(create->tiles()[2]);  // "Research"
+    QTRY_VERIFY(nav->top()->findChild<QWidget*>(QStringLiteral("DesktopAddResearch")));
+    QCOMPARE(nav->depth(), 2);
+  }
+
   // ---- Deletion ---------------------------------------------------------------
 
   void deletionRemovesTheRecordThenItsFolder() {
@@ -329,7 +396,6 @@ class HomePageTest : public QObject {
                                             sync.path());
     openHome();
     QVERIFY(waitForReply());
-    QSignalSpy loaded(home.data(), &DesktopHome::offlineDataLoaded);
     test::await(env->drive().changeSwitch(true));
     QVERIFY(home->offlineView()->isVisible());
     QVERIFY(!home->onlineView()->isVisible());
@@ -350,6 +416,14 @@ class HomePageTest : public QObject {
     home->openOfflineRecord(1);
     QTRY_COMPARE(env->drive().page(), 13);
     QCOMPARE(env->drive().offlinePatientFolder(), sync.filePath("John-12"));
+
+    // A spreadsheet folder opens its ".csv" file in the editor; the folder is
+    // read again when the editor closes.
+    QSignalSpy reads(home.data(), &DesktopHome::offlineDataLoaded);
+    home->openOfflineRecord(2);
+    QTRY_COMPARE(nav->top()->objectName(), QStringLiteral("DesktopExcelViewer"));
+    nav->pop();
+    QTRY_COMPARE(reads.count(), 1);
 
     // Back online: the grid of the backend again, the offline data kept.
     test::await(env->drive().changeSwitch(false));
