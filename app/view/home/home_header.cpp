@@ -1,5 +1,6 @@
 #include "view/home/home_header.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -83,6 +84,14 @@ HomeSearchField::HomeSearchField(QWidget* parent) : QWidget(parent) {
     emit textChanged(text);
   });
   connect(clear_, &QToolButton::clicked, this, [this] { edit_->clear(); });
+  edit_->installEventFilter(this);
+}
+
+bool HomeSearchField::eventFilter(QObject* watched, QEvent* event) {
+  // The border follows the keyboard focus.
+  if (watched == edit_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+    update();
+  return QWidget::eventFilter(watched, event);
 }
 
 void HomeSearchField::setHint(const QString& hint) { edit_->setPlaceholderText(hint); }

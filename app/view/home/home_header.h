@@ -46,6 +46,7 @@ class HomeSearchField : public QWidget {
   void textChanged(const QString& text);
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
