@@ -16,7 +16,9 @@ class AppStores {
 
   template <class T>
   void provide(std::function<T*()> factory) {
-    factories_[typeid(T)] = [factory] { return Entry{factory(), [](void* p) { delete static_cast<T*>(p); }}; };
+    factories_[typeid(T)] = [factory] {
+      return Entry{factory(), [](void* p) { delete static_cast<T*>(p); }};
+    };
   }
 
   template <class T>

@@ -1,13 +1,12 @@
 #include "main/startup.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
-#include <QCoreApplication>
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
-
 
 #include "main/my_app.h"
 #include "services/api/network_manager.h"

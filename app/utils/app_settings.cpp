@@ -1,12 +1,12 @@
 #include "utils/app_settings.h"
 
+#include <ui_engine/ui_app.h>
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
-
-#include <ui_engine/ui_app.h>
 
 namespace vexo {
 namespace {

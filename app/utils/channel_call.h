@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QCborValue>
-#include <QString>
-
-#include <QCoro/QCoroTask>
 #include <ui_engine/ui_app.h>
+
+#include <QCborValue>
+#include <QCoro/QCoroTask>
+#include <QString>
 
 #include "utils/platform_exception.h"
 

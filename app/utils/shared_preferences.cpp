@@ -19,10 +19,9 @@ SharedPreferences& SharedPreferences::instance() {
 SharedPreferences::SharedPreferences() { reload(); }
 
 void SharedPreferences::reload(const QString& path) {
-  path_ = path.isEmpty()
-              ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-                    QStringLiteral("/shared_preferences.json")
-              : path;
+  path_ = path.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                               QStringLiteral("/shared_preferences.json")
+                         : path;
   values_ = {};
   QFile file(path_);
   if (file.open(QIODevice::ReadOnly)) values_ = QJsonDocument::fromJson(file.readAll()).object();

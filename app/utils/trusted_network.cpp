@@ -22,11 +22,13 @@ struct ReadResult {
 
 ReadResult readList(const QString& pemPath) {
   QFile file(pemPath);
-  if (!file.open(QIODevice::ReadOnly)) return {{}, QStringLiteral("Unable to load asset: ") + pemPath};
+  if (!file.open(QIODevice::ReadOnly))
+    return {{}, QStringLiteral("Unable to load asset: ") + pemPath};
   ReadResult result;
   result.certificates = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
   // A list that yields no certificate would trust nothing: count it as a failure.
-  if (result.certificates.isEmpty()) result.failure = QStringLiteral("No certificate in ") + pemPath;
+  if (result.certificates.isEmpty())
+    result.failure = QStringLiteral("No certificate in ") + pemPath;
   return result;
 }
 

@@ -63,25 +63,25 @@ void EventChannel::listen(const QCborValue& args) {
   if (listening_) return;
   listening_ = true;
   QPointer<EventChannel> self(this);
-  BinaryMessenger::setAppHandler(name_, [self](const QByteArray& message,
-                                               BinaryMessenger::Reply reply) {
-    reply(QByteArray());
-    if (!self) return;
-    const QCborArray array = QCborValue::fromCbor(message).toArray();
-    switch (array.at(0).toInteger(-1)) {
-      case 0:
-        emit self->event(array.at(1));
-        break;
-      case 1:
-        emit self->error(array.at(1).toString(), array.at(2).toString());
-        break;
-      case 2:
-        emit self->done();
-        break;
-      default:
-        break;
-    }
-  });
+  BinaryMessenger::setAppHandler(
+      name_, [self](const QByteArray& message, BinaryMessenger::Reply reply) {
+        reply(QByteArray());
+        if (!self) return;
+        const QCborArray array = QCborValue::fromCbor(message).toArray();
+        switch (array.at(0).toInteger(-1)) {
+          case 0:
+            emit self->event(array.at(1));
+            break;
+          case 1:
+            emit self->error(array.at(1).toString(), array.at(2).toString());
+            break;
+          case 2:
+            emit self->done();
+            break;
+          default:
+            break;
+        }
+      });
   BinaryMessenger::send(name_, encodeMethodCall(QStringLiteral("listen"), args));
 }
 

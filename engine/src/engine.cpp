@@ -61,7 +61,7 @@ struct UiViewController_ {
 
 namespace {
 
-UiEngine_* g_engine = nullptr;               // the running engine (one a process)
+UiEngine_* g_engine = nullptr;              // the running engine (one a process)
 UiViewController_* g_controller = nullptr;  // its view controller
 
 QString resolveAgainstProgram(const QString& path) {
@@ -125,8 +125,8 @@ bool startEngine(UiEngine_* engine) {
     status = U_ZERO_ERROR;
   }
 
-  engine->appLibrary = dlopen(QFile::encodeName(engine->appLibraryPath).constData(),
-                              RTLD_NOW | RTLD_LOCAL);
+  engine->appLibrary =
+      dlopen(QFile::encodeName(engine->appLibraryPath).constData(), RTLD_NOW | RTLD_LOCAL);
   if (!engine->appLibrary) {
     std::fprintf(stderr, "ui_engine: cannot load the app library: %s\n", dlerror());
     return false;

@@ -69,7 +69,8 @@ void BinaryMessenger::send(const QString& channel, const QByteArray& message, Re
       handler = s.platform.value(channel);
     }
     if (mock) {
-      mock(message, reply ? reply : [](const QByteArray&) {});
+      mock(
+          message, reply ? reply : [](const QByteArray&) {});
       return;
     }
     if (!handler.callback || !s.available) {

@@ -29,9 +29,8 @@ class Barrier : public QWidget {
     if (!content_) return;
     QSize hint = content_->sizeHint().expandedTo(content_->minimumSize());
     hint = hint.boundedTo(size());
-    content_->setGeometry(QRect(QPoint((width() - hint.width()) / 2,
-                                       (height() - hint.height()) / 2),
-                                hint));
+    content_->setGeometry(
+        QRect(QPoint((width() - hint.width()) / 2, (height() - hint.height()) / 2), hint));
   }
 
  protected:

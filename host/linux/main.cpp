@@ -1,5 +1,8 @@
 // Vexo's program on Linux: one window around the engine's view, the native
 // plug-ins registered in their fixed order, shown once the first frame is drawn.
+#include <ui_engine/ui_engine.h>
+#include <vexo_plugins/registrants.h>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
@@ -12,9 +15,6 @@
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include <ui_engine/ui_engine.h>
-#include <vexo_plugins/registrants.h>
 
 namespace {
 

@@ -42,11 +42,11 @@ void onMethodMessage(UiMessengerRef messenger, const UiMessengerMessage* message
       QCborValue::fromCbor(QByteArray(reinterpret_cast<const char*>(message->message),
                                       qsizetype(message->message_size)))
           .toMap();
-  auto result = std::shared_ptr<MethodResult>(
-      new MethodResult(messenger, message->response_handle), [](MethodResult* r) {
-        if (!r->answered()) r->notImplemented();
-        delete r;
-      });
+  auto result = std::shared_ptr<MethodResult>(new MethodResult(messenger, message->response_handle),
+                                              [](MethodResult* r) {
+                                                if (!r->answered()) r->notImplemented();
+                                                delete r;
+                                              });
   entry->handler(call.value(QStringLiteral("method")).toString(),
                  call.value(QStringLiteral("args")), result);
 }

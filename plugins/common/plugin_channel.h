@@ -1,13 +1,13 @@
 // The plug-in side of method and event channels.
 #pragma once
 
+#include <ui_engine/ui_engine.h>
+
 #include <QByteArray>
 #include <QCborValue>
 #include <QString>
 #include <functional>
 #include <memory>
-
-#include <ui_engine/ui_engine.h>
 
 namespace vexo::plugin {
 
@@ -27,9 +27,8 @@ class MethodResult {
   bool answered_ = false;
 };
 
-using MethodHandler =
-    std::function<void(const QString& method, const QCborValue& args,
-                       std::shared_ptr<MethodResult> result)>;
+using MethodHandler = std::function<void(const QString& method, const QCborValue& args,
+                                         std::shared_ptr<MethodResult> result)>;
 
 // Registers `handler` for method calls on `channel`. A call that the handler
 // leaves unanswered when its last reference goes is answered "not implemented".

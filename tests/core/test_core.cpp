@@ -1,7 +1,7 @@
 // Start-up pieces, the root's stores, the splash routing and the token store.
-#include <QTest>
-
 #include <ui_engine/ui_app.h>
+
+#include <QTest>
 
 #include "controller/drive_provider.h"
 #include "main/app_stores.h"
@@ -33,9 +33,12 @@ class CoreTest : public QObject {
   void baseUrlGetsExactlyOneTrailingSlash_data() {
     QTest::addColumn<QString>("setting");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("no slash") << "https://api.example.test" << "https://api.example.test/";
-    QTest::newRow("slash") << "https://api.example.test/" << "https://api.example.test/";
-    QTest::newRow("path") << "http://127.0.0.1:8080/base" << "http://127.0.0.1:8080/base/";
+    QTest::newRow("no slash") << "https://api.example.test"
+                              << "https://api.example.test/";
+    QTest::newRow("slash") << "https://api.example.test/"
+                           << "https://api.example.test/";
+    QTest::newRow("path") << "http://127.0.0.1:8080/base"
+                          << "http://127.0.0.1:8080/base/";
   }
   void baseUrlGetsExactlyOneTrailingSlash() {
     QFETCH(QString, setting);
@@ -62,11 +65,16 @@ class CoreTest : public QObject {
     QTest::addColumn<QVariant>("doctorId");
     QTest::addColumn<QString>("token");
     QTest::addColumn<QString>("target");
-    QTest::newRow("complete") << QVariant(true) << QVariant(7) << "jwt" << "DesktopMainView";
-    QTest::newRow("no token") << QVariant(true) << QVariant(7) << "" << "DesktopLogin";
-    QTest::newRow("not kept") << QVariant(false) << QVariant(7) << "jwt" << "DesktopLogin";
-    QTest::newRow("flag absent") << QVariant() << QVariant(7) << "jwt" << "DesktopLogin";
-    QTest::newRow("no doctor") << QVariant(true) << QVariant() << "jwt" << "DesktopLogin";
+    QTest::newRow("complete") << QVariant(true) << QVariant(7) << "jwt"
+                              << "DesktopMainView";
+    QTest::newRow("no token") << QVariant(true) << QVariant(7) << ""
+                              << "DesktopLogin";
+    QTest::newRow("not kept") << QVariant(false) << QVariant(7) << "jwt"
+                              << "DesktopLogin";
+    QTest::newRow("flag absent") << QVariant() << QVariant(7) << "jwt"
+                                 << "DesktopLogin";
+    QTest::newRow("no doctor") << QVariant(true) << QVariant() << "jwt"
+                               << "DesktopLogin";
   }
   void splashRouting() {
     QFETCH(QVariant, loggedIn);
@@ -165,7 +173,8 @@ class CoreTest : public QObject {
     prefs.setString(prefs::kCloudSyncPath, "/home/doc/Vexo Sync");
     prefs.reload(prefs.filePath());
     QCOMPARE(prefs.getInt(prefs::kDoctorId).value_or(0), 42);
-    QCOMPARE(prefs.getString(prefs::kCloudSyncPath).value_or(""), QStringLiteral("/home/doc/Vexo Sync"));
+    QCOMPARE(prefs.getString(prefs::kCloudSyncPath).value_or(""),
+             QStringLiteral("/home/doc/Vexo Sync"));
     QVERIFY(!prefs.getBool(prefs::kDoctorId));  // another type reads as absent
     prefs.clear();
     prefs.reload(prefs.filePath());

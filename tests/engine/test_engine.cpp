@@ -1,10 +1,10 @@
 // The engine's navigation stack and its channels between app and plug-ins.
+#include <ui_engine/ui_app.h>
+
 #include <QCborMap>
+#include <QCoro/QCoroTask>
 #include <QLabel>
 #include <QTest>
-
-#include <QCoro/QCoroTask>
-#include <ui_engine/ui_app.h>
 
 #include "plugin_channel.h"
 #include "support/test_support.h"
@@ -83,8 +83,13 @@ class EngineTest : public QObject {
           }  // anything else: left unanswered -> not implemented
         });
     ui::MethodChannel channel("test/echo");
-    QCOMPARE(test::await(callPlatform(channel, "echo", QCborMap{{"k", 1}})).toMap().value("k").toInteger(), 1);
-    QCOMPARE(test::await(callPlatform(channel, "later")).toString(), QStringLiteral("from a worker"));
+    QCOMPARE(test::await(callPlatform(channel, "echo", QCborMap{{"k", 1}}))
+                 .toMap()
+                 .value("k")
+                 .toInteger(),
+             1);
+    QCOMPARE(test::await(callPlatform(channel, "later")).toString(),
+             QStringLiteral("from a worker"));
     for (const char* method : {"fail", "unknown"}) {
       bool threw = false;
       try {

@@ -70,17 +70,17 @@ class HostTest : public QObject {
     QVERIFY(copyBundle(dir.path()));
     const Run run = runHost(dir.path() + "/vexo", dir.path(), {"a", "", "c"});
     QVERIFY2(run.exitCode == 0, qPrintable(run.out));
-    QVERIFY2(run.out.contains(
-                 "[host] window \"VEXO - Case Vault\" at 10,10 size 1280x720 visible=0"),
-             qPrintable(run.out));
+    QVERIFY2(
+        run.out.contains("[host] window \"VEXO - Case Vault\" at 10,10 size 1280x720 visible=0"),
+        qPrintable(run.out));
     // Shown normal only once the first frame has been drawn.
     QVERIFY(run.out.contains(QRegularExpression("first frame after \\d+ ms visible=1 state=0")));
     QVERIFY(run.out.indexOf("visible=0") < run.out.indexOf("first frame"));
     QVERIFY(run.out.contains("[host] arguments 3: [a] [] [c]"));
     // The plug-ins that exist register in the fixed order.
-    const QStringList order = {"NetworkStatusPlugin", "FileDialogsPlugin", "CloudAuthPlugin",
-                               "CloudCorePlugin",     "CloudStoragePlugin", "SecretStorePlugin",
-                               "PdfRenderPlugin",     "PermissionsPlugin", "AudioRecorderPlugin",
+    const QStringList order = {"NetworkStatusPlugin", "FileDialogsPlugin",   "CloudAuthPlugin",
+                               "CloudCorePlugin",     "CloudStoragePlugin",  "SecretStorePlugin",
+                               "PdfRenderPlugin",     "PermissionsPlugin",   "AudioRecorderPlugin",
                                "SharePlugin",         "SqliteLibraryPlugin", "BrowserLaunchPlugin"};
     int last = -1;
     for (const QString& name : order) {

@@ -167,12 +167,14 @@ struct HttpStandIn::Impl {
     const qint64 start = std::min(reply.bodyFileOffset, fileSize);
     qint64 length = fileSize - start;
     if (reply.bodyFileLength >= 0) length = std::min(length, reply.bodyFileLength);
-    const qint64 sendable = reply.truncateAfter >= 0 ? std::min(reply.truncateAfter, length) : length;
+    const qint64 sendable =
+        reply.truncateAfter >= 0 ? std::min(reply.truncateAfter, length) : length;
     res.set_content_provider(
         size_t(length), reply.contentType.toStdString(),
         [file, start, sendable](size_t offset, size_t wanted, httplib::DataSink& sink) {
           if (qint64(offset) >= sendable) return false;  // truncated: close the connection
-          std::vector<char> buffer(std::min<size_t>({wanted, size_t(sendable) - offset, 256 * 1024}));
+          std::vector<char> buffer(
+              std::min<size_t>({wanted, size_t(sendable) - offset, 256 * 1024}));
           if (std::fseek(file.get(), long(start + qint64(offset)), SEEK_SET) != 0) return false;
           const size_t n = std::fread(buffer.data(), 1, buffer.size(), file.get());
           if (n == 0) return false;
@@ -185,9 +187,9 @@ HttpStandIn::HttpStandIn(const TlsFiles* tls) : HttpStandIn(Options{tls, 0, fals
 
 HttpStandIn::HttpStandIn(const Options& options) : d(std::make_unique<Impl>()) {
   if (options.tls) {
-    d->server = std::make_unique<httplib::SSLServer>(
-        options.tls->certificate.toLocal8Bit().constData(),
-        options.tls->privateKey.toLocal8Bit().constData());
+    d->server =
+        std::make_unique<httplib::SSLServer>(options.tls->certificate.toLocal8Bit().constData(),
+                                             options.tls->privateKey.toLocal8Bit().constData());
     d->tls = true;
   } else {
     d->server = std::make_unique<httplib::Server>();
@@ -198,7 +200,9 @@ HttpStandIn::HttpStandIn(const Options& options) : d(std::make_unique<Impl>()) {
   d->server->set_keep_alive_max_count(100);
   // Idle kept-alive connections hold the server open at stop; keep them short.
   d->server->set_keep_alive_timeout(1);
-  auto handler = [this](const httplib::Request& req, httplib::Response& res) { d->handle(req, res); };
+  auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+    d->handle(req, res);
+  };
   d->server->Get(".*", handler);
   if (options.streamedBodies) {
     auto reading = [this](const httplib::Request& req, httplib::Response& res,

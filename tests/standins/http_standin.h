@@ -12,8 +12,8 @@ namespace vexo::test {
 // One request as the stand-in received it.
 struct RecordedRequest {
   QString method;
-  QString path;   // without the query
-  QString query;  // raw, without "?"
+  QString path;                    // without the query
+  QString query;                   // raw, without "?"
   QMap<QString, QString> headers;  // names in lower case
   QByteArray body;
   QString header(const QString& name) const { return headers.value(name.toLower()); }

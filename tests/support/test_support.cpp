@@ -1,10 +1,10 @@
 #include "support/test_support.h"
 
+#include <ui_engine/ui_app.h>
+
 #include <QCborMap>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
-#include <ui_engine/ui_app.h>
 
 #include "utils/exception.h"
 #include "utils/log.h"

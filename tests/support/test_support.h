@@ -1,16 +1,15 @@
 #pragma once
 
 #include <QCborValue>
+#include <QCoro/QCoroTask>
 #include <QEventLoop>
-#include <exception>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
-
-#include <QCoro/QCoroTask>
 
 namespace vexo::test {
 

@@ -2,8 +2,6 @@
 
 #include <QCoro/QCoroSignal>
 #include <QNetworkAccessManager>
-
-#include "utils/trusted_network.h"
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -14,6 +12,7 @@
 #include "services/auth/auth_session.h"
 #include "services/auth/token_store.h"
 #include "utils/log.h"
+#include "utils/trusted_network.h"
 
 namespace vexo {
 namespace {

@@ -20,7 +20,8 @@ QCoro::Task<void> AuthSession::handleUnauthorized() {
   } lower;
 
   SharedPreferences& prefs = SharedPreferences::instance();
-  for (const char* key : {prefs::kDoctorId, prefs::kLoggedIn, prefs::kUserName, prefs::kUserProfile})
+  for (const char* key :
+       {prefs::kDoctorId, prefs::kLoggedIn, prefs::kUserName, prefs::kUserProfile})
     prefs.remove(QString::fromLatin1(key));
 
   ui::Navigator* navigator = navigatorKey.data();

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QPointer>
+#include <ui_engine/ui_app.h>
 
 #include <QCoro/QCoroTask>
-#include <ui_engine/ui_app.h>
+#include <QPointer>
 
 namespace vexo {
 

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QString>
-#include <optional>
-
-#include <memory>
+#include <ui_engine/ui_app.h>
 
 #include <QCoro/QCoroTask>
-#include <ui_engine/ui_app.h>
+#include <QString>
+#include <memory>
+#include <optional>
 
 namespace vexo {
 

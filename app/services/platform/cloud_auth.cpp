@@ -54,7 +54,8 @@ QCoro::Task<void> CloudAuth::initializeApp() {
 }
 
 QCoro::Task<std::optional<CloudUser>> CloudAuth::currentUser() {
-  co_return CloudUser::fromCbor(co_await callPlatform(authChannel(), QStringLiteral("currentUser")));
+  co_return CloudUser::fromCbor(
+      co_await callPlatform(authChannel(), QStringLiteral("currentUser")));
 }
 
 QCoro::Task<CloudUser> CloudAuth::signInWithEmailAndPassword(const QString& email,

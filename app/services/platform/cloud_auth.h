@@ -1,10 +1,9 @@
 #pragma once
 
 #include <QCborMap>
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <optional>
-
-#include <QCoro/QCoroTask>
 
 namespace vexo {
 

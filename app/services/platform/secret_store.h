@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QString>
-#include <optional>
+#include <ui_engine/ui_app.h>
 
 #include <QCoro/QCoroTask>
-#include <ui_engine/ui_app.h>
+#include <QString>
+#include <optional>
 
 namespace vexo {
 

@@ -392,9 +392,9 @@ SelectionBar::SelectionBar(QWidget* parent) : QWidget(parent) {
     void (SelectionBar::*signal)();
   };
   const Action actions[] = {{"Select All", OfflineIcon::doneAll, kIndigo, &SelectionBar::selectAll},
-                        {"Download", OfflineIcon::download, kGreen, &SelectionBar::download},
-                        {"Delete", OfflineIcon::deleteBin, kRed, &SelectionBar::deleteSelected},
-                        {"Clear", OfflineIcon::close, kMuted, &SelectionBar::clear}};
+                            {"Download", OfflineIcon::download, kGreen, &SelectionBar::download},
+                            {"Delete", OfflineIcon::deleteBin, kRed, &SelectionBar::deleteSelected},
+                            {"Clear", OfflineIcon::close, kMuted, &SelectionBar::clear}};
   for (const Action& action : actions) {
     QPushButton* button =
         barAction(QString::fromLatin1(action.label), action.icon, action.color, strip);

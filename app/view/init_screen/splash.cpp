@@ -1,10 +1,10 @@
 #include "view/init_screen/splash.h"
 
+#include <ui_engine/ui_app.h>
+
 #include <QPainter>
 #include <QPointer>
-
 #include <QTimer>
-#include <ui_engine/ui_app.h>
 
 #include "services/auth/token_store.h"
 #include "utils/assets.h"
@@ -58,7 +58,8 @@ QCoro::Task<void> Splash::userLoggedIn() {
   const auto doctorId = prefs.getInt(QString::fromLatin1(prefs::kDoctorId));
   const auto& token = TokenStore::instance().token();
   const qsizetype tokenLength = token ? token->size() : 0;
-  log(QStringLiteral("logged_in: %1").arg(loggedIn ? QStringLiteral("true") : QStringLiteral("false")));
+  log(QStringLiteral("logged_in: %1")
+          .arg(loggedIn ? QStringLiteral("true") : QStringLiteral("false")));
   log(QStringLiteral("doctorId: %1")
           .arg(doctorId ? QString::number(*doctorId) : QStringLiteral("null")));
   const bool complete = loggedIn && doctorId.has_value() && tokenLength > 0;

@@ -67,8 +67,7 @@ UI_ENGINE_EXPORT bool UiEngineDestroy(UiEngineRef engine);
 UI_ENGINE_EXPORT UiPluginRegistrarRef UiEngineGetPluginRegistrar(UiEngineRef engine,
                                                                  const char* registrar_name);
 // Called once, after the engine has drawn its next frame.
-UI_ENGINE_EXPORT void UiEngineSetNextFrameCallback(UiEngineRef engine,
-                                                   UiNextFrameCallback callback,
+UI_ENGINE_EXPORT void UiEngineSetNextFrameCallback(UiEngineRef engine, UiNextFrameCallback callback,
                                                    void* user_data);
 UI_ENGINE_EXPORT void UiEngineReloadSystemFonts(UiEngineRef engine);
 UI_ENGINE_EXPORT UiMessengerRef UiEngineGetMessenger(UiEngineRef engine);
@@ -86,8 +85,7 @@ UI_ENGINE_EXPORT UiViewRef UiViewControllerGetView(UiViewControllerRef controlle
 UI_ENGINE_EXPORT bool UiViewControllerHandleTopLevelWindowProc(UiViewControllerRef controller,
                                                                UiNativeWindow window,
                                                                unsigned int message,
-                                                               uintptr_t wparam,
-                                                               intptr_t lparam,
+                                                               uintptr_t wparam, intptr_t lparam,
                                                                intptr_t* result);
 UI_ENGINE_EXPORT void UiViewControllerForceRedraw(UiViewControllerRef controller);
 
@@ -112,8 +110,7 @@ typedef struct {
   const UiMessengerResponseHandle* response_handle;
 } UiMessengerMessage;
 
-typedef void (*UiMessageCallback)(UiMessengerRef messenger,
-                                  const UiMessengerMessage* message,
+typedef void (*UiMessageCallback)(UiMessengerRef messenger, const UiMessengerMessage* message,
                                   void* user_data);
 typedef void (*UiBinaryReply)(const uint8_t* reply, size_t reply_size, void* user_data);
 
@@ -154,8 +151,7 @@ typedef struct {
   size_t height;
 } UiPixelBuffer;
 
-typedef const UiPixelBuffer* (*UiPixelBufferCallback)(size_t width, size_t height,
-                                                      void* user_data);
+typedef const UiPixelBuffer* (*UiPixelBufferCallback)(size_t width, size_t height, void* user_data);
 
 typedef struct {
   size_t struct_size;

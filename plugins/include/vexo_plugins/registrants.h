@@ -24,18 +24,28 @@
 extern "C" {
 #endif
 
-VEXO_PLUGIN_EXPORT void NetworkStatusPluginRegisterWithRegistrar(UiPluginRegistrarRef registrar);  // 1
-VEXO_PLUGIN_EXPORT void FileDialogsPluginRegisterWithRegistrar(UiPluginRegistrarRef registrar);    // 2
-VEXO_PROGRAM_PLUGIN_EXPORT void CloudAuthPluginRegisterWithRegistrar(UiPluginRegistrarRef registrar);     // 3
-VEXO_PROGRAM_PLUGIN_EXPORT void CloudCorePluginRegisterWithRegistrar(UiPluginRegistrarRef registrar);     // 4
-VEXO_PROGRAM_PLUGIN_EXPORT void CloudStoragePluginRegisterWithRegistrar(UiPluginRegistrarRef registrar);  // 5
-VEXO_PLUGIN_EXPORT void SecretStorePluginRegisterWithRegistrar(UiPluginRegistrarRef registrar);    // 6
-VEXO_PLUGIN_EXPORT void PdfRenderPluginRegisterWithRegistrar(UiPluginRegistrarRef registrar);      // 7
-VEXO_PLUGIN_EXPORT void PermissionsPluginRegisterWithRegistrar(UiPluginRegistrarRef registrar);    // 8
-VEXO_PLUGIN_EXPORT void AudioRecorderPluginRegisterWithRegistrar(UiPluginRegistrarRef registrar);  // 9
-VEXO_PLUGIN_EXPORT void SharePluginRegisterWithRegistrar(UiPluginRegistrarRef registrar);          // 10
-VEXO_PLUGIN_EXPORT void SqliteLibraryPluginRegisterWithRegistrar(UiPluginRegistrarRef registrar);  // 11
-VEXO_PLUGIN_EXPORT void BrowserLaunchPluginRegisterWithRegistrar(UiPluginRegistrarRef registrar);  // 12
+VEXO_PLUGIN_EXPORT void NetworkStatusPluginRegisterWithRegistrar(
+    UiPluginRegistrarRef registrar);  // 1
+VEXO_PLUGIN_EXPORT void FileDialogsPluginRegisterWithRegistrar(
+    UiPluginRegistrarRef registrar);  // 2
+VEXO_PROGRAM_PLUGIN_EXPORT void CloudAuthPluginRegisterWithRegistrar(
+    UiPluginRegistrarRef registrar);  // 3
+VEXO_PROGRAM_PLUGIN_EXPORT void CloudCorePluginRegisterWithRegistrar(
+    UiPluginRegistrarRef registrar);  // 4
+VEXO_PROGRAM_PLUGIN_EXPORT void CloudStoragePluginRegisterWithRegistrar(
+    UiPluginRegistrarRef registrar);  // 5
+VEXO_PLUGIN_EXPORT void SecretStorePluginRegisterWithRegistrar(
+    UiPluginRegistrarRef registrar);                                                           // 6
+VEXO_PLUGIN_EXPORT void PdfRenderPluginRegisterWithRegistrar(UiPluginRegistrarRef registrar);  // 7
+VEXO_PLUGIN_EXPORT void PermissionsPluginRegisterWithRegistrar(
+    UiPluginRegistrarRef registrar);  // 8
+VEXO_PLUGIN_EXPORT void AudioRecorderPluginRegisterWithRegistrar(
+    UiPluginRegistrarRef registrar);                                                       // 9
+VEXO_PLUGIN_EXPORT void SharePluginRegisterWithRegistrar(UiPluginRegistrarRef registrar);  // 10
+VEXO_PLUGIN_EXPORT void SqliteLibraryPluginRegisterWithRegistrar(
+    UiPluginRegistrarRef registrar);  // 11
+VEXO_PLUGIN_EXPORT void BrowserLaunchPluginRegisterWithRegistrar(
+    UiPluginRegistrarRef registrar);  // 12
 
 #if defined(__cplusplus)
 }  // extern "C"
