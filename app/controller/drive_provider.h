@@ -184,6 +184,10 @@ class DriveProvider : public QObject {
   QCoro::Task<QStringList> _copyFolderRecursiveCloud(QString oldPath, QString newPath,
                                                      QStringList* failed);
   QCoro::Task<void> _deleteFolderRecursiveCloud(QString path);
+  // Deletes the folder tree at `path` (a record or a sub-folder: `what` in
+  // the log) and lists the current folder again; `operation` names it in
+  // the error log.
+  QCoro::Task<void> _deleteTreeAndReload(QString path, QString what, QString operation);
   // Deletes exactly `names`, one at a time.
   QCoro::Task<void> _deleteObjectsCloud(QStringList names);
   // Copy, then delete only what was copied; a partial move fails.

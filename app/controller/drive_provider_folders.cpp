@@ -277,7 +277,8 @@ QCoro::Task<void> DriveProvider::renamePatientFolder(bool moveContents, QString 
   }
 }
 
-QCoro::Task<void> DriveProvider::deletePatients(QString path) {
+QCoro::Task<void> DriveProvider::_deleteTreeAndReload(QString path, QString what,
+                                                      QString operation) {
   QPointer<DriveProvider> self(this);
   const StorageBackend backend = backend_;
   setLoading(true);
@@ -286,25 +287,30 @@ QCoro::Task<void> DriveProvider::deletePatients(QString path) {
     drive_path::checkRecursiveTarget(path, doctorIdText());
     if (backend == StorageBackend::cloud) {
       co_await _deleteFolderRecursiveCloud(path);
-      log(QStringLiteral("Deleted patient (Cloud): ") + path);
+      log(QStringLiteral("Deleted %1 (Cloud): ").arg(what) + path);
     } else {
       const QString full = devicePath(path, true);
       if (present(full)) {
         QString error;
         if (!drive_path::removeTree(full, &error)) throw Exception(error);
-        log(QStringLiteral("Deleted patient (Device): ") + full);
+        log(QStringLiteral("Deleted %1 (Device): ").arg(what) + full);
       }
     }
     if (!self) co_return;
     pruneCache(path);
     co_await folderInPatientsDesktop(fileId_);
   } catch (const std::exception& e) {
-    log(QStringLiteral("deletePatients error: ") + describeFailure(e));
+    log(operation + QStringLiteral(" error: ") + describeFailure(e));
     failure = std::current_exception();
   }
   if (!self) co_return;
   setLoading(false);
   if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> DriveProvider::deletePatients(QString path) {
+  co_await _deleteTreeAndReload(std::move(path), QStringLiteral("patient"),
+                                QStringLiteral("deletePatients"));
 }
 
 // ---- Sub-folders ----------------------------------------------------------------
@@ -398,33 +404,8 @@ QCoro::Task<void> DriveProvider::updateFolder(QDateTime date, QString path, QStr
 }
 
 QCoro::Task<void> DriveProvider::deleteFolder(QString path) {
-  QPointer<DriveProvider> self(this);
-  const StorageBackend backend = backend_;
-  setLoading(true);
-  std::exception_ptr failure;
-  try {
-    drive_path::checkRecursiveTarget(path, doctorIdText());
-    if (backend == StorageBackend::cloud) {
-      co_await _deleteFolderRecursiveCloud(path);
-      log(QStringLiteral("Deleted Folder (Cloud): ") + path);
-    } else {
-      const QString full = devicePath(path, true);
-      if (present(full)) {
-        QString error;
-        if (!drive_path::removeTree(full, &error)) throw Exception(error);
-        log(QStringLiteral("Deleted Folder (Device): ") + full);
-      }
-    }
-    if (!self) co_return;
-    pruneCache(path);
-    co_await folderInPatientsDesktop(fileId_);
-  } catch (const std::exception& e) {
-    log(QStringLiteral("deleteFolder error: ") + describeFailure(e));
-    failure = std::current_exception();
-  }
-  if (!self) co_return;
-  setLoading(false);
-  if (failure) std::rethrow_exception(failure);
+  co_await _deleteTreeAndReload(std::move(path), QStringLiteral("Folder"),
+                                QStringLiteral("deleteFolder"));
 }
 
 // ---- Files --------------------------------------------------------------------------

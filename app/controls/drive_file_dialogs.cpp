@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "controller/drive_provider.h"
+#include "controls/dialog_parts.h"
 #include "controls/show_msg.h"
 #include "controls/spinner.h"
 #include "main/app_stores.h"
@@ -21,18 +22,11 @@
 
 namespace vexo {
 
+using dialog_parts::uiFont;
+
 namespace {
 
 const QColor kError(0xDC, 0x26, 0x26);
-const QColor kLabel(0x1F, 0x29, 0x37);
-const QColor kBorder(0xD1, 0xD5, 0xDB);
-
-QFont uiFont(int pixelSize, int weight = 400) {
-  QFont f;
-  f.setPixelSize(pixelSize);
-  f.setWeight(QFont::Weight(weight));
-  return f;
-}
 
 }  // namespace
 
@@ -60,30 +54,13 @@ UpdateFileName::UpdateFileName(DriveProvider& drive, QString title, QString path
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
 
-  auto* strip = new QLabel(title_, this);
-  strip->setObjectName(QStringLiteral("dialogTitle"));
-  strip->setFont(uiFont(17, 700));
-  strip->setFixedHeight(54);
-  strip->setContentsMargins(20, 0, 20, 0);
-  strip->setStyleSheet(
-      QStringLiteral("#dialogTitle { color: white; background: %1;"
-                     " border-top-left-radius: 14px; border-top-right-radius: 14px; }")
-          .arg(global_colors::richBlack.name()));
-  outer->addWidget(strip);
+  outer->addWidget(dialog_parts::titleStrip(title_, 17, 54, 20, this));
 
   auto* body = new QVBoxLayout;
   body->setContentsMargins(20, 18, 20, 8);
   body->setSpacing(6);
-  input_ = new QLineEdit(this);
-  input_->setObjectName(QStringLiteral("fileName"));
-  input_->setPlaceholderText(QStringLiteral("Enter File Name"));
-  input_->setFont(uiFont(14));
-  input_->setFixedHeight(46);
-  input_->setStyleSheet(
-      QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 0 12px;"
-                     " color: %2; background: white; }"
-                     "QLineEdit:focus { border: 2px solid %3; }")
-          .arg(kBorder.name(), kLabel.name(), global_colors::richBlack.name()));
+  input_ =
+      dialog_parts::nameInput(QStringLiteral("fileName"), QStringLiteral("Enter File Name"), this);
   input_->setText(DriveProvider::removeExtension(name_));
   connect(input_, &QLineEdit::textEdited, this, &UpdateFileName::onEdited);
   connect(input_, &QLineEdit::returnPressed, this, [this] { _submit(); });
@@ -96,34 +73,13 @@ UpdateFileName::UpdateFileName(DriveProvider& drive, QString title, QString path
   body->addStretch(1);
   outer->addLayout(body, 1);
 
-  auto* footer = new QWidget(this);
-  footer->setObjectName(QStringLiteral("dialogFooter"));
-  footer->setStyleSheet(
-      QStringLiteral("#dialogFooter { background: #F9FAFB; border-top: 1px solid #E5E7EB;"
-                     " border-bottom-left-radius: 14px; border-bottom-right-radius: 14px; }"));
-  auto* buttons = new QHBoxLayout(footer);
-  buttons->setContentsMargins(20, 10, 20, 10);
-  buttons->setSpacing(10);
-  buttons->addStretch(1);
-  cancel_ = new QPushButton(QStringLiteral("Cancel"), footer);
-  cancel_->setObjectName(QStringLiteral("cancelButton"));
-  cancel_->setCursor(Qt::PointingHandCursor);
-  cancel_->setFont(uiFont(14, 600));
-  cancel_->setFixedHeight(40);
-  cancel_->setStyleSheet(
-      QStringLiteral("QPushButton { color: %1; background: white; border: 1px solid %2;"
-                     " border-radius: 8px; padding: 0 16px; }")
-          .arg(kLabel.name(), kBorder.name()));
+  QHBoxLayout* buttons = dialog_parts::footerRow(this, 20, 10);
+  QWidget* footer = buttons->parentWidget();
+  cancel_ = dialog_parts::cancelButton(footer, 40, 16);
   connect(cancel_, &QPushButton::clicked, this, &UpdateFileName::closeDialog);
   buttons->addWidget(cancel_);
-  update_ = new QPushButton(QStringLiteral("Update"), footer);
-  update_->setObjectName(QStringLiteral("updateButton"));
-  update_->setCursor(Qt::PointingHandCursor);
-  update_->setFont(uiFont(14, 600));
-  update_->setFixedHeight(40);
-  update_->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none;"
-                                        " border-radius: 8px; padding: 0 20px; }")
-                             .arg(global_colors::richBlack.name()));
+  update_ = dialog_parts::primaryButton(QStringLiteral("Update"), QStringLiteral("updateButton"),
+                                        footer, 40, 20);
   connect(update_, &QPushButton::clicked, this, [this] { _submit(); });
   buttons->addWidget(update_);
   outer->addWidget(footer);
@@ -167,13 +123,7 @@ void UpdateFileName::resizeEvent(QResizeEvent*) {
   spinner_->setGeometry((width() - 36) / 2, (height() - 36) / 2, 36, 36);
 }
 
-void UpdateFileName::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath shape;
-  shape.addRoundedRect(QRectF(rect()), 14, 14);
-  p.fillPath(shape, Qt::white);
-}
+void UpdateFileName::paintEvent(QPaintEvent*) { dialog_parts::paintCard(this, 14); }
 
 void UpdateFileName::closeDialog() {
   emit closed();

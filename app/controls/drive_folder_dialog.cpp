@@ -22,6 +22,7 @@
 #include <cmath>
 
 #include "controller/drive_provider.h"
+#include "controls/dialog_parts.h"
 #include "controls/drive_realtime_database.h"
 #include "controls/loading_widget.h"
 #include "controls/show_msg.h"
@@ -35,19 +36,14 @@
 
 namespace vexo {
 
+using dialog_parts::uiFont;
+
 namespace {
 
 const QColor kError(0xDC, 0x26, 0x26);
 const QColor kLabel(0x1F, 0x29, 0x37);
 const QColor kFaded(0x9C, 0xA3, 0xAF);
 const QColor kBorder(0xD1, 0xD5, 0xDB);
-
-QFont uiFont(int pixelSize, int weight = 400) {
-  QFont f;
-  f.setPixelSize(pixelSize);
-  f.setWeight(QFont::Weight(weight));
-  return f;
-}
 
 QString firstPaletteColor() {
   const QStringList& palette = global_colors::folderColor();
@@ -322,16 +318,7 @@ void CreateFolder::build() {
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
 
-  auto* strip = new QLabel(title_, this);
-  strip->setObjectName(QStringLiteral("dialogTitle"));
-  strip->setFont(uiFont(18, 700));
-  strip->setFixedHeight(60);
-  strip->setContentsMargins(24, 0, 24, 0);
-  strip->setStyleSheet(
-      QStringLiteral("#dialogTitle { color: white; background: %1;"
-                     " border-top-left-radius: 14px; border-top-right-radius: 14px; }")
-          .arg(global_colors::richBlack.name()));
-  outer->addWidget(strip);
+  outer->addWidget(dialog_parts::titleStrip(title_, 18, 60, 24, this));
 
   scroll_ = new QScrollArea(this);
   scroll_->setFrameShape(QFrame::NoFrame);
@@ -345,16 +332,8 @@ void CreateFolder::build() {
   column->setSpacing(8);
 
   column->addWidget(fieldLabel(QStringLiteral("Folder Name"), body));
-  nameInput_ = new QLineEdit(body);
-  nameInput_->setObjectName(QStringLiteral("folderName"));
-  nameInput_->setPlaceholderText(QStringLiteral("Enter Folder Name"));
-  nameInput_->setFont(uiFont(14));
-  nameInput_->setFixedHeight(46);
-  nameInput_->setStyleSheet(
-      QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 0 12px;"
-                     " color: %2; background: white; }"
-                     "QLineEdit:focus { border: 2px solid %3; }")
-          .arg(kBorder.name(), kLabel.name(), global_colors::richBlack.name()));
+  nameInput_ = dialog_parts::nameInput(QStringLiteral("folderName"),
+                                       QStringLiteral("Enter Folder Name"), body);
   connect(nameInput_, &QLineEdit::textEdited, this, &CreateFolder::onNameEdited);
   // Enter only leaves the input.
   connect(nameInput_, &QLineEdit::returnPressed, this, &CreateFolder::_defocus);
@@ -414,36 +393,14 @@ void CreateFolder::build() {
   scroll_->setWidget(body);
   outer->addWidget(scroll_, 1);
 
-  auto* footer = new QWidget(this);
-  footer->setObjectName(QStringLiteral("dialogFooter"));
-  footer->setStyleSheet(
-      QStringLiteral("#dialogFooter { background: %1; border-top: 1px solid #E5E7EB;"
-                     " border-bottom-left-radius: 14px; border-bottom-right-radius: 14px; }")
-          .arg(QColor(0xF9, 0xFA, 0xFB).name()));
-  auto* buttons = new QHBoxLayout(footer);
-  buttons->setContentsMargins(24, 12, 24, 12);
-  buttons->setSpacing(10);
-  buttons->addStretch(1);
-  cancel_ = new QPushButton(QStringLiteral("Cancel"), footer);
-  cancel_->setObjectName(QStringLiteral("cancelButton"));
-  cancel_->setCursor(Qt::PointingHandCursor);
-  cancel_->setFont(uiFont(14, 600));
-  cancel_->setFixedHeight(42);
-  cancel_->setStyleSheet(
-      QStringLiteral("QPushButton { color: %1; background: white; border: 1px solid %2;"
-                     " border-radius: 8px; padding: 0 18px; }")
-          .arg(kLabel.name(), kBorder.name()));
+  QHBoxLayout* buttons = dialog_parts::footerRow(this, 24, 12);
+  QWidget* footer = buttons->parentWidget();
+  cancel_ = dialog_parts::cancelButton(footer, 42, 18);
   connect(cancel_, &QPushButton::clicked, this, &CreateFolder::closeDialog);
   buttons->addWidget(cancel_);
-  submit_ = new QPushButton(
-      type_ == FolderType::Create ? QStringLiteral("Create") : QStringLiteral("Update"), footer);
-  submit_->setObjectName(QStringLiteral("submitButton"));
-  submit_->setCursor(Qt::PointingHandCursor);
-  submit_->setFont(uiFont(14, 600));
-  submit_->setFixedHeight(42);
-  submit_->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none;"
-                                        " border-radius: 8px; padding: 0 24px; }")
-                             .arg(global_colors::richBlack.name()));
+  submit_ = dialog_parts::primaryButton(
+      type_ == FolderType::Create ? QStringLiteral("Create") : QStringLiteral("Update"),
+      QStringLiteral("submitButton"), footer, 42, 24);
   connect(submit_, &QPushButton::clicked, this, [this] { _submit(); });
   buttons->addWidget(submit_);
   outer->addWidget(footer);
@@ -461,13 +418,7 @@ void CreateFolder::resizeEvent(QResizeEvent*) {
   loading_->setGeometry((width() - 100) / 2, (height() - 100) / 2, 100, 100);
 }
 
-void CreateFolder::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath shape;
-  shape.addRoundedRect(QRectF(rect()), 14, 14);
-  p.fillPath(shape, Qt::white);
-}
+void CreateFolder::paintEvent(QPaintEvent*) { dialog_parts::paintCard(this, 14); }
 
 void CreateFolder::mousePressEvent(QMouseEvent* event) {
   // A click outside the input removes the keyboard focus.

@@ -13,21 +13,20 @@
 #include <QVBoxLayout>
 
 #include "controls/app_icons.h"
+#include "controls/floating_notice.h"
 
 namespace vexo::show_msg {
 namespace {
-
-constexpr int kMaxWidth = 560;
-constexpr int kMargin = 24;
 
 const QColor kBackground(0x1F, 0x29, 0x33);
 const QColor kSuccess(0x22, 0xC5, 0x5E);
 const QColor kError(0xEF, 0x44, 0x44);
 
 // One toast over the navigator's routes.
-class Toast : public QWidget {
+class Toast : public FloatingNotice {
  public:
-  Toast(ToastKind kind, const QString& text, ui::Navigator* host) : QWidget(host), host_(host) {
+  Toast(ToastKind kind, const QString& text, ui::Navigator* host)
+      : FloatingNotice(host, {560, 24, 56}, QStringLiteral("AppToastClosed")) {
     setObjectName(QStringLiteral("AppToast"));
     setAttribute(Qt::WA_StyledBackground, false);
     accent_ = kind == ToastKind::success ? kSuccess : kError;
@@ -74,33 +73,9 @@ class Toast : public QWidget {
     close->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 4px; }"));
     connect(close, &QToolButton::clicked, this, &Toast::dismiss);
     row->addWidget(close, 0, Qt::AlignTop);
-
-    timer_.setSingleShot(true);
-    connect(&timer_, &QTimer::timeout, this, &Toast::dismiss);
-    host->installEventFilter(this);
-    connect(host, &ui::Navigator::stackChanged, this, [this] { raise(); });
-  }
-
-  void present() {
-    place();
-    show();
-    raise();
-    timer_.start(durationMs());
-  }
-
-  void dismiss() {
-    timer_.stop();
-    hide();
-    setObjectName(QStringLiteral("AppToastClosed"));
-    deleteLater();
   }
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == host_ && event->type() == QEvent::Resize) place();
-    return QWidget::eventFilter(watched, event);
-  }
-
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -112,30 +87,18 @@ class Toast : public QWidget {
   }
 
  private:
-  void place() {
-    if (!host_) return;
-    const int width = qMin(kMaxWidth, host_->width() - 2 * kMargin);
-    const int height = qMax(56, layout()->heightForWidth(width));
-    setGeometry((host_->width() - width) / 2, host_->height() - kMargin - height, width, height);
-  }
-
-  QPointer<QWidget> host_;  // the navigator (a plain widget while it is destroyed)
   QColor accent_;
-  QTimer timer_;
 };
 
-QPointer<Toast>& shown() {
-  static QPointer<Toast> toast;
+QPointer<FloatingNotice>& shown() {
+  static QPointer<FloatingNotice> toast;
   return toast;
 }
 
 void showToast(QWidget* context, const QString& text, ToastKind kind) {
-  ui::Navigator* host = context ? ui::Navigator::of(context) : ui::Navigator::root();
+  ui::Navigator* host = FloatingNotice::hostFor(context);
   if (!host) return;
-  if (Toast* old = shown()) old->dismiss();
-  auto* toast = new Toast(kind, text, host);
-  shown() = toast;
-  toast->present();
+  FloatingNotice::showReplacing(shown(), new Toast(kind, text, host), durationMs());
 }
 
 }  // namespace

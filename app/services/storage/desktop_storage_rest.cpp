@@ -321,6 +321,26 @@ QCoro::Task<std::optional<QString>> upload(QString name, QByteArray bytes, QIODe
   co_return downloadUrlOf(name, decodeObject(reply.body));
 }
 
+// A request on the object at `path`, for the failure texts `operation`.
+Request objectRequest(const QString& path, const QString& query,
+                      const std::optional<QString>& token, std::chrono::milliseconds limit,
+                      const QString& operation) {
+  Request request;
+  request.url = strictUrl(DesktopStorageRest::objectUrl(path, query));
+  request.token = token;
+  request.limit = limit;
+  request.operation = operation;
+  request.subject = path;
+  return request;
+}
+
+// The failure of `operation` on the object at `path` that answered `status`.
+StorageHttpException objectFailure(int status, const QString& operation, const QString& path) {
+  return StorageHttpException(
+      status,
+      QStringLiteral("Storage %1 HTTP %2 for %3").arg(operation).arg(status).arg(quoted(path)));
+}
+
 }  // namespace
 
 QString DesktopStorageRest::encodeComponent(const QString& text) {
@@ -373,17 +393,9 @@ QCoro::Task<QStringList> DesktopStorageRest::listAllRecursive(QString prefix) {
 
 QCoro::Task<StorageObjectMetadata> DesktopStorageRest::metadata(QString path) {
   const std::optional<QString> token = co_await idToken();
-  Request request;
-  request.url = strictUrl(objectUrl(path));
-  request.token = token;
-  request.limit = gShortLimit;
-  request.operation = QStringLiteral("metadata");
-  request.subject = path;
+  Request request = objectRequest(path, QString(), token, gShortLimit, QStringLiteral("metadata"));
   const HttpReply reply = co_await send(std::move(request));
-  if (reply.status != 200)
-    throw StorageHttpException(
-        reply.status,
-        QStringLiteral("Storage metadata HTTP %1 for %2").arg(reply.status).arg(quoted(path)));
+  if (reply.status != 200) throw objectFailure(reply.status, QStringLiteral("metadata"), path);
   const QJsonObject json = decodeObject(reply.body);
   StorageObjectMetadata meta;
   meta.size = sizeOf(json.value(QStringLiteral("size")));
@@ -414,17 +426,10 @@ QCoro::Task<std::optional<QString>> DesktopStorageRest::uploadFile(
 
 QCoro::Task<QByteArray> DesktopStorageRest::downloadBytes(QString path) {
   const std::optional<QString> token = co_await idToken();
-  Request request;
-  request.url = strictUrl(objectUrl(path, QStringLiteral("alt=media")));
-  request.token = token;
-  request.limit = gLongLimit;
-  request.operation = QStringLiteral("download");
-  request.subject = path;
+  Request request = objectRequest(path, QStringLiteral("alt=media"), token, gLongLimit,
+                                  QStringLiteral("download"));
   const HttpReply reply = co_await send(std::move(request));
-  if (reply.status != 200)
-    throw StorageHttpException(
-        reply.status,
-        QStringLiteral("Storage download HTTP %1 for %2").arg(reply.status).arg(quoted(path)));
+  if (reply.status != 200) throw objectFailure(reply.status, QStringLiteral("download"), path);
   co_return reply.body;
 }
 
@@ -433,12 +438,8 @@ QCoro::Task<void> DesktopStorageRest::downloadToFile(QString path, QString targe
   QSaveFile out(targetPath);
   if (!out.open(QIODevice::WriteOnly))
     throw Exception(QStringLiteral("Cannot write %1: %2").arg(targetPath, out.errorString()));
-  Request request;
-  request.url = strictUrl(objectUrl(path, QStringLiteral("alt=media")));
-  request.token = token;
-  request.limit = gLongLimit;
-  request.operation = QStringLiteral("download");
-  request.subject = path;
+  Request request = objectRequest(path, QStringLiteral("alt=media"), token, gLongLimit,
+                                  QStringLiteral("download"));
   QSaveFile* file = &out;
   request.sink = [file](const QByteArray& piece) { return file->write(piece) == piece.size(); };
   HttpReply reply;
@@ -450,9 +451,7 @@ QCoro::Task<void> DesktopStorageRest::downloadToFile(QString path, QString targe
   }
   if (reply.status != 200) {
     out.cancelWriting();
-    throw StorageHttpException(
-        reply.status,
-        QStringLiteral("Storage download HTTP %1 for %2").arg(reply.status).arg(quoted(path)));
+    throw objectFailure(reply.status, QStringLiteral("download"), path);
   }
   if (!out.commit())
     throw Exception(QStringLiteral("Cannot write %1: %2").arg(targetPath, out.errorString()));
@@ -460,18 +459,11 @@ QCoro::Task<void> DesktopStorageRest::downloadToFile(QString path, QString targe
 
 QCoro::Task<void> DesktopStorageRest::deleteObject(QString path) {
   const std::optional<QString> token = co_await idToken();
-  Request request;
+  Request request = objectRequest(path, QString(), token, gShortLimit, QStringLiteral("delete"));
   request.verb = Verb::Delete;
-  request.url = strictUrl(objectUrl(path));
-  request.token = token;
-  request.limit = gShortLimit;
-  request.operation = QStringLiteral("delete");
-  request.subject = path;
   const HttpReply reply = co_await send(std::move(request));
   if (reply.status != 200 && reply.status != 204 && reply.status != 404)
-    throw StorageHttpException(
-        reply.status,
-        QStringLiteral("Storage delete HTTP %1 for %2").arg(reply.status).arg(quoted(path)));
+    throw objectFailure(reply.status, QStringLiteral("delete"), path);
 }
 
 }  // namespace vexo

@@ -81,4 +81,39 @@ void OfflineCardBase::fadeTo(QVariantAnimation* fade, qreal current, bool on) {
   fade->start();
 }
 
+int OfflineCardBase::hitGridPart(const QPoint& pos, const QRectF& checkBox,
+                                 const QRectF& deleteButton, const QRectF& downloadButton) {
+  if (!checkBox.isNull() && checkBox.adjusted(-6, -6, 6, 6).contains(pos)) return kCheckBoxPart;
+  if (!deleteButton.isNull() && deleteButton.contains(pos)) return kDeletePart;
+  if (!downloadButton.isNull() && downloadButton.contains(pos)) return kDownloadPart;
+  return kCardPart;
+}
+
+void OfflineCardBase::runGridPart(int part, const std::function<void()>& onTap,
+                                  const std::function<void()>& onCheckBox,
+                                  const std::function<void()>& onDownload,
+                                  const std::function<void()>& onDelete) {
+  std::function<void()> action;
+  switch (part) {
+    case kCheckBoxPart:
+      action = onCheckBox;
+      break;
+    case kDownloadPart:
+      action = onDownload;
+      break;
+    case kDeletePart:
+      action = onDelete;
+      break;
+    default:
+      action = onTap;
+      break;
+  }
+  if (action) action();
+}
+
+QRectF OfflineCardBase::cornerButtonRect(int slot, int size, int inset) const {
+  const qreal right = width() - inset - slot * (size + 6);
+  return QRectF(right - size, inset, size, size);
+}
+
 }  // namespace vexo

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QRectF>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
+#include <functional>
 
 namespace vexo {
 
@@ -15,6 +17,10 @@ class OfflineCardBase : public QWidget {
  public:
   // Part 0 is the card itself; cards number their controls from 1.
   static constexpr int kCardPart = 0;
+  // The controls of the grid cards, numbered alike.
+  static constexpr int kCheckBoxPart = 1;
+  static constexpr int kDownloadPart = 2;
+  static constexpr int kDeletePart = 3;
 
   explicit OfflineCardBase(QWidget* parent = nullptr);
   bool isHovered() const { return isHovered_; }
@@ -36,6 +42,20 @@ class OfflineCardBase : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+
+  // The grid part under `pos`: the check box (with a little slack around
+  // it), the delete button, the download button or else the card. A control
+  // that is not shown is passed as a null rectangle.
+  static int hitGridPart(const QPoint& pos, const QRectF& checkBox, const QRectF& deleteButton,
+                         const QRectF& downloadButton);
+  // Runs the action bound to grid part `part`, when there is one.
+  static void runGridPart(int part, const std::function<void()>& onTap,
+                          const std::function<void()>& onCheckBox,
+                          const std::function<void()>& onDownload,
+                          const std::function<void()>& onDelete);
+  // The round button `size` wide in `slot` along the top edge (0 the
+  // rightmost, 6 apart), `inset` from the top right corner.
+  QRectF cornerButtonRect(int slot, int size, int inset) const;
 
   // An animated value from 0 to 1 that follows `on` over `ms`.
   static QVariantAnimation* makeFade(QObject* parent, int ms, QEasingCurve curve);

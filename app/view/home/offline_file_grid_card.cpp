@@ -94,36 +94,18 @@ QRectF CompactOfflineFileGridCard::checkBoxRect() const {
 }
 
 QRectF CompactOfflineFileGridCard::roundButtonRect(int slot) const {
-  const qreal right = width() - 8 - slot * (kRoundButton + 6);
-  return QRectF(right - kRoundButton, 8, kRoundButton, kRoundButton);
+  return cornerButtonRect(slot, kRoundButton, 8);
 }
 
 int CompactOfflineFileGridCard::hitTest(const QPoint& pos) const {
   const Overlays o = overlays();
-  // A little slack around the small controls.
-  if (o.checkBox && checkBoxRect().adjusted(-6, -6, 6, 6).contains(pos)) return checkBox;
-  if (o.deleteButton && roundButtonRect(0).contains(pos)) return deleteButton;
-  if (o.downloadButton && roundButtonRect(1).contains(pos)) return downloadButton;
-  return card;
+  return hitGridPart(pos, o.checkBox ? checkBoxRect() : QRectF(),
+                     o.deleteButton ? roundButtonRect(0) : QRectF(),
+                     o.downloadButton ? roundButtonRect(1) : QRectF());
 }
 
 void CompactOfflineFileGridCard::activate(int part) {
-  std::function<void()> action;
-  switch (part) {
-    case checkBox:
-      action = fields_.onSelect;
-      break;
-    case downloadButton:
-      action = fields_.onDownload;
-      break;
-    case deleteButton:
-      action = fields_.onDelete;
-      break;
-    default:
-      action = fields_.onTap;
-      break;
-  }
-  if (action) action();
+  runGridPart(part, fields_.onTap, fields_.onSelect, fields_.onDownload, fields_.onDelete);
 }
 
 void CompactOfflineFileGridCard::longPress() {

@@ -27,7 +27,12 @@ class CompactOfflineFileGridCard : public OfflineCardBase {
   };
 
   // The parts of the card a click can land on.
-  enum Part { card = kCardPart, checkBox = 1, downloadButton = 2, deleteButton = 3 };
+  enum Part {
+    card = kCardPart,
+    checkBox = kCheckBoxPart,
+    downloadButton = kDownloadPart,
+    deleteButton = kDeletePart
+  };
 
   // What the card draws over its picture area now.
   struct Overlays {

@@ -24,6 +24,7 @@
 #include "view/home/offline_file_grid_card.h"
 #include "view/home/offline_fs.h"
 #include "view/home/offline_icons.h"
+#include "view/home/offline_page_common.h"
 #include "view/home/offline_screens.h"
 #include "view/home/offline_style.h"
 #include "view/home/offline_thumbnails.h"
@@ -132,77 +133,33 @@ void DesktopSubFolderFilesList::buildUi() {
   column_->addWidget(selectionBar_);
   column_->addSpacing(16);
 
-  content_ = new QStackedWidget(this);
-  // Loading.
-  auto* loading = new QWidget(content_);
-  auto* loadingColumn = new QVBoxLayout(loading);
-  loadingColumn->addStretch(1);
-  auto* spinner = new ProgressRing(36, 3, kPrimary, withAlpha(kPrimary, 0.15), loading);
-  spinner->setValue(0.3);
-  loadingColumn->addWidget(spinner, 0, Qt::AlignHCenter);
-  auto* loadingText = new QLabel(QStringLiteral("Loading files..."), loading);
-  loadingText->setFont(textFont(14, 500));
-  loadingText->setStyleSheet(QStringLiteral("color: %1;").arg(kMuted.name()));
-  loadingColumn->addWidget(loadingText, 0, Qt::AlignHCenter);
-  loadingColumn->addStretch(1);
-  content_->addWidget(loading);
-  // Empty.
-  auto* empty = new QWidget(content_);
-  auto* emptyColumn = new QVBoxLayout(empty);
-  emptyColumn->setSpacing(8);
-  emptyColumn->addStretch(1);
-  emptyColumn->addWidget(
-      new OfflineIconView(OfflineIcon::folderOpen, 80, withAlpha(kFaint, 0.8), empty), 0,
-      Qt::AlignHCenter);
-  emptyTitle_ = new QLabel(QStringLiteral("No files found"), empty);
-  emptyTitle_->setObjectName(QStringLiteral("emptyTitle"));
-  emptyTitle_->setFont(textFont(18, 600));
-  emptyTitle_->setStyleSheet(QStringLiteral("color: %1;").arg(kBody.name()));
-  emptyColumn->addWidget(emptyTitle_, 0, Qt::AlignHCenter);
-  emptySubtitle_ = new QLabel(empty);
-  emptySubtitle_->setObjectName(QStringLiteral("emptySubtitle"));
-  emptySubtitle_->setFont(textFont(14));
-  emptySubtitle_->setStyleSheet(QStringLiteral("color: %1;").arg(kMuted.name()));
-  emptyColumn->addWidget(emptySubtitle_, 0, Qt::AlignHCenter);
-  emptyColumn->addStretch(2);
-  content_->addWidget(empty);
+  content_ =
+      offline_page::buildContentStack(this, QStringLiteral("Loading files..."),
+                                      OfflineIcon::folderOpen, QStringLiteral("No files found"));
+  content_.emptyTitle->setObjectName(QStringLiteral("emptyTitle"));
+  content_.emptySubtitle->setObjectName(QStringLiteral("emptySubtitle"));
   // Grid.
   grid_ = new LazyGrid(
       kColumns, kRowHeight, kSpacing,
       [](QWidget* parent) -> QWidget* { return new CompactOfflineFileGridCard(parent); },
-      [this](QWidget* card, int index) { bindCard(card, index); }, content_);
+      [this](QWidget* card, int index) { bindCard(card, index); }, content_.stack);
   connect(grid_, &LazyGrid::pulledDown, this, [this] { _loadFiles(); });
-  content_->addWidget(grid_);
-  column_->addWidget(content_, 1);
+  content_.stack->addWidget(grid_);
+  column_->addWidget(content_.stack, 1);
   applyMargins();
   refreshHeader();
   refreshContent();
 }
 
 QWidget* DesktopSubFolderFilesList::_buildBackButton(QWidget* parent) {
-  auto* back = new QToolButton(parent);
-  back->setObjectName(QStringLiteral("backButton"));
-  back->setIcon(offline_icons::icon(OfflineIcon::arrowBack, kTitle, 22));
-  back->setIconSize(QSize(22, 22));
-  back->setCursor(Qt::PointingHandCursor);
-  back->setFixedSize(40, 40);
-  back->setStyleSheet(
-      QStringLiteral("QToolButton { background: %1; border: none; border-radius: 10px; }"
-                     "QToolButton:hover { background: %2; }")
-          .arg(kPageBackground.name(), kBorder.name()));
+  auto* back = offline_page::buildBackButton(parent);
   connect(back, &QToolButton::clicked, this, &DesktopSubFolderFilesList::goBack);
   return back;
 }
 
 QWidget* DesktopSubFolderFilesList::buildHeader() {
-  auto* header = new QFrame(this);
-  header->setObjectName(QStringLiteral("filesHeader"));
-  header->setStyleSheet(QStringLiteral("#filesHeader { background: white; border: 1px solid %1;"
-                                       " border-radius: 16px; }")
-                            .arg(kBorder.name()));
-  auto* row = new QHBoxLayout(header);
-  row->setContentsMargins(16, 14, 16, 14);
-  row->setSpacing(14);
+  QHBoxLayout* row = offline_page::buildHeaderRow(this, QStringLiteral("filesHeader"));
+  QWidget* header = row->parentWidget();
   row->addWidget(_buildBackButton(header));
   auto* badge = new QWidget(header);
   badge->setFixedSize(48, 48);
@@ -217,16 +174,12 @@ QWidget* DesktopSubFolderFilesList::buildHeader() {
   row->addWidget(badge);
   auto* names = new QVBoxLayout;
   names->setSpacing(4);
-  title_ = new QLabel(header);
+  title_ = offline_page::headerLabel(header, 20, 700, kTitle);
   title_->setObjectName(QStringLiteral("filesTitle"));
-  title_->setFont(textFont(20, 700));
-  title_->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(kTitle.name()));
   title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   names->addWidget(title_);
-  counts_ = new QLabel(header);
+  counts_ = offline_page::headerLabel(header, 13, 500, kMuted);
   counts_->setObjectName(QStringLiteral("filesCounts"));
-  counts_->setFont(textFont(13, 500));
-  counts_->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(kMuted.name()));
   names->addWidget(counts_);
   row->addLayout(names, 1);
   taskIndicator_ = new TaskIndicator(header);
@@ -283,21 +236,10 @@ void DesktopSubFolderFilesList::refreshTasks() {
 
 void DesktopSubFolderFilesList::refreshContent() {
   shown_ = _filteredFiles();
-  if (isLoading_) {
-    content_->setCurrentIndex(0);
-  } else if (shown_.isEmpty()) {
-    emptySubtitle_->setText(searchQuery_.isEmpty() ? QStringLiteral("Upload files to get started")
-                                                   : QStringLiteral("Try a different search term"));
-    content_->setCurrentIndex(1);
-  } else {
-    content_->setCurrentIndex(2);
-  }
+  offline_page::showContent(content_, isLoading_, shown_.isEmpty(), !searchQuery_.isEmpty(),
+                            QStringLiteral("Upload files to get started"));
   grid_->setCount(int(shown_.size()));
-  selectionBar_->setCount(int(selectedPaths_.size()));
-  if (isSelectionMode_)
-    selectionBar_->open();
-  else
-    selectionBar_->close();
+  offline_page::showSelection(selectionBar_, int(selectedPaths_.size()), isSelectionMode_);
 }
 
 void DesktopSubFolderFilesList::bindCard(QWidget* widget, int index) {
@@ -332,17 +274,10 @@ QString DesktopSubFolderFilesList::titleText() const {
 }
 QString DesktopSubFolderFilesList::countsText() const { return counts_->text(); }
 QString DesktopSubFolderFilesList::contentState() const {
-  switch (content_->currentIndex()) {
-    case 0:
-      return QStringLiteral("loading");
-    case 1:
-      return QStringLiteral("empty");
-    default:
-      return QStringLiteral("grid");
-  }
+  return offline_page::contentState(content_.stack);
 }
-QString DesktopSubFolderFilesList::emptyTitle() const { return emptyTitle_->text(); }
-QString DesktopSubFolderFilesList::emptySubtitle() const { return emptySubtitle_->text(); }
+QString DesktopSubFolderFilesList::emptyTitle() const { return content_.emptyTitle->text(); }
+QString DesktopSubFolderFilesList::emptySubtitle() const { return content_.emptySubtitle->text(); }
 
 QSize DesktopSubFolderFilesList::thumbnailSize() const {
   // The picture area of a card as the grid lays it out, in device pixels.
@@ -434,20 +369,14 @@ QCoro::Task<void> DesktopSubFolderFilesList::_loadThumbnailsInBackground() {
 // ---- Selection --------------------------------------------------------------------
 
 void DesktopSubFolderFilesList::_toggleSelection(const FileItemPtr& entry) {
-  if (selectedPaths_.contains(entry->path)) {
-    selectedPaths_.removeAll(entry->path);
-    if (selectedPaths_.isEmpty()) isSelectionMode_ = false;
-  } else {
-    selectedPaths_.append(entry->path);
-    isSelectionMode_ = true;
-  }
+  offline_page::toggleSelection(selectedPaths_, isSelectionMode_, entry->path);
   refreshContent();
 }
 
 void DesktopSubFolderFilesList::_selectAll() {
-  for (const FileItemPtr& f : _filteredFiles())
-    if (!selectedPaths_.contains(f->path)) selectedPaths_.append(f->path);
-  isSelectionMode_ = true;
+  QStringList paths;
+  for (const FileItemPtr& f : _filteredFiles()) paths.append(f->path);
+  offline_page::selectAll(selectedPaths_, isSelectionMode_, paths);
   refreshContent();
 }
 
@@ -498,12 +427,7 @@ QCoro::Task<void> DesktopSubFolderFilesList::_deleteSelected() {
   const QStringList failures = co_await job;
   if (!self) co_return;
   _clearSelection();
-  if (!failures.isEmpty()) {
-    for (const QString& failure : failures)
-      log(QStringLiteral("Offline delete failed: ") + failure);
-    show_msg::showErrorMsg(QStringLiteral("Delete failed: ") + failures.join(QStringLiteral("; ")),
-                           this);
-  }
+  offline_page::reportDeleteFailures(failures, this);
   co_await _loadFiles();
 }
 

@@ -8,10 +8,10 @@
 #include <QWidget>
 
 #include "view/home/offline_file_item.h"
+#include "view/home/offline_page_common.h"
 
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace vexo {
@@ -125,9 +125,7 @@ class DesktopSubFolderFilesList : public QWidget {
   TaskIndicator* taskIndicator_ = nullptr;
   OfflineSearchField* search_ = nullptr;
   SelectionBar* selectionBar_ = nullptr;
-  QStackedWidget* content_ = nullptr;
-  QLabel* emptyTitle_ = nullptr;
-  QLabel* emptySubtitle_ = nullptr;
+  offline_page::ContentStack content_;
   LazyGrid* grid_ = nullptr;
 };
 

@@ -43,35 +43,18 @@ QString OfflineFolderCard::badgeText() const {
 QRectF OfflineFolderCard::checkBoxRect() const { return QRectF(12, 12, 20, 20); }
 
 QRectF OfflineFolderCard::roundButtonRect(int slot) const {
-  const qreal right = width() - 10 - slot * (kRoundButton + 6);
-  return QRectF(right - kRoundButton, 10, kRoundButton, kRoundButton);
+  return cornerButtonRect(slot, kRoundButton, 10);
 }
 
 int OfflineFolderCard::hitTest(const QPoint& pos) const {
-  if (checkBoxShown() && checkBoxRect().adjusted(-6, -6, 6, 6).contains(pos)) return checkBox;
-  if (isHovered() && roundButtonRect(0).contains(pos)) return deleteButton;
-  if (isHovered() && roundButtonRect(1).contains(pos)) return downloadButton;
-  return card;
+  return hitGridPart(pos, checkBoxShown() ? checkBoxRect() : QRectF(),
+                     isHovered() ? roundButtonRect(0) : QRectF(),
+                     isHovered() ? roundButtonRect(1) : QRectF());
 }
 
 void OfflineFolderCard::activate(int part) {
-  std::function<void()> action;
-  switch (part) {
-    // The check box toggles the selection, as a long press does.
-    case checkBox:
-      action = fields_.onLongPress;
-      break;
-    case downloadButton:
-      action = fields_.onDownload;
-      break;
-    case deleteButton:
-      action = fields_.onDelete;
-      break;
-    default:
-      action = fields_.onTap;
-      break;
-  }
-  if (action) action();
+  // The check box toggles the selection, as a long press does.
+  runGridPart(part, fields_.onTap, fields_.onLongPress, fields_.onDownload, fields_.onDelete);
 }
 
 void OfflineFolderCard::longPress() {

@@ -37,7 +37,12 @@ class OfflineFolderCard : public OfflineCardBase {
     std::function<void()> onDownload;
     std::function<void()> onDelete;
   };
-  enum Part { card = kCardPart, checkBox = 1, downloadButton = 2, deleteButton = 3 };
+  enum Part {
+    card = kCardPart,
+    checkBox = kCheckBoxPart,
+    downloadButton = kDownloadPart,
+    deleteButton = kDeletePart
+  };
 
   explicit OfflineFolderCard(QWidget* parent = nullptr);
   void setFields(Fields fields);

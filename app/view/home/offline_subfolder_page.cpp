@@ -23,6 +23,7 @@
 #include "view/home/background_task_manager.h"
 #include "view/home/offline_fs.h"
 #include "view/home/offline_icons.h"
+#include "view/home/offline_page_common.h"
 #include "view/home/offline_style.h"
 #include "view/home/offline_widgets.h"
 #include "view/home/tasks_panel_dialog.h"
@@ -121,84 +122,37 @@ void PatientsSubFolderListDesktop::buildUi() {
   column->addWidget(selectionBar_);
   column->addSpacing(16);
 
-  content_ = new QStackedWidget(this);
-  auto* loading = new QWidget(content_);
-  auto* loadingColumn = new QVBoxLayout(loading);
-  loadingColumn->addStretch(1);
-  auto* spinner = new ProgressRing(36, 3, kPrimary, withAlpha(kPrimary, 0.15), loading);
-  spinner->setValue(0.3);
-  loadingColumn->addWidget(spinner, 0, Qt::AlignHCenter);
-  auto* loadingText = new QLabel(QStringLiteral("Loading subfolders..."), loading);
-  loadingText->setFont(textFont(14, 500));
-  loadingText->setStyleSheet(QStringLiteral("color: %1;").arg(kMuted.name()));
-  loadingColumn->addWidget(loadingText, 0, Qt::AlignHCenter);
-  loadingColumn->addStretch(1);
-  content_->addWidget(loading);
-
-  auto* empty = new QWidget(content_);
-  auto* emptyColumn = new QVBoxLayout(empty);
-  emptyColumn->setSpacing(8);
-  emptyColumn->addStretch(1);
-  emptyColumn->addWidget(
-      new OfflineIconView(OfflineIcon::folder, 80, withAlpha(kFaint, 0.8), empty), 0,
-      Qt::AlignHCenter);
-  emptyTitle_ = new QLabel(QStringLiteral("No subfolders found"), empty);
-  emptyTitle_->setFont(textFont(18, 600));
-  emptyTitle_->setStyleSheet(QStringLiteral("color: %1;").arg(kBody.name()));
-  emptyColumn->addWidget(emptyTitle_, 0, Qt::AlignHCenter);
-  emptySubtitle_ = new QLabel(empty);
-  emptySubtitle_->setFont(textFont(14));
-  emptySubtitle_->setStyleSheet(QStringLiteral("color: %1;").arg(kMuted.name()));
-  emptyColumn->addWidget(emptySubtitle_, 0, Qt::AlignHCenter);
-  emptyColumn->addStretch(2);
-  content_->addWidget(empty);
+  content_ =
+      offline_page::buildContentStack(this, QStringLiteral("Loading subfolders..."),
+                                      OfflineIcon::folder, QStringLiteral("No subfolders found"));
 
   grid_ = new LazyGrid(
       kColumns, kRowHeight, kSpacing,
       [](QWidget* parent) -> QWidget* { return new OfflineFolderCard(parent); },
-      [this](QWidget* card, int index) { _buildFolderGridCard(card, index); }, content_);
-  content_->addWidget(grid_);
-  column->addWidget(content_, 1);
+      [this](QWidget* card, int index) { _buildFolderGridCard(card, index); }, content_.stack);
+  content_.stack->addWidget(grid_);
+  column->addWidget(content_.stack, 1);
   refreshHeader();
   refreshContent();
 }
 
 QWidget* PatientsSubFolderListDesktop::_buildBackButton(QWidget* parent) {
-  auto* back = new QToolButton(parent);
-  back->setObjectName(QStringLiteral("backButton"));
-  back->setIcon(offline_icons::icon(OfflineIcon::arrowBack, kTitle, 22));
-  back->setIconSize(QSize(22, 22));
-  back->setCursor(Qt::PointingHandCursor);
-  back->setFixedSize(40, 40);
-  back->setStyleSheet(
-      QStringLiteral("QToolButton { background: %1; border: none; border-radius: 10px; }"
-                     "QToolButton:hover { background: %2; }")
-          .arg(kPageBackground.name(), kBorder.name()));
+  auto* back = offline_page::buildBackButton(parent);
   connect(back, &QToolButton::clicked, this, [this] { drive_.updatePage(1); });
   return back;
 }
 
 QWidget* PatientsSubFolderListDesktop::_buildHeader() {
-  auto* header = new QFrame(this);
-  header->setObjectName(QStringLiteral("subfoldersHeader"));
-  header->setStyleSheet(
-      QStringLiteral("#subfoldersHeader { background: white; border: 1px solid %1;"
-                     " border-radius: 16px; }")
-          .arg(kBorder.name()));
-  auto* row = new QHBoxLayout(header);
-  row->setContentsMargins(16, 14, 16, 14);
-  row->setSpacing(14);
+  QHBoxLayout* row = offline_page::buildHeaderRow(this, QStringLiteral("subfoldersHeader"));
+  QWidget* header = row->parentWidget();
   row->addWidget(_buildBackButton(header));
   auto* names = new QVBoxLayout;
   names->setSpacing(4);
-  auto* title = new QLabel(QStringLiteral("Subfolders Explorer"), header);
-  title->setFont(textFont(20, 700));
-  title->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(kTitle.name()));
+  auto* title = offline_page::headerLabel(header, 20, 700, kTitle);
+  title->setText(QStringLiteral("Subfolders Explorer"));
   names->addWidget(title);
-  subtitle_ = new QLabel(header);
+  subtitle_ = offline_page::headerLabel(header, 13, 500, kMuted);
   subtitle_->setObjectName(QStringLiteral("subfoldersSubtitle"));
-  subtitle_->setFont(textFont(13, 500));
-  subtitle_->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(kMuted.name()));
   names->addWidget(subtitle_);
   row->addLayout(names, 1);
   taskIndicator_ = new TaskIndicator(header);
@@ -220,22 +174,10 @@ void PatientsSubFolderListDesktop::_buildTaskIndicator() {
 
 void PatientsSubFolderListDesktop::refreshContent() {
   shown_ = _filteredFolders();
-  if (isLoading_) {
-    content_->setCurrentIndex(0);
-  } else if (shown_.isEmpty()) {
-    emptySubtitle_->setText(searchQuery_.isEmpty()
-                                ? QStringLiteral("Create a folder to get started")
-                                : QStringLiteral("Try a different search term"));
-    content_->setCurrentIndex(1);
-  } else {
-    content_->setCurrentIndex(2);
-  }
+  offline_page::showContent(content_, isLoading_, shown_.isEmpty(), !searchQuery_.isEmpty(),
+                            QStringLiteral("Create a folder to get started"));
   grid_->setCount(int(shown_.size()));
-  selectionBar_->setCount(int(selectedPaths_.size()));
-  if (isSelectionMode_)
-    selectionBar_->open();
-  else
-    selectionBar_->close();
+  offline_page::showSelection(selectionBar_, int(selectedPaths_.size()), isSelectionMode_);
 }
 
 void PatientsSubFolderListDesktop::_buildFolderGridCard(QWidget* widget, int index) {
@@ -260,17 +202,12 @@ void PatientsSubFolderListDesktop::paintEvent(QPaintEvent*) {
 
 QString PatientsSubFolderListDesktop::subtitleText() const { return subtitle_->text(); }
 QString PatientsSubFolderListDesktop::contentState() const {
-  switch (content_->currentIndex()) {
-    case 0:
-      return QStringLiteral("loading");
-    case 1:
-      return QStringLiteral("empty");
-    default:
-      return QStringLiteral("grid");
-  }
+  return offline_page::contentState(content_.stack);
 }
-QString PatientsSubFolderListDesktop::emptyTitle() const { return emptyTitle_->text(); }
-QString PatientsSubFolderListDesktop::emptySubtitle() const { return emptySubtitle_->text(); }
+QString PatientsSubFolderListDesktop::emptyTitle() const { return content_.emptyTitle->text(); }
+QString PatientsSubFolderListDesktop::emptySubtitle() const {
+  return content_.emptySubtitle->text();
+}
 void PatientsSubFolderListDesktop::setSearchText(const QString& text) {
   search_->input()->setText(text);
 }
@@ -318,20 +255,14 @@ QList<FolderItem> PatientsSubFolderListDesktop::_filteredFolders() const {
 // ---- Selection --------------------------------------------------------------------
 
 void PatientsSubFolderListDesktop::_toggleSelection(const FolderItem& item) {
-  if (selectedPaths_.contains(item.path)) {
-    selectedPaths_.removeAll(item.path);
-    if (selectedPaths_.isEmpty()) isSelectionMode_ = false;
-  } else {
-    selectedPaths_.append(item.path);
-    isSelectionMode_ = true;
-  }
+  offline_page::toggleSelection(selectedPaths_, isSelectionMode_, item.path);
   refreshContent();
 }
 
 void PatientsSubFolderListDesktop::_selectAll() {
-  for (const FolderItem& f : _filteredFolders())
-    if (!selectedPaths_.contains(f.path)) selectedPaths_.append(f.path);
-  isSelectionMode_ = true;
+  QStringList paths;
+  for (const FolderItem& f : _filteredFolders()) paths.append(f.path);
+  offline_page::selectAll(selectedPaths_, isSelectionMode_, paths);
   refreshContent();
 }
 
@@ -399,12 +330,7 @@ QCoro::Task<void> PatientsSubFolderListDesktop::_deleteSelected() {
   const QStringList failures = co_await removal;
   if (!self) co_return;
   _clearSelection();
-  if (!failures.isEmpty()) {
-    for (const QString& failure : failures)
-      log(QStringLiteral("Offline delete failed: ") + failure);
-    show_msg::showErrorMsg(QStringLiteral("Delete failed: ") + failures.join(QStringLiteral("; ")),
-                           this);
-  }
+  offline_page::reportDeleteFailures(failures, this);
   co_await _loadFolders();
 }
 

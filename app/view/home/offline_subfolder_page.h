@@ -6,9 +6,9 @@
 #include <QWidget>
 
 #include "view/home/offline_folder_card.h"
+#include "view/home/offline_page_common.h"
 
 class QLabel;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace vexo {
@@ -97,9 +97,7 @@ class PatientsSubFolderListDesktop : public QWidget {
   TaskIndicator* taskIndicator_ = nullptr;
   OfflineSearchField* search_ = nullptr;
   SelectionBar* selectionBar_ = nullptr;
-  QStackedWidget* content_ = nullptr;
-  QLabel* emptyTitle_ = nullptr;
-  QLabel* emptySubtitle_ = nullptr;
+  offline_page::ContentStack content_;
   LazyGrid* grid_ = nullptr;
 };
 

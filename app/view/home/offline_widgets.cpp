@@ -19,6 +19,7 @@
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
+#include "controls/floating_notice.h"
 #include "view/home/offline_icons.h"
 #include "view/home/offline_style.h"
 
@@ -30,9 +31,10 @@ namespace offline_ui {
 namespace {
 
 // One snack bar over the navigator's routes.
-class Snack : public QWidget {
+class Snack : public FloatingNotice {
  public:
-  Snack(const QString& text, ui::Navigator* host) : QWidget(host), host_(host) {
+  Snack(const QString& text, ui::Navigator* host)
+      : FloatingNotice(host, {560, 24, 48}, QStringLiteral("OfflineSnackClosed")) {
     setObjectName(QStringLiteral("OfflineSnack"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(20, 14, 20, 14);
@@ -43,29 +45,9 @@ class Snack : public QWidget {
     label->setFont(textFont(14, 500));
     label->setStyleSheet(QStringLiteral("color: white;"));
     row->addWidget(label);
-    timer_.setSingleShot(true);
-    connect(&timer_, &QTimer::timeout, this, &Snack::dismiss);
-    host->installEventFilter(this);
-    connect(host, &ui::Navigator::stackChanged, this, [this] { raise(); });
-  }
-  void present() {
-    place();
-    show();
-    raise();
-    timer_.start(snackDurationMs());
-  }
-  void dismiss() {
-    timer_.stop();
-    hide();
-    setObjectName(QStringLiteral("OfflineSnackClosed"));
-    deleteLater();
   }
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == host_ && event->type() == QEvent::Resize) place();
-    return QWidget::eventFilter(watched, event);
-  }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -73,20 +55,10 @@ class Snack : public QWidget {
     shape.addRoundedRect(QRectF(rect()), 8, 8);
     p.fillPath(shape, QColor(0x32, 0x32, 0x32));
   }
-
- private:
-  void place() {
-    if (!host_) return;
-    const int width = qMin(560, host_->width() - 48);
-    const int height = qMax(48, layout()->heightForWidth(width));
-    setGeometry((host_->width() - width) / 2, host_->height() - 24 - height, width, height);
-  }
-  QPointer<QWidget> host_;  // the navigator (a plain pointer type: it may be mid-destruction)
-  QTimer timer_;
 };
 
-QPointer<Snack>& shownSnack() {
-  static QPointer<Snack> snack;
+QPointer<FloatingNotice>& shownSnack() {
+  static QPointer<FloatingNotice> snack;
   return snack;
 }
 
@@ -98,12 +70,9 @@ int& snackDurationMs() {
 }
 
 void showSnack(QWidget* context, const QString& text) {
-  ui::Navigator* host = context ? ui::Navigator::of(context) : ui::Navigator::root();
+  ui::Navigator* host = FloatingNotice::hostFor(context);
   if (!host) return;
-  if (Snack* old = shownSnack()) old->dismiss();
-  auto* snack = new Snack(text, host);
-  shownSnack() = snack;
-  snack->present();
+  FloatingNotice::showReplacing(shownSnack(), new Snack(text, host), snackDurationMs());
 }
 
 QCoro::Task<QVariant> showDialog(QWidget* context, QWidget* content, bool barrierDismissible) {

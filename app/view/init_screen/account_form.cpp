@@ -342,4 +342,43 @@ QScrollArea* centreInScroll(QWidget* content, int maxWidth, const QMargins& marg
   return scroll;
 }
 
+void fillWhite(QWidget* widget) {
+  widget->setAutoFillBackground(true);
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Window, Qt::white);
+  widget->setPalette(palette);
+}
+
+QHBoxLayout* makeScreenRow(QWidget* screen) {
+  fillWhite(screen);
+  auto* row = new QHBoxLayout(screen);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  return row;
+}
+
+QVBoxLayout* makeFormColumn(QWidget* content) {
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  return column;
+}
+
+QWidget* makeBannerGap(QWidget* parent) {
+  auto* gap = new QWidget(parent);
+  gap->setFixedHeight(20);
+  gap->hide();
+  return gap;
+}
+
+QHBoxLayout* makeLinkRow(const QString& prompt, QPushButton* link, QWidget* parent) {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(0);
+  row->addStretch(1);
+  row->addWidget(makeText(prompt, 14, 400, kBody, parent));
+  row->addWidget(link);
+  row->addStretch(1);
+  return row;
+}
+
 }  // namespace vexo::account_ui

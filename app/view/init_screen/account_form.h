@@ -8,6 +8,7 @@
 
 #include "controls/app_icons.h"
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -31,6 +32,10 @@ inline const QColor kFieldFill(0xF8, 0xFA, 0xFC);
 inline const QColor kHint(0x94, 0xA3, 0xB8);
 inline const QColor kError(0xDC, 0x26, 0x26);
 inline const QColor kSuccess(0x16, 0xA3, 0x4A);
+
+// The message for a failure the user cannot mend.
+inline const QString kSomethingWentWrong =
+    QStringLiteral("Something went wrong. Please try again.");
 
 // Compact mode of the sign-in panes: narrower than 520 or lower than 760.
 bool isCompact(const QSize& size);
@@ -148,6 +153,22 @@ QLabel* makeText(const QString& text, int size, int weight, const QColor& color,
 // Puts `content` into a vertical scroll view over `pane`, centred both ways
 // while it fits, at most `maxWidth` wide.
 QScrollArea* centreInScroll(QWidget* content, int maxWidth, const QMargins& margins, QWidget* pane);
+
+// Gives `widget` an opaque white background.
+void fillWhite(QWidget* widget);
+
+// The row of a sign-in screen (white, no margins) that holds its form and
+// its branding panel.
+QHBoxLayout* makeScreenRow(QWidget* screen);
+
+// The column of a form's content: no margins, no spacing.
+QVBoxLayout* makeFormColumn(QWidget* content);
+
+// The hidden 20 px gap under the error banner.
+QWidget* makeBannerGap(QWidget* parent);
+
+// A centred row: `prompt` in the body colour, then `link`.
+QHBoxLayout* makeLinkRow(const QString& prompt, QPushButton* link, QWidget* parent);
 
 }  // namespace account_ui
 }  // namespace vexo

@@ -23,12 +23,11 @@ namespace vexo {
 
 using account_ui::AccountField;
 using account_ui::ErrorBanner;
+using account_ui::kSomethingWentWrong;
 using account_ui::LinkButton;
 using account_ui::PrimaryButton;
 
 namespace {
-
-const QString kSomethingWentWrong = QStringLiteral("Something went wrong. Please try again.");
 
 // Failures of the channel or of the cloud app itself, not of the
 // authentication service.
@@ -57,10 +56,7 @@ ForgotPasswordForm::ForgotPasswordForm(QWidget* screen, QWidget* parent)
     : QWidget(parent), screen_(screen) {
   setObjectName(QStringLiteral("ForgotPasswordForm"));
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-  setAutoFillBackground(true);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, Qt::white);
-  setPalette(palette);
+  account_ui::fillWhite(this);
 
   views_ = new QStackedWidget(this);
   views_->addWidget(_buildFormState());
@@ -72,9 +68,7 @@ ForgotPasswordForm::ForgotPasswordForm(QWidget* screen, QWidget* parent)
 
 QWidget* ForgotPasswordForm::_buildFormState() {
   auto* content = new QWidget;
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  QVBoxLayout* column = account_ui::makeFormColumn(content);
 
   QPushButton* back = nullptr;
   column->addWidget(account_ui::makeHeaderRow(QStringLiteral("forgotBack"), content, &back));
@@ -108,9 +102,7 @@ QWidget* ForgotPasswordForm::_buildFormState() {
 
   banner_ = new ErrorBanner(content);
   column->addWidget(banner_);
-  bannerGap_ = new QWidget(content);
-  bannerGap_->setFixedHeight(20);
-  bannerGap_->hide();
+  bannerGap_ = account_ui::makeBannerGap(content);
   column->addWidget(bannerGap_);
 
   email_ = new AccountField(QStringLiteral("Email"), QStringLiteral("Enter your email"),
@@ -147,9 +139,7 @@ QWidget* ForgotPasswordForm::_buildFormState() {
 
 QWidget* ForgotPasswordForm::_buildSuccessState() {
   auto* content = new QWidget;
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  QVBoxLayout* column = account_ui::makeFormColumn(content);
 
   column->addWidget(iconCircle(AppIcon::markEmailRead, QColor(0xDC, 0xFC, 0xE7),
                                account_ui::kSuccess, 80, content, QStringLiteral("sentCircle")),
@@ -285,13 +275,7 @@ QCoro::Task<void> ForgotPasswordForm::_handleForgotPassword() {
 
 DesktopForgotPassword::DesktopForgotPassword(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("DesktopForgotPassword"));
-  setAutoFillBackground(true);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, Qt::white);
-  setPalette(palette);
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
+  QHBoxLayout* row = account_ui::makeScreenRow(this);
   form_ = new ForgotPasswordForm(this, this);
   branding_ = new BrandingPanel(BrandingVariant::passwordReset, this);
   row->addWidget(form_, 1);

@@ -35,13 +35,12 @@ namespace vexo {
 
 using account_ui::AccountField;
 using account_ui::ErrorBanner;
+using account_ui::kSomethingWentWrong;
 using account_ui::LinkButton;
 using account_ui::Metrics;
 using account_ui::PrimaryButton;
 
 namespace {
-
-const QString kSomethingWentWrong = QStringLiteral("Something went wrong. Please try again.");
 
 // A reply that is not JSON text, or a text value that does not parse.
 bool isFormatFailure(const DecodingFailure& failure) {
@@ -57,15 +56,10 @@ LoginForm::LoginForm(bool narrow, QWidget* screen, QWidget* parent)
     : QWidget(parent), screen_(screen), narrow_(narrow) {
   setObjectName(QStringLiteral("LoginForm"));
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-  setAutoFillBackground(true);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, Qt::white);
-  setPalette(palette);
+  account_ui::fillWhite(this);
 
   auto* content = new QWidget;
-  column_ = new QVBoxLayout(content);
-  column_->setContentsMargins(0, 0, 0, 0);
-  column_->setSpacing(0);
+  column_ = account_ui::makeFormColumn(content);
 
   // 1. The brand row.
   auto* brand = new QHBoxLayout;
@@ -91,11 +85,8 @@ LoginForm::LoginForm(bool narrow, QWidget* screen, QWidget* parent)
   // 3. The error banner.
   banner_ = new ErrorBanner(content);
   column_->addWidget(banner_);
-  auto* bannerGap = new QWidget(content);
-  bannerGap->setFixedHeight(20);
-  bannerGap->hide();
-  column_->addWidget(bannerGap);
-  bannerGap_ = bannerGap;
+  bannerGap_ = account_ui::makeBannerGap(content);
+  column_->addWidget(bannerGap_);
 
   // 4-5. E-mail and password.
   email_ = new AccountField(QStringLiteral("Email"), QStringLiteral("Enter your email"),
@@ -138,19 +129,13 @@ LoginForm::LoginForm(bool narrow, QWidget* screen, QWidget* parent)
   column_->addSpacing(24);
 
   // 9. "Don't have an account? Create account".
-  auto* signUpRow = new QHBoxLayout;
-  signUpRow->setSpacing(0);
-  signUpRow->addStretch(1);
-  signUpRow->addWidget(account_ui::makeText(QStringLiteral("Don't have an account? "), 14, 400,
-                                            account_ui::kBody, content));
   auto* create = new LinkButton(QStringLiteral("Create account"),
                                 QStringLiteral("createAccountLink"), 14, content);
   connect(create, &QPushButton::clicked, this, [this] {
     if (ui::Navigator* navigator = ui::Navigator::of(screen_)) navigator->push(new DesktopSignUp);
   });
-  signUpRow->addWidget(create);
-  signUpRow->addStretch(1);
-  column_->addLayout(signUpRow);
+  column_->addLayout(
+      account_ui::makeLinkRow(QStringLiteral("Don't have an account? "), create, content));
 
   // 10. Without the branding panel: the cross-platform box.
   infoBox_ = new QFrame(content);
@@ -353,13 +338,7 @@ QCoro::Task<void> LoginForm::endForeignCloudSession(QString email) {
 
 DesktopLogin::DesktopLogin(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("DesktopLogin"));
-  setAutoFillBackground(true);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, Qt::white);
-  setPalette(palette);
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
+  QHBoxLayout* row = account_ui::makeScreenRow(this);
   form_ = new LoginForm(true, this, this);
   branding_ = new BrandingPanel(BrandingVariant::signIn, this);
   row->addWidget(form_, 1);

@@ -37,15 +37,10 @@ using account_ui::PrimaryButton;
 SignUpForm::SignUpForm(QWidget* screen, QWidget* parent) : QWidget(parent), screen_(screen) {
   setObjectName(QStringLiteral("SignUpForm"));
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-  setAutoFillBackground(true);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, Qt::white);
-  setPalette(palette);
+  account_ui::fillWhite(this);
 
   auto* content = new QWidget;
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  QVBoxLayout* column = account_ui::makeFormColumn(content);
 
   QPushButton* back = nullptr;
   column->addWidget(account_ui::makeHeaderRow(QStringLiteral("signUpBack"), content, &back));
@@ -63,9 +58,7 @@ SignUpForm::SignUpForm(QWidget* screen, QWidget* parent) : QWidget(parent), scre
 
   banner_ = new ErrorBanner(content);
   column->addWidget(banner_);
-  bannerGap_ = new QWidget(content);
-  bannerGap_->setFixedHeight(20);
-  bannerGap_->hide();
+  bannerGap_ = account_ui::makeBannerGap(content);
   column->addWidget(bannerGap_);
 
   name_ = new AccountField(QStringLiteral("Full Name"), QStringLiteral("Enter your full name"),
@@ -100,11 +93,6 @@ SignUpForm::SignUpForm(QWidget* screen, QWidget* parent) : QWidget(parent), scre
   column->addWidget(create_);
   column->addSpacing(24);
 
-  auto* linkRow = new QHBoxLayout;
-  linkRow->setSpacing(0);
-  linkRow->addStretch(1);
-  linkRow->addWidget(account_ui::makeText(QStringLiteral("Already have an account? "), 14, 400,
-                                          account_ui::kBody, content));
   auto* signIn =
       new LinkButton(QStringLiteral("Sign in"), QStringLiteral("signInLink"), 14, content);
   connect(signIn, &QPushButton::clicked, this, [this] {
@@ -112,9 +100,8 @@ SignUpForm::SignUpForm(QWidget* screen, QWidget* parent) : QWidget(parent), scre
         navigator && navigator->top() == screen_)
       navigator->pushReplacement(new DesktopLogin);
   });
-  linkRow->addWidget(signIn);
-  linkRow->addStretch(1);
-  column->addLayout(linkRow);
+  column->addLayout(
+      account_ui::makeLinkRow(QStringLiteral("Already have an account? "), signIn, content));
 
   // Every change clears the banner; Enter moves on, the last field submits.
   const QList<AccountField*> fields = {name_, email_, password_, confirm_};
@@ -248,13 +235,7 @@ void SignUpForm::_showSuccessDialog(const QString& email) {
 
 DesktopSignUp::DesktopSignUp(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("DesktopSignUp"));
-  setAutoFillBackground(true);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, Qt::white);
-  setPalette(palette);
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
+  QHBoxLayout* row = account_ui::makeScreenRow(this);
   form_ = new SignUpForm(this, this);
   branding_ = new BrandingPanel(BrandingVariant::signUp, this);
   row->addWidget(form_, 1);
