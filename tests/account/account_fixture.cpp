@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "main/app_stores.h"
+#include "main/my_app.h"
 #include "main/startup.h"
 #include "services/api/network_repository.h"
 #include "services/auth/firebase_rest_auth.h"
@@ -92,8 +93,8 @@ AccountFixture::AccountFixture() {
   client = std::make_unique<NetworkClient>(backend.baseUrl());
   manager = std::make_unique<NetworkManager>(client.get());
   AppStores::instance().reset();
-  NetworkManager* m = manager.get();
-  AppStores::instance().provide<NetworkRepository>([m] { return new NetworkRepository(m); });
+  // Every store the root provides: a sign-in opens the main view.
+  MyApp(manager.get()).provideStores();
 
   nav = std::make_unique<ui::Navigator>();
   nav->resize(1280, 720);
@@ -102,6 +103,9 @@ AccountFixture::AccountFixture() {
 }
 
 AccountFixture::~AccountFixture() {
+  // A sign-in opens the main view, whose first loads are still on their way:
+  // let them end before the screens and the clients go.
+  QTest::qWait(300);
   nav.reset();
   AppStores::instance().reset();
   // Idle connections would hold the stand-ins open until their keep-alive ends.
