@@ -126,10 +126,7 @@ void DesktopSubFolderFilesList::buildUi() {
   column_->addWidget(search_);
 
   selectionBar_ = new SelectionBar(this);
-  connect(selectionBar_, &SelectionBar::selectAll, this, &DesktopSubFolderFilesList::_selectAll);
-  connect(selectionBar_, &SelectionBar::download, this, [this] { _downloadSelected(); });
-  connect(selectionBar_, &SelectionBar::deleteSelected, this, [this] { _deleteSelected(); });
-  connect(selectionBar_, &SelectionBar::clear, this, &DesktopSubFolderFilesList::_clearSelection);
+  offline_page::bindSelectionBar(selectionBar_, this);
   column_->addWidget(selectionBar_);
   column_->addSpacing(16);
 

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "view/home/offline_icons.h"
+#include "view/home/offline_widgets.h"
 
 class QHBoxLayout;
 class QLabel;
@@ -13,8 +14,6 @@ class QToolButton;
 class QWidget;
 
 namespace vexo {
-
-class SelectionBar;
 
 // Pieces the offline folder pages (the sub-folder list and the files list)
 // share: their header parts, the loading / empty / grid stack and the
@@ -46,6 +45,15 @@ void showContent(const ContentStack& content, bool loading, bool empty, bool sea
 void showSelection(SelectionBar* bar, int selected, bool selectionMode);
 // "loading", "empty" or "grid".
 QString contentState(const QStackedWidget* stack);
+
+// Connects the selection bar's buttons to the page's selection actions.
+template <class Page>
+void bindSelectionBar(SelectionBar* bar, Page* page) {
+  QObject::connect(bar, &SelectionBar::selectAll, page, &Page::_selectAll);
+  QObject::connect(bar, &SelectionBar::download, page, [page] { page->_downloadSelected(); });
+  QObject::connect(bar, &SelectionBar::deleteSelected, page, [page] { page->_deleteSelected(); });
+  QObject::connect(bar, &SelectionBar::clear, page, &Page::_clearSelection);
+}
 
 // Selection: a tap toggles `path`; the last one removed leaves selection mode.
 void toggleSelection(QStringList& selected, bool& selectionMode, const QString& path);

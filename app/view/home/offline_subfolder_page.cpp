@@ -114,11 +114,7 @@ void PatientsSubFolderListDesktop::buildUi() {
   column->addWidget(search_);
 
   selectionBar_ = new SelectionBar(this);
-  connect(selectionBar_, &SelectionBar::selectAll, this, &PatientsSubFolderListDesktop::_selectAll);
-  connect(selectionBar_, &SelectionBar::download, this, [this] { _downloadSelected(); });
-  connect(selectionBar_, &SelectionBar::deleteSelected, this, [this] { _deleteSelected(); });
-  connect(selectionBar_, &SelectionBar::clear, this,
-          &PatientsSubFolderListDesktop::_clearSelection);
+  offline_page::bindSelectionBar(selectionBar_, this);
   column->addWidget(selectionBar_);
   column->addSpacing(16);
 
