@@ -184,13 +184,22 @@ class AccountScreensTest : public QObject {
     test::await(TokenStore::instance().hydrate());
     f.backend.script("/v1/doctor/login-doctor-windows-platform/",
                      test::ScriptedReply::json(R"({"meta":{"success":true},"data":{"id":12}})"));
+    // What the session holds when the main view appears (its first request,
+    // made without a token, is refused later and ends in the forced logout).
+    std::optional<int> doctorIdShown;
+    bool userNameShown = true;
+    connect(f.nav.get(), &ui::Navigator::stackChanged, this, [&] {
+      if (topName(f) != QStringLiteral("DesktopMainView") || doctorIdShown) return;
+      doctorIdShown = prefInt(prefs::kDoctorId);
+      userNameShown = SharedPreferences::instance().containsKey(prefs::kUserName);
+    });
     fillSignIn(f, kEmail, kPassword);
     f.click("signInButton");
-    QTRY_COMPARE(topName(f), QStringLiteral("DesktopMainView"));
+    QTRY_VERIFY(doctorIdShown.has_value());
     QVERIFY(!TokenStore::instance().token().has_value());
     QVERIFY(f.secrets.values.find("server_jwt") == f.secrets.values.end());
-    QCOMPARE(prefInt(prefs::kDoctorId), std::optional<int>(12));
-    QVERIFY(!SharedPreferences::instance().containsKey(prefs::kUserName));
+    QCOMPARE(doctorIdShown, std::optional<int>(12));
+    QVERIFY(!userNameShown);
   }
 
   // Without a doctor id nothing is written and the sign-in fails.
