@@ -99,26 +99,46 @@ QIcon icon(AppIcon glyph, const QColor& color) {
 
 }  // namespace app_icons
 
-IconView::IconView(AppIcon icon, int size, const QColor& color, QWidget* parent)
-    : QWidget(parent), icon_(icon), size_(size), color_(color) {
+QIcon glyphIcon(int size, const std::function<void(QPainter&, const QRectF&)>& paint) {
+  QPixmap pixmap(size * 2, size * 2);
+  pixmap.fill(Qt::transparent);
+  {
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paint(painter, QRectF(0, 0, size * 2, size * 2));
+  }
+  pixmap.setDevicePixelRatio(2.0);
+  return QIcon(pixmap);
+}
+
+GlyphView::GlyphView(int size, const QColor& color, QWidget* parent)
+    : QWidget(parent), size_(size), color_(color) {
   setFixedSize(size, size);
   setAttribute(Qt::WA_TransparentForMouseEvents);
 }
+
+void GlyphView::setColor(const QColor& color) {
+  if (color == color_) return;
+  color_ = color;
+  update();
+}
+
+void GlyphView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  paintGlyph(painter, QRectF(rect()));
+}
+
+IconView::IconView(AppIcon icon, int size, const QColor& color, QWidget* parent)
+    : GlyphView(size, color, parent), icon_(icon) {}
 
 void IconView::setIcon(AppIcon icon) {
   icon_ = icon;
   update();
 }
 
-void IconView::setColor(const QColor& color) {
-  color_ = color;
-  update();
-}
-
-void IconView::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  app_icons::paint(painter, QRectF(rect()), icon_, color_);
+void IconView::paintGlyph(QPainter& painter, const QRectF& rect) const {
+  app_icons::paint(painter, rect, icon_, color());
 }
 
 }  // namespace vexo

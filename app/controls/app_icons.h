@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QIcon>
 #include <QWidget>
+#include <functional>
 
 namespace vexo {
 
@@ -43,23 +44,40 @@ void paint(QPainter& painter, const QRectF& rect, AppIcon icon, const QColor& co
 QIcon icon(AppIcon icon, const QColor& color);
 }  // namespace app_icons
 
-// A glyph of a fixed size in one colour.
-class IconView : public QWidget {
+// A QIcon of `size` logical pixels that `paint` draws at twice that resolution.
+QIcon glyphIcon(int size, const std::function<void(QPainter&, const QRectF&)>& paint);
+
+// A glyph of a fixed size in one colour; each glyph set says how it is drawn.
+class GlyphView : public QWidget {
+  Q_OBJECT
+ public:
+  GlyphView(int size, const QColor& color, QWidget* parent);
+  void setColor(const QColor& color);
+  QColor color() const { return color_; }
+  QSize sizeHint() const override { return {size_, size_}; }
+
+ protected:
+  virtual void paintGlyph(QPainter& painter, const QRectF& rect) const = 0;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  int size_;
+  QColor color_;
+};
+
+// A glyph of the shared controls.
+class IconView : public GlyphView {
   Q_OBJECT
  public:
   IconView(AppIcon icon, int size, const QColor& color, QWidget* parent = nullptr);
   void setIcon(AppIcon icon);
-  void setColor(const QColor& color);
   AppIcon appIcon() const { return icon_; }
-  QSize sizeHint() const override { return {size_, size_}; }
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
+  void paintGlyph(QPainter& painter, const QRectF& rect) const override;
 
  private:
   AppIcon icon_;
-  int size_;
-  QColor color_;
 };
 
 }  // namespace vexo

@@ -169,24 +169,13 @@ void paint(QPainter& painter, const QRectF& rect, HomeIcon icon, const QColor& c
 }
 
 QIcon icon(HomeIcon glyph, const QColor& color, int size) {
-  QPixmap pixmap(size * 2, size * 2);
-  pixmap.fill(Qt::transparent);
-  {
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    paint(p, QRectF(0, 0, size * 2, size * 2), glyph, color);
-  }
-  pixmap.setDevicePixelRatio(2.0);
-  return QIcon(pixmap);
+  return glyphIcon(size, [&](QPainter& p, const QRectF& rect) { paint(p, rect, glyph, color); });
 }
 
 }  // namespace home_icons
 
 HomeIconView::HomeIconView(HomeIcon icon, int size, const QColor& color, QWidget* parent)
-    : QWidget(parent), icon_(icon), size_(size), color_(color) {
-  setFixedSize(size, size);
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-}
+    : GlyphView(size, color, parent), icon_(icon) {}
 
 void HomeIconView::setIcon(HomeIcon icon) {
   if (icon == icon_) return;
@@ -194,16 +183,8 @@ void HomeIconView::setIcon(HomeIcon icon) {
   update();
 }
 
-void HomeIconView::setColor(const QColor& color) {
-  if (color == color_) return;
-  color_ = color;
-  update();
-}
-
-void HomeIconView::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  home_icons::paint(p, QRectF(rect()), icon_, color_);
+void HomeIconView::paintGlyph(QPainter& painter, const QRectF& rect) const {
+  home_icons::paint(painter, rect, icon_, color());
 }
 
 }  // namespace vexo

@@ -4,6 +4,8 @@
 #include <QIcon>
 #include <QWidget>
 
+#include "controls/app_icons.h"
+
 class QPainter;
 
 namespace vexo {
@@ -49,23 +51,18 @@ QIcon icon(HomeIcon icon, const QColor& color, int size = 24);
 }  // namespace home_icons
 
 // One glyph of a fixed size in one colour.
-class HomeIconView : public QWidget {
+class HomeIconView : public GlyphView {
   Q_OBJECT
  public:
   HomeIconView(HomeIcon icon, int size, const QColor& color, QWidget* parent = nullptr);
   void setIcon(HomeIcon icon);
-  void setColor(const QColor& color);
   HomeIcon homeIcon() const { return icon_; }
-  QColor color() const { return color_; }
-  QSize sizeHint() const override { return {size_, size_}; }
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
+  void paintGlyph(QPainter& painter, const QRectF& rect) const override;
 
  private:
   HomeIcon icon_;
-  int size_;
-  QColor color_;
 };
 
 }  // namespace vexo

@@ -112,41 +112,22 @@ void paint(QPainter& painter, const QRectF& rect, OfflineIcon icon, const QColor
 }
 
 QIcon icon(OfflineIcon glyph, const QColor& color, int size) {
-  QPixmap pixmap(size * 2, size * 2);
-  pixmap.fill(Qt::transparent);
-  {
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    paint(p, QRectF(0, 0, size * 2, size * 2), glyph, color);
-  }
-  pixmap.setDevicePixelRatio(2.0);
-  return QIcon(pixmap);
+  return glyphIcon(size, [&](QPainter& p, const QRectF& rect) { paint(p, rect, glyph, color); });
 }
 
 }  // namespace offline_icons
 
 OfflineIconView::OfflineIconView(OfflineIcon icon, int size, const QColor& color, QWidget* parent)
-    : QWidget(parent), icon_(icon), size_(size), color_(color) {
-  setFixedSize(size, size);
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-}
+    : GlyphView(size, color, parent), icon_(icon) {}
 
 void OfflineIconView::setIcon(OfflineIcon icon) {
-  if (icon_ == icon) return;
+  if (icon == icon_) return;
   icon_ = icon;
   update();
 }
 
-void OfflineIconView::setColor(const QColor& color) {
-  if (color_ == color) return;
-  color_ = color;
-  update();
-}
-
-void OfflineIconView::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  offline_icons::paint(p, QRectF(rect()), icon_, color_);
+void OfflineIconView::paintGlyph(QPainter& painter, const QRectF& rect) const {
+  offline_icons::paint(painter, rect, icon_, color());
 }
 
 }  // namespace vexo

@@ -4,6 +4,8 @@
 #include <QIcon>
 #include <QWidget>
 
+#include "controls/app_icons.h"
+
 class QPainter;
 
 namespace vexo {
@@ -49,23 +51,18 @@ QIcon icon(OfflineIcon icon, const QColor& color, int size = 24);
 }  // namespace offline_icons
 
 // One glyph of a fixed size in one colour.
-class OfflineIconView : public QWidget {
+class OfflineIconView : public GlyphView {
   Q_OBJECT
  public:
   OfflineIconView(OfflineIcon icon, int size, const QColor& color, QWidget* parent = nullptr);
   void setIcon(OfflineIcon icon);
-  void setColor(const QColor& color);
   OfflineIcon glyph() const { return icon_; }
-  QColor color() const { return color_; }
-  QSize sizeHint() const override { return {size_, size_}; }
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
+  void paintGlyph(QPainter& painter, const QRectF& rect) const override;
 
  private:
   OfflineIcon icon_;
-  int size_;
-  QColor color_;
 };
 
 }  // namespace vexo
