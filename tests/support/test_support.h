@@ -3,55 +3,104 @@
 #include <QCborValue>
 #include <QCoro/QCoroTask>
 #include <QEventLoop>
+#include <QTimer>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
 
 namespace vexo::test {
 
-// Runs `task` to its end on a nested event loop and returns its value or
-// rethrows its failure.
+// How long `await` lets a task run before the test fails.
+inline constexpr std::chrono::milliseconds kAwaitLimit{120000};
+
+// Thrown by `await` when the task has not ended within its limit.
+class AwaitTimeout : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+namespace detail {
+
 template <class T>
-T await(QCoro::Task<T>&& task) {
+struct AwaitState {
   std::optional<T> result;
   std::exception_ptr failure;
   bool done = false;
-  QEventLoop loop;
-  auto runner = [&]() -> QCoro::Task<void> {
-    try {
-      result.emplace(co_await std::move(task));
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    done = true;
-    loop.quit();
-  };
-  auto running = runner();
-  if (!done) loop.exec();
-  if (failure) std::rethrow_exception(failure);
-  return std::move(*result);
-}
+  QEventLoop* loop = nullptr;
+};
 
-inline void await(QCoro::Task<void>&& task) {
+template <>
+struct AwaitState<void> {
   std::exception_ptr failure;
   bool done = false;
-  QEventLoop loop;
-  auto runner = [&]() -> QCoro::Task<void> {
-    try {
+  QEventLoop* loop = nullptr;
+};
+
+// Runs `task` into `state`. The state is shared, so a task that ends after
+// its `await` gave up writes into memory that is still alive.
+template <class T>
+QCoro::Task<void> runInto(QCoro::Task<T> task, std::shared_ptr<AwaitState<T>> state) {
+  try {
+    if constexpr (std::is_void_v<T>) {
       co_await std::move(task);
-    } catch (...) {
-      failure = std::current_exception();
+    } else {
+      state->result.emplace(co_await std::move(task));
     }
-    done = true;
-    loop.quit();
-  };
-  auto running = runner();
-  if (!done) loop.exec();
-  if (failure) std::rethrow_exception(failure);
+  } catch (...) {
+    state->failure = std::current_exception();
+  }
+  state->done = true;
+  if (state->loop) state->loop->quit();
+}
+
+template <class T>
+std::shared_ptr<AwaitState<T>> awaitState(QCoro::Task<T>&& task, std::chrono::milliseconds limit) {
+  auto state = std::make_shared<AwaitState<T>>();
+  auto running = std::make_shared<QCoro::Task<void>>(runInto<T>(std::move(task), state));
+  if (!state->done) {
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(limit);
+    state->loop = &loop;
+    loop.exec();
+    state->loop = nullptr;
+  }
+  if (!state->done) {
+    // The task is still suspended: keep its frame alive (it may resume
+    // later) and fail the test now instead of stalling the suite.
+    static std::vector<std::shared_ptr<QCoro::Task<void>>> abandoned;
+    abandoned.push_back(std::move(running));
+    throw AwaitTimeout("test::await: the task did not end within " +
+                       std::to_string(limit.count()) + " ms");
+  }
+  if (state->failure) std::rethrow_exception(state->failure);
+  return state;
+}
+
+}  // namespace detail
+
+// Runs `task` to its end on a nested event loop and returns its value or
+// rethrows its failure; throws AwaitTimeout when it has not ended within
+// `limit`.
+template <class T>
+T await(QCoro::Task<T>&& task, std::chrono::milliseconds limit = kAwaitLimit) {
+  return std::move(*detail::awaitState<T>(std::move(task), limit)->result);
+}
+
+inline void await(QCoro::Task<void>&& task, std::chrono::milliseconds limit = kAwaitLimit) {
+  detail::awaitState<void>(std::move(task), limit);
 }
 
 // Collects the developer log while alive.

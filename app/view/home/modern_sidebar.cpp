@@ -31,7 +31,7 @@ constexpr int kWidthAnimationMs = 200;
 constexpr int kItemAnimationMs = 150;
 constexpr int kInnerPadding = 14;
 
-// Flutter-like ease-in-out: cubic (0.42, 0) (0.58, 1).
+// Ease-in-out as a cubic Bézier from (0, 0) to (1, 1) with control points (0.42, 0) and (0.58, 1).
 QEasingCurve easeInOut() {
   QEasingCurve curve(QEasingCurve::BezierSpline);
   curve.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
