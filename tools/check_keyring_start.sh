@@ -9,14 +9,14 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 build=${1:?usage: $0 BUILD_DIR [N]}
 runs=${2:-20}
-probe="$build/tests/plugins/test_secret_store_plugin"
+probe="$build/tests/test_secret_store_plugin"
 [ -x "$probe" ] || { echo "no $probe: build the test suite first" >&2; exit 2; }
 ok=0
 prompts=0
 for i in $(seq 1 "$runs"); do
   dir=$(mktemp -d)
   mkdir -p "$dir/home" "$dir/run" && chmod 700 "$dir/run"
-  if HOME="$dir/home" XDG_RUNTIME_DIR="$dir/run" XDG_DATA_HOME="$dir/data" \
+  if QT_QPA_PLATFORM=offscreen HOME="$dir/home" XDG_RUNTIME_DIR="$dir/run" XDG_DATA_HOME="$dir/data" \
        timeout 60 tools/with_keyring.sh "$dir/keyrings" "$probe" >"$dir/log" 2>&1; then
     ok=$((ok + 1))
   else
