@@ -149,9 +149,12 @@ class CloudAuthTest : public QObject {
   void originOptions() {
     QFETCH(QString, origin);
     QFETCH(QString, code);
-    for (const char* option : {"identity", "token"}) {
+    for (const char* option : {"identity", "token", "storage"}) {
       auto s = settings(kApiKey);
-      (qstrcmp(option, "identity") == 0 ? s.identityOrigin : s.tokenOrigin) = origin;
+      QString& target = qstrcmp(option, "identity") == 0 ? s.identityOrigin
+                        : qstrcmp(option, "token") == 0  ? s.tokenOrigin
+                                                         : s.storageOrigin;
+      target = origin;
       vexo::test::applyCloudSettings(s);
       const PlatformException failure = failureOf(CloudAuth::initializeApp());
       QVERIFY2(failure.code() == code, qPrintable(option + (": " + failure.message())));
