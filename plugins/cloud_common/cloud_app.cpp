@@ -1,5 +1,7 @@
 #include "cloud_common/cloud_app.h"
 
+#include <ui_engine/ui_app.h>
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
@@ -43,14 +45,16 @@ bool isLoopback(const QString& host) {
   return true;
 }
 
-// "scheme://host[:port]" without a trailing "/"; empty when unusable.
+// "scheme://host[:port][/prefix]" without a trailing "/"; throws when unusable.
+// A prefix (a gateway, or a local service that serves each API under a path
+// of its own) is kept as given: the kit's paths are joined under it.
 QString checkedOrigin(const QString& name, const QString& value) {
   QString origin = value.trimmed();
   while (origin.endsWith(QLatin1Char('/'))) origin.chop(1);
   const QUrl url(origin, QUrl::StrictMode);
   const QString scheme = url.scheme().toLower();
-  if (!url.isValid() || url.host().isEmpty() || !url.path().isEmpty() || url.hasQuery() ||
-      url.hasFragment() || !url.userInfo().isEmpty() ||
+  if (!url.isValid() || url.host().isEmpty() || url.hasQuery() || url.hasFragment() ||
+      !url.userInfo().isEmpty() ||
       (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
     throw CloudError(QStringLiteral("invalid-options"),
                      QStringLiteral("The option %1 is not an http(s) origin.").arg(name));
@@ -59,6 +63,13 @@ QString checkedOrigin(const QString& name, const QString& value) {
     throw CloudError(QStringLiteral("invalid-options"),
                      QStringLiteral("The option %1 must use https.").arg(name));
   return origin;
+}
+
+// The certificate list shipped in the engine's asset folder; none without an engine.
+QString shippedCaFile() {
+  const QString assets = ui::assetsPath();
+  if (assets.isEmpty()) return {};
+  return assets + QStringLiteral("/asstes/certs/cacert.pem");
 }
 
 }  // namespace
@@ -139,8 +150,11 @@ void CloudApp::setCaFile(const QString& path) {
 }
 
 QString CloudApp::caFile() {
-  std::lock_guard lock(state().mutex);
-  return state().caFile;
+  {
+    std::lock_guard lock(state().mutex);
+    if (!state().caFile.isEmpty()) return state().caFile;
+  }
+  return shippedCaFile();
 }
 
 }  // namespace vexo::cloud

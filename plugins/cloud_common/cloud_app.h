@@ -19,7 +19,9 @@ struct CloudOptions {
   QString databaseUrl;
   QString storageBucket;
   QString measurementId;
-  // Origins ("scheme://host[:port]") of the identity, token and storage services.
+  // Origins of the identity, token and storage services, each
+  // "scheme://host[:port]" with an optional path prefix and no trailing "/";
+  // the services' paths ("/v1/...", "/v0/b/...") are joined under them.
   QString identityOrigin;
   QString tokenOrigin;
   QString storageOrigin;
@@ -49,8 +51,11 @@ class CloudApp {
   static void setTokenProvider(TokenProvider provider);
   static std::optional<QString> idToken(bool forceRefresh = false);
 
-  // A PEM file of trusted roots for the kit's own HTTPS; empty (the default)
-  // uses the system's.
+  // The PEM list of roots that the kit's HTTPS trusts, and nothing else (no
+  // system store). By default the list shipped with the app
+  // ("asstes/certs/cacert.pem" in the engine's asset folder); setCaFile puts
+  // another in its place (empty: the default again). Without an engine and
+  // without a set list there is none, and every HTTPS exchange fails.
   static void setCaFile(const QString& path);
   static QString caFile();
 };

@@ -83,6 +83,16 @@ QString loggedPath(const QByteArray& url) {
 
 }  // namespace
 
+void trustOnly(void* easyHandle, const QByteArray& caFile) {
+  CURL* curl = easyHandle;
+  // The list alone: no built-in bundle, no certificate folder of the system.
+  curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.isEmpty() ? nullptr : caFile.constData());
+  curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+  curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, 0L);  // no native (operating system) store
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+}
+
 QByteArray uriComponent(const QString& text) { return QUrl::toPercentEncoding(text, "!~*'()"); }
 
 QByteArray queryComponent(const QString& text) { return QUrl::toPercentEncoding(text); }
@@ -103,6 +113,8 @@ HttpResponse performHttp(const HttpRequest& request) {
   curl_easy_setopt(curl, CURLOPT_URL, url.constData());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  // Redirects are answers, never followed: a password, token or file goes to
+  // the origin it was meant for and nowhere else.
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");  // gzip and deflate through zlib
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
@@ -113,7 +125,13 @@ HttpResponse performHttp(const HttpRequest& request) {
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(request.stallSeconds));
   }
   const QByteArray caFile = CloudApp::caFile().toLocal8Bit();
-  if (!caFile.isEmpty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
+  if (caFile.isEmpty() && url.left(6).toLower() == "https:") {
+    response.error = QStringLiteral("No trusted certificate list: HTTPS is refused.");
+    qCInfo(lcCloud, "[cloud] %s %s failed: %s", request.method.constData(),
+           qUtf8Printable(loggedPath(url)), qUtf8Printable(response.error));
+    return response;
+  }
+  trustOnly(curl, caFile);
   char errorText[CURL_ERROR_SIZE] = {0};
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &onReply);

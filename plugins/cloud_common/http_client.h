@@ -44,6 +44,12 @@ struct HttpResponse {
 // Performs `request`; blocks until it is answered or fails.
 HttpResponse performHttp(const HttpRequest& request);
 
+// Makes a curl easy handle (CURL*) trust the PEM list `caFile` and nothing
+// else: neither curl's built-in bundle nor the system's certificate folder or
+// store. With an empty `caFile` nothing is trusted. (The curl handle is set
+// up for each exchange with this.)
+void trustOnly(void* easyHandle, const QByteArray& caFile);
+
 // `text` as one URI component: ASCII letters, digits and - _ . ! ~ * ' ( )
 // stay, every other byte of its UTF-8 form becomes "%" and two upper-case
 // hexadecimal digits ("/" too).

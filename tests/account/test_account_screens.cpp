@@ -369,9 +369,10 @@ class AccountScreensTest : public QObject {
     QTest::addColumn<bool>("tokenStored");
     QTest::newRow("email exists") << "EMAIL_EXISTS" << QByteArray()
                                   << "An account with that email already exists." << false;
+    // The service's detail after " : " is not part of the code.
     QTest::newRow("weak") << "WEAK_PASSWORD : Password should be at least 6 characters"
-                          << QByteArray()
-                          << "WEAK_PASSWORD : Password should be at least 6 characters" << false;
+                          << QByteArray() << "Password is too weak. Use at least 8 characters."
+                          << false;
     QTest::newRow("invalid email")
         << "INVALID_EMAIL" << QByteArray() << "Please enter a valid email address." << false;
     QTest::newRow("refused with message")

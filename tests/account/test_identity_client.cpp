@@ -109,6 +109,12 @@ class IdentityClientTest : public QObject {
         << 400 << QByteArray(R"({"error":{"code":400,"message":"INVALID_LOGIN_CREDENTIALS"}})")
         << "INVALID_LOGIN_CREDENTIALS"
         << "INVALID_LOGIN_CREDENTIALS";
+    QTest::newRow("service message with detail")
+        << 400
+        << QByteArray(
+               R"({"error":{"code":400,"message":"WEAK_PASSWORD : Password should be at least 6 characters"}})")
+        << "WEAK_PASSWORD"
+        << "WEAK_PASSWORD : Password should be at least 6 characters";
     QTest::newRow("plain text 500") << 500 << QByteArray("Internal error") << "HTTP_500"
                                     << "Authentication failed (HTTP 500).";
     QTest::newRow("error not an object") << 400 << QByteArray(R"({"error":"x"})") << "HTTP_400"
@@ -174,6 +180,65 @@ class IdentityClientTest : public QObject {
     useIdentity(QStringLiteral("http://127.0.0.1:%1").arg(port), kKey);
     QCOMPARE(failureCode(FirebaseRestAuth::signIn("a@b.com", "Secret123")),
              QStringLiteral("NETWORK_ERROR"));
+  }
+
+  // The setting may end in a path prefix (a gateway, a local emulator); it is
+  // read trimmed and without trailing "/", and the paths are joined under it.
+  void prefixedOrigin() {
+    test::IdentityStandIn identity(kKey);
+    identity.setPrefixes(QStringLiteral("/identitytoolkit.googleapis.com"),
+                         QStringLiteral("/securetoken.googleapis.com"));
+    identity.addAccount("doctor@clinic.com", "Secret123");
+    useIdentity(QStringLiteral(" %1/ ").arg(identity.identityOrigin()), kKey);
+    const QString token = test::await(FirebaseRestAuth::signIn("doctor@clinic.com", "Secret123"));
+    QVERIFY(identity.verifyIdToken(token));
+    const QString newToken = test::await(FirebaseRestAuth::signUp("new@clinic.com", "Secret456"));
+    QVERIFY(identity.verifyIdToken(newToken));
+    QCOMPARE(identity.http().requests().size(), 2);
+    QCOMPARE(identity.http().requests().at(1).path,
+             QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signUp"));
+  }
+
+  // Plain http goes to this machine only. 0.0.0.0 reaches the loopback
+  // stand-in on this system, yet it is not a loopback address: the client
+  // must refuse it before anything is sent.
+  void plainHttpOnlyToThisMachine() {
+    test::IdentityStandIn identity(kKey);
+    identity.addAccount("doctor@clinic.com", "Secret123");
+    useIdentity(QStringLiteral("http://0.0.0.0:%1").arg(identity.port()), kKey);
+    QString message;
+    QCOMPARE(failureCode(FirebaseRestAuth::signIn("doctor@clinic.com", "Secret123"), &message),
+             QStringLiteral("INSECURE_ORIGIN"));
+    QVERIFY2(message.contains(QLatin1String("https")), qPrintable(message));
+    QVERIFY2(!message.contains(kKey), qPrintable(message));
+    QCOMPARE(identity.http().requests().size(), 0);
+
+    useIdentity(QStringLiteral("http://localhost:%1").arg(identity.port()), kKey);
+    QVERIFY(identity.verifyIdToken(
+        test::await(FirebaseRestAuth::signIn("doctor@clinic.com", "Secret123"))));
+  }
+
+  // A redirect to another origin is an answer, not followed: the second
+  // server (which would sign the doctor in) receives nothing.
+  void redirectToAnotherOriginIsNotFollowed_data() {
+    QTest::addColumn<int>("status");
+    for (int status : {301, 302, 303, 307, 308}) QTest::addRow("%d", status) << status;
+  }
+  void redirectToAnotherOriginIsNotFollowed() {
+    QFETCH(int, status);
+    test::IdentityStandIn elsewhere(kKey);
+    elsewhere.addAccount("doctor@clinic.com", "Secret123");
+    test::HttpStandIn gateway;
+    test::ScriptedReply moved = test::ScriptedReply::json("{}", status);
+    moved.headers.insert(
+        QStringLiteral("Location"),
+        elsewhere.origin() + QStringLiteral("/v1/accounts:signInWithPassword?key=") + kKey);
+    gateway.script("POST", "/v1/accounts:signInWithPassword", moved);
+    useIdentity(gateway.origin(), kKey);
+    QCOMPARE(failureCode(FirebaseRestAuth::signIn("doctor@clinic.com", "Secret123")),
+             QStringLiteral("HTTP_%1").arg(status));
+    QCOMPARE(gateway.requests().size(), 1);
+    QCOMPARE(elsewhere.http().requests().size(), 0);
   }
 
   void failureText() {

@@ -23,7 +23,8 @@ void applyCloudSettings(const CloudSettings& s) {
   qputenv("VEXO_FIREBASE_API_KEY", s.apiKey.toUtf8());
   qputenv("VEXO_FIREBASE_PROJECT_ID", s.projectId.toUtf8());
   qputenv("VEXO_IDENTITY_ORIGIN", s.identityOrigin.toUtf8());
-  qputenv("VEXO_TOKEN_ORIGIN", s.identityOrigin.toUtf8());
+  qputenv("VEXO_TOKEN_ORIGIN",
+          (s.tokenOrigin.isEmpty() ? s.identityOrigin : s.tokenOrigin).toUtf8());
   qputenv("VEXO_STORAGE_ORIGIN", s.storageOrigin.toUtf8());
   qputenv("VEXO_STORAGE_BUCKET", s.storageBucket.toUtf8());
   AppSettings::instance().reload();

@@ -18,7 +18,8 @@ void registerCloudPlugins();
 // cloud app through the app's own client (CloudAuth::initializeApp).
 struct CloudSettings {
   QString apiKey;
-  QString identityOrigin;  // also the token service's
+  QString identityOrigin;
+  QString tokenOrigin;  // empty: the identity origin
   QString storageOrigin;
   QString storageBucket = QStringLiteral("vexo-test.appspot.com");
   QString projectId = QStringLiteral("vexo-local");

@@ -4,6 +4,7 @@
 #include <QCborMap>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTest>
 #include <QUrlQuery>
 #include <vector>
@@ -116,6 +117,100 @@ class CloudAuthTest : public QObject {
     QCOMPARE(identity_->http().requests().size(), 0);
 
     vexo::test::initializeCloudApp(settings(kApiKey));
+    QVERIFY(!await(CloudAuth::currentUser()));
+  }
+
+  // An origin may carry a path prefix; anything but a plain http(s) address,
+  // and clear text to another machine, is refused.
+  void originOptions_data() {
+    QTest::addColumn<QString>("origin");
+    QTest::addColumn<QString>("code");  // empty: accepted
+    QTest::newRow("prefix") << "http://127.0.0.1:1/identitytoolkit.googleapis.com"
+                            << "";
+    QTest::newRow("prefix, trailing /") << "http://127.0.0.1:1/gw/identity/"
+                                        << "";
+    QTest::newRow("https with prefix") << "https://gateway.example.com/identity"
+                                       << "";
+    QTest::newRow("localhost") << "http://localhost:1"
+                               << "";
+    QTest::newRow("query") << "http://127.0.0.1:1/gw?x=1"
+                           << "invalid-options";
+    QTest::newRow("fragment") << "http://127.0.0.1:1/gw#x"
+                              << "invalid-options";
+    QTest::newRow("user info") << "http://user:pw@127.0.0.1:1"
+                               << "invalid-options";
+    QTest::newRow("other scheme") << "ftp://127.0.0.1:1/gw"
+                                  << "invalid-options";
+    QTest::newRow("no host") << "http:///gw"
+                             << "invalid-options";
+    QTest::newRow("clear text elsewhere") << "http://gateway.example.com/identity"
+                                          << "invalid-options";
+  }
+  void originOptions() {
+    QFETCH(QString, origin);
+    QFETCH(QString, code);
+    for (const char* option : {"identity", "token", "storage"}) {
+      auto s = settings(kApiKey);
+      QString& target = qstrcmp(option, "identity") == 0 ? s.identityOrigin
+                        : qstrcmp(option, "token") == 0  ? s.tokenOrigin
+                                                         : s.storageOrigin;
+      target = origin;
+      vexo::test::applyCloudSettings(s);
+      const PlatformException failure = failureOf(CloudAuth::initializeApp());
+      QVERIFY2(failure.code() == code, qPrintable(option + (": " + failure.message())));
+    }
+    vexo::test::initializeCloudApp(settings(kApiKey));
+    QCOMPARE(identity_->http().requests().size(), 0);
+  }
+
+  // Each service under its own path prefix, the root refused: sign-in,
+  // token refresh and the password-reset request all reach it.
+  void prefixedOrigins() {
+    IdentityStandIn gateway(kApiKey);
+    gateway.setPrefixes(QStringLiteral("/identitytoolkit.googleapis.com"),
+                        QStringLiteral("/securetoken.googleapis.com"));
+    gateway.addAccount(kEmail, kPassword);
+    auto s = settings(kApiKey);
+    s.identityOrigin = gateway.identityOrigin() + QStringLiteral("/");
+    s.tokenOrigin = gateway.tokenOrigin();
+    vexo::test::initializeCloudApp(s);
+    const auto restore = qScopeGuard([this] { vexo::test::initializeCloudApp(settings(kApiKey)); });
+
+    QCOMPARE(signIn().email, kEmail);
+    QVERIFY(gateway.verifyIdToken(await(CloudAuth::idToken(true))));
+    await(CloudAuth::sendPasswordResetEmail(kEmail));
+    QStringList paths;
+    for (const auto& r : gateway.http().requests()) paths << r.path;
+    QCOMPARE(paths, QStringList({"/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword",
+                                 "/identitytoolkit.googleapis.com/v1/accounts:lookup",
+                                 "/securetoken.googleapis.com/v1/token",
+                                 "/identitytoolkit.googleapis.com/v1/accounts:sendOobCode"}));
+    QCOMPARE(gateway.oobRequests().size(), 1);
+  }
+
+  // A redirect is an answer: the password never goes to the other origin.
+  void redirectsAreNotFollowed_data() {
+    QTest::addColumn<int>("status");
+    for (int status : {302, 307, 308}) QTest::addRow("%d", status) << status;
+  }
+  void redirectsAreNotFollowed() {
+    QFETCH(int, status);
+    vexo::test::HttpStandIn redirecting;
+    vexo::test::ScriptedReply moved = vexo::test::ScriptedReply::json("{}", status);
+    moved.headers.insert(
+        QStringLiteral("Location"),
+        identity_->origin() + QStringLiteral("/v1/accounts:signInWithPassword?key=") + kApiKey);
+    redirecting.script("POST", "/v1/accounts:signInWithPassword", moved);
+    auto s = settings(kApiKey);
+    s.identityOrigin = redirecting.origin();
+    vexo::test::initializeCloudApp(s);
+    const auto restore = qScopeGuard([this] { vexo::test::initializeCloudApp(settings(kApiKey)); });
+
+    const PlatformException failure =
+        failureOf(CloudAuth::signInWithEmailAndPassword(kEmail, kPassword));
+    QCOMPARE(failure.code(), QStringLiteral("internal-error"));
+    QCOMPARE(redirecting.requests().size(), 1);
+    QCOMPARE(identity_->http().requests().size(), 0);
     QVERIFY(!await(CloudAuth::currentUser()));
   }
 

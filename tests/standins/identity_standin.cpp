@@ -67,6 +67,8 @@ struct IdentityStandIn::Impl {
   QHash<QString, int> counts;
   QHash<QString, int> delays;
   QList<OobRequest> oob;
+  QString identityPrefix;
+  QString tokenPrefix;
   std::unique_ptr<HttpStandIn> http;
 
   Account* accountById(const QString& localId) {
@@ -260,15 +262,16 @@ struct IdentityStandIn::Impl {
 
   ScriptedReply answer(const RecordedRequest& request, QString* operationOut) {
     QString& operation = *operationOut;
-    operation = QUrl::fromPercentEncoding(request.path.toUtf8());
-    if (operation == QLatin1String("/v1/token")) {
+    const QString path = QUrl::fromPercentEncoding(request.path.toUtf8());
+    std::lock_guard lock(mutex);
+    const QString accounts = identityPrefix + QStringLiteral("/v1/accounts:");
+    if (path == tokenPrefix + QStringLiteral("/v1/token")) {
       operation = QStringLiteral("token");
-    } else if (operation.startsWith(QLatin1String("/v1/accounts:"))) {
-      operation = operation.mid(int(qstrlen("/v1/accounts:")));
+    } else if (path.startsWith(accounts)) {
+      operation = path.mid(accounts.size());
     } else {
       return jsonReply({{"error", QJsonObject{{"code", 404}, {"message", "Not Found"}}}}, 404);
     }
-    std::lock_guard lock(mutex);
     auto scripted = failures.find(operation);
     if (scripted != failures.end() && !scripted->isEmpty()) return scripted->takeFirst();
 
@@ -318,13 +321,14 @@ struct IdentityStandIn::Impl {
   }
 };
 
-IdentityStandIn::IdentityStandIn(QString apiKey, int port, QString projectId)
+IdentityStandIn::IdentityStandIn(QString apiKey, int port, QString projectId, const TlsFiles* tls)
     : d(std::make_unique<Impl>()) {
   d->apiKey = std::move(apiKey);
   d->projectId = std::move(projectId);
   d->signingKey = randomText(32).toLatin1();
   HttpStandIn::Options options;
   options.port = port;
+  options.tls = tls;
   d->http = std::make_unique<HttpStandIn>(options);
   d->http->route(
       QStringLiteral("POST"), QStringLiteral("/v1/*"),
@@ -339,6 +343,28 @@ bool IdentityStandIn::isRunning() const { return d->http->isRunning(); }
 int IdentityStandIn::port() const { return d->http->port(); }
 QString IdentityStandIn::origin() const { return d->http->origin(); }
 HttpStandIn& IdentityStandIn::http() { return *d->http; }
+
+void IdentityStandIn::setPrefixes(const QString& identityPrefix, const QString& tokenPrefix) {
+  std::lock_guard lock(d->mutex);
+  d->identityPrefix = identityPrefix;
+  d->tokenPrefix = tokenPrefix;
+  const auto handler = [impl = d.get()](const RecordedRequest& request) {
+    return impl->handle(request);
+  };
+  for (const QString& prefix : {identityPrefix, tokenPrefix})
+    if (!prefix.isEmpty())
+      d->http->route(QStringLiteral("POST"), prefix + QStringLiteral("/*"), handler);
+}
+
+QString IdentityStandIn::identityOrigin() const {
+  std::lock_guard lock(d->mutex);
+  return d->http->origin() + d->identityPrefix;
+}
+
+QString IdentityStandIn::tokenOrigin() const {
+  std::lock_guard lock(d->mutex);
+  return d->http->origin() + d->tokenPrefix;
+}
 
 QString IdentityStandIn::addAccount(const QString& email, const QString& password) {
   std::lock_guard lock(d->mutex);

@@ -21,9 +21,10 @@ namespace vexo::test {
 // without QtTest.
 class IdentityStandIn {
  public:
-  // `port` 0 lets the system pick one.
+  // `port` 0 lets the system pick one; with `tls` it serves HTTPS.
   explicit IdentityStandIn(QString apiKey = QStringLiteral("test-api-key"), int port = 0,
-                           QString projectId = QStringLiteral("vexo-local"));
+                           QString projectId = QStringLiteral("vexo-local"),
+                           const TlsFiles* tls = nullptr);
   ~IdentityStandIn();
   IdentityStandIn(const IdentityStandIn&) = delete;
   IdentityStandIn& operator=(const IdentityStandIn&) = delete;
@@ -31,6 +32,15 @@ class IdentityStandIn {
   bool isRunning() const;
   int port() const;
   QString origin() const;  // "http://127.0.0.1:<port>"
+  // Serves the identity API under `identityPrefix` ("/v1/accounts:..." becomes
+  // "<identityPrefix>/v1/accounts:...") and the token API under `tokenPrefix`,
+  // as a gateway or a local emulator does ("/identitytoolkit.googleapis.com",
+  // "/securetoken.googleapis.com"); requests outside them get 404. Empty
+  // prefixes serve both at the root again.
+  void setPrefixes(const QString& identityPrefix, const QString& tokenPrefix);
+  // The origins to configure: origin() followed by the prefix.
+  QString identityOrigin() const;
+  QString tokenOrigin() const;
   // The server underneath: recorded requests, extra routes.
   HttpStandIn& http();
 

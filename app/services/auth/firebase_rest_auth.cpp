@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -29,6 +30,18 @@ QNetworkAccessManager& accessManager() {
   throw FirebaseRestAuthException(
       QStringLiteral("NETWORK_ERROR"),
       QStringLiteral("Could not reach the authentication service. Check your connection."));
+}
+
+// The address may be plain http only when it is this machine (localhost,
+// 127.0.0.0/8, ::1): the e-mail and password travel in the body.
+bool transportAllowed(const QUrl& url) {
+  const QString scheme = url.scheme().toLower();
+  if (scheme == QLatin1String("https")) return true;
+  if (scheme != QLatin1String("http")) return false;
+  const QString host = url.host();
+  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+  QHostAddress address;
+  return address.setAddress(host) && address.isLoopback();
 }
 
 QString valueText(const QJsonValue& value) {
@@ -60,8 +73,10 @@ QString FirebaseRestAuth::_apiKey() {
 }
 
 QString FirebaseRestAuth::origin() {
+  // Read as the cloud plug-ins read it: it may end in a path prefix, under
+  // which the operation paths are joined.
   QString value =
-      AppSettings::instance().value(QString::fromLatin1(settings_keys::kIdentityOrigin));
+      AppSettings::instance().value(QString::fromLatin1(settings_keys::kIdentityOrigin)).trimmed();
   while (value.endsWith(QLatin1Char('/'))) value.chop(1);
   return value;
 }
@@ -102,9 +117,17 @@ QCoro::Task<QJsonObject> FirebaseRestAuth::_post(QString url, QJsonObject body) 
   query.addQueryItem(QStringLiteral("key"), _apiKey());
   target.setQuery(query);
   if (!target.isValid() || target.scheme().isEmpty()) throwNetworkError();
+  if (!transportAllowed(target))
+    throw FirebaseRestAuthException(
+        QStringLiteral("INSECURE_ORIGIN"),
+        QStringLiteral("The authentication service address must use https: ") +
+            target.adjusted(QUrl::RemoveQuery | QUrl::RemovePath).toString());
 
   QNetworkRequest request(target);
   request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+  // The credentials go to this origin only: a redirect elsewhere is not followed.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                       QNetworkRequest::SameOriginRedirectPolicy);
   const QByteArray payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
 
   std::unique_ptr<QNetworkReply> reply(accessManager().post(request, payload));
@@ -142,8 +165,10 @@ QCoro::Task<QJsonObject> FirebaseRestAuth::_post(QString url, QJsonObject body) 
   }
   const QJsonValue message = error.value(QStringLiteral("message"));
   const QString messageText = valueText(message);
+  // "WEAK_PASSWORD : Password should be at least 6 characters": the code is
+  // the text before " : ", the message the whole text.
   if (!message.isUndefined() && !message.isNull())
-    throw FirebaseRestAuthException(messageText, messageText);
+    throw FirebaseRestAuthException(messageText.section(QStringLiteral(" : "), 0, 0), messageText);
   throw FirebaseRestAuthException(QStringLiteral("HTTP_%1").arg(status),
                                   QStringLiteral("Authentication failed (HTTP %1).").arg(status));
 }

@@ -29,10 +29,17 @@ class FirebaseRestAuthException : public Exception {
 //
 // Every exchange, connection included, must end within 30 s. Failures:
 //   NO_API_KEY      the key setting is empty; nothing is sent
+//   INSECURE_ORIGIN the origin is neither https nor plain http to this
+//                   machine (localhost, 127.0.0.0/8, ::1); nothing is sent
 //   NETWORK_ERROR   no reply in time, or the request could not go out
 //   BAD_RESPONSE    status 200 without a JSON object
-//   <service code>  any other status with {"error": {"message": code}}
-//   HTTP_<status>   any other status without that message
+//   <service code>  any other status with {"error": {"message": text}}: the
+//                   text before " : " (the message is the whole text)
+//   HTTP_<status>   any other status without that message, a redirect to
+//                   another origin included (it is never followed)
+//
+// The origin setting may carry a path prefix (a gateway); the operation
+// paths are joined under it.
 // A 200 object without a text "idToken" fails with a plain vexo::Exception.
 class FirebaseRestAuth {
  public:
