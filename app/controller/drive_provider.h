@@ -224,6 +224,10 @@ class DriveProvider : public QObject {
   // file, upload from it).
   QCoro::Task<void> _copyObjectCloud(QString from, QString to, std::optional<QString> contentType);
 
+  // Puts the item's file through the cloud storage plug-in. Only a
+  // temporary failure (unreachable, broken or timed-out connection, 429,
+  // 5xx) is tried again, at most 3 times, the n-th retry after n times the
+  // back-off base; an item that left the queue is never sent again.
   QCoro::Task<void> _uploadFileToFirebaseWithProgress(UploadQueueItem* item, int retryCount = 0);
   QCoro::Task<void> _uploadFileToDevice(UploadQueueItem* item);
   void _setFallbackQuota();
