@@ -192,6 +192,22 @@ QCoro::Task<void> DriveProvider::configureDesktopSyncRoot() {
 QCoro::Task<void> DriveProvider::signOut(QWidget* context) {
   QPointer<DriveProvider> self(this);
   QPointer<QWidget> screen(context);
+  // The queue goes first, before any wait, so that no retry starts meanwhile.
+  const QList<UploadQueueItem*> queued = uploadQueue_;
+  uploadQueue_.clear();
+  for (UploadQueueItem* item : queued) item->deleteLater();
+  notify();
+  if (!runningUploadId_.isEmpty()) {
+    const QString running = runningUploadId_;
+    runningUploadId_.clear();
+    try {
+      co_await CloudStorage::cancelUpload(running);
+    } catch (const std::exception& e) {
+      // The upload may have ended meanwhile.
+      log(QStringLiteral("cancelUpload error: ") + describeFailure(e));
+    }
+    if (!self) co_return;
+  }
   try {
     SharedPreferences::instance().clear();
     co_await CloudAuth::signOut();

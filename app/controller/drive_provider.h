@@ -20,10 +20,24 @@
 #include "model/storage_item.h"
 #include "model/storage_upload_queue_item.h"
 #include "services/platform/cloud_storage.h"
+#include "utils/exception.h"
 
 class QWidget;
 
 namespace vexo {
+
+// A recursive cloud delete that could not remove every object: the objects
+// left behind, out of `total` listed.
+class CloudObjectsLeftException : public Exception {
+ public:
+  CloudObjectsLeftException(QStringList left, int total);
+  const QStringList& left() const { return left_; }
+  int total() const { return total_; }
+
+ private:
+  QStringList left_;
+  int total_;
+};
 
 // The app-wide store of the drive and of the main view's page state. One
 // instance lives for the whole process; screens listen to `changed`.
@@ -96,8 +110,10 @@ class DriveProvider : public QObject {
   void setBackend(StorageBackend backend);
   QCoro::Task<void> initDeviceRoot(int doctorId);
   QCoro::Task<void> configureDesktopSyncRoot();
-  // Clears the preferences, the cloud session and the server token; with a
-  // context still shown, replaces its screen with the splash. Never fails.
+  // Drops the upload queue (the upload on its way is cancelled, and no
+  // dropped item is sent again), then clears the preferences, the cloud
+  // session and the server token; with a context still shown, replaces its
+  // screen with the splash. Never fails.
   QCoro::Task<void> signOut(QWidget* context = nullptr);
   void addDiseases(const QList<Disease>& diseases);
   void updateCategoryData(const CategoryData& category);
@@ -155,6 +171,8 @@ class DriveProvider : public QObject {
   // The wait before an upload retry (default: a timer).
   using Delay = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
   void setRetryDelay(Delay delay) { retryDelay_ = std::move(delay); }
+  // The n-th retry of an upload waits n times this (default 2 s).
+  void setRetryBackoffBase(std::chrono::milliseconds base) { retryBackoffBase_ = base; }
   // Runs the cache cleanup as a tick of cacheCleanupTimer() does.
   void cleanMetadataCacheTick();
   // Puts metadata in the cache (tests of the cleanup).
@@ -183,14 +201,17 @@ class DriveProvider : public QObject {
   // the objects copied, and in `failed` those that could not be.
   QCoro::Task<QStringList> _copyFolderRecursiveCloud(QString oldPath, QString newPath,
                                                      QStringList* failed);
+  // Deletes every object below `path`; one that refuses does not stop the
+  // others, and the call then fails with CloudObjectsLeftException.
   QCoro::Task<void> _deleteFolderRecursiveCloud(QString path);
   // Deletes the folder tree at `path` (a record or a sub-folder: `what` in
   // the log) and lists the current folder again; `operation` names it in
   // the error log.
   QCoro::Task<void> _deleteTreeAndReload(QString path, QString what, QString operation);
-  // Deletes exactly `names`, one at a time.
-  QCoro::Task<void> _deleteObjectsCloud(QStringList names);
-  // Copy, then delete only what was copied; a partial move fails.
+  // Deletes exactly `names`, one at a time; returns those that could not be.
+  QCoro::Task<QStringList> _deleteObjectsCloud(QStringList names);
+  // Copy, then delete only what was copied; a move that left anything
+  // behind (not copied, or copied but not deleted) fails, with the names.
   QCoro::Task<void> _moveFolderCloud(QString oldPath, QString newPath);
   QCoro::Task<bool> _cloudFolderExists(QString path);
   QCoro::Task<void> _copyFolderRecursiveDevice(QString source, QString target);
@@ -203,6 +224,10 @@ class DriveProvider : public QObject {
   // file, upload from it).
   QCoro::Task<void> _copyObjectCloud(QString from, QString to, std::optional<QString> contentType);
 
+  // Puts the item's file through the cloud storage plug-in. Only a
+  // temporary failure (unreachable, broken or timed-out connection, 429,
+  // 5xx) is tried again, at most 3 times, the n-th retry after n times the
+  // back-off base; an item that left the queue is never sent again.
   QCoro::Task<void> _uploadFileToFirebaseWithProgress(UploadQueueItem* item, int retryCount = 0);
   QCoro::Task<void> _uploadFileToDevice(UploadQueueItem* item);
   void _setFallbackQuota();
@@ -242,6 +267,9 @@ class DriveProvider : public QObject {
   QString offlineFolder_;
   std::optional<CategoryData> selectedCategory_;
   Delay retryDelay_;
+  std::chrono::milliseconds retryBackoffBase_{2000};
+  // The cloud upload on its way, to cancel when signing out.
+  QString runningUploadId_;
 };
 
 }  // namespace vexo

@@ -63,6 +63,14 @@ bool sameEntry(const QString& a, const QString& b) {
 
 }  // namespace
 
+CloudObjectsLeftException::CloudObjectsLeftException(QStringList left, int total)
+    : Exception(QStringLiteral("%1 of %2 files could not be deleted: %3")
+                    .arg(left.size())
+                    .arg(total)
+                    .arg(left.join(QStringLiteral(", ")))),
+      left_(std::move(left)),
+      total_(total) {}
+
 // ---- Shared steps -----------------------------------------------------------
 
 void DriveProvider::_ensureDir(const QString& path) { device_tree::ensureDir(path); }
@@ -138,31 +146,40 @@ QCoro::Task<void> DriveProvider::_copyObjectCloud(QString from, QString to,
       to, local, contentType.value_or(QStringLiteral("application/octet-stream")));
 }
 
-QCoro::Task<void> DriveProvider::_deleteObjectsCloud(QStringList names) {
+QCoro::Task<QStringList> DriveProvider::_deleteObjectsCloud(QStringList names) {
+  QStringList failed;
   for (const QString& name : names) {
     try {
       co_await DesktopStorageRest::deleteObject(name);
     } catch (const std::exception& e) {
       log(QStringLiteral("Failed to delete %1: %2").arg(name, describeFailure(e)));
+      failed.append(name);
     }
   }
+  co_return failed;
 }
 
 QCoro::Task<void> DriveProvider::_deleteFolderRecursiveCloud(QString path) {
   const QStringList names = co_await DesktopStorageRest::listAllRecursive(path);
-  co_await _deleteObjectsCloud(names);
+  const QStringList left = co_await _deleteObjectsCloud(names);
+  if (!left.isEmpty()) throw CloudObjectsLeftException(left, int(names.size()));
 }
 
 QCoro::Task<void> DriveProvider::_moveFolderCloud(QString oldPath, QString newPath) {
   QStringList failed;
   const QStringList copied = co_await _copyFolderRecursiveCloud(oldPath, newPath, &failed);
   // Only what arrived at the new place leaves the old one.
-  co_await _deleteObjectsCloud(copied);
+  const QStringList kept = co_await _deleteObjectsCloud(copied);
+  if (failed.isEmpty() && kept.isEmpty()) co_return;
+  QString text =
+      QStringLiteral("Moved %1 of %2 files").arg(copied.size()).arg(copied.size() + failed.size());
   if (!failed.isEmpty())
-    throw Exception(QStringLiteral("Moved %1 of %2 files; not moved: %3")
-                        .arg(copied.size())
-                        .arg(copied.size() + failed.size())
-                        .arg(failed.join(QStringLiteral(", "))));
+    text += QStringLiteral("; not moved: ") + failed.join(QStringLiteral(", "));
+  // Copied, but still in the old folder as well.
+  if (!kept.isEmpty())
+    text += QStringLiteral("; not removed from \"%1\": %2")
+                .arg(oldPath, kept.join(QStringLiteral(", ")));
+  throw Exception(text);
 }
 
 QCoro::Task<bool> DriveProvider::_cloudFolderExists(QString path) {
@@ -286,8 +303,13 @@ QCoro::Task<void> DriveProvider::_deleteTreeAndReload(QString path, QString what
   try {
     drive_path::checkRecursiveTarget(path, doctorIdText());
     if (backend == StorageBackend::cloud) {
-      co_await _deleteFolderRecursiveCloud(path);
-      log(QStringLiteral("Deleted %1 (Cloud): ").arg(what) + path);
+      try {
+        co_await _deleteFolderRecursiveCloud(path);
+        log(QStringLiteral("Deleted %1 (Cloud): ").arg(what) + path);
+      } catch (const CloudObjectsLeftException&) {
+        // Most of the tree may be gone: show what is left, then report.
+        failure = std::current_exception();
+      }
     } else {
       const QString full = devicePath(path, true);
       if (present(full)) {
@@ -299,6 +321,7 @@ QCoro::Task<void> DriveProvider::_deleteTreeAndReload(QString path, QString what
     if (!self) co_return;
     pruneCache(path);
     co_await folderInPatientsDesktop(fileId_);
+    if (failure) std::rethrow_exception(failure);
   } catch (const std::exception& e) {
     log(operation + QStringLiteral(" error: ") + describeFailure(e));
     failure = std::current_exception();

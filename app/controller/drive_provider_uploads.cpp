@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QUuid>
 
@@ -15,11 +17,30 @@
 #include "services/storage/drive_path_guard.h"
 #include "utils/exception.h"
 #include "utils/log.h"
+#include "utils/platform_exception.h"
 
 namespace vexo {
 namespace {
 
 constexpr int kUploadRetries = 3;
+
+// Whether an upload that failed this way may succeed when tried again: the
+// service could not be reached, the connection broke or timed out, or it
+// answered that it is busy or failing (429, 5xx). A refusal (401, 403,
+// 404), a bad argument or a local file that cannot be read stays as it is.
+bool isTemporary(const std::exception& failure) {
+  const auto* platform = dynamic_cast<const PlatformException*>(&failure);
+  if (!platform) return false;
+  const QString& code = platform->code();
+  if (code == QLatin1String("retry-limit-exceeded")) return true;
+  if (code != QLatin1String("unknown")) return false;
+  // "HTTP <status>: <body>"
+  static const QRegularExpression status(QStringLiteral("^HTTP (\\d{3})\\b"));
+  const QRegularExpressionMatch match = status.match(platform->message());
+  if (!match.hasMatch()) return false;
+  const int value = match.captured(1).toInt();
+  return value == 429 || value == 408 || (value >= 500 && value < 600);
+}
 
 // The content type of a file by its extension; none when it is not known.
 std::optional<QString> contentTypeOf(const QString& fileName) {
@@ -75,7 +96,11 @@ QCoro::Task<void> DriveProvider::processUploadQueue() {
       error = describeFailure(e);
     }
     if (!self) co_return;
-    if (item) {
+    if (!item || !uploadQueue_.contains(raw)) {
+      // Dropped meanwhile (signing out emptied the queue): neither done nor
+      // failed, and already released.
+      log(QStringLiteral("Upload dropped: ") + name);
+    } else {
       if (error.isEmpty()) {
         item->setStatus(QStringLiteral("completed"));
       } else {
@@ -83,9 +108,8 @@ QCoro::Task<void> DriveProvider::processUploadQueue() {
         item->setStatus(QStringLiteral("failed"));
       }
       item->deleteLater();
+      uploadQueue_.removeOne(raw);
     }
-    // Signing out may have emptied the queue meanwhile: remove only this item.
-    uploadQueue_.removeOne(raw);
     notify();
   }
   isProcessingQueue_ = false;
@@ -112,8 +136,15 @@ QCoro::Task<void> DriveProvider::_uploadFileToFirebaseWithProgress(UploadQueueIt
   drive_path::checkedName(name);
   const QString objectName = drive_path::checked(folder + QLatin1Char('/') + name);
 
+  // An item that left the queue meanwhile (signing out drops them all) is
+  // never sent again.
+  auto dropped = [this, self, item] {
+    return !self || !item || !uploadQueue_.contains(item.data());
+  };
   for (int attempt = retryCount;; ++attempt) {
+    if (dropped()) throw Exception(QStringLiteral("Upload dropped: ") + name);
     std::exception_ptr failure;
+    bool temporary = false;
     try {
       QMap<QString, QString> custom;
       custom.insert(QStringLiteral("modifiedTime"),
@@ -131,6 +162,10 @@ QCoro::Task<void> DriveProvider::_uploadFileToFirebaseWithProgress(UploadQueueIt
                                                                 : 0.0);
                          self->notify();
                        });
+      runningUploadId_ = uploadId;
+      auto clearRunning = qScopeGuard([self, uploadId] {
+        if (self && self->runningUploadId_ == uploadId) self->runningUploadId_.clear();
+      });
       co_await CloudStorage::putFile(uploadId, objectName, localPath,
                                      contentTypeOf(name).value_or(QString()), custom);
       if (!self) co_return;
@@ -139,14 +174,15 @@ QCoro::Task<void> DriveProvider::_uploadFileToFirebaseWithProgress(UploadQueueIt
       metadataCache_.remove(objectName);
       if (item) item->setProgress(1.0);
       co_return;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
       failure = std::current_exception();
+      temporary = isTemporary(e);
     }
-    if (attempt >= kUploadRetries || !self) std::rethrow_exception(failure);
+    if (!temporary || attempt >= kUploadRetries || dropped()) std::rethrow_exception(failure);
     log(QStringLiteral("Retry %1/%2 for %3").arg(attempt + 1).arg(kUploadRetries).arg(name));
     const Delay delay = retryDelay_;
-    co_await delay(std::chrono::seconds((attempt + 1) * 2));
-    if (!self) std::rethrow_exception(failure);
+    co_await delay(retryBackoffBase_ * (attempt + 1));
+    if (dropped()) std::rethrow_exception(failure);
   }
 }
 

@@ -96,12 +96,17 @@ DriveFixture::DriveFixture(int id) : doctorId(id) {
           const QString uploadId = args.value(QStringLiteral("uploadId")).toString();
           const QString local = args.value(QStringLiteral("localPath")).toString();
           const qint64 total = QFileInfo(local).size();
-          sendProgress(uploadId, 0, total);
-          sendProgress(uploadId, total / 2, total);
-          if (putFailuresLeft > 0) {
+          if (!QFileInfo(local).isFile()) {
+            answer = ui::encodeError(QStringLiteral("unknown"),
+                                     QStringLiteral("Cannot read the local file: No such file"));
+          } else if (putFailuresLeft > 0) {
+            sendProgress(uploadId, 0, total);
+            sendProgress(uploadId, total / 2, total);
             --putFailuresLeft;
-            answer = ui::encodeError(QStringLiteral("unknown"), QStringLiteral("network down"));
+            answer = ui::encodeError(putErrorCode, putErrorMessage);
           } else {
+            sendProgress(uploadId, 0, total);
+            sendProgress(uploadId, total / 2, total);
             sendProgress(uploadId, total, total);
             QMap<QString, QString> custom;
             const QCborMap given = args.value(QStringLiteral("customMetadata")).toMap();

@@ -44,8 +44,14 @@ class DriveFixture {
   QString idToken = QStringLiteral("id-token-1");
   bool signedIn = true;
 
-  // The fake plug-in.
-  int putFailuresLeft = 0;       // the next N puts fail
+  // The fake plug-in. Its put answers as the real one does: a local file
+  // that cannot be read fails with "unknown" ("Cannot read the local
+  // file: ..."), and a scripted failure with the code and message below
+  // ("retry-limit-exceeded": the service could not be reached; "unknown"
+  // with "HTTP <status>: <body>"; "unauthorized" for 403 ...).
+  int putFailuresLeft = 0;  // the next N puts fail
+  QString putErrorCode = QStringLiteral("retry-limit-exceeded");
+  QString putErrorMessage = QStringLiteral("network down");
   QStringList putPaths;          // object paths put, in order
   QList<QCborMap> putArguments;  // their arguments
   int metadataCalls = 0;

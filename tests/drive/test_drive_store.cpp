@@ -8,8 +8,10 @@
 #include "drive/drive_fixture.h"
 #include "services/platform/cloud_auth.h"
 #include "utils/exception.h"
+#include "utils/log.h"
 #include "utils/platform_exception.h"
 #include "utils/shared_preferences.h"
+#include "view/home/delete_patients.h"
 
 using namespace vexo;
 
@@ -222,6 +224,91 @@ class DriveStoreTest : public QObject {
     QCOMPARE(drive->usedStorageText(), QStringLiteral("0.00"));
     QVERIFY(log.contains(
         QStringLiteral("_sumBytesRecursiveRest error: Exception: Storage list HTTP 503")));
+  }
+
+  // A cloud folder delete goes on past objects that refuse it, then reports
+  // exactly those; the record dialog's text counts them.
+  void cloudDeleteReportsWhatIsLeft() {
+    drive = fx->makeDrive(StorageBackend::cloud);
+    test::LogCapture log;
+    for (const char* name : {"12/Ann/.keep", "12/Ann/a.txt", "12/Ann/Scans/.keep",
+                             "12/Ann/Scans/b.txt", "12/Ann/Scans/c.txt", "12/Bob/.keep"})
+      fx->storage.putObject(QString::fromLatin1(name), "x");
+    for (const char* refused : {"12/Ann/a.txt", "12/Ann/Scans/c.txt"}) {
+      test::StorageStandIn::Failure failure;
+      failure.operation = test::StorageStandIn::kDelete;
+      failure.name = QString::fromLatin1(refused);
+      failure.status = 403;
+      fx->storage.addFailure(failure);
+    }
+    QStringList left;
+    QString text;
+    try {
+      test::await(drive->deletePatients(QStringLiteral("12/Ann")));
+    } catch (const CloudObjectsLeftException& e) {
+      left = e.left();
+      text = DeletePatients::folderFailureText(describeFailure(e), int(e.left().size()));
+    }
+    QCOMPARE(left, QStringList({"12/Ann/a.txt", "12/Ann/Scans/c.txt"}));
+    QCOMPARE(fx->storage.objectNames(),
+             QStringList({"12/Ann/Scans/c.txt", "12/Ann/a.txt", "12/Bob/.keep"}));
+    QCOMPARE(text, QStringLiteral("Patient deleted, but its folder could not be removed: 2 files "
+                                  "are left. Exception: 2 of 5 files could not be deleted: "
+                                  "12/Ann/a.txt, 12/Ann/Scans/c.txt"));
+    QVERIFY(!drive->isLoading());
+    QVERIFY(!log.contains(QStringLiteral("Deleted patient (Cloud)")));
+    // Once they let go, the same delete finishes the job.
+    fx->storage.clearFailures();
+    test::await(drive->deleteFolder(QStringLiteral("12/Ann")));
+    QCOMPARE(fx->storage.objectNames(), QStringList({"12/Bob/.keep"}));
+  }
+
+  // A cloud rename or move whose old objects refuse their delete reports
+  // them by name; the copies are in place.
+  void cloudMoveReportsOldObjectsLeft_data() {
+    QTest::addColumn<bool>("record");
+    QTest::newRow("record folder") << true;
+    QTest::newRow("sub-folder") << false;
+  }
+  void cloudMoveReportsOldObjectsLeft() {
+    QFETCH(bool, record);
+    drive = fx->makeDrive(StorageBackend::cloud);
+    const QString from = record ? QStringLiteral("12/Ann") : QStringLiteral("12/Ann/Scans");
+    const QString to = record ? QStringLiteral("12/Anna") : QStringLiteral("12/Ann/Imaging");
+    for (const QString& leaf :
+         {QStringLiteral(".keep"), QStringLiteral("x.txt"), QStringLiteral("y.txt")})
+      fx->storage.putObject(from + QLatin1Char('/') + leaf, "x");
+    test::StorageStandIn::Failure refused;
+    refused.operation = test::StorageStandIn::kDelete;
+    refused.name = from + QStringLiteral("/x.txt");
+    refused.status = 403;
+    fx->storage.addFailure(refused);
+    const QString failure =
+        record
+            ? failureOf(drive->renamePatientFolder(true, to, from))
+            : failureOf(drive->updateFolder(QDateTime::currentDateTime(), from,
+                                            QStringLiteral("#000000"), QStringLiteral("Imaging")));
+    QCOMPARE(failure, QStringLiteral("Exception: Moved 3 of 3 files; not removed from \"%1\": "
+                                     "%1/x.txt")
+                          .arg(from));
+    QVERIFY(fx->storage.hasObject(to + QStringLiteral("/x.txt")));
+    QVERIFY(fx->storage.hasObject(to + QStringLiteral("/y.txt")));
+    QVERIFY(fx->storage.hasObject(from + QStringLiteral("/x.txt")));
+    QVERIFY(!fx->storage.hasObject(from + QStringLiteral("/y.txt")));
+  }
+
+  // A listing that would never end fails the delete before anything goes.
+  void cloudDeleteOfALoopingListingDeletesNothing() {
+    drive = fx->makeDrive(StorageBackend::cloud);
+    fx->storage.putObject(QStringLiteral("12/Ann/a.txt"), "x");
+    test::HttpStandIn& server = fx->storage.http();
+    server.route("GET", "/v0/b/" + fx->storage.bucket() + "/o", [](const test::RecordedRequest&) {
+      return test::ScriptedReply::json(R"({"prefixes":["12/Ann/"]})");
+    });
+    const QString failure = failureOf(drive->deleteFolder(QStringLiteral("12/Ann")));
+    QVERIFY2(failure.contains(QStringLiteral("which is not below it")), qPrintable(failure));
+    QCOMPARE(fx->storage.requestCount(test::StorageStandIn::kDelete), 0);
+    QVERIFY(fx->storage.hasObject(QStringLiteral("12/Ann/a.txt")));
   }
 
   void deviceQuota() {

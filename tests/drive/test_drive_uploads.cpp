@@ -161,6 +161,81 @@ class DriveUploadsTest : public QObject {
     QVERIFY(fx->storage.hasObject(QStringLiteral("12/Ann/b.txt")));
   }
 
+  // Only failures that may pass are tried again, after a bounded back-off;
+  // a refusal or a file that cannot be read is reported after one attempt.
+  void onlyTemporaryFailuresAreRetried_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("fileMissing");
+    QTest::addColumn<int>("attempts");
+    QTest::newRow("unreachable") << "retry-limit-exceeded"
+                                 << "The storage service could not be reached: reset" << false << 4;
+    QTest::newRow("503") << "unknown"
+                         << "HTTP 503: Service unavailable" << false << 4;
+    QTest::newRow("429") << "unknown"
+                         << "HTTP 429: Too many requests" << false << 4;
+    QTest::newRow("403") << "unauthorized"
+                         << "HTTP 403: Permission denied." << false << 1;
+    QTest::newRow("404") << "object-not-found"
+                         << "HTTP 404: Not Found." << false << 1;
+    QTest::newRow("400") << "unknown"
+                         << "HTTP 400: Bad request" << false << 1;
+    QTest::newRow("missing local file") << ""
+                                        << "" << true << 1;
+  }
+  void onlyTemporaryFailuresAreRetried() {
+    QFETCH(QString, code);
+    QFETCH(QString, message);
+    QFETCH(bool, fileMissing);
+    QFETCH(int, attempts);
+    useBackend(StorageBackend::cloud);
+    drive->setRetryBackoffBase(5ms);
+    QueueWatcher watcher(*drive);
+    test::LogCapture log;
+    fx->putErrorCode = code;
+    fx->putErrorMessage = message;
+    fx->putFailuresLeft = fileMissing ? 0 : 10;
+    const QString local = fileMissing ? fx->scratch.filePath(QStringLiteral("gone.txt"))
+                                      : fx->localFile(QStringLiteral("a.txt"), "A");
+    drive->enqueueLocalFileForUpload(QStringLiteral("12/Ann"), QStringLiteral("a.txt"), local);
+    QVERIFY(drained(*drive));
+    QCOMPARE(fx->putPaths.size(), attempts);
+    QCOMPARE(watcher.statuses.value("a.txt").last(), QStringLiteral("failed"));
+    const QList<std::chrono::milliseconds> backoff = {5ms, 10ms, 15ms};
+    QCOMPARE(waits, backoff.mid(0, attempts - 1));
+    QCOMPARE(log.lines().filter(QStringLiteral("Retry ")).size(), attempts - 1);
+    QVERIFY(!fx->storage.hasObject(QStringLiteral("12/Ann/a.txt")));
+  }
+
+  // Signing out while an upload waits for its retry: it is never sent again.
+  void droppedUploadIsNeverSentAgain() {
+    useBackend(StorageBackend::cloud);
+    test::FakeSecretStore secrets;
+    // The retry's wait ends when the gate fires: not before the test opens it.
+    QTimer gate;
+    gate.setSingleShot(true);
+    gate.start(std::chrono::hours(1));
+    int waiting = 0;
+    drive->setRetryDelay([&](std::chrono::milliseconds) -> QCoro::Task<void> {
+      ++waiting;
+      co_await gate;
+    });
+    QueueWatcher watcher(*drive);
+    test::LogCapture log;
+    fx->putFailuresLeft = 1;
+    drive->enqueueLocalFileForUpload(QStringLiteral("12/Ann"), QStringLiteral("a.txt"),
+                                     fx->localFile("a.txt", "A"));
+    QTRY_COMPARE(waiting, 1);
+    test::await(drive->signOut());
+    QVERIFY(drive->uploadQueue().isEmpty());
+    gate.start(0);
+    QTRY_VERIFY(!drive->isProcessingQueue());
+    QCOMPARE(fx->putPaths.size(), 1);
+    QVERIFY(!fx->storage.hasObject(QStringLiteral("12/Ann/a.txt")));
+    QVERIFY(log.contains(QStringLiteral("Upload dropped: a.txt")));
+    QVERIFY(!watcher.statuses.value("a.txt").contains(QStringLiteral("completed")));
+  }
+
   void deviceUploadsLandAtOnce() {
     useBackend(StorageBackend::device);
     QueueWatcher watcher(*drive);
@@ -271,6 +346,22 @@ class DriveUploadsTest : public QObject {
     QVERIFY(failureOf(drive->uploadCSVToStorage(fx->scratch.filePath("x.csv"), QStringLiteral("x")))
                 .startsWith(QStringLiteral("Exception: Invalid path")));
     QVERIFY(log.contains(QStringLiteral("Error uploading CSV: Exception: Invalid path")));
+  }
+
+  // A grid file larger than any buffer limit is read whole.
+  void largeGridFileIsReadWhole() {
+    useBackend(StorageBackend::cloud);
+    QString text;
+    const QString row = QStringLiteral("Name|text|Ännchen %1\n");
+    for (int i = 0; text.size() < 20 * 1024 * 1024; ++i) text += row.arg(i);
+    const QString local = fx->localFile(QStringLiteral("grid.csv"), text.toUtf8());
+    fx->storage.putObjectFile(QStringLiteral("12/Sheet/grid.csv"), local,
+                              QStringLiteral("text/csv"));
+    const std::optional<QString> read =
+        test::await(drive->readCSVFromStorage(QStringLiteral("12/Sheet/grid.csv")));
+    QVERIFY(read);
+    QCOMPARE(read->size(), text.size());
+    QVERIFY(*read == text);
   }
 
   void deviceGridFilePaths() {

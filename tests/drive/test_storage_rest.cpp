@@ -1,7 +1,9 @@
 // The cloud storage REST client against the storage stand-in.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QTest>
+#include <atomic>
 
 #include "drive/drive_fixture.h"
 #include "services/storage/desktop_storage_rest.h"
@@ -35,6 +37,31 @@ QByteArray readAll(const QString& path) {
   QFile file(path);
   file.open(QIODevice::ReadOnly);
   return file.readAll();
+}
+
+// `size` bytes that differ from block to block, so that a piece that is
+// lost, repeated or out of place shows.
+QByteArray patterned(qint64 size) {
+  QByteArray bytes(size, Qt::Uninitialized);
+  for (qint64 i = 0; i < size; ++i) bytes[i] = char((i / 4096 * 31 + i) & 0xFF);
+  return bytes;
+}
+
+// Where a download lands: in memory or in a file.
+enum class Target { Bytes, File };
+
+QString download(Target target, const QString& name, const QString& file, QByteArray* out) {
+  try {
+    if (target == Target::Bytes) {
+      *out = test::await(DesktopStorageRest::downloadBytes(name));
+    } else {
+      test::await(DesktopStorageRest::downloadToFile(name, file));
+      *out = readAll(file);
+    }
+  } catch (const Exception& e) {
+    return e.toString();
+  }
+  return QString();
 }
 
 }  // namespace
@@ -280,6 +307,127 @@ class StorageRestTest : public QObject {
       fx->storage.putObject(QString::fromLatin1(name), "1");
     QCOMPARE(test::await(DesktopStorageRest::listAllRecursive(QStringLiteral("12/A"))),
              QStringList({"12/A/v", "12/A/x", "12/A/B/y", "12/A/B/D/w", "12/A/C/z"}));
+  }
+
+  // Objects of any size arrive whole, with or without an announced length;
+  // a body cut short is a failure, never a shorter object.
+  void largeDownloadsArriveWholeOrFail_data() {
+    QTest::addColumn<int>("target");
+    QTest::addColumn<bool>("chunked");
+    QTest::addColumn<qint64>("cutAfter");
+    const qint64 none = -1;
+    const qint64 cut = 17LL * 1024 * 1024;
+    QTest::newRow("bytes, length announced") << int(Target::Bytes) << false << none;
+    QTest::newRow("bytes, chunked") << int(Target::Bytes) << true << none;
+    QTest::newRow("bytes, cut after 17 MiB") << int(Target::Bytes) << false << cut;
+    QTest::newRow("bytes, chunked, cut after 17 MiB") << int(Target::Bytes) << true << cut;
+    QTest::newRow("file, chunked") << int(Target::File) << true << none;
+    QTest::newRow("file, chunked, cut after 17 MiB") << int(Target::File) << true << cut;
+  }
+  void largeDownloadsArriveWholeOrFail() {
+    QFETCH(int, target);
+    QFETCH(bool, chunked);
+    QFETCH(qint64, cutAfter);
+    const QByteArray content = patterned(20LL * 1024 * 1024 + 123);
+    const QString name = QStringLiteral("12/Sheet/grid.csv");
+    fx->storage.putObject(name, content);
+    test::StorageStandIn::Failure shape;
+    shape.operation = test::StorageStandIn::kDownload;
+    shape.chunked = chunked;
+    shape.truncateAfter = cutAfter;
+    if (shape.shapesBody()) fx->storage.addFailure(shape);
+    const QString file = fx->scratch.filePath(QStringLiteral("grid.csv"));
+    QByteArray got;
+    const QString failure = download(Target(target), name, file, &got);
+    if (cutAfter < 0) {
+      QVERIFY2(failure.isEmpty(), qPrintable(failure));
+      QCOMPARE(got.size(), content.size());
+      QVERIFY(got == content);
+    } else {
+      QVERIFY2(failure.startsWith(QStringLiteral("Exception: Storage download failed for \"") +
+                                  name + QLatin1Char('"')),
+               qPrintable(failure));
+      QVERIFY(!QFile::exists(file));
+    }
+  }
+
+  // A transfer may take longer than its limit as long as bytes keep
+  // arriving; it fails only after the limit passes without any.
+  void transfersEndOnlyWhenIdle_data() {
+    QTest::addColumn<int>("target");
+    QTest::newRow("bytes") << int(Target::Bytes);
+    QTest::newRow("file") << int(Target::File);
+  }
+  void transfersEndOnlyWhenIdle() {
+    QFETCH(int, target);
+    DesktopStorageRest::setTimeouts(30s, 1500ms);
+    const QByteArray content = patterned(48 * 1024);
+    const QString name = QStringLiteral("12/Ann/slow.bin");
+    fx->storage.putObject(name, content);
+    const QString file = fx->scratch.filePath(QStringLiteral("slow.bin"));
+    // About 4.5 s in all, a piece every 100 ms.
+    test::StorageStandIn::Failure trickle;
+    trickle.operation = test::StorageStandIn::kDownload;
+    trickle.chunkBytes = 1024;
+    trickle.chunkIntervalMs = 100;
+    trickle.times = 1;
+    fx->storage.addFailure(trickle);
+    QByteArray got;
+    QElapsedTimer clock;
+    clock.start();
+    QString failure = download(Target(target), name, file, &got);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(got == content);
+    QVERIFY(clock.elapsed() > 1500);  // it did outlast the limit
+
+    // Half the body, then silence.
+    QFile::remove(file);
+    test::StorageStandIn::Failure stall;
+    stall.operation = test::StorageStandIn::kDownload;
+    stall.stallAfter = 24 * 1024;
+    fx->storage.addFailure(stall);
+    failure = download(Target(target), name, file, &got);
+    QCOMPARE(failure, QStringLiteral("Exception: Storage download timed out for \"") + name +
+                          QLatin1Char('"'));
+    QVERIFY(!QFile::exists(file));
+  }
+
+  // A service that answers a listing with the same page again, or with an
+  // entry that is not below the listed folder, ends the listing at once.
+  void loopingListingsFail_data() {
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("repeated token")
+        << QByteArray(R"({"items":[{"name":"12/A/x"}],"nextPageToken":"p1"})")
+        << "Exception: Storage list for \"12/A/\" repeated the page token \"p1\"";
+    QTest::newRow("the folder itself")
+        << QByteArray(R"({"prefixes":["12/A/"]})")
+        << "Exception: Storage list for \"12/A/\" gave \"12/A/\", which is not below it";
+    QTest::newRow("its parent") << QByteArray(R"({"prefixes":["12/"]})")
+                                << "Exception: Storage list for \"12/A/\" gave \"12/\", which "
+                                   "is not below it";
+    QTest::newRow("a doubled slash")
+        << QByteArray("{\"prefixes\":[\"12/A//\"]}")
+        << "Exception: Storage list for \"12/A/\" gave \"12/A//\", which is not below it";
+    QTest::newRow("another folder's object")
+        << QByteArray(R"({"items":[{"name":"13/x"}]})")
+        << "Exception: Storage list for \"12/A/\" gave \"13/x\", which is not below it";
+  }
+  void loopingListingsFail() {
+    QFETCH(QByteArray, page);
+    QFETCH(QString, failure);
+    test::HttpStandIn& server = useServer();
+    // The same page to every request; after 20 a refusal, so that a
+    // listing that does not stop by itself still ends.
+    auto served = std::make_shared<std::atomic<int>>(0);
+    server.route("GET", "/v0/b/" + fx->storage.bucket() + "/o",
+                 [served, page](const test::RecordedRequest&) {
+                   if (++*served > 20)
+                     return test::ScriptedReply::json(R"({"error":"looping"})", 503);
+                   return test::ScriptedReply::json(page);
+                 });
+    QCOMPARE(failureOf(DesktopStorageRest::listAllRecursive(QStringLiteral("12/A"))), failure);
+    QVERIFY2(*served <= 2, qPrintable(QString::number(*served)));
   }
 };
 

@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -17,6 +19,9 @@
 #include "controls/loading_widget.h"
 #include "controls/no_page_found.h"
 #include "home_fixture.h"
+#include "services/storage/desktop_storage_rest.h"
+#include "standins/storage_standin.h"
+#include "utils/app_settings.h"
 #include "view/home/card_grid_view.h"
 #include "view/home/delete_patients.h"
 #include "view/home/desktop_home.h"
@@ -376,6 +381,42 @@ class HomePageTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(nav->top() == home, 5000);
     QTRY_VERIFY(test::toastText(nav.get()).startsWith(
         "Something went wrong: Patient deleted, but its folder could not be removed: "));
+    QCOMPARE(env->backend.patients(env->doctorId).size(), 0);
+  }
+
+  // Cloud files that refuse their delete: the record is gone, and the toast
+  // says how many of its files are left.
+  void partialFolderDeleteCountsTheFilesLeft() {
+    test::StorageStandIn storage;
+    qputenv("VEXO_STORAGE_ORIGIN", storage.origin().toUtf8());
+    qputenv("VEXO_STORAGE_BUCKET", storage.bucket().toUtf8());
+    AppSettings::instance().reload();
+    const auto restore = qScopeGuard([] {
+      // Idle connections to the stand-in go before it stops.
+      DesktopStorageRest::networkAccessManager()->clearConnectionCache();
+      qunsetenv("VEXO_STORAGE_ORIGIN");
+      qunsetenv("VEXO_STORAGE_BUCKET");
+      AppSettings::instance().reload();
+    });
+    const qint64 id = env->addRecord("Smith");
+    const QString folder = QString::number(env->doctorId) + "/Smith";
+    for (const char* leaf : {"/.keep", "/a.pdf", "/Scans/b.pdf"})
+      storage.putObject(folder + QLatin1String(leaf), "x");
+    test::StorageStandIn::Failure refused;
+    refused.operation = test::StorageStandIn::kDelete;
+    refused.name = folder + "/a.pdf";
+    refused.status = 403;
+    storage.addFailure(refused);
+    openHome();
+    QVERIFY(waitForReply());
+    home->deletePatientsDialog(QString::number(id), folder, "Smith");
+    click(qobject_cast<DeletePatients*>(topDialog(*nav))->deleteButton());
+    QTRY_VERIFY_WITH_TIMEOUT(nav->top() == home, 5000);
+    QTRY_COMPARE(test::toastText(nav.get()),
+                 "Something went wrong: Patient deleted, but its folder could not be removed: 1 "
+                 "file is left. Exception: 1 of 3 files could not be deleted: " +
+                     folder + "/a.pdf");
+    QCOMPARE(storage.objectNames().filter(folder + "/"), QStringList({folder + "/a.pdf"}));
     QCOMPARE(env->backend.patients(env->doctorId).size(), 0);
   }
 

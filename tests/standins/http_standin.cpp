@@ -153,7 +153,7 @@ struct HttpStandIn::Impl {
   }
 
   // Streams the reply body from a file, a piece at a time.
-  static void sendFile(const ScriptedReply& reply, httplib::Response& res) {
+  void sendFile(const ScriptedReply& reply, httplib::Response& res) {
     std::shared_ptr<std::FILE> file(std::fopen(reply.bodyFile.toLocal8Bit().constData(), "rb"),
                                     [](std::FILE* f) {
                                       if (f) std::fclose(f);
@@ -169,17 +169,51 @@ struct HttpStandIn::Impl {
     if (reply.bodyFileLength >= 0) length = std::min(length, reply.bodyFileLength);
     const qint64 sendable =
         reply.truncateAfter >= 0 ? std::min(reply.truncateAfter, length) : length;
-    res.set_content_provider(
-        size_t(length), reply.contentType.toStdString(),
-        [file, start, sendable](size_t offset, size_t wanted, httplib::DataSink& sink) {
-          if (qint64(offset) >= sendable) return false;  // truncated: close the connection
-          std::vector<char> buffer(
-              std::min<size_t>({wanted, size_t(sendable) - offset, 256 * 1024}));
-          if (std::fseek(file.get(), long(start + qint64(offset)), SEEK_SET) != 0) return false;
-          const size_t n = std::fread(buffer.data(), 1, buffer.size(), file.get());
-          if (n == 0) return false;
-          return sink.write(buffer.data(), n);
-        });
+    const qint64 stallAt = reply.stallAfter >= 0 ? std::min(reply.stallAfter, sendable) : -1;
+    const size_t piece = size_t(std::max<qint64>(1, reply.chunkBytes));
+    const int interval = reply.chunkIntervalMs;
+    // Writes the piece at `offset`: the bytes written, or -1 to end the
+    // body (before its end: the connection is closed).
+    auto write = [this, file, start, sendable, stallAt, piece, interval](
+                     size_t offset, size_t wanted, httplib::DataSink& sink) -> qint64 {
+      if (stallAt >= 0 && qint64(offset) >= stallAt) {
+        std::unique_lock lock(mutex);
+        stopped.wait_for(lock, std::chrono::minutes(2), [this] { return stopping; });
+        return -1;
+      }
+      if (qint64(offset) >= sendable) return -1;  // truncated: close the connection
+      if (interval > 0 && offset > 0) {
+        std::unique_lock lock(mutex);
+        if (stopped.wait_for(lock, std::chrono::milliseconds(interval),
+                             [this] { return stopping; }))
+          return -1;
+      }
+      const qint64 limit = stallAt >= 0 ? std::min(sendable, stallAt) : sendable;
+      std::vector<char> buffer(std::min<size_t>({wanted, size_t(limit) - offset, piece}));
+      if (std::fseek(file.get(), long(start + qint64(offset)), SEEK_SET) != 0) return -1;
+      const size_t n = std::fread(buffer.data(), 1, buffer.size(), file.get());
+      if (n == 0 || !sink.write(buffer.data(), n)) return -1;
+      return qint64(n);
+    };
+    if (reply.chunked) {
+      res.set_chunked_content_provider(
+          reply.contentType.toStdString(),
+          [write, length, offset = size_t(0)](size_t, httplib::DataSink& sink) mutable {
+            if (qint64(offset) >= length) {
+              sink.done();
+              return true;
+            }
+            const qint64 n = write(offset, size_t(length) - offset, sink);
+            if (n < 0) return false;
+            offset += size_t(n);
+            return true;
+          });
+      return;
+    }
+    res.set_content_provider(size_t(length), reply.contentType.toStdString(),
+                             [write](size_t offset, size_t wanted, httplib::DataSink& sink) {
+                               return write(offset, wanted, sink) >= 0;
+                             });
   }
 };
 

@@ -30,6 +30,14 @@ struct ScriptedReply {
   bool stall = false;  // never answer (until the stand-in stops)
   // Streamed reply: the body is sent in chunks, this long apart.
   int chunkIntervalMs = 0;
+  // A file body (below): sent with chunked transfer encoding, announcing no
+  // length; the pieces of a file body are at most `chunkBytes` long (each
+  // one `chunkIntervalMs` after the one before it).
+  bool chunked = false;
+  qint64 chunkBytes = 256 * 1024;
+  // A file body stops after this many bytes and the connection stays open,
+  // silent, until the stand-in stops (-1: never).
+  qint64 stallAfter = -1;
   // A body read from a file on disk in pieces, never whole in memory: the
   // bytes from `bodyFileOffset`, `bodyFileLength` of them (-1: to the end).
   QString bodyFile;

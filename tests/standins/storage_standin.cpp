@@ -300,7 +300,7 @@ struct StorageStandIn::Impl {
     const bool media = query.value(QStringLiteral("alt")) == QLatin1String("media");
     const QString operation = QString::fromLatin1(media ? kDownload : kMetadata);
     const std::optional<Failure> failure = failureFor(operation, *object);
-    if (failure && failure->truncateAfter < 0) return failureReply(*failure);
+    if (failure && !failure->shapesBody()) return failureReply(*failure);
     QJsonObject meta;
     {
       std::lock_guard lock(mutex);
@@ -327,6 +327,10 @@ struct StorageStandIn::Impl {
     if (failure) {
       reply.truncateAfter = failure->truncateAfter;
       reply.delayMs = failure->delayMs;
+      reply.chunked = failure->chunked;
+      reply.chunkBytes = failure->chunkBytes;
+      reply.chunkIntervalMs = failure->chunkIntervalMs;
+      reply.stallAfter = failure->stallAfter;
     }
     return reply;
   }

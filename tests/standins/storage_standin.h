@@ -34,7 +34,8 @@ namespace vexo::test {
 // <token>" are refused (401), except downloads that carry a valid token.
 //
 // Failures can be scripted per operation and object: a status, a delay, a
-// stall, a truncated download body, for every request or the first N.
+// stall, for every request or the first N; a download's body can be cut,
+// chunked, trickled or stalled midway. Objects of any size are served.
 class StorageStandIn {
  public:
   struct Options {
@@ -58,10 +59,19 @@ class StorageStandIn {
     QString name;  // the object name or list prefix; "" any; ending "*": a prefix
     int status = 503;
     QByteArray body = R"({"error":{"code":503,"message":"Service unavailable"}})";
-    int delayMs = 0;            // wait, then answer as below
-    bool stall = false;         // never answer
-    qint64 truncateAfter = -1;  // a download: send only this many bytes of the body
-    int times = -1;             // only the first N matching requests; -1: every one
+    int delayMs = 0;     // wait, then answer as below
+    bool stall = false;  // never answer
+    int times = -1;      // only the first N matching requests; -1: every one
+    // A download answered with its object, sent this way (any of these set
+    // makes the download succeed with a shaped body rather than `status`):
+    qint64 truncateAfter = -1;       // only this many bytes, then the connection closes
+    bool chunked = false;            // chunked transfer encoding, no length announced
+    qint64 chunkBytes = 256 * 1024;  // pieces of at most this many bytes,
+    int chunkIntervalMs = 0;         // this long apart
+    qint64 stallAfter = -1;          // this many bytes, then silence until the stand-in stops
+    bool shapesBody() const {
+      return truncateAfter >= 0 || chunked || chunkIntervalMs > 0 || stallAfter >= 0;
+    }
   };
 
   StorageStandIn();

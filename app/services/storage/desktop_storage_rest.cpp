@@ -11,6 +11,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QSaveFile>
+#include <QSet>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
@@ -26,6 +27,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Listings, metadata and deletes: the whole request; transfers: the
+// longest stretch without a byte moving.
 std::chrono::milliseconds gShortLimit = 30s;
 std::chrono::milliseconds gLongLimit = 300s;
 QPointer<QNetworkAccessManager> gManager;
@@ -34,6 +37,8 @@ QPointer<QNetworkAccessManager> gManager;
 // buffered for a streamed download.
 constexpr qint64 kPiece = 256 * 1024;
 constexpr qint64 kReadBuffer = 4 * 1024 * 1024;
+// The most of a refusal's body kept for its failure text.
+constexpr qsizetype kRefusalBodyCap = 64 * 1024;
 
 QString origin() {
   QString value = AppSettings::instance().value(QString::fromLatin1(settings_keys::kStorageOrigin));
@@ -114,7 +119,10 @@ struct Request {
   QByteArray contentType;
   QByteArray body;
   QIODevice* bodyDevice = nullptr;  // streamed body (outlives the request)
+  // The whole request must end within `limit`; a transfer instead ends
+  // only after `idleLimit` without a byte moving either way (0: no limit).
   std::chrono::milliseconds limit{0};
+  std::chrono::milliseconds idleLimit{0};
   QString operation;  // "list", "upload", ... for the failure texts
   QString subject;    // the path or prefix
   // Takes the body of a 200 reply piece by piece instead of collecting it;
@@ -126,6 +134,7 @@ struct Request {
 QCoro::Task<HttpReply> send(Request request) {
   QNetworkRequest req(request.url);
   req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  req.setTransferTimeout(0);  // the limits below stand in its place
   if (request.token) req.setRawHeader("Authorization", "Firebase " + request.token->toUtf8());
   if (!request.contentType.isEmpty()) req.setRawHeader("Content-Type", request.contentType);
   // Bodies as they are stored, so that their length can be checked.
@@ -156,7 +165,7 @@ QCoro::Task<HttpReply> send(Request request) {
   struct Flags {
     bool timedOut = false;
     bool sinkRefused = false;
-    qint64 received = 0;
+    qint64 delivered = 0;  // bytes of a 200 reply's body given to the caller
   };
   auto flags = std::make_shared<Flags>();
   QNetworkReply* r = reply.get();
@@ -169,17 +178,21 @@ QCoro::Task<HttpReply> send(Request request) {
     return rep->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   };
   auto drain = [&result, flags, &request, statusOf, abortLater](QNetworkReply* rep) {
+    if (!rep->isOpen()) return;  // aborted
     while (rep->bytesAvailable() > 0 && !flags->sinkRefused) {
       const QByteArray piece = rep->read(kPiece);
       if (piece.isEmpty()) break;
-      flags->received += piece.size();
-      if (request.sink && statusOf(rep) == 200) {
-        if (!request.sink(piece)) {
+      if (statusOf(rep) == 200) {
+        // The object itself: every byte reaches the caller.
+        flags->delivered += piece.size();
+        if (!request.sink) {
+          result.body.append(piece);
+        } else if (!request.sink(piece)) {
           flags->sinkRefused = true;
           abortLater();
         }
-      } else if (result.body.size() < 16 * 1024 * 1024) {
-        result.body.append(piece);
+      } else if (result.body.size() < kRefusalBodyCap) {
+        result.body.append(piece.left(kRefusalBodyCap - result.body.size()));
       }
     }
   };
@@ -188,15 +201,31 @@ QCoro::Task<HttpReply> send(Request request) {
     r->setReadBufferSize(kReadBuffer);
     streaming = QObject::connect(r, &QNetworkReply::readyRead, r, [r, &drain] { drain(r); });
   }
-  auto* timer = new QTimer(r);
-  timer->setSingleShot(true);
-  QObject::connect(timer, &QTimer::timeout, r, [flags, abortLater] {
+  auto expire = [flags, abortLater] {
     flags->timedOut = true;
     abortLater();
-  });
-  timer->start(request.limit);
+  };
+  auto* overall = new QTimer(r);
+  overall->setSingleShot(true);
+  QObject::connect(overall, &QTimer::timeout, r, expire);
+  if (request.limit.count() > 0) overall->start(request.limit);
+  // The idle timer starts again whenever bytes move.
+  auto* idle = new QTimer(r);
+  idle->setSingleShot(true);
+  QObject::connect(idle, &QTimer::timeout, r, expire);
+  if (request.idleLimit.count() > 0) {
+    idle->start(request.idleLimit);
+    auto moved = [idle, last = qint64(-1)](qint64 done, qint64) mutable {
+      if (done == last) return;
+      last = done;
+      idle->start();
+    };
+    QObject::connect(r, &QNetworkReply::uploadProgress, idle, moved);
+    QObject::connect(r, &QNetworkReply::downloadProgress, idle, moved);
+  }
   if (!r->isFinished()) co_await r;
-  timer->stop();
+  overall->stop();
+  idle->stop();
   QObject::disconnect(streaming);
   drain(r);
   const bool timedOut = flags->timedOut;
@@ -222,10 +251,10 @@ QCoro::Task<HttpReply> send(Request request) {
   // pieces of both replies then arrive one after the other: only a body of
   // exactly the announced length is the object.
   const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-  if (result.status == 200 && announced.isValid() && announced.toLongLong() != flags->received)
+  if (result.status == 200 && announced.isValid() && announced.toLongLong() != flags->delivered)
     throw Exception(QStringLiteral("Storage %1 failed for %2: %3 of %4 bytes arrived")
                         .arg(request.operation, subject)
-                        .arg(flags->received)
+                        .arg(flags->delivered)
                         .arg(announced.toLongLong()));
   co_return result;
 }
@@ -237,6 +266,15 @@ QCoro::Task<StorageListResult> listLevel(QString prefix) {
     normalised += QLatin1Char('/');
   StorageListResult result;
   QString pageToken;
+  QSet<QString> seenTokens;
+  // An entry of this level: below the listed prefix, and not the prefix itself.
+  auto below = [&normalised](const QString& name) {
+    return name.size() > normalised.size() && name.startsWith(normalised);
+  };
+  auto outside = [&normalised](const QString& name) {
+    return Exception(QStringLiteral("Storage list for %1 gave %2, which is not below it")
+                         .arg(quoted(normalised), quoted(name)));
+  };
   const QString base = origin() + QStringLiteral("/v0/b/") + bucket() + QStringLiteral("/o");
   for (;;) {
     QByteArray query = "prefix=" + formEncode(normalised) + "&delimiter=" + formEncode("/");
@@ -254,17 +292,27 @@ QCoro::Task<StorageListResult> listLevel(QString prefix) {
                                      .arg(reply.status)
                                      .arg(quoted(normalised), QString::fromUtf8(reply.body)));
     const QJsonObject json = decodeObject(reply.body);
+    // A sub-folder that is not below this level would be walked again and
+    // again, and an object outside it is none of the caller's.
     for (const QJsonValue& entry : json.value(QStringLiteral("prefixes")).toArray()) {
       QString text = entry.toString();
       if (text.endsWith(QLatin1Char('/'))) text.chop(1);
+      if (!below(text)) throw outside(entry.toString());
       result.prefixes.append(text);
     }
     for (const QJsonValue& entry : json.value(QStringLiteral("items")).toArray()) {
       const QString name = entry.toObject().value(QStringLiteral("name")).toString();
-      if (!name.isEmpty()) result.items.append(name);
+      if (name.isEmpty()) continue;
+      if (!below(name)) throw outside(name);
+      result.items.append(name);
     }
     pageToken = json.value(QStringLiteral("nextPageToken")).toString();
     if (pageToken.isEmpty()) co_return result;
+    // A page asked for twice would be answered the same way for ever.
+    if (seenTokens.contains(pageToken))
+      throw Exception(QStringLiteral("Storage list for %1 repeated the page token %2")
+                          .arg(quoted(normalised), quoted(pageToken)));
+    seenTokens.insert(pageToken);
   }
 }
 
@@ -310,7 +358,7 @@ QCoro::Task<std::optional<QString>> upload(QString name, QByteArray bytes, QIODe
                             : QByteArrayLiteral("application/octet-stream");
   request.body = std::move(bytes);
   request.bodyDevice = device;
-  request.limit = gLongLimit;
+  request.idleLimit = gLongLimit;
   request.operation = QStringLiteral("upload");
   request.subject = name;
   const HttpReply reply = co_await send(std::move(request));
@@ -321,14 +369,18 @@ QCoro::Task<std::optional<QString>> upload(QString name, QByteArray bytes, QIODe
   co_return downloadUrlOf(name, decodeObject(reply.body));
 }
 
-// A request on the object at `path`, for the failure texts `operation`.
+// A request on the object at `path`, for the failure texts `operation`:
+// a transfer of its bytes, or a short request.
+enum class Kind { Short, Transfer };
 Request objectRequest(const QString& path, const QString& query,
-                      const std::optional<QString>& token, std::chrono::milliseconds limit,
-                      const QString& operation) {
+                      const std::optional<QString>& token, Kind kind, const QString& operation) {
   Request request;
   request.url = strictUrl(DesktopStorageRest::objectUrl(path, query));
   request.token = token;
-  request.limit = limit;
+  if (kind == Kind::Transfer)
+    request.idleLimit = gLongLimit;
+  else
+    request.limit = gShortLimit;
   request.operation = operation;
   request.subject = path;
   return request;
@@ -367,9 +419,9 @@ QString DesktopStorageRest::objectUrl(const QString& path, const QString& query)
 }
 
 void DesktopStorageRest::setTimeouts(std::chrono::milliseconds shortLimit,
-                                     std::chrono::milliseconds longLimit) {
+                                     std::chrono::milliseconds transferIdleLimit) {
   gShortLimit = shortLimit;
-  gLongLimit = longLimit;
+  gLongLimit = transferIdleLimit;
 }
 
 void DesktopStorageRest::setNetworkAccessManager(QNetworkAccessManager* manager) {
@@ -393,7 +445,7 @@ QCoro::Task<QStringList> DesktopStorageRest::listAllRecursive(QString prefix) {
 
 QCoro::Task<StorageObjectMetadata> DesktopStorageRest::metadata(QString path) {
   const std::optional<QString> token = co_await idToken();
-  Request request = objectRequest(path, QString(), token, gShortLimit, QStringLiteral("metadata"));
+  Request request = objectRequest(path, QString(), token, Kind::Short, QStringLiteral("metadata"));
   const HttpReply reply = co_await send(std::move(request));
   if (reply.status != 200) throw objectFailure(reply.status, QStringLiteral("metadata"), path);
   const QJsonObject json = decodeObject(reply.body);
@@ -426,7 +478,7 @@ QCoro::Task<std::optional<QString>> DesktopStorageRest::uploadFile(
 
 QCoro::Task<QByteArray> DesktopStorageRest::downloadBytes(QString path) {
   const std::optional<QString> token = co_await idToken();
-  Request request = objectRequest(path, QStringLiteral("alt=media"), token, gLongLimit,
+  Request request = objectRequest(path, QStringLiteral("alt=media"), token, Kind::Transfer,
                                   QStringLiteral("download"));
   const HttpReply reply = co_await send(std::move(request));
   if (reply.status != 200) throw objectFailure(reply.status, QStringLiteral("download"), path);
@@ -438,7 +490,7 @@ QCoro::Task<void> DesktopStorageRest::downloadToFile(QString path, QString targe
   QSaveFile out(targetPath);
   if (!out.open(QIODevice::WriteOnly))
     throw Exception(QStringLiteral("Cannot write %1: %2").arg(targetPath, out.errorString()));
-  Request request = objectRequest(path, QStringLiteral("alt=media"), token, gLongLimit,
+  Request request = objectRequest(path, QStringLiteral("alt=media"), token, Kind::Transfer,
                                   QStringLiteral("download"));
   QSaveFile* file = &out;
   request.sink = [file](const QByteArray& piece) { return file->write(piece) == piece.size(); };
@@ -459,7 +511,7 @@ QCoro::Task<void> DesktopStorageRest::downloadToFile(QString path, QString targe
 
 QCoro::Task<void> DesktopStorageRest::deleteObject(QString path) {
   const std::optional<QString> token = co_await idToken();
-  Request request = objectRequest(path, QString(), token, gShortLimit, QStringLiteral("delete"));
+  Request request = objectRequest(path, QString(), token, Kind::Short, QStringLiteral("delete"));
   request.verb = Verb::Delete;
   const HttpReply reply = co_await send(std::move(request));
   if (reply.status != 200 && reply.status != 204 && reply.status != 404)

@@ -47,8 +47,10 @@ struct StorageObjectMetadata {
 // such header when nobody is signed in. One request per call (a listing one
 // per page), no retries; a call fails with vexo::Exception when its reply
 // has another status than the ones it accepts, when the network fails, or
-// when it does not complete within its time-out (30 s for listings,
-// metadata and deletes, 300 s for transfers).
+// when it runs out of time: a listing page, a metadata request or a delete
+// must end within 30 s; an upload or download goes on as long as bytes keep
+// moving and fails only after 300 s in which none moved either way. A
+// reply body arrives whole, whatever its size, or the call fails.
 //
 // Files move as streams: uploadFile() sends the file from disk and
 // downloadToFile() writes the reply into a temporary file beside the target,
@@ -56,6 +58,8 @@ struct StorageObjectMetadata {
 // for small objects (markers, grid files).
 class DesktopStorageRest {
  public:
+  // Fails when the service repeats a page token or lists an entry that is
+  // not below `prefix`.
   static QCoro::Task<StorageListResult> list(QString prefix);
   // Every object name below `prefix`, depth first: a level's own objects
   // before those of its sub-folders; one request in flight at a time.
@@ -79,9 +83,11 @@ class DesktopStorageRest {
   // byte of the UTF-8 form as "%" and two upper-case hexadecimal digits.
   static QString encodeComponent(const QString& text);
 
-  // Tests: shorter time-outs; the network manager to use.
+  // Tests: shorter limits (`shortLimit` for a whole short request,
+  // `transferIdleLimit` for a transfer's stretch without progress); the
+  // network manager to use.
   static void setTimeouts(std::chrono::milliseconds shortLimit,
-                          std::chrono::milliseconds longLimit);
+                          std::chrono::milliseconds transferIdleLimit);
   static void setNetworkAccessManager(QNetworkAccessManager* manager);
   static QNetworkAccessManager* networkAccessManager();
 };

@@ -28,8 +28,12 @@ QString failureText(const QString& reason) { return QStringLiteral("Delete faile
 
 }  // namespace
 
-QString DeletePatients::folderFailureText(const QString& error) {
-  return QStringLiteral("Patient deleted, but its folder could not be removed: ") + error;
+QString DeletePatients::folderFailureText(const QString& error, int filesLeft) {
+  QString text = QStringLiteral("Patient deleted, but its folder could not be removed: ");
+  if (filesLeft > 0)
+    text += (filesLeft == 1 ? QStringLiteral("1 file is left. ")
+                            : QStringLiteral("%1 files are left. ").arg(filesLeft));
+  return text + error;
 }
 
 namespace {
@@ -175,9 +179,13 @@ QCoro::Task<void> DeletePatients::_deletePatients() {
 
   // The backend has deleted the record: now its folder.
   QString folderError;
+  int filesLeft = 0;
   if (!folderId.isEmpty()) {
     try {
       co_await AppStores::instance().get<DriveProvider>().deletePatients(folderId);
+    } catch (const CloudObjectsLeftException& e) {
+      folderError = describeFailure(e);
+      filesLeft = int(e.left().size());
     } catch (const std::exception& e) {
       folderError = describeFailure(e);
     }
@@ -186,13 +194,16 @@ QCoro::Task<void> DeletePatients::_deletePatients() {
   if (!self || self->closed_) {
     // Cancelled meanwhile: the opener has reloaded already; only a failure is told.
     if (!folderError.isEmpty())
-      show_msg::showErrorMsg(DeletePatients::folderFailureText(folderError), nullptr);
+      show_msg::showErrorMsg(DeletePatients::folderFailureText(folderError, filesLeft), nullptr);
     co_return;
   }
   self->setBusy(false);
   QVariantMap result;
   result.insert(QStringLiteral("deleted"), true);
-  if (!folderError.isEmpty()) result.insert(QStringLiteral("folderError"), folderError);
+  if (!folderError.isEmpty()) {
+    result.insert(QStringLiteral("folderError"), folderError);
+    result.insert(QStringLiteral("filesLeft"), filesLeft);
+  }
   self->delete_->setEnabled(false);
   QTimer::singleShot(closeDelayMs(), self.data(), [self, result] {
     if (self) self->closeWith(result);

@@ -30,7 +30,9 @@ class LoadingWidget;
 // deletion goes on, and a failure is still reported).
 //
 // The route's result is a map: "deleted" (bool) and, when the record was
-// deleted but its folder could not be removed, "folderError" (text).
+// deleted but its folder could not be removed, "folderError" (text) and
+// "filesLeft" (the number of its cloud files that refused their delete; 0
+// when the failure left no count, say a listing that failed).
 class DeletePatients : public home_widgets::DialogPanel {
   Q_OBJECT
  public:
@@ -43,8 +45,9 @@ class DeletePatients : public home_widgets::DialogPanel {
   // Parses the id text as a decimal integer.
   static std::optional<qint64> parsePatientId(const QString& text);
 
-  // The error toast when the record was deleted but its folder stayed.
-  static QString folderFailureText(const QString& error);
+  // The error toast when the record was deleted but its folder stayed,
+  // with the number of files left when it is known (above 0).
+  static QString folderFailureText(const QString& error, int filesLeft = 0);
 
   // The close delay after a successful deletion (tests shorten it).
   static int& closeDelayMs();

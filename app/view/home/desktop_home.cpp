@@ -315,7 +315,9 @@ void DesktopHome::deletePatientsDialog(QString id, QString folderId, QString nam
       if (folderError.isEmpty())
         show_msg::showMsg(QStringLiteral("Patient deleted Successfully"), this);
       else
-        show_msg::showErrorMsg(DeletePatients::folderFailureText(folderError), this);
+        show_msg::showErrorMsg(DeletePatients::folderFailureText(
+                                   folderError, outcome.value(QStringLiteral("filesLeft")).toInt()),
+                               this);
     }
     patientsList();
   });
