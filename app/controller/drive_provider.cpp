@@ -203,7 +203,9 @@ void DriveProvider::resetSessionState() {
   folders_.reset();
   files_.reset();
   metadataCache_.clear();
-  notify();
+  // No notification: the screens of the session are on their way out, and a
+  // main view still shown must not open (and load) another page meanwhile.
+  // The next main view reads the state when it is made.
 }
 
 QCoro::Task<void> DriveProvider::signOut(QWidget* context) {

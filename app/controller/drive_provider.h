@@ -105,7 +105,8 @@ class DriveProvider : public QObject {
   // back to home (previous page home too), the shown record and folder, the
   // offline record folder and folder, the selected category, the device root
   // "vexo/<doctor id>", the listings and the metadata cache. Every logout
-  // (the logout button, the forced logout on a refused token) runs it.
+  // (the logout button, the forced logout on a refused token) runs it. It
+  // notifies nobody: the next main view reads the state when it is made.
   void resetSessionState();
   void addDiseases(const QList<Disease>& diseases);
   void updateCategoryData(const CategoryData& category);
