@@ -114,12 +114,13 @@ AccountFixture::~AccountFixture() {
   // way: the screens and the clients go once every backend reply has been
   // taken in (the client deletes a reply when it is done with it) and the
   // plug-in answers that this queued are delivered.
-  QTest::qWaitFor(
+  const bool settled = QTest::qWaitFor(
       [this] {
         ui::testing::flushMessages();
         return client->networkAccessManager()->findChildren<QNetworkReply*>().isEmpty();
       },
       10000);
+  if (!settled) qWarning("backend requests still open at teardown");
   nav.reset();
   AppStores::instance().reset();
   // Idle connections would hold the stand-ins open until their keep-alive ends.
