@@ -67,7 +67,7 @@ QString DriveProvider::devicePath(const QString& drivePath, bool keepFinalLink) 
 }
 
 QString DriveProvider::doctorIdText() const {
-  const std::optional<int> id =
+  const std::optional<qint64> id =
       SharedPreferences::instance().getInt(QString::fromLatin1(prefs::kDoctorId));
   return id ? QString::number(*id) : QString();
 }
@@ -166,7 +166,7 @@ void DriveProvider::setBackend(StorageBackend backend) {
   refreshQuota();  // not waited for
 }
 
-QCoro::Task<void> DriveProvider::initDeviceRoot(int doctorId) {
+QCoro::Task<void> DriveProvider::initDeviceRoot(qint64 doctorId) {
   const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
   const QString root = base + QStringLiteral("/vexo/") + QString::number(doctorId);
   device_tree::ensureDir(root);
@@ -189,14 +189,36 @@ QCoro::Task<void> DriveProvider::configureDesktopSyncRoot() {
   co_return;
 }
 
+void DriveProvider::resetSessionState() {
+  page_ = 1;
+  previousPage_ = 1;
+  fileId_.clear();
+  fileName_.clear();
+  folderId_.clear();
+  folderName_.clear();
+  offlinePatientFolder_.clear();
+  offlineFolder_.clear();
+  selectedCategory_.reset();
+  deviceRoot_.reset();
+  folders_.reset();
+  files_.reset();
+  metadataCache_.clear();
+  // No notification: the screens of the session are on their way out, and a
+  // main view still shown must not open (and load) another page meanwhile.
+  // The next main view reads the state when it is made.
+}
+
 QCoro::Task<void> DriveProvider::signOut(QWidget* context) {
   QPointer<DriveProvider> self(this);
   QPointer<QWidget> screen(context);
-  // The queue goes first, before any wait, so that no retry starts meanwhile.
+  // The queue goes first, before any wait, so that no retry starts meanwhile;
+  // the page state is forgotten after the notification, quietly, so that a
+  // main view on its way out opens no other page.
   const QList<UploadQueueItem*> queued = uploadQueue_;
   uploadQueue_.clear();
   for (UploadQueueItem* item : queued) item->deleteLater();
   notify();
+  resetSessionState();
   if (!runningUploadId_.isEmpty()) {
     const QString running = runningUploadId_;
     runningUploadId_.clear();
@@ -231,7 +253,7 @@ QCoro::Task<void> DriveProvider::signOut(QWidget* context) {
   }
 }
 
-QString DriveProvider::recordFolderId(int doctorId, const QString& recordName) {
+QString DriveProvider::recordFolderId(qint64 doctorId, const QString& recordName) {
   return drive_path::recordFolderId(doctorId, recordName);
 }
 

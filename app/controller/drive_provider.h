@@ -108,20 +108,28 @@ class DriveProvider : public QObject {
   // Applies the stored switch when the main view opens.
   QCoro::Task<void> hydrateDesktopMode();
   void setBackend(StorageBackend backend);
-  QCoro::Task<void> initDeviceRoot(int doctorId);
+  QCoro::Task<void> initDeviceRoot(qint64 doctorId);
   QCoro::Task<void> configureDesktopSyncRoot();
-  // Drops the upload queue (the upload on its way is cancelled, and no
+  // Forgets the doctor's page state and listings at once (resetSessionState),
+  // drops the upload queue (the upload on its way is cancelled, and no
   // dropped item is sent again), then clears the preferences, the cloud
   // session and the server token; with a context still shown, replaces its
   // screen with the splash. Never fails.
   QCoro::Task<void> signOut(QWidget* context = nullptr);
+  // Forgets what belongs to the signed-in doctor's session: the page goes
+  // back to home (previous page home too), the shown record and folder, the
+  // offline record folder and folder, the selected category, the device root
+  // "vexo/<doctor id>", the listings and the metadata cache. Every logout
+  // (the logout button, the forced logout on a refused token) runs it. It
+  // notifies nobody: the next main view reads the state when it is made.
+  void resetSessionState();
   void addDiseases(const QList<Disease>& diseases);
   void updateCategoryData(const CategoryData& category);
   void dispose();
 
   // ---- Record folders ------------------------------------------------------
   // The record folder id: the doctor id, "/" and the cleaned record name.
-  static QString recordFolderId(int doctorId, const QString& recordName);
+  static QString recordFolderId(qint64 doctorId, const QString& recordName);
   QCoro::Task<void> createDoctorFolderInFirebase(QString doctorId);
   QCoro::Task<void> createPatients(QString parent, QString name);
   QCoro::Task<void> updatePatients(QString disease, QString folder, QString name);

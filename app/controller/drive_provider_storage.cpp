@@ -82,7 +82,7 @@ QCoro::Task<void> DriveProvider::refreshQuota() {
     co_return;
   }
   if (!deviceRoot_) {
-    const std::optional<int> id =
+    const std::optional<qint64> id =
         SharedPreferences::instance().getInt(QString::fromLatin1(prefs::kDoctorId));
     if (id) {
       try {

@@ -145,9 +145,15 @@ QCoro::Task<void> AppConfirmDialog::_confirm() {
   cancel_->setEnabled(false);
   delete_->setEnabled(false);
   spinner_->show();
+  // A dialog whose action runs cannot be dismissed.
+  if (ui::Navigator* navigator = ui::Navigator::of(this))
+    if (ui::Route* route = navigator->routeOf(this)) route->setDismissible(false);
 
   QPointer<AppConfirmDialog> self(this);
-  const ConfirmAction action = onConfirm_;  // the dialog may go while it runs
+  // The dialog may go while the action runs: what the rest needs is copied.
+  const ConfirmAction action = onConfirm_;
+  const std::shared_ptr<confirm_detail::ActionRun> run = run_;
+  run->started = true;
   QVariantMap result = outcomeMap(QStringLiteral("done"));
   try {
     if (action) co_await action();
@@ -156,6 +162,7 @@ QCoro::Task<void> AppConfirmDialog::_confirm() {
   } catch (...) {
     result = outcomeMap(QStringLiteral("failed"), QStringLiteral("Unknown error"));
   }
+  run->end(outcomeOf(result));
   // Still shown: close with the outcome. The busy flag stays: the dialog is gone.
   if (self) self->close(result);
 }
@@ -168,10 +175,17 @@ QCoro::Task<ConfirmOutcome> AppConfirmDialog::open(QWidget* context, AppConfirmD
     delete dialog;
     co_return ConfirmOutcome{};
   }
+  const std::shared_ptr<confirm_detail::ActionRun> run = dialog->run_;
   ui::Route* route = navigator->showDialog(dialog, true);
   QVariant result = route->result();
   if (!route->isFinished()) result = co_await qCoro(route, &ui::Route::finished);
-  const ConfirmOutcome outcome = outcomeOf(result);
+  ConfirmOutcome outcome = outcomeOf(result);
+  if (run->started && outcome.kind == ConfirmOutcome::Kind::cancelled) {
+    // Taken off the stack while its action ran (a logout, a closed window):
+    // the action's own outcome, not a cancellation.
+    if (!run->ended) co_await qCoro(run.get(), &confirm_detail::ActionRun::finished);
+    outcome = run->outcome;
+  }
   if (outcome.kind == ConfirmOutcome::Kind::failed && reportFailure)
     show_msg::showErrorMsg(QStringLiteral("Delete failed: ") + outcome.message, opener.data());
   co_return outcome;

@@ -26,8 +26,9 @@ void MyApp::provideStores() {
 
 ui::Navigator* MyApp::run() {
   provideStores();
-  // The shell's theme: Satoshi on a white background.
-  QApplication::setApplicationDisplayName(QStringLiteral("Vexo"));
+  // The shell's theme: Satoshi on a white background. No application display
+  // name is set: the window system would append it to every window's title,
+  // and the main window's title is exactly "VEXO - Case Vault".
   QFont font(QStringLiteral("Satoshi"));
   QApplication::setFont(font);
   QPalette palette = QApplication::palette();

@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QVariant>
+#include <cmath>
 
 #include "utils/log.h"
 
@@ -45,10 +47,16 @@ std::optional<bool> SharedPreferences::getBool(const QString& key) const {
   return v.toBool();
 }
 
-std::optional<int> SharedPreferences::getInt(const QString& key) const {
+std::optional<qint64> SharedPreferences::getInt(const QString& key) const {
   const QJsonValue v = values_.value(key);
   if (!v.isDouble()) return std::nullopt;
-  return v.toInt();
+  // An integer in the file reads exactly; a number with a fraction, or out of
+  // the 64-bit range, is no integer.
+  const QVariant number = v.toVariant();
+  if (number.typeId() == QMetaType::LongLong) return number.toLongLong();
+  const double d = v.toDouble();
+  if (std::trunc(d) != d || std::fabs(d) > 9007199254740992.0) return std::nullopt;
+  return qint64(d);
 }
 
 std::optional<QString> SharedPreferences::getString(const QString& key) const {
@@ -62,8 +70,8 @@ bool SharedPreferences::setBool(const QString& key, bool value) {
   return save();
 }
 
-bool SharedPreferences::setInt(const QString& key, int value) {
-  values_.insert(key, value);
+bool SharedPreferences::setInt(const QString& key, qint64 value) {
+  values_.insert(key, QJsonValue(value));
   return save();
 }
 

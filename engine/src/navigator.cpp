@@ -19,8 +19,7 @@ QPointer<Navigator>& rootNavigator() {
 // The dimmed area behind a dialog.
 class Barrier : public QWidget {
  public:
-  Barrier(QWidget* content, bool dismissible, QWidget* parent)
-      : QWidget(parent), content_(content), dismissible_(dismissible) {
+  Barrier(QWidget* content, QWidget* parent) : QWidget(parent), content_(content) {
     content->setParent(this);
     setAttribute(Qt::WA_NoSystemBackground);
   }
@@ -40,9 +39,9 @@ class Barrier : public QWidget {
   }
   void resizeEvent(QResizeEvent*) override { place(); }
   void mousePressEvent(QMouseEvent* e) override {
-    if (dismissible_ && content_ && !content_->geometry().contains(e->position().toPoint())) {
-      if (auto* nav = qobject_cast<Navigator*>(parentWidget())) nav->popRoute(content_);
-    }
+    if (!content_ || content_->geometry().contains(e->position().toPoint())) return;
+    auto* nav = qobject_cast<Navigator*>(parentWidget());
+    if (nav && nav->top() == content_) nav->dismissTop();
   }
   bool event(QEvent* e) override {
     if (e->type() == QEvent::LayoutRequest) place();
@@ -51,7 +50,6 @@ class Barrier : public QWidget {
 
  private:
   QPointer<QWidget> content_;
-  bool dismissible_;
 };
 
 }  // namespace
@@ -94,12 +92,13 @@ QWidget* Navigator::top() const {
 Route* Navigator::add(Route::Kind kind, QWidget* widget, bool dismissible) {
   QWidget* holder = widget;
   if (kind == Route::Kind::Dialog) {
-    holder = new Barrier(widget, dismissible, this);
+    holder = new Barrier(widget, this);
   } else {
     widget->setParent(this);
   }
   holder->installEventFilter(this);
   auto* route = new Route(kind, widget, this);
+  route->setDismissible(kind == Route::Kind::Dialog && dismissible);
   route->setProperty("holder", QVariant::fromValue<QObject*>(holder));
   routes_.append(route);
   relayout();
@@ -152,6 +151,20 @@ bool Navigator::pop(const QVariant& result) {
   return true;
 }
 
+bool Navigator::dismissTop() {
+  if (routes_.isEmpty()) return false;
+  Route* last = routes_.last();
+  if (last->kind() != Route::Kind::Dialog || !last->isDismissible()) return false;
+  remove(last, {});
+  return true;
+}
+
+Route* Navigator::routeOf(const QWidget* widget) const {
+  for (Route* r : routes_)
+    if (r->widget() == widget) return r;
+  return nullptr;
+}
+
 bool Navigator::popRoute(const QWidget* widget, const QVariant& result) {
   for (Route* r : routes_) {
     if (r->widget() == widget) {
@@ -183,13 +196,15 @@ void Navigator::relayout() {
 void Navigator::resizeEvent(QResizeEvent*) { relayout(); }
 
 bool Navigator::eventFilter(QObject* watched, QEvent* event) {
-  // The system's back (Escape) pops a dismissible dialog.
+  // The system's back (Escape) follows the barrier's rule: it closes the top
+  // dialog only while that dialog is dismissible. Escape on a dialog that is
+  // not is swallowed, so that it reaches no page beneath.
   if (event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !routes_.isEmpty()) {
     Route* last = routes_.last();
     auto* holder = qobject_cast<QWidget*>(last->property("holder").value<QObject*>());
     if (holder == watched && last->kind() == Route::Kind::Dialog) {
-      pop();
+      dismissTop();
       return true;
     }
   }

@@ -4,6 +4,8 @@
 #include <QCborMap>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTest>
 #include <QTimer>
 
@@ -57,10 +59,15 @@ FakeCloudAuth::FakeCloudAuth() {
         } else {
           answer = ui::encodeError(QStringLiteral("unimplemented"), method);
         }
-        if (replyDelayMs > 0)
-          QTimer::singleShot(replyDelayMs, [reply, answer] { reply(answer); });
-        else
+        if (replyDelayMs > 0) {
+          QTimer::singleShot(replyDelayMs, [this, reply, answer] {
+            ++replies;
+            reply(answer);
+          });
+        } else {
+          ++replies;
           reply(answer);
+        }
       });
 }
 
@@ -103,9 +110,17 @@ AccountFixture::AccountFixture() {
 }
 
 AccountFixture::~AccountFixture() {
-  // A sign-in opens the main view, whose first loads are still on their way:
-  // let them end before the screens and the clients go.
-  QTest::qWait(300);
+  // A sign-in opens the main view, whose first loads may still be on their
+  // way: the screens and the clients go once every backend reply has been
+  // taken in (the client deletes a reply when it is done with it) and the
+  // plug-in answers that this queued are delivered.
+  const bool settled = QTest::qWaitFor(
+      [this] {
+        ui::testing::flushMessages();
+        return client->networkAccessManager()->findChildren<QNetworkReply*>().isEmpty();
+      },
+      10000);
+  if (!settled) qWarning("backend requests still open at teardown");
   nav.reset();
   AppStores::instance().reset();
   // Idle connections would hold the stand-ins open until their keep-alive ends.

@@ -39,6 +39,8 @@ class FakeCloudAuth {
 
   QStringList methods() const;
   QList<QPair<QString, QCborValue>> calls;
+  // Replies handed back so far (a held-back one counts once it is sent).
+  int replies = 0;
 };
 
 // The account screens' world: the identity and backend stand-ins, the secret

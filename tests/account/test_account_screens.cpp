@@ -1,7 +1,6 @@
 // Sign-in, sign-up and password reset driven through their widgets against
 // the identity and backend stand-ins.
 #include <QAbstractButton>
-#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -32,7 +31,7 @@ void fillSignIn(AccountFixture& f, const QString& email, const QString& password
 
 QString topName(AccountFixture& f) { return f.top() ? f.top()->objectName() : QString(); }
 
-std::optional<int> prefInt(const char* key) {
+std::optional<qint64> prefInt(const char* key) {
   return SharedPreferences::instance().getInt(QString::fromLatin1(key));
 }
 
@@ -65,13 +64,14 @@ class AccountScreensTest : public QObject {
     const QString serverToken = f.secrets.values["server_jwt"];
     QVERIFY(!serverToken.isEmpty());
     QCOMPARE(TokenStore::instance().token(), std::optional<QString>(serverToken));
-    QCOMPARE(prefInt(prefs::kDoctorId), std::optional<int>(int(doctorId)));
+    QCOMPARE(prefInt(prefs::kDoctorId), std::optional<qint64>(doctorId));
     QCOMPARE(SharedPreferences::instance().getBool(prefs::kLoggedIn), std::optional<bool>(true));
     QCOMPARE(SharedPreferences::instance().getString(prefs::kUserName),
              std::optional<QString>(kEmail));
     // The native cloud session is the doctor's and is remembered.
     QCOMPARE(f.cloud.currentEmail, std::optional<QString>(kEmail));
     QCOMPARE(f.secrets.values["desktop_fb_email"], kEmail);
+    QCOMPARE(f.secrets.values["desktop_fb_doctor_id"], QString::number(doctorId));
     QVERIFY(!f.cloud.methods().contains("signOut"));
 
     // No log line holds the server token, the password or the ID token.
@@ -186,7 +186,7 @@ class AccountScreensTest : public QObject {
                      test::ScriptedReply::json(R"({"meta":{"success":true},"data":{"id":12}})"));
     // What the session holds when the main view appears (its first request,
     // made without a token, is refused later and ends in the forced logout).
-    std::optional<int> doctorIdShown;
+    std::optional<qint64> doctorIdShown;
     bool userNameShown = true;
     connect(f.nav.get(), &ui::Navigator::stackChanged, this, [&] {
       if (topName(f) != QStringLiteral("DesktopMainView") || doctorIdShown) return;
@@ -198,7 +198,7 @@ class AccountScreensTest : public QObject {
     QTRY_VERIFY(doctorIdShown.has_value());
     QVERIFY(!TokenStore::instance().token().has_value());
     QVERIFY(f.secrets.values.find("server_jwt") == f.secrets.values.end());
-    QCOMPARE(doctorIdShown, std::optional<int>(12));
+    QCOMPARE(doctorIdShown, std::optional<qint64>(12));
     QVERIFY(!userNameShown);
   }
 
@@ -221,12 +221,41 @@ class AccountScreensTest : public QObject {
     QVERIFY(!f.cloud.methods().contains("signInWithEmailAndPassword"));
   }
 
-  // A failed native sign-in signs the other account's native session out.
+  // Doctor ids are 64-bit: ids past 2^31-1, and past 2^53 where a double
+  // would round them, sign in and are stored exactly.
+  void aDoctorIdOfSixtyFourBitsSignsIn_data() {
+    QTest::addColumn<QByteArray>("id");
+    QTest::newRow("2^31") << QByteArray("2147483648");
+    QTest::newRow("2^53+1") << QByteArray("9007199254740993");
+  }
+  void aDoctorIdOfSixtyFourBitsSignsIn() {
+    QFETCH(QByteArray, id);
+    AccountFixture f;
+    f.addDoctor(kEmail, kPassword, "Dr. House");
+    const QByteArray token = f.backend.issueToken(id.toLongLong()).toUtf8();
+    f.backend.script("/v1/doctor/login-doctor-windows-platform/",
+                     test::ScriptedReply::json(R"({"meta":{"success":true},"data":{"id":)" + id +
+                                               R"(,"token":")" + token + R"("}})"));
+    fillSignIn(f, kEmail, kPassword);
+    f.click("signInButton");
+    QTRY_COMPARE(topName(f), QStringLiteral("DesktopMainView"));
+    QCOMPARE(prefInt(prefs::kDoctorId), std::optional<qint64>(id.toLongLong()));
+    QCOMPARE(f.secrets.values["desktop_fb_doctor_id"], QString::fromLatin1(id));
+    // The main view's first load names the doctor by the same id.
+    QTRY_VERIFY(f.backendRequests("list-patient") > 0);
+    for (const test::RecordedRequest& r : f.backend.http().requests())
+      if (r.path.contains("list-patient"))
+        QVERIFY2(r.body.contains(R"("doctor_id":)" + id), r.body.constData());
+  }
+
+  // A failed native sign-in signs the other account's native session out and
+  // forgets the credentials remembered before: the next start restores nobody.
   void aFailedNativeSignInEndsAnotherAccountsCloudSession() {
     AccountFixture f;
     f.addDoctor(kEmail, kPassword, "Dr. House");
     f.secrets.values["desktop_fb_email"] = "other@clinic.com";
     f.secrets.values["desktop_fb_password"] = "OtherPass1";
+    f.secrets.values["desktop_fb_doctor_id"] = "99";
     f.cloud.currentEmail = QStringLiteral("other@clinic.com");  // restored at start-up
     f.cloud.signInFailure = QStringLiteral("network-request-failed");
     test::LogCapture log;
@@ -236,8 +265,8 @@ class AccountScreensTest : public QObject {
     QVERIFY(f.cloud.methods().contains("signOut"));
     QVERIFY(!f.cloud.currentEmail.has_value());
     QVERIFY(log.contains("Desktop Firebase native sign-in failed: "));
-    // The remembered credentials are not replaced by a failed sign-in.
-    QCOMPARE(f.secrets.values["desktop_fb_email"], QStringLiteral("other@clinic.com"));
+    for (const char* key : {"desktop_fb_email", "desktop_fb_password", "desktop_fb_doctor_id"})
+      QVERIFY2(!f.secrets.values.count(key), key);
   }
 
   // A refused sign-in request also runs the forced logout: one fresh sign-in screen.
@@ -246,13 +275,15 @@ class AccountScreensTest : public QObject {
     f.addDoctor(kEmail, kPassword, "Dr. House");
     AuthSession::navigatorKey = f.nav.get();
     QWidget* first = f.top();
+    test::LogCapture log;
     f.backend.failPath("/v1/doctor/login-doctor-windows-platform/", 401);
     fillSignIn(f, kEmail, kPassword);
     f.click("signInButton");
     QTRY_VERIFY(f.top() != first);
     QCOMPARE(topName(f), QStringLiteral("DesktopLogin"));
     QCOMPARE(f.nav->depth(), 1);
-    QTest::qWait(50);  // the old screen's sign-in ends without touching the new one
+    // The old screen's sign-in ends without touching the new one.
+    QTRY_VERIFY(log.contains("Desktop login post-auth failure: "));
     QCOMPARE(loginForm(f)->errorText(), std::nullopt);
     // The forced logout ends when its sign-in screen is replaced.
     QVERIFY(AuthSession::handling);
@@ -327,8 +358,10 @@ class AccountScreensTest : public QObject {
     for (const QString& line : log.lines()) QVERIFY2(!line.contains(serverToken), qPrintable(line));
     QVERIFY(!prefInt(prefs::kDoctorId));  // nobody is signed in
 
-    // The dialog ignores clicks outside it.
+    // The dialog ignores clicks outside it, and Escape.
     QTest::mouseClick(f.top()->parentWidget(), Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(topName(f), QStringLiteral("SignUpSuccessDialog"));
+    QTest::keyClick(f.top(), Qt::Key_Escape);
     QCOMPARE(topName(f), QStringLiteral("SignUpSuccessDialog"));
     f.click("continueToSignIn");
     QCOMPARE(topName(f), QStringLiteral("DesktopLogin"));
@@ -519,61 +552,11 @@ class AccountScreensTest : public QObject {
     f.click("sendResetLinkButton");
     f.click("forgotBack");
     QCOMPARE(f.top(), first);
-    QTest::qWait(500);
+    // The one request is answered, and its answer delivered, after the screen went.
+    QTRY_COMPARE(f.cloud.replies, 1);
+    ui::testing::flushMessages();
     QCOMPARE(f.cloud.calls.size(), 1);
     QCOMPARE(f.top(), first);
-  }
-
-  // ---- Looks ----------------------------------------------------------------
-
-  // With VEXO_SCREENSHOT_DIR set, writes each screen at both sizes there.
-  void screenshots() {
-    const QString dir = qEnvironmentVariable("VEXO_SCREENSHOT_DIR");
-    if (dir.isEmpty()) QSKIP("VEXO_SCREENSHOT_DIR not set");
-    QDir().mkpath(dir);
-    const auto shot = [&dir](AccountFixture& f, const QString& name) {
-      QTest::qWait(50);  // pending layouts first
-      return f.nav->grab().save(dir + "/" + name);
-    };
-    for (const QSize size : {QSize(1280, 720), QSize(900, 700)}) {
-      AccountFixture f;
-      f.nav->resize(size);
-      const QString suffix = QStringLiteral("_%1x%2.png").arg(size.width()).arg(size.height());
-      QVERIFY(shot(f, "login" + suffix));
-      f.click("signInButton");
-      QVERIFY(shot(f, "login_rules" + suffix));
-      f.click("createAccountLink");
-      QVERIFY(shot(f, "signup" + suffix));
-      f.type("signUpName", "D");
-      f.type("signUpEmail", "taken@clinic");
-      f.type("signUpPassword", "short");
-      f.type("signUpConfirm", "shorter");
-      f.click("createAccountButton");
-      QVERIFY(shot(f, "signup_rules" + suffix));
-      f.click("signUpBack");
-      f.click("forgotPasswordLink");
-      QVERIFY(shot(f, "reset" + suffix));
-      f.cloud.resetFailureCode = "user-not-found";
-      f.type("resetEmail", "doctor@clinic.com");
-      f.click("sendResetLinkButton");
-      QTRY_VERIFY(!f.nav->findChild<ForgotPasswordForm*>()->isBusy());
-      QVERIFY(shot(f, "reset_error" + suffix));
-      f.cloud.resetFailureCode.clear();
-      f.click("sendResetLinkButton");
-      QTRY_VERIFY(f.nav->findChild<ForgotPasswordForm*>()->isSent());
-      QVERIFY(shot(f, "reset_sent" + suffix));
-    }
-    {
-      AccountFixture f;
-      f.click("createAccountLink");
-      f.type("signUpName", "Dr. Grey");
-      f.type("signUpEmail", "grey@clinic.com");
-      f.type("signUpPassword", "Newpass12");
-      f.type("signUpConfirm", "Newpass12");
-      f.click("createAccountButton");
-      QTRY_COMPARE(topName(f), QStringLiteral("SignUpSuccessDialog"));
-      QVERIFY(shot(f, "signup_dialog_1280x720.png"));
-    }
   }
 };
 

@@ -2,20 +2,17 @@
 #include <ui_engine/ui_app.h>
 
 #include <QCoro/QCoroTimer>
-#include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include "controls/app_confirm_dialog.h"
 #include "controls/custom_button.h"
 #include "controls/custom_textfield.h"
-#include "controls/loading_widget.h"
-#include "controls/no_page_found.h"
 #include "controls/show_msg.h"
 #include "support/test_support.h"
 #include "utils/exception.h"
@@ -34,6 +31,7 @@ QList<QWidget*> visibleToasts(ui::Navigator& nav) {
 }
 
 QString childText(QWidget* parent, const char* name) {
+  if (!parent) return QStringLiteral("<no parent>");
   auto* label = parent->findChild<QLabel*>(QString::fromLatin1(name));
   return label ? label->text() : QStringLiteral("<none>");
 }
@@ -94,22 +92,29 @@ class MessagesTest : public QObject {
     QVERIFY(visibleToasts(nav).isEmpty());
   }
 
+  // The first toast is due to go after 100 ms, the one replacing it after
+  // 1.5 s: it stays until its own time is up, however late the first toast's
+  // timer fires.
   void aReplacedToastsTimerDoesNotHideTheNewOne() {
-    show_msg::durationMs() = 400;
     ui::Navigator nav;
     nav.push(new QWidget);
     nav.show();
+    show_msg::durationMs() = 100;
     show_msg::showMsg(QStringLiteral("first"), &nav);
-    QTest::qWait(250);
+    show_msg::durationMs() = 1500;
+    QElapsedTimer shown;
+    shown.start();
     show_msg::showMsg(QStringLiteral("second"), &nav);
-    QTest::qWait(250);  // past the first toast's 400 ms
+    show_msg::durationMs() = 3000;
     QCOMPARE(visibleToasts(nav).size(), 1);
     QCOMPARE(childText(visibleToasts(nav)[0], "toastText"), QStringLiteral("second"));
     // A new route does not cover it.
     nav.push(new QWidget);
     QVERIFY(visibleToasts(nav)[0]->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(visibleToasts(nav).isEmpty(), 2000);
-    show_msg::durationMs() = 3000;
+    QTRY_VERIFY_WITH_TIMEOUT(visibleToasts(nav).isEmpty(), 20000);
+    // Timers fire late under load, never much early: a toast hidden by the
+    // first one's timer would be gone long before this.
+    QVERIFY2(shown.elapsed() >= 1000, qPrintable(QString::number(shown.elapsed())));
   }
 
   void confirmOutcomes_data() {
@@ -182,20 +187,54 @@ class MessagesTest : public QObject {
     QVERIFY(visibleToasts(nav).isEmpty());  // this opener reports failures itself
   }
 
-  void aDialogRemovedWhileItsActionRunsIsNotClosedAgain() {
+  // While the action runs neither Escape nor a click outside closes the
+  // dialog, and its failure reaches the opener.
+  void aRunningDialogCannotBeDismissed() {
+    ui::Navigator nav;
+    nav.resize(900, 600);
+    auto* page = new QWidget;
+    nav.push(page);
+    nav.show();
+    int runs = 0;
+    QCoro::Task<ConfirmOutcome> opened =
+        AppConfirmDialog::open(page, makeDialog(&runs, 200, true), true);
+    AppConfirmDialog* dialog = shownDialog(nav);
+    QTest::mouseClick(dialog->findChild<QPushButton*>("confirmDelete"), Qt::LeftButton);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QTest::mouseClick(dialog->parentWidget(), Qt::LeftButton, {}, QPoint(3, 3));
+    QCOMPARE(shownDialog(nav), dialog);
+    QCOMPARE(nav.depth(), 2);
+    const ConfirmOutcome outcome = test::await(std::move(opened));
+    QCOMPARE(outcome.kind, ConfirmOutcome::Kind::failed);
+    QCOMPARE(outcome.message, QStringLiteral("Exception: Disk full"));
+    QCOMPARE(childText(visibleToasts(nav).value(0), "toastText"),
+             QStringLiteral("Delete failed: Exception: Disk full"));
+  }
+
+  // Taken off the stack by someone else while its action runs, the dialog
+  // gives the action's outcome when it ends and closes nothing else.
+  void aDialogRemovedWhileItsActionRunsGivesTheActionsOutcome_data() {
+    QTest::addColumn<bool>("fail");
+    QTest::newRow("succeeds") << false;
+    QTest::newRow("fails") << true;
+  }
+  void aDialogRemovedWhileItsActionRunsGivesTheActionsOutcome() {
+    QFETCH(bool, fail);
     ui::Navigator nav;
     auto* page = new QWidget;
     nav.push(page);
     nav.show();
     int runs = 0;
     QCoro::Task<ConfirmOutcome> opened =
-        AppConfirmDialog::open(page, makeDialog(&runs, 200, false), true);
+        AppConfirmDialog::open(page, makeDialog(&runs, 200, fail), false);
     QTest::mouseClick(shownDialog(nav)->findChild<QPushButton*>("confirmDelete"), Qt::LeftButton);
     nav.popRoute(shownDialog(nav));  // gone before the action ends
-    QCOMPARE(test::await(std::move(opened)).kind, ConfirmOutcome::Kind::cancelled);
     auto* other = new QWidget;
     nav.push(other);
-    QTest::qWait(350);  // the action ends meanwhile
+    const ConfirmOutcome outcome = test::await(std::move(opened));  // once the action ended
+    QCOMPARE(outcome.kind, fail ? ConfirmOutcome::Kind::failed : ConfirmOutcome::Kind::done);
+    QCOMPARE(outcome.message, fail ? QStringLiteral("Exception: Disk full") : QString());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(nav.depth(), 2);
     QCOMPARE(nav.top(), other);
     QCOMPARE(runs, 1);
@@ -265,44 +304,6 @@ class MessagesTest : public QObject {
     quiet.show();
     QTest::mouseClick(&quiet, Qt::LeftButton);  // draws, does nothing
     QCOMPARE(taps, 1);
-  }
-
-  // With VEXO_SCREENSHOT_DIR set, writes the controls there.
-  void screenshots() {
-    const QString dir = qEnvironmentVariable("VEXO_SCREENSHOT_DIR");
-    if (dir.isEmpty()) QSKIP("VEXO_SCREENSHOT_DIR not set");
-    QDir().mkpath(dir);
-    ui::Navigator nav;
-    nav.resize(1000, 640);
-    auto* page = new QWidget;
-    page->setAutoFillBackground(true);
-    auto* column = new QVBoxLayout(page);
-    column->addWidget(new UploadButton(QStringLiteral("Add Category"), AppIcon::upload, {}), 0,
-                      Qt::AlignLeft);
-    CustomTextfield::Options options;
-    options.hint = QStringLiteral("Name Of Patient");
-    auto* field = new CustomTextfield(options);
-    field->setFixedWidth(280);
-    column->addWidget(field);
-    column->addWidget(new LoadingWidget);
-    column->addWidget(new NoPageFound(QStringLiteral("No Patients Found"),
-                                      QStringLiteral("Add a patient to see it here."),
-                                      QStringLiteral("asstes/icons/vexologo.png")),
-                      1);
-    nav.push(page);
-    nav.show();
-    show_msg::showErrorMsg(QStringLiteral("Delete failed: Exception: Disk full"), page);
-    QTest::qWait(100);
-    QVERIFY(nav.grab().save(dir + "/controls.png"));
-    int runs = 0;
-    QCoro::Task<ConfirmOutcome> opened =
-        AppConfirmDialog::open(page, makeDialog(&runs, 400, false), true);
-    QTest::qWait(100);
-    QVERIFY(nav.grab().save(dir + "/confirm_dialog.png"));
-    QTest::mouseClick(shownDialog(nav)->findChild<QPushButton*>("confirmDelete"), Qt::LeftButton);
-    QTest::qWait(100);
-    QVERIFY(nav.grab().save(dir + "/confirm_dialog_busy.png"));
-    test::await(std::move(opened));
   }
 };
 

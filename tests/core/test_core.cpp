@@ -1,7 +1,11 @@
 // Start-up pieces, the root's stores, the splash routing and the token store.
 #include <ui_engine/ui_app.h>
 
+#include <QCborMap>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
+#include <QWindow>
 
 #include "controller/drive_provider.h"
 #include "main/app_stores.h"
@@ -9,12 +13,53 @@
 #include "main/startup.h"
 #include "services/api/network_repository.h"
 #include "services/audio/audio_processing_manager.h"
+#include "services/auth/auth_session.h"
+#include "services/auth/desktop_firebase_session.h"
 #include "services/auth/token_store.h"
 #include "support/test_support.h"
 #include "utils/shared_preferences.h"
 #include "view/init_screen/splash.h"
 
+// The title the window system gets for a window is composed by the platform
+// layer, which appends the application display name when one is set. Its
+// composing function is exported but has no public header.
+class QPlatformWindow {
+ public:
+  static QString formatWindowTitle(const QString& title, const QString& separator);
+};
+
 using namespace vexo;
+
+namespace {
+
+// The native cloud authentication as the plug-in answers it: one current user
+// and a table of accounts. Records the methods called.
+struct FakeCloudSession {
+  std::optional<QString> currentEmail;
+  QStringList methods;
+  FakeCloudSession() {
+    test::fakeChannel(QStringLiteral("vexo/cloud_auth"),
+                      [this](const QString& method, const QCborValue& args) -> QCborValue {
+                        methods.append(method);
+                        const auto user = [this] {
+                          QCborMap map;
+                          map.insert(QStringLiteral("uid"), QStringLiteral("uid-") + *currentEmail);
+                          map.insert(QStringLiteral("email"), *currentEmail);
+                          return QCborValue(map);
+                        };
+                        if (method == QLatin1String("signInWithEmailAndPassword")) {
+                          currentEmail = args.toMap().value(QStringLiteral("email")).toString();
+                          return user();
+                        }
+                        if (method == QLatin1String("signOut")) currentEmail.reset();
+                        if (method == QLatin1String("currentUser") && currentEmail) return user();
+                        return QCborValue(QCborValue::Null);
+                      });
+  }
+  ~FakeCloudSession() { test::removeFakeChannel(QStringLiteral("vexo/cloud_auth")); }
+};
+
+}  // namespace
 
 class CoreTest : public QObject {
   Q_OBJECT
@@ -104,11 +149,12 @@ class CoreTest : public QObject {
     Splash::delayMs() = 400;
     ui::Navigator nav;
     nav.show();
-    auto* splash = new Splash;
-    nav.push(splash);
-    QTest::qWait(250);
-    QCOMPARE(nav.top(), splash);
+    QElapsedTimer shown;
+    shown.start();
+    nav.push(new Splash);
     QTRY_COMPARE(nav.top()->objectName(), QStringLiteral("DesktopLogin"));
+    // Timers fire late under load, never much early.
+    QVERIFY2(shown.elapsed() >= 350, qPrintable(QString::number(shown.elapsed())));
     Splash::delayMs() = 50;
   }
 
@@ -167,6 +213,33 @@ class CoreTest : public QObject {
     QCOMPARE(TokenStore::instance().token().value_or(""), QStringLiteral("late"));
   }
 
+  // Integers are 64-bit and read back exactly after a reload; a number with
+  // a fraction is no integer.
+  void preferencesHoldSixtyFourBitIntegers_data() {
+    QTest::addColumn<qint64>("value");
+    QTest::newRow("small") << qint64(7);
+    QTest::newRow("2^31") << qint64(2147483648LL);
+    QTest::newRow("2^53+1") << qint64(9007199254740993LL);
+    QTest::newRow("largest") << std::numeric_limits<qint64>::max();
+    QTest::newRow("negative") << qint64(-5000000000LL);
+  }
+  void preferencesHoldSixtyFourBitIntegers() {
+    QFETCH(qint64, value);
+    auto& prefs = SharedPreferences::instance();
+    prefs.setInt(prefs::kDoctorId, value);
+    QCOMPARE(prefs.getInt(prefs::kDoctorId), std::optional<qint64>(value));
+    prefs.reload(prefs.filePath());
+    QCOMPARE(prefs.getInt(prefs::kDoctorId), std::optional<qint64>(value));
+
+    QFile file(prefs.filePath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(R"({"doctorId":7.5,"other":12.0})");
+    file.close();
+    prefs.reload(prefs.filePath());
+    QCOMPARE(prefs.getInt(prefs::kDoctorId), std::nullopt);
+    QCOMPARE(prefs.getInt("other"), std::optional<qint64>(12));
+  }
+
   void preferencesSurviveAReloadAndClear() {
     auto& prefs = SharedPreferences::instance();
     prefs.setInt(prefs::kDoctorId, 42);
@@ -179,6 +252,122 @@ class CoreTest : public QObject {
     prefs.clear();
     prefs.reload(prefs.filePath());
     QVERIFY(prefs.keys().isEmpty());
+  }
+
+  // Start-up signs the native cloud session in again only for the doctor the
+  // remembered credentials belong to, and only when that doctor is stored.
+  void cloudSessionIsRestoredOnlyForTheStoredDoctor_data() {
+    QTest::addColumn<QVariant>("storedDoctor");  // the preference "doctorId"
+    QTest::addColumn<QString>("rememberedFor");  // "" for no remembered owner
+    QTest::addColumn<QString>("kept");           // the native side's user, or ""
+    QTest::addColumn<QString>("expected");       // the native user afterwards
+    QTest::addColumn<bool>("signedIn");
+    const QString remembered = QStringLiteral("house@clinic.com");
+    QTest::newRow("the doctor's") << QVariant(qint64(7)) << "7"
+                                  << "" << remembered << true;
+    QTest::newRow("64-bit id") << QVariant(qint64(9007199254740993LL)) << "9007199254740993"
+                               << "" << remembered << true;
+    QTest::newRow("already signed in")
+        << QVariant(qint64(7)) << "7" << remembered << remembered << false;
+    QTest::newRow("another doctor's") << QVariant(qint64(8)) << "7"
+                                      << ""
+                                      << "" << false;
+    QTest::newRow("another doctor's, kept")
+        << QVariant(qint64(8)) << "7" << remembered << "" << false;
+    QTest::newRow("nobody signed in") << QVariant() << "7"
+                                      << ""
+                                      << "" << false;
+    QTest::newRow("owner unknown") << QVariant(qint64(7)) << ""
+                                   << ""
+                                   << "" << false;
+  }
+  void cloudSessionIsRestoredOnlyForTheStoredDoctor() {
+    QFETCH(QVariant, storedDoctor);
+    QFETCH(QString, rememberedFor);
+    QFETCH(QString, kept);
+    QFETCH(QString, expected);
+    QFETCH(bool, signedIn);
+    test::FakeSecretStore secrets;
+    FakeCloudSession cloud;
+    secrets.values["desktop_fb_email"] = "house@clinic.com";
+    secrets.values["desktop_fb_password"] = "Secret123";
+    if (!rememberedFor.isEmpty()) secrets.values["desktop_fb_doctor_id"] = rememberedFor;
+    if (storedDoctor.isValid())
+      SharedPreferences::instance().setInt(prefs::kDoctorId, storedDoctor.toLongLong());
+    if (!kept.isEmpty()) cloud.currentEmail = kept;
+
+    test::await(DesktopFirebaseSession::restoreIfNeeded());
+    QCOMPARE(cloud.currentEmail.value_or(QString()), expected);
+    QCOMPARE(cloud.methods.contains("signInWithEmailAndPassword"), signedIn);
+  }
+
+  // Every logout forgets the doctor's page state: the next sign-in opens home,
+  // with no record, folder, offline folder or device root of the last doctor.
+  void everyLogoutForgetsThePageState_data() {
+    QTest::addColumn<bool>("forced");
+    QTest::newRow("logout button") << false;
+    QTest::newRow("refused token") << true;
+  }
+  void everyLogoutForgetsThePageState() {
+    QFETCH(bool, forced);
+    test::FakeSecretStore secrets;
+    FakeCloudSession cloud;
+    AppStores::instance().reset();
+    MyApp(nullptr).provideStores();
+    DriveProvider& drive = AppStores::instance().get<DriveProvider>();
+    SharedPreferences::instance().setInt(prefs::kDoctorId, 7);
+    test::await(drive.initDeviceRoot(7));
+    drive.updatePage(13, QStringLiteral("7/Ann"), QStringLiteral("Ann"));
+    drive.updatePage(14, QStringLiteral("7/Ann"), QStringLiteral("Ann"));
+    drive.updateFolderFiles(QStringLiteral("7/Ann/Scans"), QStringLiteral("Scans"));
+    drive.setOfflinePatientFolder(drive.deviceRootPath() + QStringLiteral("/Ann"));
+    drive.setOfflineFolder(drive.deviceRootPath() + QStringLiteral("/Ann/Scans"));
+    CategoryData category;
+    category.id = 3;
+    drive.updateCategoryData(category);
+    QVERIFY(!drive.deviceRootPath().isEmpty());
+
+    if (forced) {
+      test::await(AuthSession::handleUnauthorized());  // no navigator: no screen change
+    } else {
+      QCoro::Task<void> signingOut = drive.signOut();
+      QCOMPARE(drive.page(), 1);  // at once, before anything is awaited
+      test::await(std::move(signingOut));
+    }
+    QCOMPARE(drive.page(), 1);
+    QCOMPARE(drive.previousPage(), 1);
+    QCOMPARE(drive.fileId(), QString());
+    QCOMPARE(drive.fileName(), QString());
+    QCOMPARE(drive.folderId(), QString());
+    QCOMPARE(drive.folderName(), QString());
+    QCOMPARE(drive.offlinePatientFolder(), QString());
+    QCOMPARE(drive.offlineFolder(), QString());
+    QVERIFY(!drive.selectedCategory().has_value());
+    QCOMPARE(drive.deviceRootPath(), QString());
+    QVERIFY(!SharedPreferences::instance().containsKey(prefs::kDoctorId));
+    AppStores::instance().reset();
+  }
+
+  // The window system shows the main window's title exactly, and a dialog's
+  // title without any suffix.
+  void windowTitlesCarryNoSuffix() {
+    test::FakeSecretStore secrets;
+    AppStores::instance().reset();
+    MyApp app(nullptr);
+    std::unique_ptr<ui::Navigator> root(app.run());
+    root->show();
+    QTRY_COMPARE(root->top()->objectName(), QStringLiteral("DesktopLogin"));
+    const QString separator = QString::fromUtf8(" \xE2\x80\x94 ");
+    for (const QString& title : {QStringLiteral("VEXO - Case Vault"), QStringLiteral("Save As")}) {
+      QWidget window;
+      window.setWindowTitle(title);
+      window.show();
+      QVERIFY(window.windowHandle());
+      QCOMPARE(QPlatformWindow::formatWindowTitle(window.windowHandle()->title(), separator),
+               title);
+    }
+    root.reset();
+    AppStores::instance().reset();
   }
 };
 

@@ -169,7 +169,8 @@ class DriveStoreTest : public QObject {
     QVERIFY(SharedPreferences::instance().keys().isEmpty());
     QVERIFY(secrets.values.empty());
     QVERIFY(drive->metadataCache().isEmpty() && !drive->folders() && !drive->files());
-    QCOMPARE(drive->page(), 11);
+    QCOMPARE(drive->page(), 1);  // the next sign-in opens home
+    QCOMPARE(drive->fileId(), QString());
     QVERIFY(drive->backend() == StorageBackend::device);
     // A failing step is logged, never thrown.
     test::fakeChannel(

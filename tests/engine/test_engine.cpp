@@ -66,6 +66,49 @@ class EngineTest : public QObject {
     QCOMPARE(dialog->result(), QVariant(7));
   }
 
+  // The barrier's rule holds for the keyboard too: Escape and a click outside
+  // close only a dismissible dialog, and a dialog can withdraw that while shown.
+  void dismissingFollowsTheBarriersRule_data() {
+    QTest::addColumn<bool>("escape");  // else a click on the barrier
+    QTest::newRow("escape") << true;
+    QTest::newRow("barrier click") << false;
+  }
+  void dismissingFollowsTheBarriersRule() {
+    QFETCH(bool, escape);
+    ui::Navigator nav;
+    nav.resize(400, 300);
+    nav.show();
+    nav.push(new QLabel("page"));
+    const auto dismiss = [&](ui::Route* route) {
+      auto* content = route->widget();
+      if (escape)
+        QTest::keyClick(content, Qt::Key_Escape);
+      else
+        QTest::mouseClick(content->parentWidget(), Qt::LeftButton, {}, QPoint(3, 3));
+    };
+
+    auto* fixedContent = new QLabel("not dismissible");
+    fixedContent->setFocusPolicy(Qt::StrongFocus);
+    ui::Route* fixed = nav.showDialog(fixedContent, false);
+    dismiss(fixed);
+    QVERIFY(!fixed->isFinished());
+    QCOMPARE(nav.top(), fixedContent);
+
+    // A dismissible dialog over it closes with no result; the one beneath stays.
+    ui::Route* loose = nav.showDialog(new QLabel("dismissible"), true);
+    loose->setDismissible(false);  // e.g. while an action of it runs
+    dismiss(loose);
+    QVERIFY(!loose->isFinished());
+    loose->setDismissible(true);
+    dismiss(loose);
+    QVERIFY(loose->isFinished());
+    QCOMPARE(loose->result(), QVariant());
+    QVERIFY(!fixed->isFinished());
+    QCOMPARE(nav.depth(), 2);
+    QCOMPARE(nav.routeOf(fixedContent), fixed);
+    QVERIFY(!nav.routeOf(loose->widget()));
+  }
+
   // A plug-in registered on the process messenger answers the app's calls,
   // including asynchronously from another thread, and errors come back as such.
   void methodChannelRoundTrip() {
@@ -130,7 +173,9 @@ class EngineTest : public QObject {
     events.cancel();
     QTRY_VERIFY(cancelled);
     sink->success(3);
-    QTest::qWait(50);
+    // Every queued delivery has run once the messenger is flushed.
+    ui::testing::flushMessages();
+    QCoreApplication::processEvents();
     QCOMPARE(seen.size(), 2);
   }
 };

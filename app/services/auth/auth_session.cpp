@@ -2,6 +2,8 @@
 
 #include <QCoro/QCoroSignal>
 
+#include "controller/drive_provider.h"
+#include "main/app_stores.h"
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "utils/shared_preferences.h"
@@ -23,6 +25,10 @@ QCoro::Task<void> AuthSession::handleUnauthorized() {
   for (const char* key :
        {prefs::kDoctorId, prefs::kLoggedIn, prefs::kUserName, prefs::kUserProfile})
     prefs.remove(QString::fromLatin1(key));
+
+  // The refused doctor's page state goes as with the logout button.
+  if (AppStores::instance().created<DriveProvider>())
+    AppStores::instance().get<DriveProvider>().resetSessionState();
 
   ui::Navigator* navigator = navigatorKey.data();
   if (!navigator) co_return;

@@ -4,15 +4,44 @@
 #include "services/platform/secret_store.h"
 #include "utils/exception.h"
 #include "utils/log.h"
+#include "utils/shared_preferences.h"
 
 namespace vexo {
 namespace {
 const QString kEmail = QStringLiteral("desktop_fb_email");
 const QString kPassword = QStringLiteral("desktop_fb_password");
+// Whose e-mail and password the two keys above hold.
+const QString kDoctorId = QStringLiteral("desktop_fb_doctor_id");
+
+// Deletes the remembered credentials, the doctor id first; every key is
+// tried even when another one cannot be deleted.
+QCoro::Task<void> forgetCredentials() {
+  for (const QString& key : {kDoctorId, kEmail, kPassword}) {
+    try {
+      co_await SecretStore::remove(key);
+    } catch (const std::exception& e) {
+      log(QStringLiteral("Desktop Firebase credentials not deleted: ") + describeFailure(e));
+    }
+  }
+}
+
 }  // namespace
 
 QCoro::Task<void> DesktopFirebaseSession::restoreIfNeeded() {
   try {
+    const std::optional<qint64> doctorId =
+        SharedPreferences::instance().getInt(QString::fromLatin1(prefs::kDoctorId));
+    const auto rememberedFor = co_await SecretStore::read(kDoctorId);
+    if (!doctorId || rememberedFor != QString::number(*doctorId)) {
+      // The remembered sign-in is not the signed-in doctor's (or nobody is
+      // signed in): no cloud session is restored for anyone. A session the
+      // native side kept would serve the wrong doctor: it ends.
+      if (doctorId && co_await CloudAuth::currentUser()) co_await CloudAuth::signOut();
+      log(
+          QStringLiteral("Desktop Firebase restore skipped: no remembered sign-in of the "
+                         "signed-in doctor"));
+      co_return;
+    }
     if (co_await CloudAuth::currentUser()) co_return;
     const auto email = co_await SecretStore::read(kEmail);
     const auto password = co_await SecretStore::read(kPassword);
@@ -25,21 +54,33 @@ QCoro::Task<void> DesktopFirebaseSession::restoreIfNeeded() {
 }
 
 QCoro::Task<void> DesktopFirebaseSession::signInAndRemember(const QString& email,
-                                                            const QString& password) {
+                                                            const QString& password,
+                                                            qint64 doctorId) {
+  bool signedIn = false;
   try {
     co_await CloudAuth::signInWithEmailAndPassword(email, password);
+    signedIn = true;
+    // The owner last: until it is written the keys restore nobody.
+    co_await SecretStore::remove(kDoctorId);
     co_await SecretStore::write(kEmail, email);
     co_await SecretStore::write(kPassword, password);
+    co_await SecretStore::write(kDoctorId, QString::number(doctorId));
     log(QStringLiteral("Desktop Firebase native sign-in OK"));
   } catch (const std::exception& e) {
-    log(QStringLiteral("Desktop Firebase native sign-in failed: ") + describeFailure(e));
+    log((signedIn ? QStringLiteral("Desktop Firebase credentials not remembered: ")
+                  : QStringLiteral("Desktop Firebase native sign-in failed: ")) +
+        describeFailure(e));
   }
+  // The credentials remembered before belong to an earlier sign-in, maybe
+  // another doctor's: they must not sign the next start in.
+  if (!signedIn) co_await forgetCredentials();
 }
 
 QCoro::Task<void> DesktopFirebaseSession::clear() {
   try {
     co_await SecretStore::remove(kEmail);
     co_await SecretStore::remove(kPassword);
+    co_await SecretStore::remove(kDoctorId);
     co_await CloudAuth::signOut();
   } catch (const std::exception&) {
     // Silently: the logout goes on.

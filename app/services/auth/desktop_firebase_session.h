@@ -6,11 +6,16 @@
 namespace vexo {
 
 // The native cloud session: signed in with the doctor's e-mail and password,
-// which are remembered in the secret store for the next start.
+// which are remembered in the secret store for the next start together with
+// the id of the doctor they belong to. A start restores the session only for
+// the doctor whose id is stored as the preference "doctorId".
 class DesktopFirebaseSession {
  public:
   static QCoro::Task<void> restoreIfNeeded();
-  static QCoro::Task<void> signInAndRemember(const QString& email, const QString& password);
+  // Remembers the credentials once the native sign-in succeeded; a failed
+  // native sign-in forgets the credentials remembered before.
+  static QCoro::Task<void> signInAndRemember(const QString& email, const QString& password,
+                                             qint64 doctorId);
   static QCoro::Task<void> clear();
 };
 

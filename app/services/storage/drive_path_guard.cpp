@@ -91,7 +91,7 @@ QString cleanRecordName(const QString& name) {
   return cleaned;
 }
 
-QString recordFolderId(int doctorId, const QString& name) {
+QString recordFolderId(qint64 doctorId, const QString& name) {
   return QString::number(doctorId) + QLatin1Char('/') + cleanRecordName(name);
 }
 

@@ -37,7 +37,7 @@ void checkRecursiveTarget(const QString& path, const QString& doctorId);
 // replaced by "_".
 QString cleanRecordName(const QString& name);
 // The record folder id: the doctor id, "/" and the cleaned name.
-QString recordFolderId(int doctorId, const QString& name);
+QString recordFolderId(qint64 doctorId, const QString& name);
 
 // Joins a drive path (or "", the root itself) to `root` and makes sure the
 // result stays inside it, links resolved: the deepest part of the path that

@@ -163,7 +163,7 @@ DesktopHome::DesktopHome(QWidget* parent)
   patientsList();
   listDiseases();
   _readFolders();
-  if (const std::optional<int> id = doctorId()) {
+  if (const std::optional<qint64> id = doctorId()) {
     runLogged(drive_.createDoctorFolderInFirebase(QString::number(*id)),
               QStringLiteral("createDoctorFolderInFirebase"));
     runLogged(drive_.initDeviceRoot(*id), QStringLiteral("initDeviceRoot"));
@@ -178,7 +178,7 @@ bool DesktopHome::isShownByNavigator() const {
   return navigator && navigator->depth() > 0;
 }
 
-std::optional<int> DesktopHome::doctorId() const {
+std::optional<qint64> DesktopHome::doctorId() const {
   return SharedPreferences::instance().getInt(QString::fromLatin1(prefs::kDoctorId));
 }
 

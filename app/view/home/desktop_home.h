@@ -104,7 +104,7 @@ class DesktopHome : public QWidget {
   void layoutOffline();
   void onCardClicked(int index, int part, const QPoint& globalPos);
   void showCardMenu(int index, const QPoint& globalPos);
-  std::optional<int> doctorId() const;
+  std::optional<qint64> doctorId() const;
   bool isShownByNavigator() const;
 
   DriveProvider& drive_;

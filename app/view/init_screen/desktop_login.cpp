@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <climits>
 
 #include "controls/app_fonts.h"
 #include "main/app_stores.h"
@@ -303,8 +302,7 @@ QCoro::Task<void> LoginForm::_handleLogin() {
 QCoro::Task<void> LoginForm::storeSession(SignUpResponseData data, QString email, QString password,
                                           bool keepLoggedIn) {
   // The doctor id keys every later request: without one nothing is written.
-  if (!data.id || *data.id < INT_MIN || *data.id > INT_MAX)
-    throw Exception(QStringLiteral("The sign-in reply holds no usable doctor id"));
+  if (!data.id) throw Exception(QStringLiteral("The sign-in reply holds no usable doctor id"));
   TokenStore& tokens = TokenStore::instance();
   if (data.token && !data.token->isEmpty()) {
     co_await tokens.setToken(*data.token);
@@ -313,10 +311,10 @@ QCoro::Task<void> LoginForm::storeSession(SignUpResponseData data, QString email
     co_await tokens.clear();
   }
   SharedPreferences& prefs = SharedPreferences::instance();
-  prefs.setInt(QString::fromLatin1(prefs::kDoctorId), int(*data.id));
+  prefs.setInt(QString::fromLatin1(prefs::kDoctorId), *data.id);
   prefs.setBool(QString::fromLatin1(prefs::kLoggedIn), keepLoggedIn);
   if (data.username) prefs.setString(QString::fromLatin1(prefs::kUserName), *data.username);
-  co_await DesktopFirebaseSession::signInAndRemember(email, password);
+  co_await DesktopFirebaseSession::signInAndRemember(email, password, *data.id);
   co_await endForeignCloudSession(email);
 }
 

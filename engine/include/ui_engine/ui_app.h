@@ -42,6 +42,12 @@ class UI_ENGINE_EXPORT Route : public QObject {
   QWidget* widget() const { return widget_; }
   bool isFinished() const { return finished_; }
   QVariant result() const { return result_; }
+  // A dialog that is dismissible closes on a click on its barrier and on the
+  // Escape key, with no result; one that is not closes only when its content
+  // closes it. A dialog may change this while it is shown (e.g. while an
+  // action of it runs). Pages ignore it.
+  bool isDismissible() const { return dismissible_; }
+  void setDismissible(bool dismissible) { dismissible_ = dismissible; }
 
  signals:
   // The route left the stack (popped, replaced or removed) with its result.
@@ -52,6 +58,7 @@ class UI_ENGINE_EXPORT Route : public QObject {
   void finish(const QVariant& result);
   Kind kind_;
   QPointer<QWidget> widget_;
+  bool dismissible_ = false;
   bool finished_ = false;
   QVariant result_;
 };
@@ -77,6 +84,11 @@ class UI_ENGINE_EXPORT Navigator : public QWidget {
   bool pop(const QVariant& result = {});
   // Pops the route that holds `widget` (a page or a dialog), if it is on the stack.
   bool popRoute(const QWidget* widget, const QVariant& result = {});
+  // Closes the top route when it is a dismissible dialog (the barrier click
+  // and the Escape key). False when nothing was closed.
+  bool dismissTop();
+  // The route that holds `widget`, or null when it is not on the stack.
+  Route* routeOf(const QWidget* widget) const;
   bool canPop() const { return routes_.size() > 1; }
   int depth() const { return int(routes_.size()); }
   QWidget* top() const;
