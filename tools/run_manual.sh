@@ -19,7 +19,7 @@ case "$build" in /*) ;; *) build="$root/$build" ;; esac
 dir="$build/tools/manual"
 if [ $# -eq 0 ]; then
   echo "programs in $dir:"
-  ls "$dir" 2>/dev/null | grep -v -e '\.' -e '_autogen$' || echo "  (none: build the tests first)"
+  ls "$dir" 2>/dev/null | grep -v -e '\.' -e '_autogen$' -e '^CMakeFiles$' || echo "  (none: build the tests first)"
   exit 0
 fi
 program=$1
