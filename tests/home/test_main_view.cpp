@@ -3,19 +3,26 @@
 // switch, the floating upload card, and the logout.
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 
 #include "home_fixture.h"
+#include "view/home/background_task_manager.h"
 #include "view/home/desktop_home.h"
 #include "view/home/desktop_main_view.h"
 #include "view/home/home_icons.h"
 #include "view/home/main_pages.h"
 #include "view/home/modern_header.h"
 #include "view/home/modern_sidebar.h"
+#include "view/home/offline_widgets.h"
+#include "view/home/tasks_panel_dialog.h"
 #include "view/home/upload_queue_card.h"
 #include "view/init_screen/splash.h"
 
@@ -50,7 +57,15 @@ class MainViewTest : public QObject {
     view = new DesktopMainView;
     nav->push(view);
     nav->show();
-    QTest::qWait(0);
+    QVERIFY(QTest::qWaitForWindowExposed(nav.get()));
+  }
+
+  // Every request of the app's client has its reply (a finished reply has
+  // been handed to its caller).
+  bool requestsSettled() const {
+    const auto replies = env->client->networkAccessManager()->findChildren<QNetworkReply*>();
+    return std::none_of(replies.begin(), replies.end(),
+                        [](QNetworkReply* r) { return r->isRunning(); });
   }
 
  private slots:
@@ -60,11 +75,11 @@ class MainViewTest : public QObject {
   }
   void init() { env = std::make_unique<test::HomeEnv>(); }
   void cleanup() {
-    // Let the replies of loads still on their way land before the stores go.
-    QTest::qWait(150);
+    // The replies of loads still on their way land before the stores go.
+    QTRY_VERIFY(requestsSettled());
     main_pages::setFactoryForTest(MainPage::syncCentre, {});
     nav.reset();
-    QTest::qWait(20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     env.reset();
   }
 
@@ -155,6 +170,44 @@ class MainViewTest : public QObject {
     QCOMPARE(env->drive().page(), 1);
   }
 
+  // A copy that fails tells the user on whatever page they are, with a way
+  // to the tasks panel; the header's indicator leads there while failed
+  // tasks wait (on the offline pages their own indicator does).
+  void failedCopyIsToldWithAWayToThePanel() {
+    offline_ui::snackDurationMs() = 60000;
+    openMainView();
+    auto& tasks = AppStores::instance().get<BackgroundTaskManager>();
+    QTemporaryDir dir;
+    tasks.addUploadTasks(dir.path(), {dir.filePath("missing.pdf")});
+    QWidget* snack = nullptr;
+    QTRY_VERIFY((snack = nav->findChild<QWidget*>(QStringLiteral("OfflineSnack"))) != nullptr);
+    const QString text = snack->findChild<QLabel*>(QStringLiteral("snackText"))->text();
+    QVERIFY2(text.startsWith(
+                 QStringLiteral("Copy of missing.pdf failed: Exception: Source file not found")),
+             qPrintable(text));
+    TaskIndicator* indicator = view->header()->taskIndicator();
+    QVERIFY(indicator->isVisibleTo(view));
+    QCOMPARE(indicator->text(), QStringLiteral("1 failed"));
+
+    snack->findChild<QPushButton*>(QStringLiteral("snackAction"))->click();
+    TasksPanelDialog* panel = nullptr;
+    QTRY_VERIFY((panel = nav->findChild<TasksPanelDialog*>()) != nullptr);
+    QCOMPARE(panel->badgeCounts(), QList<int>({0, 0, 1}));
+    nav->pop();
+    QTRY_VERIFY(!nav->findChild<TasksPanelDialog*>());
+    click(indicator);
+    QTRY_VERIFY(nav->findChild<TasksPanelDialog*>());
+    nav->pop();
+
+    env->drive().setOfflineFolder(dir.path());
+    env->drive().updatePage(14);
+    QVERIFY(!indicator->isVisibleTo(view));
+    env->drive().updatePage(1);
+    QVERIFY(indicator->isVisibleTo(view));
+    tasks.clearCompleted();
+    QVERIFY(!indicator->isVisibleTo(view));
+  }
+
   // Below 1280 the sidebar is always collapsed; from 1280 the toggle works.
   void sidebarCollapse() {
     openMainView(1279, 720);
@@ -170,7 +223,7 @@ class MainViewTest : public QObject {
 
     // Widened past 1280: still collapsed until the user expands it.
     nav->resize(1400, 800);
-    QTest::qWait(10);
+    QTRY_COMPARE(view->width(), 1400);
     QVERIFY(!sidebar->isExpanded());
     QCOMPARE(sidebar->targetWidth(), 88);
     click(sidebar->collapseButton());
@@ -305,82 +358,6 @@ class MainViewTest : public QObject {
             TokenStore::instance().token()->isEmpty());
     QCOMPARE(env->secrets.values["desktop_fb_email"], QStringLiteral("doc@vexo.test"));
     QTRY_VERIFY(test::cloudAuthFake().take().contains("signOut"));
-  }
-
-  // Pictures of the shell for a look (not a check): set VEXO_HOME_SHOTS to a folder.
-  void screenshots() {
-    const QString dir = qEnvironmentVariable("VEXO_HOME_SHOTS");
-    if (dir.isEmpty()) QSKIP("VEXO_HOME_SHOTS not set");
-    const QStringList kinds{"doctor", "personalPhotos", "research", "excel"};
-    const QStringList people{"Alice Martin", "bob stone",   "Carl Jensen", "Dana White",
-                             "Wedding 2023", "Eve Adams",   "Knee study",  "Ledger 2024",
-                             "Frank Ocean",  "Grace Hopper"};
-    for (int i = 0; i < people.size(); ++i)
-      env->addRecord(people[i], kinds[i % 4],
-                     {{"phone_of_patient", QString("555-01%1").arg(i, 2, 10, QChar('0'))},
-                      {"date_of_registration", QString("%1/3/2024").arg(i + 1)}});
-    for (QSize size : {QSize(1280, 720), QSize(1920, 1080)}) {
-      openMainView(size.width(), size.height());
-      auto* home = qobject_cast<DesktopHome*>(view->currentPageWidget());
-      QTRY_VERIFY(home->hasReply());
-      QTest::qWait(300);
-      const QString name =
-          QString("%1/shell-%2x%3.png").arg(dir).arg(size.width()).arg(size.height());
-      QVERIFY(nav->grab().save(name));
-      view->toggleSidebar();
-      QTest::qWait(300);
-      nav->grab().save(
-          QString("%1/shell-collapsed-%2x%3.png").arg(dir).arg(size.width()).arg(size.height()));
-      view->toggleSidebar();
-      home->setKindFilter(UseCaseType::research);
-      QTest::qWait(50);
-      nav->grab().save(
-          QString("%1/filter-%2x%3.png").arg(dir).arg(size.width()).arg(size.height()));
-      home->setKindFilter(std::nullopt);
-      home->_showFilterDialog();
-      QTest::qWait(50);
-      nav->grab().save(
-          QString("%1/filter-dialog-%2x%3.png").arg(dir).arg(size.width()).arg(size.height()));
-      nav->pop();
-      home->_showUseCaseSelectionDialog();
-      QTest::qWait(50);
-      nav->grab().save(
-          QString("%1/create-dialog-%2x%3.png").arg(dir).arg(size.width()).arg(size.height()));
-      nav->pop();
-      home->deletePatientsDialog("1", "1/Alice Martin", "Alice Martin");
-      QTest::qWait(50);
-      nav->grab().save(
-          QString("%1/delete-dialog-%2x%3.png").arg(dir).arg(size.width()).arg(size.height()));
-      nav->pop();
-      click(view->sidebar()->logoutItem());
-      QTest::qWait(50);
-      nav->grab().save(
-          QString("%1/logout-dialog-%2x%3.png").arg(dir).arg(size.width()).arg(size.height()));
-      nav->pop();
-      // Offline, on a sync folder.
-      QTemporaryDir sync;
-      for (const char* folder : {"John-12", "Wedding 2023", "Research notes", "Ledger", "Mary-7"})
-        QDir().mkpath(sync.filePath(folder));
-      QFile csv(sync.filePath("Ledger/book.csv"));
-      csv.open(QIODevice::WriteOnly);
-      csv.close();
-      SharedPreferences::instance().setString(QString::fromLatin1(prefs::kCloudSyncPath),
-                                              sync.path());
-      test::await(env->drive().changeSwitch(true));
-      QTRY_COMPARE(home->offlineRecords().size(), 5);
-      QTest::qWait(100);
-      nav->grab().save(
-          QString("%1/offline-%2x%3.png").arg(dir).arg(size.width()).arg(size.height()));
-      SharedPreferences::instance().remove(QString::fromLatin1(prefs::kCloudSyncPath));
-      env->drive().updatePage(1);
-      home->_readFolders();
-      QTest::qWait(100);
-      nav->grab().save(
-          QString("%1/offline-unset-%2x%3.png").arg(dir).arg(size.width()).arg(size.height()));
-      test::await(env->drive().changeSwitch(false));
-      nav.reset();
-      QTest::qWait(20);
-    }
   }
 };
 

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QImage>
 #include <QLabel>
 #include <QProcess>
@@ -22,6 +23,7 @@
 #include "view/home/offline_subfolder_page.h"
 #include "view/home/offline_thumbnails.h"
 #include "view/home/offline_widgets.h"
+#include "view/home/tasks_files_panel.h"
 
 using namespace vexo;
 
@@ -136,6 +138,7 @@ class OfflinePagesTest : public QObject {
     offline_screens::setFilePreviewFactory({});
     offline_screens::setAudioRecorderFactory({});
     offline_thumbnails::setJobGate({});
+    DesktopSubFolderFilesList::setListingGate({});
   }
 
   // ---- Page 13 ------------------------------------------------------------------------
@@ -436,10 +439,10 @@ class OfflinePagesTest : public QObject {
     QCOMPARE(snackText(*nav_), QStringLiteral("3 files queued for upload"));
     QTRY_COMPARE(tasks_->completedTasks().size(), 3);
     QVERIFY(QFileInfo::exists(path("Case/two.pdf")));
-    QCOMPARE(page->files().size(), 1);  // shown after the next reload
+    QTRY_COMPARE(page->files().size(), 4);
     QVERIFY(page->taskIndicator()->isHidden());
 
-    page->_toggleSelection(page->files().first());
+    page->_toggleSelection(page->files().first());  // mine.txt
     pickedDirectory_ = path("out");
     page->_downloadSelected();
     QTRY_COMPARE(tasks_->tasks().size(), 4);
@@ -459,10 +462,10 @@ class OfflinePagesTest : public QObject {
     auto* page = open<DesktopSubFolderFilesList>();
     QTRY_VERIFY(!page->isLoading());
     QSignalSpy loads(page, &DesktopSubFolderFilesList::filesLoaded);
-    page->_recordAudio();
+    QCoro::Task<void> recording = page->_recordAudio();
     QCOMPARE(target, path("Case"));
     nav_->pop();  // left with the back arrow
-    QTest::qWait(50);
+    QTRY_VERIFY(recording.isReady());
     QCOMPARE(loads.count(), 0);
     page->_recordAudio();
     nav_->pop(QVariant(true));
@@ -492,9 +495,9 @@ class OfflinePagesTest : public QObject {
     page->_loadFiles();
     QTRY_COMPARE(loads.count(), 1);
     QCOMPARE(page->files().last()->name, QStringLiteral("wide.png"));
+    // wide.png is the walk's last entry: with its thumbnail set the walk is over.
     QTRY_VERIFY(page->files().last()->thumbnail.has_value());
     QCOMPARE(page->thumbnailCache().value(path("Case/wide.png")), first);
-    QTest::qWait(50);
     QCOMPARE(offline_thumbnails::jobsRun(), jobs + 1);  // only the broken one is tried again
   }
 
@@ -515,8 +518,135 @@ class OfflinePagesTest : public QObject {
     nav_->pushReplacement(new QWidget);  // the page area shows another page
     QTRY_VERIFY(watch.isNull());
     release = true;
-    QTRY_COMPARE(offline_thumbnails::jobsRun(), before + 1);
-    QTest::qWait(50);  // the late result reaches nothing
+    // The worker takes one job at a time and reports in order: once a later
+    // job has reported back, the late result has been delivered too.
+    QFutureWatcher<std::optional<QByteArray>> later;
+    QSignalSpy done(&later, &QFutureWatcherBase::finished);
+    later.setFuture(offline_thumbnails::generate(path("Case/a.png"), QSize(10, 10)));
+    QVERIFY(done.wait());
+    QCOMPARE(offline_thumbnails::jobsRun(), before + 2);
+  }
+
+  // A card's own delete or download button that the user cancels leaves no
+  // selection behind: the next card action acts on its own entry alone.
+  void cancelledCardActionsLeaveNothingSelected_data() {
+    QTest::addColumn<bool>("viaDownload");
+    QTest::newRow("delete cancelled") << false;
+    QTest::newRow("download chooser cancelled") << true;
+  }
+  void cancelledCardActionsLeaveNothingSelected() {
+    QFETCH(bool, viaDownload);
+    touch(path("Case/a.txt"));
+    touch(path("Case/b.txt"));
+    touch(path("Case/c.txt"));
+    drive_->setOfflineFolder(path("Case"));
+    auto* page = open<DesktopSubFolderFilesList>();
+    QTRY_VERIFY(!page->isLoading());
+    auto cardFor = [&](const QString& name) {
+      page->grid()->refresh();
+      for (int i = 0; i < page->files().size(); ++i)
+        if (page->files()[i]->name == name)
+          return qobject_cast<CompactOfflineFileGridCard*>(page->grid()->cardAt(i));
+      return static_cast<CompactOfflineFileGridCard*>(nullptr);
+    };
+    if (viaDownload) {
+      pickedDirectory_.clear();  // the chooser is cancelled
+      cardFor("a.txt")->fields().onDownload();
+      QTRY_VERIFY(page->selectedPaths().isEmpty());
+    } else {
+      cardFor("a.txt")->fields().onDelete();
+      QCOMPARE(answerConfirm(*nav_, false), QStringLiteral("Delete 1 items?"));
+      QTRY_VERIFY(page->selectedPaths().isEmpty());
+    }
+    QVERIFY(!page->isSelectionMode());
+    QVERIFY(!cardFor("a.txt")->fields().isSelected);
+
+    // In selection mode the cancelled card's entry leaves, the chosen stay.
+    page->_toggleSelection(page->files()[2]);  // c.txt
+    cardFor("a.txt")->fields().onDelete();
+    QCOMPARE(answerConfirm(*nav_, false), QStringLiteral("Delete 2 items?"));
+    QTRY_COMPARE(page->selectedPaths(), QStringList({path("Case/c.txt")}));
+    page->_clearSelection();
+
+    cardFor("b.txt")->fields().onDelete();
+    QCOMPARE(answerConfirm(*nav_, true), QStringLiteral("Delete 1 items?"));
+    QTRY_COMPARE(names(page->files()), QStringList({"a.txt", "c.txt"}));
+  }
+
+  // Files copied into the folder shown appear when their copy completes.
+  void copiesIntoTheFolderShownAppear() {
+    touch(path("picked/one.pdf"));
+    touch(path("Case/mine.txt"));
+    touch(path("Rec/visit/x.txt"));
+    touch(path("elsewhere/new/y.txt"));
+    drive_->setOfflineFolder(path("Case"));
+    auto* page = open<DesktopSubFolderFilesList>();
+    QTRY_VERIFY(!page->isLoading());
+    tasks_->addUploadTasks(path("Case"), {path("picked/one.pdf")});
+    QTRY_COMPARE(names(page->files()), QStringList({"mine.txt", "one.pdf"}));
+
+    // The sub-folder page likewise for a folder copied into the record.
+    drive_->setOfflinePatientFolder(path("Rec"));
+    auto* folders = open<PatientsSubFolderListDesktop>();
+    QTRY_VERIFY(!folders->isLoading());
+    tasks_->addDownloadTasks(path("Rec"), {path("elsewhere/new")});
+    QTRY_COMPARE(folderNames(folders->folders()), QStringList({"new", "visit"}));
+  }
+
+  // A listing that ends after the page moved to another folder is dropped.
+  void lateListingOfAnotherFolderIsDropped() {
+    touch(path("Case/a.txt"));
+    touch(path("Case/Scans/in.jpg"));
+    drive_->setOfflineFolder(path("Case"));
+    std::atomic<bool> release{false};
+    std::atomic<bool> held{false};
+    const QString slow = path("Case");
+    DesktopSubFolderFilesList::setListingGate([&](const QString& folder) {
+      if (folder != slow) return;
+      held = true;
+      while (!release) QThread::msleep(2);
+    });
+    auto* page = open<DesktopSubFolderFilesList>();
+    QTRY_VERIFY(held.load());
+    QSignalSpy dropped(page, &DesktopSubFolderFilesList::listingDropped);
+    page->_openFile(std::make_shared<FileItem>(path("Case/Scans"), QStringLiteral("Scans"), true, 0,
+                                               QDateTime::currentDateTime()));
+    QTRY_VERIFY(!page->isLoading());
+    QCOMPARE(names(page->files()), QStringList({"in.jpg"}));
+    release = true;
+    QTRY_COMPARE(dropped.count(), 1);
+    QCOMPARE(names(page->files()), QStringList({"in.jpg"}));
+    QCOMPARE(page->titleText(), QStringLiteral("Scans"));
+    QVERIFY(!page->isLoading());
+  }
+
+  // A copy that fails keeps the task indicator up, in red, until the failed
+  // tasks are cleared; the panel opens from it.
+  void failedCopiesKeepTheIndicator() {
+    QDir().mkpath(path("Case"));
+    drive_->setOfflineFolder(path("Case"));
+    auto* page = open<DesktopSubFolderFilesList>();
+    QTRY_VERIFY(!page->isLoading());
+    tasks_->addUploadTasks(path("Case"), {path("missing.pdf")});
+    QTRY_COMPARE(tasks_->failedTasks().size(), 1);
+    TaskIndicator* indicator = page->taskIndicator();
+    QVERIFY(indicator->isVisibleTo(page));
+    QCOMPARE(indicator->text(), QStringLiteral("1 failed"));
+    QVERIFY(indicator->showsFailure());
+    indicator->click();
+    QTRY_VERIFY(nav_->findChild<FilesTasksPanel*>());
+    nav_->pop();
+    tasks_->clearCompleted();
+    QVERIFY(!indicator->isVisibleTo(page));
+
+    // On the sub-folder page too.
+    QDir().mkpath(path("Rec/visit"));
+    drive_->setOfflinePatientFolder(path("Rec"));
+    auto* folders = open<PatientsSubFolderListDesktop>();
+    QTRY_VERIFY(!folders->isLoading());
+    tasks_->addDownloadTasks(path("out"), {path("gone")});
+    QTRY_COMPARE(folders->taskIndicator()->text(), QStringLiteral("1 failed"));
+    QVERIFY(folders->taskIndicator()->isVisibleTo(folders));
   }
 };
 

@@ -50,7 +50,7 @@ class OfflineScenarioTest : public QObject {
 
   void snap(QWidget* window, const QString& name) {
     if (shots_.isEmpty()) return;
-    QTest::qWait(350);
+    QTest::qWait(350);  // pictures only, on request: animations have no end signal to wait for
     QVERIFY(window->grab().save(shots_ + "/" + name + ".png"));
   }
 
@@ -130,8 +130,7 @@ class OfflineScenarioTest : public QObject {
     QCOMPARE(readFile(record + "/Imaging/knee.jpg"), QByteArray("knee"));
     QCOMPARE(readFile(record + "/Imaging/referral.pdf").size(), 300000);
 
-    // One file out, after a refresh that shows the new files.
-    files->_loadFiles();
+    // The page shows the copied files by itself. One file out.
     QTRY_COMPARE(files->files().size(), 3);
     pickedDirectory_ = elsewhere.filePath("out");
     QDir().mkpath(pickedDirectory_);
@@ -210,7 +209,9 @@ class OfflineScenarioTest : public QObject {
     // Back from page 14 to page 13 (the record folder has sub-folders).
     files->goBack();
     QTRY_COMPARE(view->currentPage(), MainPage::offlineSubFolders);
-    QTest::qWait(150);
+    auto* back = qobject_cast<PatientsSubFolderListDesktop*>(view->currentPageWidget());
+    QVERIFY(back);
+    QTRY_VERIFY(!back->isLoading());
   }
 };
 

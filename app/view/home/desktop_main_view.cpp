@@ -11,6 +11,10 @@
 #include "view/home/home_style.h"
 #include "view/home/modern_header.h"
 #include "view/home/modern_sidebar.h"
+#include "view/home/offline_page_common.h"
+#include "view/home/offline_widgets.h"
+#include "view/home/tasks_files_panel.h"
+#include "view/home/tasks_panel_dialog.h"
 #include "view/home/upload_queue_card.h"
 
 namespace vexo {
@@ -74,7 +78,9 @@ class PageArea : public QWidget {
 };
 
 DesktopMainView::DesktopMainView(QWidget* parent)
-    : QWidget(parent), drive_(AppStores::instance().get<DriveProvider>()) {
+    : QWidget(parent),
+      drive_(AppStores::instance().get<DriveProvider>()),
+      tasks_(AppStores::instance().get<BackgroundTaskManager>()) {
   setObjectName(QStringLiteral("DesktopMainView"));
   QPointer<DesktopMainView> self(this);
   sidebar_ = new ModernSidebar(
@@ -87,6 +93,11 @@ DesktopMainView::DesktopMainView(QWidget* parent)
   uploadCard_ = new UploadQueueCard(this);
   connect(sidebar_, &ModernSidebar::currentWidthChanged, this, &DesktopMainView::relayout);
   connect(&drive_, &DriveProvider::changed, this, &DesktopMainView::rebuild);
+  connect(&tasks_, &BackgroundTaskManager::changed, this, &DesktopMainView::refreshTasks);
+  connect(header_->taskIndicator(), &TaskIndicator::clicked, this,
+          &DesktopMainView::showTasksPanel);
+  // Failures from before this view are not news.
+  failuresTold_ = tasks_.failedTasks();
   rebuild();
 }
 
@@ -118,6 +129,7 @@ void DesktopMainView::rebuild() {
   sidebar_->setPage(drive_.page());
   header_->refresh();
   _jumpToPage(drive_.page());
+  refreshTasks();
   _buildFloatingUploadQueueCard();
   relayout();
 }
@@ -137,6 +149,43 @@ void DesktopMainView::_jumpToPage(int page) {
 
 void DesktopMainView::_buildFloatingUploadQueueCard() {
   uploadCard_->refresh(drive_.uploadQueue());
+}
+
+void DesktopMainView::refreshTasks() {
+  // The offline pages carry an indicator of their own.
+  const bool pageShowsTasks =
+      currentPage_ == MainPage::offlineSubFolders || currentPage_ == MainPage::offlineFolderFiles;
+  if (pageShowsTasks)
+    header_->taskIndicator()->setState(0, 0.0, 0);
+  else
+    offline_page::showTasks(header_->taskIndicator(), tasks_);
+
+  // Tell each failure once, as it happens. A retried task that fails again
+  // is news again.
+  const QList<BackgroundTaskRef> failed = tasks_.failedTasks();
+  QList<BackgroundTaskRef> fresh;
+  for (const BackgroundTaskRef& task : failed)
+    if (!failuresTold_.contains(task)) fresh.append(task);
+  failuresTold_ = failed;
+  if (fresh.isEmpty()) return;
+  const BackgroundTaskRef& task = fresh.first();
+  const QString reason = task->error.value_or(QString());
+  const QString text =
+      fresh.size() == 1
+          ? QStringLiteral("Copy of %1 failed: %2").arg(task->name, reason)
+          : QStringLiteral("%1 copies failed; %2: %3").arg(fresh.size()).arg(task->name, reason);
+  QPointer<DesktopMainView> self(this);
+  offline_ui::showSnack(this, text, QStringLiteral("View tasks"), [self] {
+    if (self) self->showTasksPanel();
+  });
+}
+
+void DesktopMainView::showTasksPanel() {
+  // The files page has a panel of its own; every other page uses the shared one.
+  if (currentPage_ == MainPage::offlineFolderFiles && page_)
+    FilesTasksPanel::show(page_, tasks_);
+  else
+    TasksPanelDialog::show(this, tasks_);
 }
 
 void DesktopMainView::relayout() {

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
+#include "view/home/background_task_manager.h"
 #include "view/home/main_pages.h"
 
 namespace vexo {
 
+class BackgroundTaskManager;
 class DriveProvider;
 class ModernSidebar;
 class ModernHeader;
@@ -22,6 +25,11 @@ class PageArea;
 // A page is created when the page it maps to changes, and discarded when
 // another page is shown; numbers that map to the same page keep it.
 // Below a window width of 1280 the sidebar is always collapsed.
+//
+// The shell follows the background copy tasks too: a task that fails shows a
+// snack bar with its reason and a way to the tasks panel, and the header's
+// task indicator leads to the panel from every page while tasks run or
+// failed ones wait there (the offline pages show their own indicator).
 class DesktopMainView : public QWidget {
   Q_OBJECT
  public:
@@ -54,8 +62,13 @@ class DesktopMainView : public QWidget {
   void relayout();
   void _jumpToPage(int page);
   void _buildFloatingUploadQueueCard();
+  // Follows the copy tasks: the header's indicator and news of failures.
+  void refreshTasks();
+  void showTasksPanel();
 
   DriveProvider& drive_;
+  BackgroundTaskManager& tasks_;
+  QList<BackgroundTaskRef> failuresTold_;
   bool sidebarExpanded_ = true;
   bool hydrated_ = false;
   bool collapseScheduled_ = false;

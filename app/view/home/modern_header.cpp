@@ -12,6 +12,7 @@
 #include "view/home/home_icons.h"
 #include "view/home/home_style.h"
 #include "view/home/home_widgets.h"
+#include "view/home/offline_widgets.h"
 
 namespace vexo {
 namespace {
@@ -156,6 +157,9 @@ ModernHeader::ModernHeader(QWidget* parent) : QWidget(parent) {
   title->setObjectName(QStringLiteral("headerTitle"));
   row->addWidget(title);
   row->addStretch(1);
+  taskIndicator_ = new TaskIndicator(this);
+  taskIndicator_->setFixedHeight(44);
+  row->addWidget(taskIndicator_);
   row->addWidget(_buildStorageCard());
   row->addWidget(_buildModeCard());
   row->addWidget(_buildProfileAvatar());

@@ -9,6 +9,7 @@ class QVariantAnimation;
 namespace vexo {
 
 class HomeIconView;
+class TaskIndicator;
 
 // The storage card's figures from the store's two texts.
 struct StorageFigures {
@@ -53,7 +54,9 @@ class StorageBar : public QWidget {
 };
 
 // The header of the main view (`_ModernHeader`): "Vexo Console", the storage
-// card, the online/offline mode card with its switch, and the avatar.
+// card, the online/offline mode card with its switch, and the avatar; before
+// them the indicator of the background copy tasks while there are any to
+// follow.
 class ModernHeader : public QWidget {
   Q_OBJECT
  public:
@@ -67,6 +70,8 @@ class ModernHeader : public QWidget {
   QLabel* modeText() const { return modeText_; }
   HomeIconView* modeIcon() const { return modeIcon_; }
   ModeSwitch* modeSwitch() const { return switch_; }
+  // The background copy tasks; the main view feeds it and handles its click.
+  TaskIndicator* taskIndicator() const { return taskIndicator_; }
   static constexpr int kHeight = 72;
 
  protected:
@@ -83,6 +88,7 @@ class ModernHeader : public QWidget {
   QLabel* modeText_;
   HomeIconView* modeIcon_;
   ModeSwitch* switch_;
+  TaskIndicator* taskIndicator_;
 };
 
 }  // namespace vexo

@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <mutex>
+#include <vector>
 
 #include "controller/drive_provider.h"
 #include "controls/show_msg.h"
@@ -42,29 +44,55 @@ constexpr int kRowHeight = 165;
 constexpr int kSpacing = 16;
 constexpr int kWideFrom = 980;
 
+std::mutex& listingGateMutex() {
+  static std::mutex m;
+  return m;
+}
+std::function<void(const QString&)>& listingGate() {
+  static std::function<void(const QString&)> gate;
+  return gate;
+}
+
 // The folder's direct entries in display order: folders first, then by name
 // in lower case. Names beginning with "." are not listed; an entry whose
 // status cannot be read is left out. None when the folder does not exist or
-// cannot be listed.
+// cannot be listed. Runs on a worker.
 std::optional<QList<FileItemPtr>> listFolder(const QString& path) {
+  std::function<void(const QString&)> gate;
+  {
+    std::lock_guard lock(listingGateMutex());
+    gate = listingGate();
+  }
+  if (gate) gate(path);
   if (path.isEmpty() || !QFileInfo(path).isDir()) return std::nullopt;
   QDir dir(path);
   if (!dir.isReadable()) return std::nullopt;
   const QFileInfoList entries = dir.entryInfoList(
       QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
-  QList<FileItemPtr> items;
+  // Each entry with its sort key, made once rather than on every comparison.
+  struct Keyed {
+    bool isDirectory;
+    QString key;
+    FileItemPtr item;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(entries.size());
   for (const QFileInfo& entry : entries) {
     if (!entry.exists()) continue;  // a link to nothing: no status
     const QString name = entry.fileName();
     if (name.startsWith(QLatin1Char('.'))) continue;
     const bool directory = entry.isDir() && !entry.isSymLink() && !entry.isJunction();
-    items.append(std::make_shared<FileItem>(entry.absoluteFilePath(), name, directory, entry.size(),
-                                            entry.lastModified()));
+    keyed.push_back({directory, name.toLower(),
+                     std::make_shared<FileItem>(entry.absoluteFilePath(), name, directory,
+                                                entry.size(), entry.lastModified())});
   }
-  std::stable_sort(items.begin(), items.end(), [](const FileItemPtr& a, const FileItemPtr& b) {
-    if (a->isDirectory != b->isDirectory) return a->isDirectory;
-    return a->name.toLower() < b->name.toLower();
+  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    if (a.isDirectory != b.isDirectory) return a.isDirectory;
+    return a.key < b.key;
   });
+  QList<FileItemPtr> items;
+  items.reserve(qsizetype(keyed.size()));
+  for (Keyed& k : keyed) items.append(std::move(k.item));
   return items;
 }
 
@@ -227,8 +255,9 @@ void DesktopSubFolderFilesList::refreshHeader() {
 }
 
 void DesktopSubFolderFilesList::refreshTasks() {
-  taskIndicator_->setState(tasks_.hasActiveTasks() ? tasks_.activeCount() : 0,
-                           tasks_.overallProgress());
+  offline_page::showTasks(taskIndicator_, tasks_);
+  // Files copied into the folder shown appear as their copy completes.
+  if (copiesIn_.completedSince(tasks_, currentPath_)) _loadFiles();
 }
 
 void DesktopSubFolderFilesList::refreshContent() {
@@ -255,14 +284,8 @@ void DesktopSubFolderFilesList::bindCard(QWidget* widget, int index) {
   };
   fields.onLongPress = [this, entry] { _toggleSelection(entry); };
   fields.onSelect = [this, entry] { _toggleSelection(entry); };
-  fields.onDownload = [this, entry] {
-    addToSelectionQuietly(entry->path);
-    _downloadSelected();
-  };
-  fields.onDelete = [this, entry] {
-    addToSelectionQuietly(entry->path);
-    _deleteSelected();
-  };
+  fields.onDownload = [this, entry] { _cardAction(entry->path, CardAction::download); };
+  fields.onDelete = [this, entry] { _cardAction(entry->path, CardAction::remove); };
   card->setFields(std::move(fields));
 }
 
@@ -289,6 +312,11 @@ QSize DesktopSubFolderFilesList::thumbnailSize() const {
       qBound(48, int((kRowHeight - CompactOfflineFileGridCard::kInfoHeight) * ratio), 480));
 }
 
+void DesktopSubFolderFilesList::setListingGate(std::function<void(const QString&)> gate) {
+  std::lock_guard lock(listingGateMutex());
+  listingGate() = std::move(gate);
+}
+
 void DesktopSubFolderFilesList::setSearchText(const QString& text) {
   search_->input()->setText(text);
 }
@@ -300,10 +328,18 @@ QCoro::Task<void> DesktopSubFolderFilesList::_loadFiles() {
   isLoading_ = true;
   refreshContent();
   const QString path = currentPath_;
+  const quint64 generation = ++listingGeneration_;
   // The listing reads one status per entry, off the UI thread.
   QFuture<std::optional<QList<FileItemPtr>>> job = QtConcurrent::run(listFolder, path);
   std::optional<QList<FileItemPtr>> listed = co_await job;
   if (!self) co_return;
+  // A later listing started meanwhile (another folder opened, or the same
+  // one read again after a change): it ends the loading, this result is
+  // dropped.
+  if (generation != listingGeneration_) {
+    emit listingDropped(path);
+    co_return;
+  }
   if (listed) files_ = std::move(*listed);
   isLoading_ = false;
   refreshHeader();
@@ -383,9 +419,19 @@ void DesktopSubFolderFilesList::_clearSelection() {
   refreshContent();
 }
 
-void DesktopSubFolderFilesList::addToSelectionQuietly(const QString& path) {
-  // Without entering selection mode and without a rebuild.
-  if (!selectedPaths_.contains(path)) selectedPaths_.append(path);
+QCoro::Task<void> DesktopSubFolderFilesList::_cardAction(QString path, CardAction action) {
+  QPointer<DesktopSubFolderFilesList> self(this);
+  // The card's own entry joins the selection without selection mode and
+  // without a rebuild, so its card does not show it as selected. When the
+  // user cancels, the entry leaves again: a selection the page does not
+  // show must never ride along with a later action.
+  const bool added = !selectedPaths_.contains(path);
+  if (added) selectedPaths_.append(path);
+  const bool ran =
+      action == CardAction::remove ? co_await deleteSelection() : co_await downloadSelection();
+  if (!self || ran || !added) co_return;
+  selectedPaths_.removeAll(path);
+  refreshContent();
 }
 
 // ---- Opening ------------------------------------------------------------------------
@@ -412,36 +458,42 @@ QCoro::Task<void> DesktopSubFolderFilesList::_openFile(FileItemPtr entry) {
 
 // ---- Actions ------------------------------------------------------------------------
 
-QCoro::Task<void> DesktopSubFolderFilesList::_deleteSelected() {
+QCoro::Task<void> DesktopSubFolderFilesList::_deleteSelected() { co_await deleteSelection(); }
+
+QCoro::Task<bool> DesktopSubFolderFilesList::deleteSelection() {
   QPointer<DesktopSubFolderFilesList> self(this);
   const QString title = QStringLiteral("Delete %1 items?").arg(selectedPaths_.size());
   const bool confirmed = co_await CountConfirmDialog::ask(this, title);
-  if (!self || !confirmed) co_return;
+  if (!self || !confirmed) co_return false;
   const QStringList paths = selectedPaths_;
   // One after another; a link is removed itself and never followed. A path
   // that cannot be removed does not stop the others.
   QFuture<QStringList> job = QtConcurrent::run(offline_fs::removeEntries, paths);
   const QStringList failures = co_await job;
-  if (!self) co_return;
+  if (!self) co_return true;
   _clearSelection();
   offline_page::reportDeleteFailures(failures, this);
   co_await _loadFiles();
+  co_return true;
 }
 
-QCoro::Task<void> DesktopSubFolderFilesList::_downloadSelected() {
+QCoro::Task<void> DesktopSubFolderFilesList::_downloadSelected() { co_await downloadSelection(); }
+
+QCoro::Task<bool> DesktopSubFolderFilesList::downloadSelection() {
   QPointer<DesktopSubFolderFilesList> self(this);
   std::optional<QString> directory;
   try {
     directory = co_await FileDialogs::getDirectoryPath(QStringLiteral("Select Download Location"));
   } catch (const std::exception& e) {
     if (self) show_msg::showErrorMsg(describeFailure(e), this);
-    co_return;
+    co_return false;
   }
-  if (!self || !directory) co_return;
+  if (!self || !directory) co_return false;
   const QStringList paths = selectedPaths_;
   tasks_.addDownloadTasks(*directory, paths);
   offline_ui::showSnack(this, QStringLiteral("%1 files queued for download").arg(paths.size()));
   _clearSelection();
+  co_return true;
 }
 
 QCoro::Task<void> DesktopSubFolderFilesList::_uploadFiles() {

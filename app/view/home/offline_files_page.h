@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 
 #include "view/home/offline_file_item.h"
 #include "view/home/offline_page_common.h"
@@ -85,10 +86,14 @@ class DesktopSubFolderFilesList : public QWidget {
   OfflineSearchField* searchField() const { return search_; }
   // The size at which thumbnails are made: the cards' picture area.
   QSize thumbnailSize() const;
+  // Tests: runs on the listing worker before each listing, with its folder.
+  static void setListingGate(std::function<void(const QString& folder)> gate);
 
  signals:
   // A listing ended (whatever its outcome).
   void filesLoaded();
+  // A listing ended after a later one had started; its result was dropped.
+  void listingDropped(const QString& folder);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -103,7 +108,13 @@ class DesktopSubFolderFilesList : public QWidget {
   void refreshTasks();
   void refreshContent();
   void bindCard(QWidget* card, int index);
-  void addToSelectionQuietly(const QString& path);
+  enum class CardAction { download, remove };
+  // A card's own download or delete button: the action on the selection
+  // together with the card's entry.
+  QCoro::Task<void> _cardAction(QString path, CardAction action);
+  // The actions; true when they ran, false when the user cancelled.
+  QCoro::Task<bool> deleteSelection();
+  QCoro::Task<bool> downloadSelection();
   void applyMargins();
 
   DriveProvider& drive_;
@@ -118,6 +129,8 @@ class DesktopSubFolderFilesList : public QWidget {
   QHash<QString, QByteArray> thumbnailCache_;
   QList<FileItemPtr> shown_;  // _filteredFiles() as last laid out
   bool walkWhenShown_ = false;
+  quint64 listingGeneration_ = 0;
+  offline_page::CopiesInto copiesIn_;
 
   QVBoxLayout* column_ = nullptr;
   QLabel* title_ = nullptr;

@@ -1,5 +1,7 @@
 #include "view/home/offline_page_common.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -132,6 +134,27 @@ void selectAll(QStringList& selected, bool& selectionMode, const QStringList& pa
   for (const QString& path : paths)
     if (!selected.contains(path)) selected.append(path);
   selectionMode = true;
+}
+
+void showTasks(TaskIndicator* indicator, const BackgroundTaskManager& tasks) {
+  indicator->setState(tasks.activeCount(), tasks.overallProgress(),
+                      int(tasks.failedTasks().size()));
+}
+
+bool CopiesInto::completedSince(const BackgroundTaskManager& tasks, const QString& folder) {
+  const QString target = QDir::cleanPath(folder);
+  bool landed = false;
+  QList<BackgroundTaskRef> active;
+  for (const BackgroundTaskRef& task : tasks.tasks()) {
+    if (target.isEmpty() || QDir::cleanPath(QFileInfo(task->destination).path()) != target)
+      continue;
+    if (task->status == TaskStatus::pending || task->status == TaskStatus::inProgress)
+      active.append(task);
+    else if (task->status == TaskStatus::completed && watched_.contains(task))
+      landed = true;
+  }
+  watched_ = active;
+  return landed;
 }
 
 void reportDeleteFailures(const QStringList& failures, QWidget* parent) {

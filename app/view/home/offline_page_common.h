@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "view/home/background_task_manager.h"
 #include "view/home/offline_icons.h"
 #include "view/home/offline_widgets.h"
 
@@ -59,6 +60,22 @@ void bindSelectionBar(SelectionBar* bar, Page* page) {
 void toggleSelection(QStringList& selected, bool& selectionMode, const QString& path);
 // Adds each of `paths` not yet selected and enters selection mode.
 void selectAll(QStringList& selected, bool& selectionMode, const QStringList& paths);
+
+// The header's task indicator: the active tasks and their progress, or,
+// with none active, the failed tasks that wait in the panel.
+void showTasks(TaskIndicator* indicator, const BackgroundTaskManager& tasks);
+
+// Follows the copy tasks into one folder between two looks at the task
+// store.
+class CopiesInto {
+ public:
+  // True when a copy into `folder` that was pending or running at an
+  // earlier look has completed since.
+  bool completedSince(const BackgroundTaskManager& tasks, const QString& folder);
+
+ private:
+  QList<BackgroundTaskRef> watched_;
+};
 
 // Logs each failed deletion and tells the user which ones failed.
 void reportDeleteFailures(const QStringList& failures, QWidget* parent);

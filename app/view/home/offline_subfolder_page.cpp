@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 #include "controller/drive_provider.h"
 #include "controls/show_msg.h"
@@ -49,21 +51,29 @@ Listing listRecordFolder(const QString& root) {
   Listing out;
   if (root.isEmpty() || !QFileInfo(root).isDir()) return out;
   out.exists = true;
+  QStringList keys;
   const QFileInfoList entries = QDir(root).entryInfoList(
       QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
   for (const QFileInfo& entry : entries) {
     if (entry.isDir()) {
       const QDateTime modified = entry.lastModified();
       if (!modified.isValid()) continue;  // unreadable: left out
+      keys.append(entry.fileName().toLower());
       out.folders.append({entry.absoluteFilePath(), entry.fileName(), modified,
                           PatientsSubFolderListDesktop::_countItems(entry.absoluteFilePath())});
     } else if (entry.isFile() && !entry.fileName().startsWith(QLatin1Char('.'))) {
       out.hasVisibleFile = true;
     }
   }
-  std::stable_sort(
-      out.folders.begin(), out.folders.end(),
-      [](const FolderItem& a, const FolderItem& b) { return a.name.toLower() < b.name.toLower(); });
+  // By name in lower case, each key made once.
+  std::vector<qsizetype> order(size_t(out.folders.size()));
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&keys](qsizetype a, qsizetype b) { return keys[a] < keys[b]; });
+  QList<FolderItem> sorted;
+  sorted.reserve(out.folders.size());
+  for (qsizetype i : order) sorted.append(std::move(out.folders[i]));
+  out.folders = std::move(sorted);
   return out;
 }
 
@@ -165,7 +175,9 @@ void PatientsSubFolderListDesktop::refreshHeader() {
 }
 
 void PatientsSubFolderListDesktop::_buildTaskIndicator() {
-  taskIndicator_->setState(tasks_.activeCount(), tasks_.overallProgress());
+  offline_page::showTasks(taskIndicator_, tasks_);
+  // Folders copied into the record folder appear as their copy completes.
+  if (copiesIn_.completedSince(tasks_, rootPath_)) _loadFolders();
 }
 
 void PatientsSubFolderListDesktop::refreshContent() {
@@ -215,9 +227,12 @@ QCoro::Task<void> PatientsSubFolderListDesktop::_loadFolders() {
   isLoading_ = true;
   refreshContent();
   const QString root = rootPath_;
+  const quint64 generation = ++listingGeneration_;
   QFuture<Listing> job = QtConcurrent::run(listRecordFolder, root);
   const Listing listing = co_await job;
   if (!self) co_return;
+  // A later listing started meanwhile: its result is the newer one.
+  if (generation != listingGeneration_) co_return;
   if (!listing.exists) {
     isLoading_ = false;
     refreshContent();

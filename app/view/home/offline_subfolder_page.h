@@ -92,6 +92,8 @@ class PatientsSubFolderListDesktop : public QWidget {
   bool isSelectionMode_ = false;
   QString searchQuery_;
   QList<FolderItem> shown_;
+  offline_page::CopiesInto copiesIn_;
+  quint64 listingGeneration_ = 0;
 
   QLabel* subtitle_ = nullptr;
   TaskIndicator* taskIndicator_ = nullptr;

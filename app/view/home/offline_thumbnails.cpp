@@ -48,8 +48,12 @@ std::optional<QByteArray> makeThumbnail(const QString& path, QSize size) {
   QImageReader reader(path);
   reader.setDecideFormatFromContent(true);
   reader.setAutoTransform(true);
+  // A 1-bit picture decoded at a smaller size comes back in black and white
+  // dots whatever its two colours; it is decoded whole (one bit a pixel).
+  const QImage::Format stored = reader.imageFormat();
+  const bool oneBit = stored == QImage::Format_Mono || stored == QImage::Format_MonoLSB;
   const QSize original = reader.size();
-  if (original.isValid()) {
+  if (original.isValid() && !oneBit) {
     // Decode no larger than needed to cover the drawn size.
     const QSize cover = original.scaled(size, Qt::KeepAspectRatioByExpanding);
     if (cover.width() < original.width()) reader.setScaledSize(cover);
@@ -57,6 +61,16 @@ std::optional<QByteArray> makeThumbnail(const QString& path, QSize size) {
   QImage image = reader.read();
   if (image.isNull()) return std::nullopt;
   const QSize cover = image.size().scaled(size, Qt::KeepAspectRatioByExpanding);
+  if (image.depth() < 8 && image.width() > 4 * cover.width()) {
+    // Thinned in its own format first (keeping its colours), so that the
+    // full-colour copy below stays small.
+    image = image.scaled(image.size().scaled(cover * 4, Qt::KeepAspectRatioByExpanding),
+                         Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  }
+  // Scaled and drawn in full colour: palette and 1-bit pictures keep their
+  // colours, and transparency stays.
+  image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                        : QImage::Format_RGB32);
   if (cover != image.size())
     image = image.scaled(cover, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   // Crop the middle; transparent parts on white.

@@ -44,7 +44,26 @@ class Snack : public FloatingNotice {
     label->setWordWrap(true);
     label->setFont(textFont(14, 500));
     label->setStyleSheet(QStringLiteral("color: white;"));
-    row->addWidget(label);
+    row->addWidget(label, 1);
+  }
+
+  // A text button at the end of the row that runs `action` and closes the
+  // snack bar.
+  void addAction(const QString& actionLabel, std::function<void()> action) {
+    auto* button = new QPushButton(actionLabel, this);
+    button->setObjectName(QStringLiteral("snackAction"));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFlat(true);
+    button->setFont(textFont(14, 700));
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0 4px; }"
+                                         " QPushButton:hover { color: white; }")
+                              .arg(kLightIndigo.name()));
+    QPointer<Snack> self(this);
+    connect(button, &QPushButton::clicked, this, [self, action = std::move(action)] {
+      if (self) self->dismiss();
+      if (action) action();
+    });
+    static_cast<QHBoxLayout*>(layout())->addWidget(button, 0, Qt::AlignVCenter);
   }
 
  protected:
@@ -73,6 +92,15 @@ void showSnack(QWidget* context, const QString& text) {
   ui::Navigator* host = FloatingNotice::hostFor(context);
   if (!host) return;
   FloatingNotice::showReplacing(shownSnack(), new Snack(text, host), snackDurationMs());
+}
+
+void showSnack(QWidget* context, const QString& text, const QString& actionLabel,
+               std::function<void()> action) {
+  ui::Navigator* host = FloatingNotice::hostFor(context);
+  if (!host) return;
+  auto* snack = new Snack(text, host);
+  snack->addAction(actionLabel, std::move(action));
+  FloatingNotice::showReplacing(shownSnack(), snack, snackDurationMs());
 }
 
 QCoro::Task<QVariant> showDialog(QWidget* context, QWidget* content, bool barrierDismissible) {
@@ -214,6 +242,13 @@ void ProgressRing::setValue(double value) {
   update();
 }
 
+void ProgressRing::setColors(const QColor& color, const QColor& track) {
+  if (color == color_ && track == track_) return;
+  color_ = color;
+  track_ = track;
+  update();
+}
+
 void ProgressRing::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
@@ -241,10 +276,23 @@ TaskIndicator::TaskIndicator(QWidget* parent) : QAbstractButton(parent) {
   hide();
 }
 
-void TaskIndicator::setState(int activeCount, double progress) {
-  ring_->setValue(progress);
-  label_->setText(QString::number(activeCount) + QStringLiteral(" active"));
-  setVisible(activeCount > 0);
+void TaskIndicator::setState(int activeCount, double progress, int failedCount) {
+  const bool failure = activeCount <= 0 && failedCount > 0;
+  if (failure != failure_) {
+    failure_ = failure;
+    const QColor accent = failure ? kRed : kIndigo;
+    ring_->setColors(accent, withAlpha(accent, 0.2));
+    label_->setStyleSheet(QStringLiteral("color: %1;").arg(accent.name()));
+    update();
+  }
+  if (failure) {
+    ring_->setValue(1.0);
+    label_->setText(QString::number(failedCount) + QStringLiteral(" failed"));
+  } else {
+    ring_->setValue(progress);
+    label_->setText(QString::number(activeCount) + QStringLiteral(" active"));
+  }
+  setVisible(activeCount > 0 || failedCount > 0);
 }
 
 QString TaskIndicator::text() const { return label_->text(); }
@@ -258,8 +306,9 @@ void TaskIndicator::paintEvent(QPaintEvent*) {
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), height() / 2.0,
                        height() / 2.0);
-  p.fillPath(shape, underMouse() ? withAlpha(kIndigo, 0.16) : withAlpha(kIndigo, 0.1));
-  p.setPen(QPen(withAlpha(kIndigo, 0.3), 1));
+  const QColor accent = failure_ ? kRed : kIndigo;
+  p.fillPath(shape, underMouse() ? withAlpha(accent, 0.16) : withAlpha(accent, 0.1));
+  p.setPen(QPen(withAlpha(accent, 0.3), 1));
   p.drawPath(shape);
 }
 

@@ -23,6 +23,10 @@ namespace offline_ui {
 // A floating snack bar with `text` near the bottom of the navigator that
 // holds `context`, shown 4 s; a new one replaces the one shown.
 void showSnack(QWidget* context, const QString& text);
+// The same with a button at the end, `actionLabel`, that runs `action` and
+// closes the snack bar.
+void showSnack(QWidget* context, const QString& text, const QString& actionLabel,
+               std::function<void()> action);
 // How long a snack bar stays (tests shorten it).
 int& snackDurationMs();
 
@@ -86,6 +90,7 @@ class ProgressRing : public QWidget {
                QWidget* parent = nullptr);
   void setValue(double value);
   double value() const { return value_; }
+  void setColors(const QColor& color, const QColor& track);
   QSize sizeHint() const override { return {size_, size_}; }
 
  protected:
@@ -99,15 +104,18 @@ class ProgressRing : public QWidget {
   double value_ = 0.0;
 };
 
-// The task indicator of the offline pages: a small ring filled to the
-// overall progress and "<n> active". Shown only while tasks are active.
+// The task indicator: a small ring filled to the overall progress and
+// "<n> active" while tasks are active; with none active but failed tasks
+// kept, a full red ring and "<n> failed", so that the panel stays
+// reachable. Hidden otherwise.
 class TaskIndicator : public QAbstractButton {
   Q_OBJECT
  public:
   explicit TaskIndicator(QWidget* parent = nullptr);
-  void setState(int activeCount, double progress);
+  void setState(int activeCount, double progress, int failedCount = 0);
   QString text() const;
   double progress() const;
+  bool showsFailure() const { return failure_; }
   QSize sizeHint() const override;
 
  protected:
@@ -116,6 +124,7 @@ class TaskIndicator : public QAbstractButton {
  private:
   ProgressRing* ring_;
   QLabel* label_;
+  bool failure_ = false;
 };
 
 // A search field: a search glyph at the start, the input, and a clear cross

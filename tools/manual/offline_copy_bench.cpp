@@ -1,7 +1,7 @@
-// With VEXO_COPY_BENCH set: copies a 2 GiB file as a background task, with
-// the tasks panel open and drawing its progress, while the event loop is
-// watched for stalls, and compares the copy's time with `cp` of the same
-// file in the same run. Skipped otherwise.
+// Copies a 2 GiB file (VEXO_COPY_BENCH_MIB sets another size) as a
+// background task, with the tasks panel open and drawing its progress, while
+// the event loop is watched for stalls, and compares the copy's time with
+// `cp` of the same file in the same run. Run by hand: tools/run_manual.sh.
 #include <ui_engine/ui_app.h>
 
 #include <QDir>
@@ -23,7 +23,6 @@ class CopyBenchTest : public QObject {
 
  private slots:
   void twoGibInTheBackground() {
-    if (qEnvironmentVariableIsEmpty("VEXO_COPY_BENCH")) QSKIP("VEXO_COPY_BENCH not set");
     const qint64 size = qEnvironmentVariableIntValue("VEXO_COPY_BENCH_MIB") > 0
                             ? qint64(qEnvironmentVariableIntValue("VEXO_COPY_BENCH_MIB")) << 20
                             : qint64(2) << 30;
@@ -111,4 +110,4 @@ class CopyBenchTest : public QObject {
 };
 
 QTEST_MAIN(CopyBenchTest)
-#include "test_copy_bench.moc"
+#include "offline_copy_bench.moc"

@@ -1,6 +1,6 @@
-// With VEXO_SCREENSHOT_DIR set, draws the offline pages, the tasks panels and
-// the drive dialogs into PNG files there (for looking at them); otherwise
-// skipped.
+// Draws the offline pages, the tasks panels and the drive dialogs into PNG
+// files for looking at them: into VEXO_SCREENSHOT_DIR, else ./offline-shots.
+// Pictures, not checks; run by hand: tools/run_manual.sh.
 #include <ui_engine/ui_app.h>
 
 #include <QApplication>
@@ -53,14 +53,13 @@ class OfflineScreensTest : public QObject {
 
   QString out_;
   void save(QWidget& w, const QString& name) {
-    QTest::qWait(350);  // animations settle
+    QTest::qWait(350);  // a picture: the animations have no end signal to wait for
     QVERIFY(w.grab().save(out_ + "/" + name + ".png"));
   }
 
  private slots:
   void initTestCase() {
-    out_ = qEnvironmentVariable("VEXO_SCREENSHOT_DIR");
-    if (out_.isEmpty()) QSKIP("VEXO_SCREENSHOT_DIR not set");
+    out_ = qEnvironmentVariable("VEXO_SCREENSHOT_DIR", QDir::currentPath() + "/offline-shots");
     QDir().mkpath(out_);
     test::isolateUserFiles();
     const QDir fonts(qEnvironmentVariable("VEXO_SOURCE_DIR") + "/asstes/fonts");
@@ -218,4 +217,4 @@ class OfflineScreensTest : public QObject {
 };
 
 QTEST_MAIN(OfflineScreensTest)
-#include "test_offline_screens.moc"
+#include "offline_screenshots.moc"

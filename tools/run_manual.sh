@@ -1,0 +1,33 @@
+#!/bin/sh
+# Runs the programs that are built with the tests but are no tests: the
+# benchmarks and the screenshot makers (tools/manual/).
+#
+#   tools/run_manual.sh [build-dir] [program [args...]]
+#
+# Without a program it lists them. Build dir defaults to build-test.
+#   listing:      offline_listing_bench [entries]      event-loop gaps while the
+#                                                      offline pages list a big folder
+#   copy:         offline_copy_bench                   2 GiB background copy against cp
+#                                                      (VEXO_COPY_BENCH_MIB for another size)
+#   screenshots:  offline_screenshots                  -> $VEXO_SCREENSHOT_DIR or ./offline-shots
+#                 main_view_screenshots                -> $VEXO_HOME_SHOTS or ./home-shots
+set -e
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-build-test}
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+[ $# -gt 0 ] && shift
+dir="$build/tools/manual"
+if [ $# -eq 0 ]; then
+  echo "programs in $dir:"
+  ls "$dir" 2>/dev/null | grep -v -e '\.' -e '_autogen$' -e '^CMakeFiles$' || echo "  (none: build the tests first)"
+  exit 0
+fi
+program=$1
+shift
+ninja -C "$build" "$program"
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+export QT_LOGGING_RULES=${QT_LOGGING_RULES:-qt.qpa.*=false}
+export VEXO_SOURCE_DIR="$root"
+export VEXO_BUNDLE_DIR="$build/bundle"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+exec "$dir/$program" "$@"
