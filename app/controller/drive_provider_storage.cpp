@@ -60,8 +60,36 @@ QCoro::Task<QList<std::optional<StorageObjectMetadata>>> metadataOfAll(QStringLi
   co_return result;
 }
 
-// A direct entry of a device folder that is a file (links are not followed).
-bool isPlainFile(const QFileInfo& info) { return info.isFile() && !info.isSymLink(); }
+// The device listing's items; every path relative to the root.
+StorageItemList itemsOf(const QList<device_tree::FileEntry>& files, const QString& path,
+                        bool hasMetadata, std::vector<qint64>* sortKeys = nullptr) {
+  StorageItemList items;
+  items.reserve(files.size());
+  for (const device_tree::FileEntry& file : files) {
+    auto item = std::make_shared<StorageItem>();
+    item->name = file.name;
+    item->path = path.isEmpty() ? file.name : path + QLatin1Char('/') + file.name;
+    item->updated = file.modified;
+    item->size = file.size;
+    item->hasMetadata = hasMetadata;
+    items.append(std::move(item));
+    if (sortKeys) sortKeys->push_back(file.sortKey);
+  }
+  return items;
+}
+
+// Newest first by keys computed once per item (an item without a time has
+// the key 0, the start of the epoch).
+void sortNewestFirst(StorageItemList* items, const std::vector<qint64>& keys) {
+  std::vector<qsizetype> order(size_t(items->size()));
+  for (size_t i = 0; i < order.size(); ++i) order[i] = qsizetype(i);
+  std::stable_sort(order.begin(), order.end(),
+                   [&keys](qsizetype a, qsizetype b) { return keys[size_t(a)] > keys[size_t(b)]; });
+  StorageItemList sorted;
+  sorted.reserve(items->size());
+  for (const qsizetype i : order) sorted.append(items->at(i));
+  *items = std::move(sorted);
+}
 
 }  // namespace
 
@@ -251,6 +279,7 @@ QCoro::Task<void> DriveProvider::_copyDirRecursively(QString source, QString tar
 QCoro::Task<void> DriveProvider::folderInPatientsDesktop(QString path) {
   QPointer<DriveProvider> self(this);
   const StorageBackend backend = backend_;
+  const quint64 ticket = ++foldersListings_;
   setLoading(true, false);
   try {
     drive_path::checkedOrEmpty(path);
@@ -260,17 +289,15 @@ QCoro::Task<void> DriveProvider::folderInPatientsDesktop(QString path) {
       for (const QString& prefix : level.prefixes) result.append({lastSegment(prefix), prefix});
     } else {
       const QString directory = devicePath(path);
-      device_tree::ensureDir(directory);
-      const QFileInfoList entries = QDir(directory).entryInfoList(
-          QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-      for (const QFileInfo& entry : entries) {
-        if (entry.isSymLink()) continue;
-        const QString name = entry.fileName();
+      const QStringList names = co_await device_tree::listDirs(directory);
+      for (const QString& name : names)
         result.append({name, path.isEmpty() ? name : path + QLatin1Char('/') + name});
-      }
     }
     if (!self) co_return;
-    folders_ = result;
+    if (ticket > foldersShown_) {
+      folders_ = result;
+      foldersShown_ = ticket;
+    }
   } catch (const std::exception& e) {
     log(QStringLiteral("[VEXO][folders] listAll ERROR: ") + describeFailure(e));
     log(QStringLiteral("folderInPatientsDesktop error: ") + describeFailure(e));
@@ -281,6 +308,7 @@ QCoro::Task<void> DriveProvider::folderInPatientsDesktop(QString path) {
 QCoro::Task<void> DriveProvider::filesInFolderDesktop(QString path) {
   QPointer<DriveProvider> self(this);
   const StorageBackend backend = backend_;
+  const quint64 ticket = ++filesListings_;
   setLoading(true, false);
   log(QStringLiteral("DEBUG: filesInFolderDesktop called for folderPath: '%1'").arg(path));
   notify();
@@ -311,26 +339,22 @@ QCoro::Task<void> DriveProvider::filesInFolderDesktop(QString path) {
     } else {
       const QString directory = devicePath(path);
       log(QStringLiteral("DEBUG: filesInFolderDesktop Local Mode. Directory: '%1'").arg(directory));
-      device_tree::ensureDir(directory);
-      const QFileInfoList entries =
-          QDir(directory).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
-      for (const QFileInfo& entry : entries) {
-        if (!isPlainFile(entry) || entry.fileName() == QLatin1String(".keep")) continue;
-        auto item = std::make_shared<StorageItem>();
-        item->name = entry.fileName();
-        item->path = path.isEmpty() ? item->name : path + QLatin1Char('/') + item->name;
-        const QDateTime modified = entry.lastModified();
-        if (modified.isValid()) {
-          item->updated = modified;
-          item->size = entry.size();
-        }
-        result.append(item);
-      }
+      QList<device_tree::FileEntry> files = co_await device_tree::listFiles(directory);
+      files.removeIf(
+          [](const device_tree::FileEntry& file) { return file.name == QLatin1String(".keep"); });
+      result = itemsOf(files, path, false);
     }
     if (!self) co_return;
-    files_ = result;
-    log(QStringLiteral("DEBUG: filesInFolderDesktop loaded %1 files successfully.")
-            .arg(result.size()));
+    if (ticket > filesShown_) {
+      files_ = result;
+      filesShown_ = ticket;
+      log(QStringLiteral("DEBUG: filesInFolderDesktop loaded %1 files successfully.")
+              .arg(result.size()));
+    } else {
+      log(QStringLiteral("DEBUG: filesInFolderDesktop result for '%1' dropped: a newer listing "
+                         "is shown")
+              .arg(path));
+    }
   } catch (const std::exception& e) {
     log(QStringLiteral("DEBUG: filesInFolderDesktop error: %1\n").arg(describeFailure(e)));
     log(QStringLiteral("filesInFolderDesktop error: ") + describeFailure(e));
@@ -341,10 +365,12 @@ QCoro::Task<void> DriveProvider::filesInFolderDesktop(QString path) {
 QCoro::Task<void> DriveProvider::listFilesInFolder(QString path, bool loadMetadata) {
   QPointer<DriveProvider> self(this);
   const StorageBackend backend = backend_;
+  const quint64 ticket = ++filesListings_;
   setLoading(true, false);
   try {
     drive_path::checkedOrEmpty(path);
     StorageItemList result;
+    std::vector<qint64> sortKeys;
     if (backend == StorageBackend::cloud) {
       const CloudStorageListing level = co_await CloudStorage::listAll(path);
       for (const QString& fullPath : level.items) {
@@ -354,39 +380,31 @@ QCoro::Task<void> DriveProvider::listFilesInFolder(QString path, bool loadMetada
         item->name = name;
         item->path = fullPath;
         result.append(item);
+        sortKeys.push_back(0);  // no time until the metadata arrives
       }
     } else {
       const QString directory = devicePath(path);
-      device_tree::ensureDir(directory);
-      const QFileInfoList entries =
-          QDir(directory).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
-      for (const QFileInfo& entry : entries) {
-        if (!isPlainFile(entry) || hiddenInOlderListing(entry.fileName())) continue;
-        const QDateTime modified = entry.lastModified();
-        if (!modified.isValid())
-          throw Exception(QStringLiteral("Cannot read the status of ") + entry.absoluteFilePath());
-        auto item = std::make_shared<StorageItem>();
-        item->name = entry.fileName();
-        item->path = path.isEmpty() ? item->name : path + QLatin1Char('/') + item->name;
-        item->updated = modified;
-        item->size = entry.size();
-        item->hasMetadata = true;
-        result.append(item);
-      }
+      QList<device_tree::FileEntry> files = co_await device_tree::listFiles(directory);
+      files.removeIf(
+          [](const device_tree::FileEntry& file) { return hiddenInOlderListing(file.name); });
+      for (const device_tree::FileEntry& file : files)
+        if (!file.modified)
+          throw Exception(QStringLiteral("Cannot read the status of ") + directory +
+                          QLatin1Char('/') + file.name);
+      result = itemsOf(files, path, true, &sortKeys);
     }
-    // Newest first; an item without a time counts as the start of the epoch.
-    const auto timeOf = [](const StorageItemPtr& item) {
-      return item->updated ? item->updated->toMSecsSinceEpoch() : qint64(0);
-    };
-    std::stable_sort(result.begin(), result.end(),
-                     [&timeOf](const StorageItemPtr& a, const StorageItemPtr& b) {
-                       return timeOf(a) > timeOf(b);
-                     });
+    sortNewestFirst(&result, sortKeys);
     if (!self) co_return;
-    files_ = result;
-    notify();
-    if (loadMetadata && backend == StorageBackend::cloud) _loadMetadataForItems(result);
-    log(QStringLiteral("Listed %1 files in %2").arg(result.size()).arg(path));
+    if (ticket > filesShown_) {
+      files_ = result;
+      filesShown_ = ticket;
+      notify();
+      if (loadMetadata && backend == StorageBackend::cloud) _loadMetadataForItems(result);
+      log(QStringLiteral("Listed %1 files in %2").arg(result.size()).arg(path));
+    } else {
+      log(QStringLiteral("listFilesInFolder result for %1 dropped: a newer listing is shown")
+              .arg(path));
+    }
   } catch (const std::exception& e) {
     log(QStringLiteral("listFilesInFolder error: ") + describeFailure(e));
   }
