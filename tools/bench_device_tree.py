@@ -3,11 +3,11 @@
 
 Builds the benchmark program (release, no sanitizers) unless --build-dir
 points at a build that is configured already, then runs it: listings of a
-folder of --listing files, and the move and the delete of a record folder of
---tree files. Prints one line per step and exits non-zero when any step
+folder of --listing files, the delete of a record folder of --tree files and
+the move of one of --move files. Prints one line per step and exits non-zero when any step
 paused the event loop for --limit ms or more.
 
-    tools/bench_device_tree.py [--listing 10000] [--tree 20000] [--limit 100]
+    tools/bench_device_tree.py [--listing 10000] [--tree 20000] [--move 2000] [--limit 100]
                                [--build-dir build-bench]
 """
 import argparse
@@ -23,6 +23,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--listing", type=int, default=10000)
     parser.add_argument("--tree", type=int, default=20000)
+    parser.add_argument("--move", type=int, default=2000)
     parser.add_argument("--limit", type=float, default=100.0, help="longest pause allowed, ms")
     parser.add_argument("--build-dir", default=os.path.join(ROOT, "build-bench"))
     args = parser.parse_args()
@@ -35,11 +36,14 @@ def main():
     subprocess.run(["ninja", "-C", build, "bench_device_tree"], check=True,
                    stdout=subprocess.DEVNULL)
     program = os.path.join(build, "tools", "bench_device_tree")
-    run = subprocess.run([program, "--listing", str(args.listing), "--tree", str(args.tree)],
+    run = subprocess.run([program, "--listing", str(args.listing), "--tree", str(args.tree),
+                          "--move", str(args.move)],
                          check=True, capture_output=True, text=True)
     worst = 0.0
     for line in run.stdout.splitlines():
-        step = json.loads(line)
+        if not line.startswith("bench "):
+            continue  # the app's own log
+        step = json.loads(line[len("bench "):])
         worst = max(worst, step["longest_gap_ms"])
         print("%-28s %6d files  %7.2f s  longest pause %8.1f ms"
               % (step["step"], step["files"], step["seconds"], step["longest_gap_ms"]))

@@ -60,24 +60,6 @@ QCoro::Task<QList<std::optional<StorageObjectMetadata>>> metadataOfAll(QStringLi
   co_return result;
 }
 
-// The device listing's items; every path relative to the root.
-StorageItemList itemsOf(const QList<device_tree::FileEntry>& files, const QString& path,
-                        bool hasMetadata, std::vector<qint64>* sortKeys = nullptr) {
-  StorageItemList items;
-  items.reserve(files.size());
-  for (const device_tree::FileEntry& file : files) {
-    auto item = std::make_shared<StorageItem>();
-    item->name = file.name;
-    item->path = path.isEmpty() ? file.name : path + QLatin1Char('/') + file.name;
-    item->updated = file.modified;
-    item->size = file.size;
-    item->hasMetadata = hasMetadata;
-    items.append(std::move(item));
-    if (sortKeys) sortKeys->push_back(file.sortKey);
-  }
-  return items;
-}
-
 // Newest first by keys computed once per item (an item without a time has
 // the key 0, the start of the epoch).
 void sortNewestFirst(StorageItemList* items, const std::vector<qint64>& keys) {
@@ -89,6 +71,43 @@ void sortNewestFirst(StorageItemList* items, const std::vector<qint64>& keys) {
   sorted.reserve(items->size());
   for (const qsizetype i : order) sorted.append(items->at(i));
   *items = std::move(sorted);
+}
+
+// Runs on a worker: the items of a device folder's listing, ready to show,
+// each path relative to the root. The older listing hides more names, needs
+// every file's status and is sorted newest first.
+StorageItemList deviceItems(const QString& directory, const QString& path, bool olderListing) {
+  const QList<device_tree::FileEntry> files = device_tree::scanFiles(directory);
+  StorageItemList items;
+  std::vector<qint64> keys;
+  items.reserve(files.size());
+  for (const device_tree::FileEntry& file : files) {
+    if (olderListing ? hiddenInOlderListing(file.name) : file.name == QLatin1String(".keep"))
+      continue;
+    if (olderListing && !file.modified)
+      throw Exception(QStringLiteral("Cannot read the status of ") + directory + QLatin1Char('/') +
+                      file.name);
+    auto item = std::make_shared<StorageItem>();
+    item->name = file.name;
+    item->path = path.isEmpty() ? file.name : path + QLatin1Char('/') + file.name;
+    item->updated = file.modified;
+    item->size = file.size;
+    item->hasMetadata = olderListing;
+    items.append(std::move(item));
+    keys.push_back(file.sortKey);
+  }
+  if (olderListing) sortNewestFirst(&items, keys);
+  return items;
+}
+
+// The device listing, scanned on a worker.
+QCoro::Task<StorageItemList> listDeviceItems(QString directory, QString path, bool olderListing) {
+  auto items = std::make_shared<StorageItemList>();
+  std::function<void()> job = [directory, path, olderListing, items] {
+    *items = deviceItems(directory, path, olderListing);
+  };
+  co_await device_tree::onWorker(std::move(job));
+  co_return std::move(*items);
 }
 
 }  // namespace
@@ -339,10 +358,7 @@ QCoro::Task<void> DriveProvider::filesInFolderDesktop(QString path) {
     } else {
       const QString directory = devicePath(path);
       log(QStringLiteral("DEBUG: filesInFolderDesktop Local Mode. Directory: '%1'").arg(directory));
-      QList<device_tree::FileEntry> files = co_await device_tree::listFiles(directory);
-      files.removeIf(
-          [](const device_tree::FileEntry& file) { return file.name == QLatin1String(".keep"); });
-      result = itemsOf(files, path, false);
+      result = co_await listDeviceItems(directory, path, false);
     }
     if (!self) co_return;
     if (ticket > filesShown_) {
@@ -370,7 +386,6 @@ QCoro::Task<void> DriveProvider::listFilesInFolder(QString path, bool loadMetada
   try {
     drive_path::checkedOrEmpty(path);
     StorageItemList result;
-    std::vector<qint64> sortKeys;
     if (backend == StorageBackend::cloud) {
       const CloudStorageListing level = co_await CloudStorage::listAll(path);
       for (const QString& fullPath : level.items) {
@@ -380,20 +395,13 @@ QCoro::Task<void> DriveProvider::listFilesInFolder(QString path, bool loadMetada
         item->name = name;
         item->path = fullPath;
         result.append(item);
-        sortKeys.push_back(0);  // no time until the metadata arrives
       }
+      // No item has a time before its metadata arrives: sorted newest
+      // first, the listing's order stands.
     } else {
-      const QString directory = devicePath(path);
-      QList<device_tree::FileEntry> files = co_await device_tree::listFiles(directory);
-      files.removeIf(
-          [](const device_tree::FileEntry& file) { return hiddenInOlderListing(file.name); });
-      for (const device_tree::FileEntry& file : files)
-        if (!file.modified)
-          throw Exception(QStringLiteral("Cannot read the status of ") + directory +
-                          QLatin1Char('/') + file.name);
-      result = itemsOf(files, path, true, &sortKeys);
+      // Sorted newest first on the worker.
+      result = co_await listDeviceItems(devicePath(path), path, true);
     }
-    sortNewestFirst(&result, sortKeys);
     if (!self) co_return;
     if (ticket > filesShown_) {
       files_ = result;

@@ -2,14 +2,15 @@
 // tree. A timer ticks every millisecond on the UI thread; the longest time
 // between two ticks while an operation runs is its longest pause.
 //
-//   bench_device_tree [--listing 10000] [--tree 20000]
+//   bench_device_tree [--listing 10000] [--tree 20000] [--move 2000]
 //
 // Makes a sync folder in a temporary directory, then, one after the other:
 // lists a folder of --listing files (filesInFolderDesktop,
-// listFilesInFolder, and folderInPatientsDesktop of the same folder), moves
-// a record folder of --tree files (renamePatientFolder) and deletes it
-// (deletePatients). Prints one JSON line per step: the step, the files, the
-// seconds it took and the longest pause in milliseconds.
+// listFilesInFolder, and folderInPatientsDesktop of the same folder),
+// deletes a record folder of --tree files (deletePatients) and moves one of
+// --move files (renamePatientFolder: a copy of every file, then a delete). Prints one JSON line per
+// step: the step, the files, the seconds it took and the longest pause in milliseconds, after
+// "bench ".
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoro/QCoroTask>
@@ -62,7 +63,7 @@ void measure(const char* step, int files, const std::function<QCoro::Task<void>(
   line.insert(QStringLiteral("files"), files);
   line.insert(QStringLiteral("seconds"), double(clock.nsecsElapsed()) / 1e9);
   line.insert(QStringLiteral("longest_gap_ms"), double(longest) / 1e6);
-  std::printf("%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
+  std::printf("bench %s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
   std::fflush(stdout);
 }
 
@@ -74,11 +75,14 @@ int main(int argc, char** argv) {
   QCommandLineParser parser;
   parser.addOption({QStringLiteral("listing"), QStringLiteral("files to list"), QStringLiteral("n"),
                     QStringLiteral("10000")});
-  parser.addOption({QStringLiteral("tree"), QStringLiteral("files to move and delete"),
-                    QStringLiteral("n"), QStringLiteral("20000")});
+  parser.addOption({QStringLiteral("tree"), QStringLiteral("files to delete"), QStringLiteral("n"),
+                    QStringLiteral("20000")});
+  parser.addOption({QStringLiteral("move"), QStringLiteral("files to move"), QStringLiteral("n"),
+                    QStringLiteral("2000")});
   parser.process(app);
   const int listing = parser.value(QStringLiteral("listing")).toInt();
   const int tree = parser.value(QStringLiteral("tree")).toInt();
+  const int move = parser.value(QStringLiteral("move")).toInt();
 
   vexo::test::isolateUserFiles();
   QTemporaryDir sync;
@@ -99,9 +103,11 @@ int main(int argc, char** argv) {
           [&] { return drive.folderInPatientsDesktop(QStringLiteral("12/List")); });
 
   makeFiles(sync.path() + QStringLiteral("/12/Ann/Scans"), tree);
-  measure("renamePatientFolder (move)", tree, [&] {
-    return drive.renamePatientFolder(true, QStringLiteral("12/Bob"), QStringLiteral("12/Ann"));
+  measure("deletePatients", tree, [&] { return drive.deletePatients(QStringLiteral("12/Ann")); });
+
+  makeFiles(sync.path() + QStringLiteral("/12/Eve/Scans"), move);
+  measure("renamePatientFolder (move)", move, [&] {
+    return drive.renamePatientFolder(true, QStringLiteral("12/Bob"), QStringLiteral("12/Eve"));
   });
-  measure("deletePatients", tree, [&] { return drive.deletePatients(QStringLiteral("12/Bob")); });
   return 0;
 }

@@ -176,27 +176,6 @@ void sumTree(const QString& dir, SizeResult* result) {
   }
 }
 
-QList<FileEntry> scanFiles(const QString& dir) {
-  ensureDir(dir);
-  QList<FileEntry> files;
-  const QFileInfoList entries =
-      QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
-  files.reserve(entries.size());
-  for (const QFileInfo& entry : entries) {
-    if (isLink(entry) || !entry.isFile()) continue;
-    FileEntry file;
-    file.name = entry.fileName();
-    const QDateTime modified = entry.lastModified();
-    if (modified.isValid()) {
-      file.modified = modified;
-      file.size = entry.size();
-      file.sortKey = modified.toMSecsSinceEpoch();
-    }
-    files.append(std::move(file));
-  }
-  return files;
-}
-
 QStringList scanDirs(const QString& dir) {
   ensureDir(dir);
   QStringList names;
@@ -352,11 +331,25 @@ QCoro::Task<void> removeTree(QString fullPath) {
   co_await onWorker(std::move(job));
 }
 
-QCoro::Task<QList<FileEntry>> listFiles(QString dir) {
-  auto result = std::make_shared<QList<FileEntry>>();
-  std::function<void()> job = [dir, result] { *result = scanFiles(dir); };
-  co_await onWorker(std::move(job));
-  co_return std::move(*result);
+QList<FileEntry> scanFiles(const QString& dir) {
+  ensureDir(dir);
+  QList<FileEntry> files;
+  const QFileInfoList entries =
+      QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+  files.reserve(entries.size());
+  for (const QFileInfo& entry : entries) {
+    if (isLink(entry) || !entry.isFile()) continue;
+    FileEntry file;
+    file.name = entry.fileName();
+    const QDateTime modified = entry.lastModified();
+    if (modified.isValid()) {
+      file.modified = modified;
+      file.size = entry.size();
+      file.sortKey = modified.toMSecsSinceEpoch();
+    }
+    files.append(std::move(file));
+  }
+  return files;
 }
 
 QCoro::Task<QStringList> listDirs(QString dir) {

@@ -79,7 +79,8 @@ struct FileEntry {
 };
 // The plain files directly in `dir` (no directories, no links), in the
 // file system's order; `dir` is created with its parents when missing.
-QCoro::Task<QList<FileEntry>> listFiles(QString dir);
+// Synchronous: meant for a job on a worker (onWorker).
+QList<FileEntry> scanFiles(const QString& dir);
 // The names of the directories directly in `dir` (links left out), in the
 // file system's order; `dir` is created with its parents when missing.
 QCoro::Task<QStringList> listDirs(QString dir);
