@@ -4,11 +4,11 @@
 Builds the benchmark program (release, no sanitizers) unless --build-dir
 points at a build that is configured already, then runs it: listings of a
 folder of --listing files, the delete of a record folder of --tree files and
-the move of one of --move files. Prints one line per step and exits non-zero when any step
-paused the event loop for --limit ms or more.
+the move of one of --move files. Prints one line per step and exits
+non-zero when any step paused the event loop for --limit ms or more.
 
-    tools/bench_device_tree.py [--listing 10000] [--tree 20000] [--move 2000] [--limit 100]
-                               [--build-dir build-bench]
+    tools/bench_device_tree.py [--listing 10000] [--tree 20000] [--move 2000]
+                               [--limit 100] [--build-dir build-bench]
 """
 import argparse
 import json
