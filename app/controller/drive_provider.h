@@ -223,7 +223,7 @@ class DriveProvider : public QObject {
   QCoro::Task<void> _moveFolderCloud(QString oldPath, QString newPath);
   QCoro::Task<bool> _cloudFolderExists(QString path);
   QCoro::Task<void> _copyFolderRecursiveDevice(QString source, QString target);
-  void _deleteFolderRecursiveDevice(const QString& path);
+  QCoro::Task<void> _deleteFolderRecursiveDevice(QString path);
   // Renames a device folder or file; a case-only change on a file system
   // that ignores case goes through a temporary name. Refuses a target that
   // is another existing entry.
@@ -266,6 +266,12 @@ class DriveProvider : public QObject {
   QString totalStorageText_ = QStringLiteral("0");
   std::optional<QList<StorageFolder>> folders_;
   std::optional<StorageItemList> files_;
+  // Listings may finish out of order: each takes a number when it starts,
+  // and a result older than the one shown is dropped.
+  quint64 foldersListings_ = 0;
+  quint64 foldersShown_ = 0;
+  quint64 filesListings_ = 0;
+  quint64 filesShown_ = 0;
   QList<Disease> diseases_;
   QList<UploadQueueItem*> uploadQueue_;
   bool isProcessingQueue_ = false;

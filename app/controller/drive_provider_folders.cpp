@@ -82,10 +82,12 @@ void DriveProvider::_writeMetaJson(const QDateTime& date, const QString& folder,
   device_tree::writeFolderMeta(folder, date, color);
 }
 
-void DriveProvider::_deleteFolderRecursiveDevice(const QString& path) {
-  QString error;
-  if (!drive_path::removeTree(path, &error))
-    log(QStringLiteral("Failed to delete directory %1: %2").arg(path, error));
+QCoro::Task<void> DriveProvider::_deleteFolderRecursiveDevice(QString path) {
+  try {
+    co_await device_tree::removeTree(path);
+  } catch (const Exception& e) {
+    log(QStringLiteral("Failed to delete directory %1: %2").arg(path, e.message()));
+  }
 }
 
 QCoro::Task<void> DriveProvider::_copyFolderRecursiveDevice(QString source, QString target) {
@@ -276,8 +278,7 @@ QCoro::Task<void> DriveProvider::renamePatientFolder(bool moveContents, QString 
           if (moveContents) {
             if (QFileInfo(oldFull).isDir()) {
               co_await _copyFolderRecursiveDevice(oldFull, newFull);
-              QString error;
-              if (!drive_path::removeTree(oldFull, &error)) throw Exception(error);
+              co_await device_tree::removeTree(oldFull);
             }
           } else {
             QFile::remove(keepOf(oldFull));
@@ -313,8 +314,7 @@ QCoro::Task<void> DriveProvider::_deleteTreeAndReload(QString path, QString what
     } else {
       const QString full = devicePath(path, true);
       if (present(full)) {
-        QString error;
-        if (!drive_path::removeTree(full, &error)) throw Exception(error);
+        co_await device_tree::removeTree(full);
         log(QStringLiteral("Deleted %1 (Device): ").arg(what) + full);
       }
     }
@@ -346,6 +346,9 @@ QCoro::Task<void> DriveProvider::createFolder(QDateTime date, QString parent, QS
   std::exception_ptr failure;
   try {
     drive_path::checkedName(name);
+    // A full path is no drive path: it is refused, not made relative.
+    if (drive_path::isAbsolute(parent))
+      throw Exception(QStringLiteral("Invalid path: \"%1\"").arg(parent));
     const QString path = drive_path::checked(stripSlashes(parent) + QLatin1Char('/') + name);
     if (backend == StorageBackend::cloud) {
       co_await DesktopStorageRest::uploadBytes(keepOf(path), QByteArray(1, '\0'), kTextPlain);
@@ -409,7 +412,7 @@ QCoro::Task<void> DriveProvider::updateFolder(QDateTime date, QString path, QStr
           _ensureKeep(newFull);
           co_await _copyFolderRecursiveDevice(oldFull, newFull);
           _writeMetaJson(date, newFull, color);
-          _deleteFolderRecursiveDevice(oldFull);
+          co_await _deleteFolderRecursiveDevice(oldFull);
         }
       }
     }
@@ -497,12 +500,16 @@ QCoro::Task<void> DriveProvider::updateFileName(QString path, QString newName) {
           throw Exception(QStringLiteral("Local file not found: ") + oldFull);
         _ensureDir(QFileInfo(newFull).path());
         if (present(newFull) && !sameEntry(oldFull, newFull)) refuseExisting(newPath);
+        bool renamed = false;
         try {
           _renameDeviceEntry(oldFull, newFull);
+          renamed = true;
         } catch (const std::exception&) {
-          // Another volume, say: copy, then remove the old file.
           if (present(newFull)) throw;
-          device_tree::copyFile(oldFull, newFull);
+        }
+        if (!renamed) {
+          // Another volume, say: copy, then remove the old file.
+          co_await device_tree::copyFileAsync(oldFull, newFull);
           QFile::remove(oldFull);
         }
         log(QStringLiteral("File renamed (device): %1 → %2").arg(oldFull, newFull));
@@ -554,7 +561,8 @@ QCoro::Task<void> DriveProvider::downloadFile(QWidget* context, QString fileName
     if (!chosen) {
       log(QStringLiteral("User cancelled"));
     } else {
-      co_await device_tree::copyFileAsync(source, *chosen);
+      // The user chose this place: a link there is written through.
+      co_await device_tree::copyFileAsync(source, *chosen, device_tree::FinalLink::follow);
       log(QStringLiteral("✅ File saved: ") + *chosen);
       co_await _openFileOnDesktop(*chosen);
       if (screen && self)

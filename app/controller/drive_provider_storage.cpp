@@ -60,8 +60,55 @@ QCoro::Task<QList<std::optional<StorageObjectMetadata>>> metadataOfAll(QStringLi
   co_return result;
 }
 
-// A direct entry of a device folder that is a file (links are not followed).
-bool isPlainFile(const QFileInfo& info) { return info.isFile() && !info.isSymLink(); }
+// Newest first by keys computed once per item (an item without a time has
+// the key 0, the start of the epoch).
+void sortNewestFirst(StorageItemList* items, const std::vector<qint64>& keys) {
+  std::vector<qsizetype> order(size_t(items->size()));
+  for (size_t i = 0; i < order.size(); ++i) order[i] = qsizetype(i);
+  std::stable_sort(order.begin(), order.end(),
+                   [&keys](qsizetype a, qsizetype b) { return keys[size_t(a)] > keys[size_t(b)]; });
+  StorageItemList sorted;
+  sorted.reserve(items->size());
+  for (const qsizetype i : order) sorted.append(items->at(i));
+  *items = std::move(sorted);
+}
+
+// Runs on a worker: the items of a device folder's listing, ready to show,
+// each path relative to the root. The older listing hides more names, needs
+// every file's status and is sorted newest first.
+StorageItemList deviceItems(const QString& directory, const QString& path, bool olderListing) {
+  const QList<device_tree::FileEntry> files = device_tree::scanFiles(directory);
+  StorageItemList items;
+  std::vector<qint64> keys;
+  items.reserve(files.size());
+  for (const device_tree::FileEntry& file : files) {
+    if (olderListing ? hiddenInOlderListing(file.name) : file.name == QLatin1String(".keep"))
+      continue;
+    if (olderListing && !file.modified)
+      throw Exception(QStringLiteral("Cannot read the status of ") + directory + QLatin1Char('/') +
+                      file.name);
+    auto item = std::make_shared<StorageItem>();
+    item->name = file.name;
+    item->path = path.isEmpty() ? file.name : path + QLatin1Char('/') + file.name;
+    item->updated = file.modified;
+    item->size = file.size;
+    item->hasMetadata = olderListing;
+    items.append(std::move(item));
+    keys.push_back(file.sortKey);
+  }
+  if (olderListing) sortNewestFirst(&items, keys);
+  return items;
+}
+
+// The device listing, scanned on a worker.
+QCoro::Task<StorageItemList> listDeviceItems(QString directory, QString path, bool olderListing) {
+  auto items = std::make_shared<StorageItemList>();
+  std::function<void()> job = [directory, path, olderListing, items] {
+    *items = deviceItems(directory, path, olderListing);
+  };
+  co_await device_tree::onWorker(std::move(job));
+  co_return std::move(*items);
+}
 
 }  // namespace
 
@@ -251,6 +298,7 @@ QCoro::Task<void> DriveProvider::_copyDirRecursively(QString source, QString tar
 QCoro::Task<void> DriveProvider::folderInPatientsDesktop(QString path) {
   QPointer<DriveProvider> self(this);
   const StorageBackend backend = backend_;
+  const quint64 ticket = ++foldersListings_;
   setLoading(true, false);
   try {
     drive_path::checkedOrEmpty(path);
@@ -260,17 +308,15 @@ QCoro::Task<void> DriveProvider::folderInPatientsDesktop(QString path) {
       for (const QString& prefix : level.prefixes) result.append({lastSegment(prefix), prefix});
     } else {
       const QString directory = devicePath(path);
-      device_tree::ensureDir(directory);
-      const QFileInfoList entries = QDir(directory).entryInfoList(
-          QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-      for (const QFileInfo& entry : entries) {
-        if (entry.isSymLink()) continue;
-        const QString name = entry.fileName();
+      const QStringList names = co_await device_tree::listDirs(directory);
+      for (const QString& name : names)
         result.append({name, path.isEmpty() ? name : path + QLatin1Char('/') + name});
-      }
     }
     if (!self) co_return;
-    folders_ = result;
+    if (ticket > foldersShown_) {
+      folders_ = result;
+      foldersShown_ = ticket;
+    }
   } catch (const std::exception& e) {
     log(QStringLiteral("[VEXO][folders] listAll ERROR: ") + describeFailure(e));
     log(QStringLiteral("folderInPatientsDesktop error: ") + describeFailure(e));
@@ -281,6 +327,7 @@ QCoro::Task<void> DriveProvider::folderInPatientsDesktop(QString path) {
 QCoro::Task<void> DriveProvider::filesInFolderDesktop(QString path) {
   QPointer<DriveProvider> self(this);
   const StorageBackend backend = backend_;
+  const quint64 ticket = ++filesListings_;
   setLoading(true, false);
   log(QStringLiteral("DEBUG: filesInFolderDesktop called for folderPath: '%1'").arg(path));
   notify();
@@ -311,26 +358,19 @@ QCoro::Task<void> DriveProvider::filesInFolderDesktop(QString path) {
     } else {
       const QString directory = devicePath(path);
       log(QStringLiteral("DEBUG: filesInFolderDesktop Local Mode. Directory: '%1'").arg(directory));
-      device_tree::ensureDir(directory);
-      const QFileInfoList entries =
-          QDir(directory).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
-      for (const QFileInfo& entry : entries) {
-        if (!isPlainFile(entry) || entry.fileName() == QLatin1String(".keep")) continue;
-        auto item = std::make_shared<StorageItem>();
-        item->name = entry.fileName();
-        item->path = path.isEmpty() ? item->name : path + QLatin1Char('/') + item->name;
-        const QDateTime modified = entry.lastModified();
-        if (modified.isValid()) {
-          item->updated = modified;
-          item->size = entry.size();
-        }
-        result.append(item);
-      }
+      result = co_await listDeviceItems(directory, path, false);
     }
     if (!self) co_return;
-    files_ = result;
-    log(QStringLiteral("DEBUG: filesInFolderDesktop loaded %1 files successfully.")
-            .arg(result.size()));
+    if (ticket > filesShown_) {
+      files_ = result;
+      filesShown_ = ticket;
+      log(QStringLiteral("DEBUG: filesInFolderDesktop loaded %1 files successfully.")
+              .arg(result.size()));
+    } else {
+      log(QStringLiteral("DEBUG: filesInFolderDesktop result for '%1' dropped: a newer listing "
+                         "is shown")
+              .arg(path));
+    }
   } catch (const std::exception& e) {
     log(QStringLiteral("DEBUG: filesInFolderDesktop error: %1\n").arg(describeFailure(e)));
     log(QStringLiteral("filesInFolderDesktop error: ") + describeFailure(e));
@@ -341,6 +381,7 @@ QCoro::Task<void> DriveProvider::filesInFolderDesktop(QString path) {
 QCoro::Task<void> DriveProvider::listFilesInFolder(QString path, bool loadMetadata) {
   QPointer<DriveProvider> self(this);
   const StorageBackend backend = backend_;
+  const quint64 ticket = ++filesListings_;
   setLoading(true, false);
   try {
     drive_path::checkedOrEmpty(path);
@@ -355,38 +396,23 @@ QCoro::Task<void> DriveProvider::listFilesInFolder(QString path, bool loadMetada
         item->path = fullPath;
         result.append(item);
       }
+      // No item has a time before its metadata arrives: sorted newest
+      // first, the listing's order stands.
     } else {
-      const QString directory = devicePath(path);
-      device_tree::ensureDir(directory);
-      const QFileInfoList entries =
-          QDir(directory).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
-      for (const QFileInfo& entry : entries) {
-        if (!isPlainFile(entry) || hiddenInOlderListing(entry.fileName())) continue;
-        const QDateTime modified = entry.lastModified();
-        if (!modified.isValid())
-          throw Exception(QStringLiteral("Cannot read the status of ") + entry.absoluteFilePath());
-        auto item = std::make_shared<StorageItem>();
-        item->name = entry.fileName();
-        item->path = path.isEmpty() ? item->name : path + QLatin1Char('/') + item->name;
-        item->updated = modified;
-        item->size = entry.size();
-        item->hasMetadata = true;
-        result.append(item);
-      }
+      // Sorted newest first on the worker.
+      result = co_await listDeviceItems(devicePath(path), path, true);
     }
-    // Newest first; an item without a time counts as the start of the epoch.
-    const auto timeOf = [](const StorageItemPtr& item) {
-      return item->updated ? item->updated->toMSecsSinceEpoch() : qint64(0);
-    };
-    std::stable_sort(result.begin(), result.end(),
-                     [&timeOf](const StorageItemPtr& a, const StorageItemPtr& b) {
-                       return timeOf(a) > timeOf(b);
-                     });
     if (!self) co_return;
-    files_ = result;
-    notify();
-    if (loadMetadata && backend == StorageBackend::cloud) _loadMetadataForItems(result);
-    log(QStringLiteral("Listed %1 files in %2").arg(result.size()).arg(path));
+    if (ticket > filesShown_) {
+      files_ = result;
+      filesShown_ = ticket;
+      notify();
+      if (loadMetadata && backend == StorageBackend::cloud) _loadMetadataForItems(result);
+      log(QStringLiteral("Listed %1 files in %2").arg(result.size()).arg(path));
+    } else {
+      log(QStringLiteral("listFilesInFolder result for %1 dropped: a newer listing is shown")
+              .arg(path));
+    }
   } catch (const std::exception& e) {
     log(QStringLiteral("listFilesInFolder error: ") + describeFailure(e));
   }

@@ -2,12 +2,18 @@
 // and on the device (a temporary sync folder).
 #include <QCborArray>
 #include <QDir>
+#include <QDirIterator>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QSemaphore>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
 
 #include "drive/drive_fixture.h"
 #include "services/storage/desktop_storage_rest.h"
+#include "services/storage/device_tree.h"
 #include "utils/shared_preferences.h"
 
 using namespace vexo;
@@ -49,6 +55,64 @@ QStringList driveTree(const test::DriveFixture& fx, const DriveProvider& drive,
                       const QString& below) {
   return drive.backend() == StorageBackend::cloud ? fx.cloudTree(below) : fx.deviceTree(below);
 }
+
+// Every entry below `dir` as "path" or "path=content", links shown as links.
+QStringList snapshot(const QString& dir) {
+  QStringList lines;
+  QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    const QFileInfo info(path);
+    QString line = QDir(dir).relativeFilePath(path);
+    if (info.isSymLink())
+      line += QStringLiteral(" -> ") + info.symLinkTarget();
+    else if (info.isFile())
+      line += QLatin1Char('=') + QString::fromUtf8(readFile(path));
+    lines.append(line);
+  }
+  lines.sort();
+  return lines;
+}
+
+// Awaits `task` and says when it has ended, so that a test can do other
+// things while it runs.
+QCoro::Task<void> markEnd(QCoro::Task<void> task, bool* ended, QString* failure) {
+  try {
+    co_await std::move(task);
+  } catch (const std::exception& e) {
+    *failure = describeFailure(e);
+  }
+  *ended = true;
+}
+
+// Holds the first worker job of the drive until released; later jobs run
+// freely. Says on which thread the held job ran.
+class WorkerGate {
+ public:
+  WorkerGate() {
+    device_tree::setWorkerHook([this] {
+      if (held_.exchange(true)) return;
+      thread_ = QThread::currentThread();
+      entered_ = true;
+      // A job on the UI thread would wait here for good: give up instead.
+      released_.tryAcquire(1, 30000);
+    });
+  }
+  ~WorkerGate() {
+    release();
+    device_tree::setWorkerHook({});
+  }
+  bool entered() const { return entered_; }
+  QThread* thread() const { return thread_; }
+  void release() { released_.release(); }
+
+ private:
+  std::atomic<bool> held_{false};
+  std::atomic<bool> entered_{false};
+  std::atomic<QThread*> thread_{nullptr};
+  QSemaphore released_;
+};
 
 void bothBackends() {
   QTest::addColumn<StorageBackend>("backend");
@@ -113,8 +177,8 @@ class DriveFoldersTest : public QObject {
     QCOMPARE(marker.value("size").toString(), QStringLiteral("0"));
     QCOMPARE(marker.value("contentType").toString(), QStringLiteral("text/plain"));
     // A folder made in the folder dialog: one zero byte; the parent may
-    // come with slashes around it.
-    test::await(drive->createFolder(QDateTime::currentDateTime(), QStringLiteral("/12/Ann/"),
+    // come with a trailing slash.
+    test::await(drive->createFolder(QDateTime::currentDateTime(), QStringLiteral("12/Ann/"),
                                     QStringLiteral("#112233"), QStringLiteral("Scans")));
     QCOMPARE(fx->storage.objectBytes(QStringLiteral("12/Ann/Scans/.keep")), QByteArray(1, '\0'));
     test::await(drive->createDoctorFolderInFirebase(QStringLiteral("12")));
@@ -197,6 +261,197 @@ class DriveFoldersTest : public QObject {
     QCOMPARE(readFile(sentinel), QByteArray("keep"));
     QCOMPARE(QDir(fx->scratch.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList({"outside"}));
+  }
+
+  // A full path where a drive path is expected is refused, not made
+  // relative.
+  void absoluteParentIsRefused_data() {
+    QTest::addColumn<StorageBackend>("backend");
+    QTest::addColumn<QString>("parent");
+    for (const auto& [label, backend] :
+         {std::pair{"cloud", StorageBackend::cloud}, std::pair{"device", StorageBackend::device}}) {
+      for (const char* parent : {"/12/Ann", "/12/Ann/", "\\12\\Ann", "C:/12/Ann"})
+        QTest::newRow(qPrintable(
+            QStringLiteral("%1 %2").arg(QString::fromLatin1(label), QString::fromLatin1(parent))))
+            << backend << QString::fromLatin1(parent);
+    }
+  }
+  void absoluteParentIsRefused() {
+    QFETCH(StorageBackend, backend);
+    QFETCH(QString, parent);
+    useBackend(backend);
+    const QString failure = failureOf(drive->createFolder(
+        QDateTime::currentDateTime(), parent, QStringLiteral("#112233"), QStringLiteral("Scans")));
+    QCOMPARE(failure, QStringLiteral("Exception: Invalid path: \"%1\"").arg(parent));
+    QCOMPARE(tree(QString()), QStringList());
+    QVERIFY(!drive->isLoading());
+  }
+
+  // A link planted at the last component of a file that the drive writes
+  // or reads: the operation is refused, the link stays as it is, and
+  // nothing outside the root is created or changed.
+  void linksAtTheLastComponentAreNotFollowed_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("target");
+    for (const char* operation :
+         {"upload", "createFolder", "updateFolder", "updatePatients", "createPatients"})
+      for (const char* target : {"file", "dangling", "folder"})
+        QTest::newRow(
+            qPrintable(QStringLiteral("%1 to %2")
+                           .arg(QString::fromLatin1(operation), QString::fromLatin1(target))))
+            << QString::fromLatin1(operation) << QString::fromLatin1(target);
+  }
+  void linksAtTheLastComponentAreNotFollowed() {
+    QFETCH(QString, operation);
+    QFETCH(QString, target);
+    useBackend(StorageBackend::device);
+    const QString outside = fx->scratch.filePath(QStringLiteral("outside"));
+    writeFile(outside + QStringLiteral("/file.txt"), "[\"outside\"]");
+    writeFile(outside + QStringLiteral("/folder/inner.txt"), "inner");
+    const QString pointsTo = outside + (target == QLatin1String("file")       ? "/file.txt"
+                                        : target == QLatin1String("dangling") ? "/missing.txt"
+                                                                              : "/folder");
+    const QString ann = QDir::cleanPath(fx->root()) + QStringLiteral("/12/Ann");
+    const QString scans = ann + QStringLiteral("/Scans");
+    writeFile(scans + QStringLiteral("/.keep"), QByteArray());
+    writeFile(ann + QStringLiteral("/.keep"), QByteArray());
+    const QString link =
+        operation == QLatin1String("upload")           ? ann + QStringLiteral("/x.pdf")
+        : operation == QLatin1String("updatePatients") ? ann + QStringLiteral("/.meta.json")
+        : operation == QLatin1String("createPatients") ? ann + QStringLiteral("/.keep")
+                                                       : scans + QStringLiteral("/.meta.json");
+    QFile::remove(link);
+    QVERIFY(QFile::link(pointsTo, link));
+    const QStringList before = snapshot(outside);
+
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString color = QStringLiteral("#112233");
+    QString failure;
+    if (operation == QLatin1String("upload")) {
+      test::LogCapture log;
+      drive->enqueueLocalFileForUpload(QStringLiteral("12/Ann"), QStringLiteral("x.pdf"),
+                                       fx->localFile("x.pdf", "PDF"));
+      QTRY_VERIFY(!log.lines().filter(QStringLiteral("Upload failed for x.pdf: ")).isEmpty());
+      failure = log.lines().filter(QStringLiteral("Upload failed for x.pdf: ")).first();
+      failure.remove(QStringLiteral("Upload failed for x.pdf: "));
+    } else if (operation == QLatin1String("createFolder")) {
+      failure = failureOf(
+          drive->createFolder(now, QStringLiteral("12/Ann"), color, QStringLiteral("Scans")));
+    } else if (operation == QLatin1String("updateFolder")) {
+      failure = failureOf(
+          drive->updateFolder(now, QStringLiteral("12/Ann/Scans"), color, QStringLiteral("Scans")));
+    } else if (operation == QLatin1String("updatePatients")) {
+      failure = failureOf(drive->updatePatients(QStringLiteral("Flu"), QStringLiteral("12/Ann"),
+                                                QStringLiteral("Ann")));
+    } else {
+      failure = failureOf(drive->createPatients(QStringLiteral("12"), QStringLiteral("Ann")));
+    }
+    QCOMPARE(failure, QStringLiteral("Exception: Invalid path: \"%1\"").arg(link));
+    QCOMPARE(snapshot(outside), before);
+    QCOMPARE(QFileInfo(link).symLinkTarget(), pointsTo);
+    QVERIFY(!drive->isLoading());
+  }
+
+  // Deletes, moves and listings of the device tree run on a worker: the
+  // event loop keeps turning while they are held, and the result arrives
+  // once they are let go.
+  void deviceTreeWorkLeavesTheEventLoopFree_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("delete record") << "deletePatients" << QStringList{"Bob/b.txt=B"};
+    QTest::newRow("move record") << "renamePatientFolder"
+                                 << QStringList{"Bob/b.txt=B", "Eve/.keep", "Eve/Scans/a.txt=A"};
+    QTest::newRow("move folder") << "updateFolder"
+                                 << QStringList{"Ann/Labs/.keep", "Ann/Labs/.meta.json",
+                                                "Ann/Labs/a.txt=A", "Bob/b.txt=B"};
+    QTest::newRow("delete folder") << "deleteFolder" << QStringList{"Bob/b.txt=B"};
+    QTest::newRow("list files") << "filesInFolderDesktop"
+                                << QStringList{"Ann/Scans/a.txt=A", "Bob/b.txt=B"};
+    QTest::newRow("list folders") << "folderInPatientsDesktop"
+                                  << QStringList{"Ann/Scans/a.txt=A", "Bob/b.txt=B"};
+  }
+  void deviceTreeWorkLeavesTheEventLoopFree() {
+    QFETCH(QString, operation);
+    QFETCH(QStringList, expected);
+    useBackend(StorageBackend::device);
+    seed(QStringLiteral("12/Ann/Scans/a.txt"), "A");
+    seed(QStringLiteral("12/Bob/b.txt"), "B");
+    drive->updatePage(1, QStringLiteral("12"));
+    WorkerGate gate;
+    QCoro::Task<void> task = [&]() -> QCoro::Task<void> {
+      const QDateTime now = QDateTime::currentDateTime();
+      if (operation == QLatin1String("deletePatients"))
+        return drive->deletePatients(QStringLiteral("12/Ann"));
+      if (operation == QLatin1String("renamePatientFolder"))
+        return drive->renamePatientFolder(true, QStringLiteral("12/Eve"), QStringLiteral("12/Ann"));
+      if (operation == QLatin1String("updateFolder"))
+        return drive->updateFolder(now, QStringLiteral("12/Ann/Scans"), QString(),
+                                   QStringLiteral("Labs"));
+      if (operation == QLatin1String("deleteFolder"))
+        return drive->deleteFolder(QStringLiteral("12/Ann"));
+      if (operation == QLatin1String("filesInFolderDesktop"))
+        return drive->filesInFolderDesktop(QStringLiteral("12/Ann/Scans"));
+      return drive->folderInPatientsDesktop(QStringLiteral("12"));
+    }();
+    bool ended = false;
+    QString failure;
+    markEnd(std::move(task), &ended, &failure);
+    QTRY_VERIFY(gate.entered());
+    QVERIFY(gate.thread() != QThread::currentThread());
+    // The UI thread is free while the job is held.
+    bool ticked = false;
+    QTimer::singleShot(0, [&ticked] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    QVERIFY(!ended);
+    gate.release();
+    QTRY_VERIFY(ended);
+    QCOMPARE(failure, QString());
+    QCOMPARE(tree(), expected);
+    if (operation == QLatin1String("filesInFolderDesktop")) {
+      QVERIFY(drive->files());
+      QCOMPARE(drive->files()->size(), 1);
+      QCOMPARE(drive->files()->first()->path, QStringLiteral("12/Ann/Scans/a.txt"));
+    }
+    if (operation == QLatin1String("folderInPatientsDesktop")) {
+      QVERIFY(drive->folders());
+      QStringList paths;
+      for (const StorageFolder& folder : *drive->folders()) paths.append(folder.path);
+      paths.sort();
+      QCOMPARE(paths, QStringList({"12/Ann", "12/Bob"}));
+    }
+    QVERIFY(!drive->isLoading());
+  }
+
+  // Listings may end out of order: a result that ends after a newer one
+  // does not replace it.
+  void lateListingDoesNotReplaceANewerOne() {
+    useBackend(StorageBackend::device);
+    seed(QStringLiteral("12/Ann/a.txt"), "A");
+    seed(QStringLiteral("12/Bob/b.txt"), "B");
+    seed(QStringLiteral("12/Bob/Labs/l.txt"), "L");
+    WorkerGate gate;
+    bool oldEnded = false;
+    QString failure;
+    markEnd(drive->filesInFolderDesktop(QStringLiteral("12/Ann")), &oldEnded, &failure);
+    QTRY_VERIFY(gate.entered());
+    test::await(drive->listFilesInFolder(QStringLiteral("12/Bob")));
+    QCOMPARE(drive->files()->first()->path, QStringLiteral("12/Bob/b.txt"));
+    gate.release();
+    QTRY_VERIFY(oldEnded);
+    QCOMPARE(drive->files()->size(), 1);
+    QCOMPARE(drive->files()->first()->path, QStringLiteral("12/Bob/b.txt"));
+
+    // The same for the folder listing.
+    WorkerGate folderGate;
+    oldEnded = false;
+    markEnd(drive->folderInPatientsDesktop(QStringLiteral("12/Ann")), &oldEnded, &failure);
+    QTRY_VERIFY(folderGate.entered());
+    test::await(drive->folderInPatientsDesktop(QStringLiteral("12/Bob")));
+    folderGate.release();
+    QTRY_VERIFY(oldEnded);
+    QCOMPARE(drive->folders()->size(), 1);
+    QCOMPARE(drive->folders()->first().path, QStringLiteral("12/Bob/Labs"));
+    QCOMPARE(failure, QString());
   }
 
   // The rename dialog hands back the old name when nothing was typed.

@@ -510,6 +510,61 @@ class HomeLogicTest : public QObject {
         1);
   }
 
+  // A record file that cannot be opened is no corrupt file: it is left as it
+  // is (not moved aside, not replaced) and the records come from the folders.
+  void recordFileThatCannotBeOpenedIsLeftAlone() {
+    QTemporaryDir root;
+    const QString file = root.filePath("patients_data.json");
+    QVERIFY(QDir().mkpath(file));  // opening it for reading fails
+    writeFile(file + "/inside.txt", "kept");
+    QVERIFY(QDir().mkpath(root.filePath("Ann-3")));
+    QStringList log;
+    const auto data = sync_folder::readFolders(root.path(), &log);
+    QVERIFY(data);
+    QCOMPARE(names(data->records), (QStringList{"Ann", "patients_data.json"}));
+    QVERIFY(QFileInfo(file).isDir());
+    QCOMPARE(readFile(file + "/inside.txt"), QByteArray("kept"));
+    QCOMPARE(QDir(root.path()).entryList({"*.bak-*"}, QDir::AllEntries).size(), 0);
+    QVERIFY(log.filter("auto-healing").isEmpty());
+    QCOMPARE(log.filter("Error in _readFolders: Exception: Cannot read " + file).size(), 1);
+  }
+
+  // A link in the record file's place, whatever it points to, is neither
+  // read, written nor replaced, and nothing outside the folder changes.
+  void recordFileBehindALinkIsLeftAlone_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QStringList>("records");
+    QTest::newRow("file outside") << "records.json" << QStringList{"Ann"};
+    QTest::newRow("dangling") << "missing.json" << QStringList{"Ann"};
+    // (Links to folders count as record folders.)
+    QTest::newRow("folder outside") << "folder" << QStringList{"Ann", "patients_data.json"};
+  }
+  void recordFileBehindALinkIsLeftAlone() {
+    QFETCH(QString, target);
+    QFETCH(QStringList, records);
+    QTemporaryDir root;
+    QTemporaryDir outside;
+    writeFile(outside.filePath("records.json"), R"([{"id": 7, "name_of_patient": "Outsider"}])");
+    QVERIFY(QDir().mkpath(outside.filePath("folder")));
+    const QString link = root.filePath("patients_data.json");
+    QVERIFY(QFile::link(outside.filePath(target), link));
+    QVERIFY(QDir().mkpath(root.filePath("Ann-3")));
+    const QStringList outsideBefore =
+        QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    QStringList log;
+    const auto data = sync_folder::readFolders(root.path(), &log);
+    QVERIFY(data);
+    QCOMPARE(names(data->records), records);
+    QCOMPARE(QFileInfo(link).symLinkTarget(), outside.filePath(target));
+    QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+             outsideBefore);
+    QCOMPARE(readFile(outside.filePath("records.json")),
+             QByteArray(R"([{"id": 7, "name_of_patient": "Outsider"}])"));
+    QVERIFY(QDir(outside.filePath("folder")).isEmpty());
+    QCOMPARE(QDir(root.path()).entryList({"*.bak-*"}, QDir::AllEntries | QDir::System).size(), 0);
+    QCOMPARE(log.filter("Error in _readFolders: Exception: Invalid path: ").size(), 1);
+  }
+
   void recordsOfTheFileMeetTheirFolders() {
     QTemporaryDir root;
     writeFile(root.filePath("patients_data.json"), R"([

@@ -134,7 +134,7 @@ class DriveDialogsTest : public QObject {
   void createFolderOnDevice() {
     goOffline();
     auto* dialog = show(new CreateFolder(*drive_, QStringLiteral("Create New Folder"),
-                                         FolderType::Create, QStringLiteral("/7/John/")));
+                                         FolderType::Create, QStringLiteral("7/John/")));
     QCOMPARE(dialog->selectedColor().value_or(QString()), global_colors::folderColor().first());
     QCOMPARE(dialog->dateText(), today());
     QCOMPARE(dialog->submitButton()->text(), QStringLiteral("Create"));

@@ -26,7 +26,7 @@ bool validSegment(const QString& segment) {
 }
 
 // A link or, on Windows, a junction: never followed by a delete.
-bool isLink(const QFileInfo& info) {
+bool isLinkInfo(const QFileInfo& info) {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 2, 0)
   return info.isSymLink() || info.isJunction();
 #else
@@ -37,7 +37,7 @@ bool isLink(const QFileInfo& info) {
 // Whether something (a link included, even a dangling one) is at `path`.
 bool present(const QString& path) {
   const QFileInfo info(path);
-  return info.exists() || isLink(info);
+  return info.exists() || isLinkInfo(info);
 }
 
 QString realPath(const QString& path) { return QFileInfo(path).canonicalFilePath(); }
@@ -127,6 +127,12 @@ bool isInside(const QString& root, const QString& path) {
   return within(realRoot, realPath(probe));
 }
 
+bool isLink(const QString& fullPath) { return isLinkInfo(QFileInfo(fullPath)); }
+
+void checkNotLink(const QString& fullPath) {
+  if (isLink(fullPath)) refusePath(fullPath);
+}
+
 bool removeTree(const QString& fullPath, QString* error) {
   const QFileInfo info(fullPath);
   if (!present(fullPath)) return true;
@@ -134,7 +140,7 @@ bool removeTree(const QString& fullPath, QString* error) {
     if (error) *error = what;
     return false;
   };
-  if (isLink(info)) {
+  if (isLinkInfo(info)) {
     // Remove the link itself: a file link with remove(), a directory link
     // or junction on Windows with rmdir().
     if (QFile::remove(fullPath) || QDir().rmdir(fullPath)) return true;

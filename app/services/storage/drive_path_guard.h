@@ -49,6 +49,14 @@ QString resolveInside(const QString& root, const QString& relative, bool keepFin
 // Whether `path` is `root` or lies below it, both as real paths.
 bool isInside(const QString& root, const QString& path);
 
+// Whether the entry itself is a symbolic link or, on Windows, a junction
+// (a dangling link included).
+bool isLink(const QString& fullPath);
+// Throws "Invalid path: " and the quoted path when the last component of
+// `fullPath` is a link: a file of the tree is never read or written
+// through one, whatever it points to.
+void checkNotLink(const QString& fullPath);
+
 // Removes a file, a link or a whole directory tree. A link (or a junction)
 // is removed itself and never followed into its target. Returns false with
 // `error` set when something could not be removed; a missing path is no

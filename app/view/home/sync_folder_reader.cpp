@@ -5,12 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include "model/decoding_failure.h"
 #include "model/json.h"
 #include "model/use_case.h"
+#include "services/storage/device_tree.h"
+#include "services/storage/drive_path_guard.h"
 #include "utils/exception.h"
 
 namespace vexo::sync_folder {
@@ -32,16 +33,18 @@ QStringList listFolders(const QString& root) {
 
 QString lastSegment(const QString& path) { return QFileInfo(path).fileName(); }
 
-// Writes `text` whole or not at all.
+// Writes `text` whole or not at all, never through a link.
 bool writeWhole(const QString& path, const QByteArray& text) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  file.write(text);
-  return file.commit();
+  try {
+    device_tree::writeWhole(path, text);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
-// Moves a record file that cannot be read out of the way, then writes "[]" in
-// its place. Nothing is replaced when the move fails.
+// Moves a record file that does not decode out of the way, then writes "[]"
+// in its place. Nothing is replaced when the move fails.
 void healPatientsFile(const QString& path, QStringList* log) {
   QString aside = path + QStringLiteral(".bak-") +
                   QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
@@ -55,17 +58,28 @@ void healPatientsFile(const QString& path, QStringList* log) {
   writeWhole(path, QByteArrayLiteral("[]"));  // a failure is ignored
 }
 
+// The whole record file. A file that cannot be opened or read (locked, no
+// permission, a link) throws: it is not a corrupt file and stays as it is.
+QByteArray readWhole(const QString& path) {
+  const auto cannotRead = [&path](const QString& why) {
+    return Exception(QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + why);
+  };
+  if (drive_path::isLink(path)) throw cannotRead(QStringLiteral("it is a link"));
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) throw cannotRead(file.errorString());
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) throw cannotRead(file.errorString());
+  return bytes;
+}
+
 // Step 5: the records of the file.
 QList<Record> readPatientsFile(const QString& path, QStringList* log) {
   QList<Record> records;
-  if (!QFileInfo::exists(path)) return records;
+  if (!QFileInfo::exists(path) && !drive_path::isLink(path)) return records;
+  // Outside the repair below: only a file that was read and does not decode
+  // is repaired.
+  QByteArray bytes = readWhole(path);
   try {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-      throw Exception(QStringLiteral("Cannot read ") + path + QStringLiteral(": ") +
-                      file.errorString());
-    QByteArray bytes = file.readAll();
-    file.close();
     // A byte-order mark in front of the text is no part of it.
     if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
     if (bytes.isEmpty()) return records;
@@ -221,6 +235,9 @@ bool folderMatchesRecord(const QString& folderName, const Record& record) {
 QString _localPatientsFile(const QString& root, QStringList* logLines) {
   if (root.isEmpty()) throw Exception(QStringLiteral("No sync folder configured"));
   const QString path = QDir(root).filePath(QString::fromLatin1(kPatientsFileName));
+  // A link in its place, even one that leads nowhere, is neither followed
+  // nor replaced.
+  drive_path::checkNotLink(path);
   if (!QFileInfo::exists(path)) {
     if (!writeWhole(path, QByteArrayLiteral("[]")))
       throw Exception(QStringLiteral("Cannot create ") + path);

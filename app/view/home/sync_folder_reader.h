@@ -61,12 +61,16 @@ struct OfflineData {
 };
 
 // The file "patients_data.json" in `root`, created holding "[]" when missing.
-// Throws "No sync folder configured" for an empty root.
+// Throws "No sync folder configured" for an empty root, and "Invalid path: "
+// when a link stands in the file's place (it is never followed).
 QString _localPatientsFile(const QString& root, QStringList* logLines = nullptr);
 
 // Reads `root` (`_readFolders` steps 2 to 9). None when the root folder does
-// not exist, or when nothing in it can be listed: nothing changes then. The
-// lines for the developer log are appended to `log`.
+// not exist, or when nothing in it can be listed: nothing changes then. A
+// record file that was read and does not decode is moved aside and replaced
+// by "[]"; one that cannot be opened or read is left as it is, and the
+// records come from the folder names alone. The lines for the developer log
+// are appended to `log`.
 std::optional<OfflineData> readFolders(const QString& root, QStringList* log = nullptr);
 
 // The folder that a tapped card opens: the first of `folderPaths` whose name

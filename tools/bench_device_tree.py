@@ -1,0 +1,54 @@
+#!/usr/bin/python3
+"""The UI event loop's longest pause while the drive works on a device tree.
+
+Builds the benchmark program (release, no sanitizers) unless --build-dir
+points at a build that is configured already, then runs it: listings of a
+folder of --listing files, the delete of a record folder of --tree files and
+the move of one of --move files. Prints one line per step and exits
+non-zero when any step paused the event loop for --limit ms or more.
+
+    tools/bench_device_tree.py [--listing 10000] [--tree 20000] [--move 2000]
+                               [--limit 100] [--build-dir build-bench]
+"""
+import argparse
+import json
+import os
+import subprocess
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--listing", type=int, default=10000)
+    parser.add_argument("--tree", type=int, default=20000)
+    parser.add_argument("--move", type=int, default=2000)
+    parser.add_argument("--limit", type=float, default=100.0, help="longest pause allowed, ms")
+    parser.add_argument("--build-dir", default=os.path.join(ROOT, "build-bench"))
+    args = parser.parse_args()
+
+    build = args.build_dir
+    if not os.path.exists(os.path.join(build, "build.ninja")):
+        subprocess.run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja",
+                        "-DCMAKE_BUILD_TYPE=Release", "-DVEXO_SANITIZE=OFF"],
+                       check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["ninja", "-C", build, "bench_device_tree"], check=True,
+                   stdout=subprocess.DEVNULL)
+    program = os.path.join(build, "tools", "bench_device_tree")
+    run = subprocess.run([program, "--listing", str(args.listing), "--tree", str(args.tree),
+                          "--move", str(args.move)],
+                         check=True, capture_output=True, text=True)
+    worst = 0.0
+    for line in run.stdout.splitlines():
+        if not line.startswith("bench "):
+            continue  # the app's own log
+        step = json.loads(line[len("bench "):])
+        worst = max(worst, step["longest_gap_ms"])
+        print("%-28s %6d files  %7.2f s  longest pause %8.1f ms"
+              % (step["step"], step["files"], step["seconds"], step["longest_gap_ms"]))
+    return 0 if worst < args.limit else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
