@@ -11,6 +11,7 @@
 #                                                      (VEXO_COPY_BENCH_MIB for another size)
 #   screenshots:  offline_screenshots                  -> $VEXO_SCREENSHOT_DIR or ./offline-shots
 #                 main_view_screenshots                -> $VEXO_HOME_SHOTS or ./home-shots
+#                 account_screenshots                  -> $VEXO_SCREENSHOT_DIR (account screens, controls)
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build-test}

@@ -1,6 +1,6 @@
 // Draws the account screens and the shared controls into the folder named by
 // VEXO_SCREENSHOT_DIR, for a look by eye. Run it through
-// tools/account_screenshots.sh; it is not part of the test suites.
+// tools/run_manual.sh; it is not part of the test suites.
 #include <ui_engine/ui_app.h>
 
 #include <QCoro/QCoroTimer>
