@@ -82,6 +82,8 @@ class Object {
 
   // Appends `key`, or replaces its value in place when it is already there.
   void insert(const QString& key, Value value);
+  // Room for `count` keys without growing.
+  void reserve(qsizetype count);
   bool contains(const QString& key) const { return find(key) != nullptr; }
   // The value of `key`, or nullptr when the key is missing.
   const Value* find(const QString& key) const;
@@ -95,18 +97,35 @@ class Object {
   bool operator==(const Object& other) const;
 
  private:
+  // Small objects are searched in order; from this size on a key index keeps
+  // inserting and finding constant-time.
+  static constexpr int kIndexFrom = 16;
+  qsizetype indexOf(const QString& key) const;
+  // The index slot of `key`: the one holding it, or the free one where it goes.
+  size_t slotOf(const QString& key) const;
+  void rebuildIndex(size_t slotCount);
+
   std::vector<Entry> entries_;
+  // Open addressing over the keys' hashes: a position plus one, 0 when free;
+  // a power of two in size, at most half full. Empty below kIndexFrom.
+  std::vector<qsizetype> index_;
 };
 
-// Parses UTF-8 JSON text (RFC 8259; nesting limited to 512 levels).
-// Throws DecodingFailure when the text is not JSON.
+// Parses UTF-8 JSON text (RFC 8259; nesting limited to 512 levels) in time
+// linear in its length. Throws DecodingFailure when the text is not JSON.
 Value parse(const QByteArray& utf8);
 
 // Compact JSON text, keys in their order, non-ASCII characters as UTF-8.
 QByteArray write(const Value& value);
 
-// Like write(), but the value of every key named "token", "password" or
-// "id_token", at any depth, is written as "***". For log lines.
+// Whether a key (or a header or query name) can hold a secret: any name with
+// "token", "password", "secret", "authoriz", "cookie", "credential",
+// "signature" or "session" in it, "auth", or one that ends in "key" or "keys"
+// ("apiKey", "private_key", "X-Api-Key"); letter case, "_" and "-" aside.
+bool isSecretKey(QStringView name);
+
+// Like write(), but the value of every key that isSecretKey(), at any depth,
+// is written as "***". For log lines.
 QByteArray writeRedacted(const Value& value);
 
 }  // namespace vexo::json
