@@ -95,11 +95,17 @@ Object::Object(std::initializer_list<Entry> entries) {
   for (const Entry& e : entries) insert(e.first, e.second);
 }
 
-size_t Object::slotOf(const QString& key) const {
+size_t Object::hashOf(const QString& key) {
+  return qHash(key, QHashSeed::globalSeed()) & 0xffffffffu;
+}
+
+size_t Object::slotOf(const QString& key, size_t hash) const {
   const size_t mask = index_.size() - 1;
-  size_t i = qHash(key, QHashSeed::globalSeed()) & mask;
-  while (const qsizetype slot = index_[i]) {
-    if (entries_[size_t(slot - 1)].first == key) return i;
+  const quint64 tag = quint64(hash) << 32;
+  size_t i = hash & mask;
+  while (const quint64 slot = index_[i]) {
+    if ((slot & ~quint64(0xffffffffu)) == tag && entries_[size_t(positionIn(slot))].first == key)
+      return i;
     i = (i + 1) & mask;
   }
   return i;
@@ -109,28 +115,33 @@ void Object::rebuildIndex(size_t slotCount) {
   index_.assign(slotCount, 0);
   const size_t mask = slotCount - 1;
   for (size_t at = 0; at < entries_.size(); ++at) {
-    size_t i = qHash(entries_[at].first, QHashSeed::globalSeed()) & mask;
+    const size_t hash = hashOf(entries_[at].first);
+    size_t i = hash & mask;
     while (index_[i]) i = (i + 1) & mask;
-    index_[i] = qsizetype(at + 1);
+    index_[i] = slotValue(hash, at);
   }
 }
 
 qsizetype Object::indexOf(const QString& key) const {
-  if (!index_.empty()) return index_[slotOf(key)] - 1;
+  if (!index_.empty()) {
+    const quint64 slot = index_[slotOf(key, hashOf(key))];
+    return slot ? positionIn(slot) : -1;
+  }
   for (qsizetype i = 0; i < qsizetype(entries_.size()); ++i)
     if (entries_[size_t(i)].first == key) return i;
   return -1;
 }
 
-void Object::insert(const QString& key, Value value) {
+void Object::insert(QString key, Value value) {
   if (!index_.empty()) {
-    const size_t i = slotOf(key);
-    if (const qsizetype slot = index_[i]) {
-      entries_[size_t(slot - 1)].second = std::move(value);
+    const size_t hash = hashOf(key);
+    const size_t i = slotOf(key, hash);
+    if (const quint64 slot = index_[i]) {
+      entries_[size_t(positionIn(slot))].second = std::move(value);
       return;
     }
-    entries_.emplace_back(key, std::move(value));
-    index_[i] = qsizetype(entries_.size());
+    entries_.emplace_back(std::move(key), std::move(value));
+    index_[i] = slotValue(hash, entries_.size() - 1);
     if (entries_.size() * 2 > index_.size()) rebuildIndex(index_.size() * 2);
     return;
   }
@@ -139,8 +150,37 @@ void Object::insert(const QString& key, Value value) {
     entries_[size_t(at)].second = std::move(value);
     return;
   }
-  entries_.emplace_back(key, std::move(value));
+  entries_.emplace_back(std::move(key), std::move(value));
   if (entries_.size() >= size_t(kIndexFrom)) rebuildIndex(size_t(kIndexFrom) * 4);
+}
+
+Object Object::fromEntries(std::vector<Entry>&& entries) {
+  Object o;
+  if (entries.size() < size_t(kIndexFrom)) {
+    o.reserve(qsizetype(entries.size()));
+    for (Entry& e : entries) o.insert(std::move(e.first), std::move(e.second));
+    entries.clear();
+    return o;
+  }
+  // Compacted in place: each key keeps its first position and its last value.
+  o.entries_ = std::move(entries);
+  entries.clear();
+  size_t slotCount = size_t(kIndexFrom) * 4;
+  while (slotCount < o.entries_.size() * 2) slotCount *= 2;
+  o.index_.assign(slotCount, 0);
+  size_t kept = 0;
+  for (size_t read = 0; read < o.entries_.size(); ++read) {
+    const size_t hash = hashOf(o.entries_[read].first);
+    const size_t i = o.slotOf(o.entries_[read].first, hash);
+    if (const quint64 slot = o.index_[i]) {
+      o.entries_[size_t(positionIn(slot))].second = std::move(o.entries_[read].second);
+      continue;
+    }
+    if (kept != read) o.entries_[kept] = std::move(o.entries_[read]);
+    o.index_[i] = slotValue(hash, kept++);
+  }
+  o.entries_.resize(kept);
+  return o;
 }
 
 void Object::reserve(qsizetype count) {
@@ -293,10 +333,12 @@ class Parser {
       }
       fail("expected ',' or '}'");
     }
+    // A large outermost object takes the gathered members' storage whole.
+    if (base == 0 && members_.size() >= 64) return Value(Object::fromEntries(std::move(members_)));
     Object o;
     o.reserve(qsizetype(members_.size() - base));
     for (size_t i = base; i < members_.size(); ++i)
-      o.insert(members_[i].first, std::move(members_[i].second));
+      o.insert(std::move(members_[i].first), std::move(members_[i].second));
     members_.resize(base);
     return Value(std::move(o));
   }

@@ -1038,11 +1038,15 @@ void ApiClientTest::redirectsStayWithinTheOrigin() {
   HttpStandIn first, other;
   ScriptedReply away = ScriptedReply::json("", status);
   away.headers.insert("Location", other.origin() + "/steal");
-  first.script(method, "/away", away);
   ScriptedReply near = ScriptedReply::json("", status);
   near.headers.insert("Location", "/target");
+  ScriptedReply target = ScriptedReply::json(R"({"ok":true})");
+  // Types the stand-in does not compress: Qt 6.4 crashes decoding a
+  // compressed body it reached through a redirect.
+  target.contentType = near.contentType = away.contentType = "application/octet-stream";
+  first.script(method, "/target", target);
   first.script(method, "/near", near);
-  first.script(method, "/target", ScriptedReply::json(R"({"ok":true})"));
+  first.script(method, "/away", away);
   other.setFallback([](const auto&) { return ScriptedReply::json(R"({"stolen":true})"); });
 
   auto fetch = [&](const QString& path) {
