@@ -13,16 +13,14 @@
 #include "services/platform/cloud_auth.h"
 #include "utils/app_settings.h"
 #include "utils/exception.h"
+#include "utils/secure_origin.h"
 #include "utils/trusted_network.h"
 
 namespace vexo::realtime_database {
 
 namespace {
 
-TrustedNetworkAccessManager& accessManager() {
-  static TrustedNetworkAccessManager* manager = new TrustedNetworkAccessManager;
-  return *manager;
-}
+TrustedNetworkAccessManager& accessManager() { return *appNetworkManager(); }
 
 }  // namespace
 
@@ -45,6 +43,10 @@ QCoro::Task<QJsonValue> readNode(QString path) {
   QUrl url(base);
   if (!url.isValid() || url.scheme().isEmpty())
     throw Exception(QStringLiteral("Realtime database URL is not valid"));
+  // The read carries the user's ID token.
+  const QString insecure =
+      secure_origin::problem(url, QString::fromLatin1(settings_keys::kDatabaseUrl));
+  if (!insecure.isEmpty()) throw Exception(insecure);
 
   const QString token = co_await CloudAuth::idToken();
   if (token.isEmpty()) throw Exception(QStringLiteral("No signed-in user"));
@@ -58,8 +60,9 @@ QCoro::Task<QJsonValue> readNode(QString path) {
   url.setQuery(query);
 
   QNetworkRequest request(url);
+  // A redirect to another origin is not followed: the URL carries the token.
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                       QNetworkRequest::NoLessSafeRedirectPolicy);
+                       QNetworkRequest::SameOriginRedirectPolicy);
   std::unique_ptr<QNetworkReply> reply(accessManager().get(request));
   bool timedOut = false;
   QTimer deadline;

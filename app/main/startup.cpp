@@ -19,6 +19,7 @@
 #include "utils/assets.h"
 #include "utils/exception.h"
 #include "utils/log.h"
+#include "utils/secure_origin.h"
 #include "utils/shared_preferences.h"
 #include "utils/trusted_network.h"
 
@@ -72,6 +73,11 @@ QCoro::Task<void> main() {
   // 8. The backend client; building it loads the stored token.
   const QString baseUrl =
       resolveApiBaseUrl(AppSettings::instance().value(settings_keys::kBackendBaseUrl));
+  // The client carries the server token: it refuses every request to an
+  // address that is neither https nor this machine; say why at once.
+  const QString insecure =
+      secure_origin::problem(QUrl(baseUrl), QString::fromLatin1(settings_keys::kBackendBaseUrl));
+  if (!insecure.isEmpty()) log(QStringLiteral("[VEXO][startup] error: ") + insecure);
   NetworkManager* manager = co_await networking::getAuthNetworkManager(baseUrl);
   // 9. The root.
   fonts.waitForFinished();

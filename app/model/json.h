@@ -81,7 +81,13 @@ class Object {
   Object(std::initializer_list<Entry> entries);
 
   // Appends `key`, or replaces its value in place when it is already there.
-  void insert(const QString& key, Value value);
+  void insert(QString key, Value value);
+  // Room for `count` keys without growing.
+  void reserve(qsizetype count);
+  // The object of `entries` in their order, where a later duplicate key
+  // replaces the earlier one's value in place (as insert() does); takes the
+  // vector's storage as it is.
+  static Object fromEntries(std::vector<Entry>&& entries);
   bool contains(const QString& key) const { return find(key) != nullptr; }
   // The value of `key`, or nullptr when the key is missing.
   const Value* find(const QString& key) const;
@@ -95,18 +101,42 @@ class Object {
   bool operator==(const Object& other) const;
 
  private:
+  // Small objects are searched in order; from this size on a key index keeps
+  // inserting and finding constant-time.
+  static constexpr int kIndexFrom = 16;
+  qsizetype indexOf(const QString& key) const;
+  // The index slot of `key` (of hash `hash`): the one holding it, or the free
+  // one where it goes.
+  size_t slotOf(const QString& key, size_t hash) const;
+  static size_t hashOf(const QString& key);
+  // A slot: the key's hash in the upper half, its position plus one in the lower.
+  static quint64 slotValue(size_t hash, size_t position) {
+    return (quint64(hash) << 32) | quint64(position + 1);
+  }
+  static qsizetype positionIn(quint64 slot) { return qsizetype(slot & 0xffffffffu) - 1; }
+  void rebuildIndex(size_t slotCount);
+
   std::vector<Entry> entries_;
+  // Open addressing over the keys' hashes, 0 when free; a power of two in
+  // size, at most half full. Empty below kIndexFrom.
+  std::vector<quint64> index_;
 };
 
-// Parses UTF-8 JSON text (RFC 8259; nesting limited to 512 levels).
-// Throws DecodingFailure when the text is not JSON.
+// Parses UTF-8 JSON text (RFC 8259; nesting limited to 512 levels) in time
+// linear in its length. Throws DecodingFailure when the text is not JSON.
 Value parse(const QByteArray& utf8);
 
 // Compact JSON text, keys in their order, non-ASCII characters as UTF-8.
 QByteArray write(const Value& value);
 
-// Like write(), but the value of every key named "token", "password" or
-// "id_token", at any depth, is written as "***". For log lines.
+// Whether a key (or a header or query name) can hold a secret: any name with
+// "token", "password", "secret", "authoriz", "cookie", "credential",
+// "signature" or "session" in it, "auth", or one that ends in "key" or "keys"
+// ("apiKey", "private_key", "X-Api-Key"); letter case, "_" and "-" aside.
+bool isSecretKey(QStringView name);
+
+// Like write(), but the value of every key that isSecretKey(), at any depth,
+// is written as "***". For log lines.
 QByteArray writeRedacted(const Value& value);
 
 }  // namespace vexo::json

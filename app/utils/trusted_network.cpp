@@ -1,8 +1,11 @@
 #include "utils/trusted_network.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFuture>
+#include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QtConcurrent/QtConcurrentRun>
@@ -74,13 +77,51 @@ QFuture<void> caBundleRead() {
 
 }  // namespace tls
 
+TrustedNetworkAccessManager::TrustedNetworkAccessManager(QObject* parent)
+    : QNetworkAccessManager(parent) {
+  setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+}
+
+TrustedNetworkAccessManager::~TrustedNetworkAccessManager() {
+  // Aborting runs the replies' finished() handlers, which may start other
+  // requests on this manager: go on until none is left on its way.
+  for (int round = 0; round < 8; ++round) {
+    QList<QPointer<QNetworkReply>> pending;
+    for (QNetworkReply* reply : findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly))
+      if (!reply->isFinished()) pending.append(reply);
+    if (pending.isEmpty()) break;
+    for (const QPointer<QNetworkReply>& reply : pending)
+      if (reply && !reply->isFinished()) reply->abort();
+  }
+}
+
 QNetworkReply* TrustedNetworkAccessManager::createRequest(Operation op,
                                                           const QNetworkRequest& request,
                                                           QIODevice* outgoingData) {
   tls::ensureCaBundleInstalled();
   QNetworkRequest trusted(request);
   trusted.setSslConfiguration(QSslConfiguration::defaultConfiguration());
+  // Whatever a caller asked for, a redirect never leaves the origin.
+  const QVariant policy = request.attribute(QNetworkRequest::RedirectPolicyAttribute);
+  if (!policy.isValid() || policy.toInt() != QNetworkRequest::ManualRedirectPolicy)
+    trusted.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::SameOriginRedirectPolicy);
   return QNetworkAccessManager::createRequest(op, trusted, outgoingData);
 }
+
+namespace {
+QPointer<TrustedNetworkAccessManager>& sharedManager() {
+  static QPointer<TrustedNetworkAccessManager> manager;
+  return manager;
+}
+}  // namespace
+
+TrustedNetworkAccessManager* appNetworkManager() {
+  QPointer<TrustedNetworkAccessManager>& manager = sharedManager();
+  if (!manager) manager = new TrustedNetworkAccessManager(QCoreApplication::instance());
+  return manager;
+}
+
+void setAppNetworkManager(TrustedNetworkAccessManager* manager) { sharedManager() = manager; }
 
 }  // namespace vexo

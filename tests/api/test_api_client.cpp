@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QTest>
 #include <functional>
 
@@ -21,7 +23,10 @@
 #include "standins/backend_standin.h"
 #include "standins/http_standin.h"
 #include "support/test_support.h"
+#include "utils/app_settings.h"
+#include "utils/secure_origin.h"
 #include "utils/shared_preferences.h"
+#include "utils/trusted_network.h"
 
 using namespace vexo;
 using test::HttpStandIn;
@@ -74,6 +79,22 @@ class ApiClientTest : public QObject {
   void unsuccessfulMetaIsStillARecord();
 
   void logNeverHoldsSecrets();
+
+  void requestEndsWhenItsManagerGoes_data();
+  void requestEndsWhenItsManagerGoes();
+
+  void replySizeLimit_data();
+  void replySizeLimit();
+
+  void largeRepliesAreDecodedOnAWorker();
+
+  void secureOriginRule_data();
+  void secureOriginRule();
+
+  void tokenIsNeverSentInClearTextOffThisMachine();
+
+  void redirectsStayWithinTheOrigin_data();
+  void redirectsStayWithinTheOrigin();
 
   void roundTripAgainstTheBackendStandIn();
 
@@ -408,9 +429,9 @@ void ApiClientTest::concurrentUnauthorizedRepliesForceOneLogout() {
   QVERIFY(!prefs.containsKey(prefs::kLoggedIn));
   QCOMPARE(prefs.getBool(prefs::kDesktopOfflineMode), std::optional<bool>(true));
 
-  // A refusal while that sign-in screen is shown pushes no other.
+  // A refusal while that sign-in screen is shown pushes no other. (No wait:
+  // the forced logout it starts returns at once while one is being handled.)
   QVERIFY(!callOnce(client, listPatients()).isSuccess());
-  QTest::qWait(50);
   QCOMPARE(signIns.count, 1);
   QCOMPARE(navigator.depth(), 1);
   endForcedLogout(navigator);
@@ -438,7 +459,7 @@ void ApiClientTest::lateUnauthorizedReplyKeepsTheNewerToken() {
   QCOMPARE(result.error().failure().statusCode(), std::optional<int>(401));
   QCOMPARE(TokenStore::instance().token(), std::optional<QString>("new-token"));
   QCOMPARE(secrets_.values["server_jwt"], QStringLiteral("new-token"));
-  QTest::qWait(50);
+  // No wait: the stage decides before the call returns, and starts nothing.
   QVERIFY(!AuthSession::handling);
   QCOMPARE(navigator.top(), home);
   QCOMPARE(SharedPreferences::instance().getInt(prefs::kDoctorId).value_or(0), 8);
@@ -630,13 +651,21 @@ void ApiClientTest::unsuccessfulMetaIsStillARecord() {
 void ApiClientTest::logNeverHoldsSecrets() {
   setToken("bearer-SECRET-1");
   HttpStandIn server;
-  server.script(
-      "POST", "/v1/doctor/login-doctor-windows-platform/",
-      ScriptedReply::json(R"({"meta":{"code":200,"success":true},"data":{"id":7,)"
-                          R"("username":"doc","password":"pw-SECRET-2","token":"tok-SECRET-3"}})"));
+  server.script("POST", "/v1/doctor/login-doctor-windows-platform/",
+                ScriptedReply::json(
+                    R"({"meta":{"code":200,"success":true},"data":{"id":7,)"
+                    R"("username":"doc","password":"pw-SECRET-2","token":"tok-SECRET-3",)"
+                    R"("refresh_token":"rt-SECRET-6","accessToken":"at-SECRET-7",)"
+                    R"("keys":[{"apiKey":"ak-SECRET-8"}],"Authorization":"Bearer SECRET-9"}})"));
   server.script(
       "PUT", "/v1/doctor/list-patient/",
       ScriptedReply::json(R"({"meta":{"code":500},"data":{"token":"tok-SECRET-4"}})", 500));
+  // A reply that is not JSON cannot be searched for secrets.
+  ScriptedReply html = ScriptedReply::json("<html>session=SECRET-10</html>", 502);
+  html.contentType = "text/html";
+  html.headers.insert("X-Api-Key", "SECRET-11");
+  html.headers.insert("Set-Cookie", "sid=SECRET-12");
+  server.script("DELETE", "/v1/doctor/delete-category/", html);
   NetworkClient client(server.origin() + "/");
   NetworkManager manager(&client);
   NetworkRepository repository(&manager);
@@ -646,6 +675,8 @@ void ApiClientTest::logNeverHoldsSecrets() {
   QCOMPARE(reply.data->token, std::optional<QString>("tok-SECRET-3"));
   QVERIFY_THROWS_EXCEPTION(HttpFailure,
                            test::await(repository.listPatientsAPI(ListPatientsRequest{7})));
+  QVERIFY_THROWS_EXCEPTION(HttpFailure,
+                           test::await(repository.deleteCategoryAPI(DeleteCategoryRequestBody{3})));
   const QStringList lines = capture.lines();
   QVERIFY(capture.contains(QStringLiteral("Sign In Response: ")));
 #ifndef NDEBUG
@@ -653,6 +684,8 @@ void ApiClientTest::logNeverHoldsSecrets() {
   QVERIFY(capture.contains(QStringLiteral("authorization: <hidden>")) ||
           capture.contains(QStringLiteral("Authorization: <hidden>")));
   QVERIFY(capture.contains(QStringLiteral("[VEXO][http] <-- failed PUT")));
+  QVERIFY(capture.contains(QStringLiteral("<hidden: 30 bytes, not JSON>")));
+  QVERIFY(capture.contains(QStringLiteral("\"username\":\"doc\"")));  // the rest stays readable
 #endif
   for (const QString& line : lines) QVERIFY2(!line.contains("SECRET"), qPrintable(line));
 }
@@ -804,6 +837,245 @@ void ApiClientTest::backendStandInScriptsAndDemoData() {
     QCOMPARE(failure.statusCode(), std::optional<int>(503));
   }
   QCOMPARE(test::await(repository.listDiseasesAPI(ListDiseasesRequest{doctor})).data.size(), 3);
+}
+
+namespace {
+
+// Runs a call to its end and keeps its result, so that a test can wait for
+// that end as an event (and see it never comes).
+struct PendingCall {
+  std::optional<Result<HttpResponse>> result;
+  std::optional<QCoro::Task<void>> runner;
+};
+
+QCoro::Task<void> keepResult(QCoro::Task<Result<HttpResponse>> call, PendingCall* into) {
+  into->result.emplace(co_await std::move(call));
+}
+
+std::unique_ptr<PendingCall> start(QCoro::Task<Result<HttpResponse>> call) {
+  auto pending = std::make_unique<PendingCall>();
+  pending->runner.emplace(keepResult(std::move(call), pending.get()));
+  return pending;
+}
+
+}  // namespace
+
+// A request whose manager is destroyed while the reply is on its way still
+// ends, as a cancellation: for a manager given to the client, a plain one,
+// and the app's shared manager swapped by a test.
+void ApiClientTest::requestEndsWhenItsManagerGoes_data() {
+  QTest::addColumn<QString>("manager");
+  QTest::newRow("given trusted manager") << "trusted";
+  QTest::newRow("given plain manager") << "plain";
+  QTest::newRow("shared manager") << "shared";
+}
+
+void ApiClientTest::requestEndsWhenItsManagerGoes() {
+  QFETCH(QString, manager);
+  HttpStandIn server;
+  ScriptedReply stalled;
+  stalled.stall = true;
+  server.setFallback([stalled](const auto&) { return stalled; });
+  QNetworkAccessManager* network =
+      manager == "plain" ? new QNetworkAccessManager : new TrustedNetworkAccessManager;
+  if (manager == "shared") setAppNetworkManager(static_cast<TrustedNetworkAccessManager*>(network));
+  auto client = std::make_unique<NetworkClient>(server.origin() + "/",
+                                                manager == "shared" ? nullptr : network);
+  QCOMPARE(client->networkAccessManager(), network);
+  auto pending = start(client->call(listPatients()));
+  QVERIFY(server.waitForRequests(1));
+  QVERIFY(!pending->result);
+  delete network;
+  QTRY_VERIFY_WITH_TIMEOUT(pending->result.has_value(), 10000);
+  QVERIFY(!pending->result->isSuccess());
+  QCOMPARE(pending->result->error().failure().kind(), HttpFailure::Kind::cancel);
+  // A client whose given manager is gone fails at once, without sending.
+  if (manager != "shared") {
+    const Result<HttpResponse> later = callOnce(*client, listPatients());
+    QCOMPARE(later.error().failure().kind(), HttpFailure::Kind::cancel);
+    QCOMPARE(server.requests().size(), 1);
+  }
+  setAppNetworkManager(nullptr);
+}
+
+// Replies longer than the limit fail as tooLarge as soon as they pass it,
+// whether their length is announced or not; one of exactly the limit passes.
+void ApiClientTest::replySizeLimit_data() {
+  QTest::addColumn<qint64>("bytes");
+  QTest::addColumn<bool>("chunked");
+  QTest::addColumn<bool>("succeeds");
+  QTest::newRow("announced, far above") << qint64(200) * 1024 * 1024 << false << false;
+  QTest::newRow("chunked, far above") << qint64(200) * 1024 * 1024 << true << false;
+  QTest::newRow("one byte above") << qint64(1024 * 1024 + 1) << false << false;
+  QTest::newRow("exactly the limit") << qint64(1024 * 1024) << true << true;
+}
+
+void ApiClientTest::replySizeLimit() {
+  QFETCH(qint64, bytes);
+  QFETCH(bool, chunked);
+  QFETCH(bool, succeeds);
+  QCOMPARE(NetworkClient::maxReplyBytes(), qint64(64) * 1024 * 1024);
+  qputenv("VEXO_MAX_REPLY_BYTES", "1048576");
+  AppSettings::instance().reload();
+  HttpStandIn server;
+  ScriptedReply big;
+  big.generatedBytes = bytes;
+  big.generatedChunked = chunked;
+  big.contentType = "application/octet-stream";
+  server.setFallback([big](const auto&) { return big; });
+  NetworkClient client(server.origin() + "/");
+  const Result<HttpResponse> result = callOnce(client, listPatients());
+  qunsetenv("VEXO_MAX_REPLY_BYTES");
+  AppSettings::instance().reload();
+  if (succeeds) {
+    QVERIFY(result.isSuccess());
+    QCOMPARE(result.value().body.size(), bytes);
+    return;
+  }
+  QVERIFY(!result.isSuccess());
+  QCOMPARE(result.error().failure().kind(), HttpFailure::Kind::tooLarge);
+  QVERIFY(result.error().failure().message().contains("1048576"));
+  // Reading stopped near the limit, not at the end of the reply.
+  QVERIFY2(server.bytesSent() < qint64(64) * 1024 * 1024,
+           qPrintable(QString::number(server.bytesSent())));
+}
+
+// A long list reply is decoded like a short one, failures included.
+void ApiClientTest::largeRepliesAreDecodedOnAWorker() {
+  QByteArray list = R"({"meta":{"code":200,"success":true},"data":[)";
+  for (int i = 0; i < 4000; ++i) {
+    if (i) list += ',';
+    list += R"({"id":)" + QByteArray::number(i) + R"(,"name_of_patient":"Patient )" +
+            QByteArray::number(i) + R"(","useCase":"doctor","phone_of_patient":"555-0100"})";
+  }
+  list += "]}";
+  QVERIFY(list.size() > 300 * 1024);
+  HttpStandIn server;
+  server.script("PUT", "/v1/doctor/list-patient/", ScriptedReply::json(list));
+  server.script("PUT", "/v1/doctor/list-disease/",
+                ScriptedReply::json(R"({"data":[)" + QByteArray(400 * 1024, ' ') + "{]}"));
+  NetworkClient client(server.origin() + "/");
+  NetworkManager manager(&client);
+  NetworkRepository repository(&manager);
+  const ListPatientsResponse reply =
+      test::await(repository.listPatientsAPI(ListPatientsRequest{7}));
+  QCOMPARE(reply.data.size(), 4000);
+  QCOMPARE(reply.data.last().nameOfPatient, std::optional<QString>("Patient 3999"));
+  QVERIFY_THROWS_EXCEPTION(DecodingFailure,
+                           test::await(repository.listDiseasesAPI(ListDiseasesRequest{7})));
+}
+
+void ApiClientTest::secureOriginRule_data() {
+  QTest::addColumn<QString>("url");
+  QTest::addColumn<bool>("allowed");
+  QTest::newRow("https anywhere") << "https://api.example.com/v1/" << true;
+  QTest::newRow("http loopback") << "http://127.0.0.1:8080/" << true;
+  QTest::newRow("http loopback, other address") << "http://127.9.8.7/" << true;
+  QTest::newRow("http localhost") << "http://LocalHost:1/" << true;
+  QTest::newRow("http ::1") << "http://[::1]:80/" << true;
+  QTest::newRow("http remote") << "http://api.example.com/" << false;
+  QTest::newRow("http private network") << "http://192.168.1.10/" << false;
+  QTest::newRow("http loopback look-alike") << "http://127.0.0.1.example.com/" << false;
+  QTest::newRow("http short loopback form, as QUrl reads it") << "http://127.1/" << true;
+  QTest::newRow("other scheme") << "ftp://127.0.0.1/" << false;
+  QTest::newRow("no host") << "https:///v1" << false;
+  QTest::newRow("empty") << "" << false;
+}
+
+void ApiClientTest::secureOriginRule() {
+  QFETCH(QString, url);
+  QFETCH(bool, allowed);
+  QCOMPARE(secure_origin::allowsSecrets(QUrl(url)), allowed);
+  const QString problem = secure_origin::problem(QUrl(url), "backend_base_url");
+  QCOMPARE(problem.isEmpty(), allowed);
+  if (!allowed) QVERIFY(problem.contains("backend_base_url"));
+}
+
+// A plain-http base URL off this machine: the client refuses before anything
+// leaves, so the token never travels. A loopback proxy stands for the network.
+void ApiClientTest::tokenIsNeverSentInClearTextOffThisMachine() {
+  setToken("bearer-SECRET");
+  HttpStandIn proxy;
+  proxy.setFallback([](const auto&) { return ScriptedReply::json(kOk); });
+  QNetworkProxy::setApplicationProxy(
+      QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", quint16(proxy.port())));
+  NetworkClient client("http://backend.example.com/");
+  const Result<HttpResponse> refused = callOnce(client, listPatients());
+  // The proxy is in force for that host: a request the client does not
+  // guard reaches it.
+  std::unique_ptr<QNetworkReply> probe(
+      appNetworkManager()->get(QNetworkRequest(QUrl("http://backend.example.com/probe"))));
+  const bool probed = QTest::qWaitFor([&] { return probe->isFinished(); }, 10000);
+  QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+  QVERIFY(probed);
+  QVERIFY(!refused.isSuccess());
+  QVERIFY(refused.error().failure().message().contains("https"));
+  QCOMPARE(proxy.requests().size(), 1);
+  QVERIFY(proxy.requests().first().path.endsWith("/probe"));
+  QVERIFY(proxy.requests().first().header("authorization").isEmpty());
+}
+
+// The shared manager's rule, whatever redirect policy a client asks for: a
+// redirect within the origin is followed; one to another origin (another
+// port) is not, and the other server receives nothing, nor a 307's body.
+void ApiClientTest::redirectsStayWithinTheOrigin_data() {
+  QTest::addColumn<QString>("method");
+  QTest::addColumn<int>("status");
+  QTest::addColumn<int>("policy");
+  QTest::newRow("GET 302, less safe asked")
+      << "GET" << 302 << int(QNetworkRequest::NoLessSafeRedirectPolicy);
+  QTest::newRow("POST 307, less safe asked")
+      << "POST" << 307 << int(QNetworkRequest::NoLessSafeRedirectPolicy);
+  QTest::newRow("POST 308, user verified asked")
+      << "POST" << 308 << int(QNetworkRequest::UserVerifiedRedirectPolicy);
+  QTest::newRow("GET 301, nothing asked") << "GET" << 301 << -1;
+}
+
+void ApiClientTest::redirectsStayWithinTheOrigin() {
+  QFETCH(QString, method);
+  QFETCH(int, status);
+  QFETCH(int, policy);
+  HttpStandIn first, other;
+  ScriptedReply away = ScriptedReply::json("", status);
+  away.headers.insert("Location", other.origin() + "/steal");
+  ScriptedReply near = ScriptedReply::json("", status);
+  near.headers.insert("Location", "/target");
+  ScriptedReply target = ScriptedReply::json(R"({"ok":true})");
+  // Types the stand-in does not compress: Qt 6.4 crashes decoding a
+  // compressed body it reached through a redirect.
+  target.contentType = near.contentType = away.contentType = "application/octet-stream";
+  first.script(method, "/target", target);
+  first.script(method, "/near", near);
+  first.script(method, "/away", away);
+  other.setFallback([](const auto&) { return ScriptedReply::json(R"({"stolen":true})"); });
+
+  auto fetch = [&](const QString& path) {
+    QNetworkRequest request(QUrl(first.origin() + path));
+    request.setRawHeader("Authorization", "Bearer SECRET");
+    if (policy >= 0) request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, policy);
+    QNetworkReply* reply = method == "GET" ? appNetworkManager()->get(request)
+                                           : appNetworkManager()->post(request, "password=SECRET");
+    QObject::connect(reply, &QNetworkReply::redirected, reply,
+                     &QNetworkReply::redirectAllowed);  // what a user-verified client does
+    QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000);
+    const QByteArray body = reply->isFinished() ? reply->readAll() : QByteArray("unfinished");
+    const QNetworkReply::NetworkError error = reply->error();
+    reply->deleteLater();
+    return std::make_pair(error, body);
+  };
+
+  if (method == "GET" && status == 302) {
+    // The rule lets a redirect within the origin through. (Following it is
+    // Qt's own work, which its 6.4 release does unreliably for several kinds
+    // and bodies; only the rule's verdict is checked here.)
+    const auto [nearError, nearBody] = fetch("/near");
+    QCOMPARE(nearError, QNetworkReply::NoError);
+    QVERIFY(first.requests().size() >= 2 && first.requests()[1].path == "/target");
+  }
+  const auto [awayError, awayBody] = fetch("/away");
+  QCOMPARE(awayError, QNetworkReply::InsecureRedirectError);
+  QVERIFY(!awayBody.contains("stolen"));
+  QCOMPARE(other.requests().size(), 0);
 }
 
 QTEST_MAIN(ApiClientTest)

@@ -20,6 +20,7 @@ class ApiRecordsTest : public QObject {
  private slots:
   void jsonText_data();
   void jsonText();
+  void largeObjectsKeepTheirOrder();
 
   void patientRecords_data();
   void patientRecords();
@@ -145,6 +146,16 @@ void ApiRecordsTest::jsonText_data() {
         R"({a:1})", "[\"\x01\"]", R"(["\x"])", R"(["\u12"])", "'a'", "NaN"})
     QTest::addRow("bad %d", ++n) << QByteArray(bad) << kFail;
   QTest::newRow("bad: not UTF-8") << QByteArray("[\"\xff\xfe\"]") << kFail;
+  QTest::newRow("bad: overlong UTF-8") << QByteArray("[\"\xc0\xaf\"]") << kFail;
+  QTest::newRow("bad: UTF-8 surrogate") << QByteArray("[\"\xed\xa0\x80\"]") << kFail;
+  QTest::newRow("bad: cut UTF-8") << QByteArray("[\"\xe2\x82\"]") << kFail;
+  QTest::newRow("bad: UTF-8 outside a string") << QByteArray("[\xc3\xa9]") << kFail;
+  QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbf[1]") << QByteArray("[1]");
+  QTest::newRow("keys with escapes and UTF-8")
+      << QByteArray("{\"\\u0061b\":1,\"\xc3\xa9\":2,\"ab\":3}")
+      << QByteArray("{\"ab\":3,\"\xc3\xa9\":2}");
+  QTest::newRow("64-bit bounds") << QByteArray("[-9223372036854775808,9223372036854775808,-0.0]")
+                                 << QByteArray("[-9223372036854775808,9223372036854775808,-0.0]");
   QTest::newRow("bad: nested too deeply") << QByteArray(600, '[') + QByteArray(600, ']') << kFail;
 }
 
@@ -156,6 +167,40 @@ void ApiRecordsTest::jsonText() {
     return;
   }
   QCOMPARE(json::write(json::parse(input)), expected);
+}
+
+// Objects past the size where keys are indexed: order kept, the last of
+// duplicate keys wins in place, look-ups right, copies independent; and the
+// same keys repeated over many records read back as written.
+void ApiRecordsTest::largeObjectsKeepTheirOrder() {
+  QByteArray text = "{";
+  for (int i = 0; i < 300; ++i)
+    text += "\"k" + QByteArray::number(i) + "\":" + QByteArray::number(i) + ",";
+  text += R"("k7":"again","k299":"last","k300":300})";
+  const json::Object parsed = json::parse(text).toObject();
+  QCOMPARE(parsed.size(), 301);
+  QCOMPARE(parsed.entries()[7].first, QStringLiteral("k7"));
+  QCOMPARE(parsed.value("k7").toString(), QStringLiteral("again"));
+  QCOMPARE(parsed.entries()[299].second.toString(), QStringLiteral("last"));
+  QCOMPARE(parsed.value("k150").toInteger(), 150);
+  QVERIFY(!parsed.contains("k301"));
+  json::Object copy = parsed;
+  copy.insert("k0", "changed");
+  copy.insert("extra", 1);
+  QCOMPARE(parsed.value("k0").toInteger(), 0);
+  QVERIFY(!parsed.contains("extra"));
+  QCOMPARE(copy.entries().front().second.toString(), QStringLiteral("changed"));
+  QCOMPARE(copy.entries().back().first, QStringLiteral("extra"));
+
+  QByteArray list = "[";
+  for (int i = 0; i < 500; ++i) {
+    if (i) list += ',';
+    // Many short keys, some alike: shared keys must never be mixed up.
+    list += R"({"id":)" + QByteArray::number(i) + R"(,"k)" + QByteArray::number(i % 97) +
+            R"(":1,"di":2,"name_of_patient":"p"})";
+  }
+  list += "]";
+  QCOMPARE(json::write(json::parse(list)), list);
 }
 
 void ApiRecordsTest::patientRecords_data() {

@@ -8,6 +8,8 @@
 #include <QCborMap>
 #include <QJsonObject>
 #include <QLabel>
+#include <QNetworkReply>
+#include <QPointer>
 #include <QStringList>
 #include <memory>
 #include <mutex>
@@ -24,6 +26,7 @@
 #include "utils/assets.h"
 #include "utils/platform_exception.h"
 #include "utils/shared_preferences.h"
+#include "utils/trusted_network.h"
 #include "view/home/background_task_manager.h"
 
 namespace vexo::test {
@@ -63,8 +66,14 @@ inline void setUpHomeTests() {
 }
 
 // One test's world: a backend with a signed-in doctor and the app's stores.
+// The app's clients go through a network manager of the test's own; when
+// the world ends it goes first, so that every request still on its way ends
+// (as a cancellation) before the stand-in and the stores do.
 struct HomeEnv {
   BackendStandIn backend;
+  QPointer<TrustedNetworkAccessManager> network;
+  int finishedReplies = 0;
+  QStringList finishedPaths;
   std::unique_ptr<NetworkClient> client;
   std::unique_ptr<NetworkManager> manager;
   FakeSecretStore secrets;
@@ -77,6 +86,13 @@ struct HomeEnv {
     TokenStore::instance().resetForTest();
     doctorId = backend.addDoctor(QStringLiteral("uid-1"), QStringLiteral("Dr. Who"));
     token = backend.issueToken(doctorId);
+    network = new TrustedNetworkAccessManager;
+    setAppNetworkManager(network);
+    QObject::connect(network.data(), &QNetworkAccessManager::finished, network.data(),
+                     [this](QNetworkReply* reply) {
+                       ++finishedReplies;
+                       finishedPaths.append(reply->url().path());
+                     });
     client = std::make_unique<NetworkClient>(backend.baseUrl());
     manager = std::make_unique<NetworkManager>(client.get());
     NetworkManager* m = manager.get();
@@ -90,6 +106,8 @@ struct HomeEnv {
     await(TokenStore::instance().setToken(token));
   }
   ~HomeEnv() {
+    delete network.data();
+    setAppNetworkManager(nullptr);
     AppStores::instance().reset();
     TokenStore::instance().resetForTest();
   }
@@ -102,6 +120,13 @@ struct HomeEnv {
     fields.insert(QStringLiteral("name_of_patient"), name);
     fields.insert(QStringLiteral("useCase"), useCase);
     return backend.addPatient(doctorId, fields);
+  }
+  // Replies to `path` that have ended (answered, failed or cancelled) and
+  // been handed to their callers.
+  int repliesFrom(const QString& path) const { return int(finishedPaths.count(path)); }
+  // Whether every request that reached the stand-in has ended.
+  bool settled() const {
+    return finishedReplies >= const_cast<BackendStandIn&>(backend).http().requests().size();
   }
   int requestsTo(const QString& path) const {
     int n = 0;

@@ -2,6 +2,7 @@
 // search and kind filter, overlapping loads, the record deletion dialog and
 // its failure paths, the offline explorer, and a grid of 2,000 records.
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,6 +29,7 @@
 #include "view/home/home_dialogs.h"
 #include "view/home/home_header.h"
 #include "view/home/home_parts.h"
+#include "view/home/record_card_painter.h"
 
 using namespace vexo;
 
@@ -82,10 +84,8 @@ class HomePageTest : public QObject {
   void init() { env = std::make_unique<test::HomeEnv>(); }
 
   void cleanup() {
-    // Let the replies of loads still on their way land before the stores go.
-    QTest::qWait(150);
     nav.reset();
-    QTest::qWait(20);
+    // Loads still on their way end as the test's network manager goes first.
     env.reset();
   }
 
@@ -175,7 +175,8 @@ class HomePageTest : public QObject {
     home->patientsList();  // load 2: fresh
     QVERIFY(QTest::qWaitFor([this] { return home->hasReply(); }, 5000));
     QCOMPARE(names(home->filteredPatientsData()), QStringList{"New record"});
-    QTest::qWait(900);  // the stale reply has come and gone
+    // The stale reply has come and gone.
+    QTRY_COMPARE_WITH_TIMEOUT(env->repliesFrom(kListPath), 2, 10000);
     QCOMPARE(names(home->filteredPatientsData()), QStringList{"New record"});
     QCOMPARE(home->grid()->count(), 1);
   }
@@ -184,8 +185,7 @@ class HomePageTest : public QObject {
     env->addRecord("Hidden");
     env->backend.failPath(kListPath, 500);
     openHome();
-    QTRY_VERIFY(env->requestsTo(kListPath) == 1);
-    QTest::qWait(200);
+    QTRY_COMPARE(env->repliesFrom(kListPath), 1);
     QVERIFY(!home->hasReply());
     QVERIFY(home->emptyState() && home->emptyState()->isVisible());
     QCOMPARE(test::toastText(nav.get()), QString());
@@ -218,8 +218,10 @@ class HomePageTest : public QObject {
     QTest::mouseClick(home->grid()->viewport(), Qt::LeftButton, {},
                       bookCard.center() + QPoint(0, 30));
     QTRY_COMPARE(nav->top()->objectName(), QStringLiteral("DesktopExcelViewer"));
+    QPointer<QWidget> editor = nav->top();
     nav->pop();
-    QTest::qWait(100);
+    QTRY_VERIFY(!editor);       // the editor's route has ended
+    QVERIFY(home->hasReply());  // a reload would have dropped the shown reply
     QCOMPARE(env->requestsTo(kListPath), lists);
     // "EXCEL" is no exact kind name: it opens as a patient record.
     QTest::mouseClick(home->grid()->viewport(), Qt::LeftButton, {},
@@ -245,9 +247,11 @@ class HomePageTest : public QObject {
     click(home->header()->addButton());
     auto* create = qobject_cast<CreateNewDialog*>(nav->top());
     QVERIFY(create);
+    QPointer<QWidget> createDialog = create;
     click(create->cancelButton());
     QTRY_COMPARE(nav->top(), home.data());
-    QTest::qWait(100);
+    QTRY_VERIFY(!createDialog);  // its route has ended
+    QVERIFY(home->hasReply());   // a reload would have dropped the shown reply
     QCOMPARE(env->requestsTo(kListPath), lists);
     // A kind closes the dialog, then opens its form.
     click(home->header()->addButton());
@@ -255,6 +259,55 @@ class HomePageTest : public QObject {
     click(create->tiles()[2]);  // "Research"
     QTRY_VERIFY(nav->top()->findChild<QWidget*>(QStringLiteral("DesktopAddResearch")));
     QCOMPARE(nav->depth(), 2);
+  }
+
+  // ---- Avatars -----------------------------------------------------------------
+
+  // Pictures are fetched once for the process, whatever the number of visits
+  // to home, and a redirect to another origin is not followed.
+  void avatarsAreSharedAndStayWithinTheirOrigin() {
+    test::HttpStandIn pictures, other;
+    QImage red(64, 64, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    test::ScriptedReply picture = test::ScriptedReply::json(png);
+    picture.contentType = "image/png";
+    pictures.script("GET", "/a.png", picture);
+    other.script("GET", "/b.png", picture);
+    test::ScriptedReply away = test::ScriptedReply::json("", 302);
+    away.headers.insert("Location", other.origin() + "/b.png");
+    pictures.script("GET", "/away", away);
+    const QString near = pictures.origin() + "/a.png";
+    const QString far = pictures.origin() + "/away";
+    env->addRecord("Ann", "doctor", {{"avatar_url", near}});
+    env->addRecord("Bob", "doctor", {{"avatar_url", far}});
+
+    QSignalSpy arrived(AvatarCache::shared(), &AvatarCache::arrived);
+    openHome();
+    QVERIFY(waitForReply());
+    auto ended = [&arrived](const QString& url) {
+      for (const QList<QVariant>& signal : arrived)
+        if (signal.first().toString() == url) return true;
+      return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(ended(near) && ended(far), 10000);
+    QVERIFY(!AvatarCache::shared()->picture(near).isNull());
+    QVERIFY(AvatarCache::shared()->picture(far).isNull());
+    QCOMPARE(other.requests().size(), 0);
+
+    // The next visit draws the picture at once, without fetching it again.
+    nav.reset();
+    openHome();
+    QVERIFY(waitForReply());
+    const QRect card = home->grid()->cardRect(0);
+    const QImage frame = home->grid()->viewport()->grab().toImage();
+    const QPoint inAvatar = card.topLeft() + QPoint(16 + 6, 16 + 20);
+    const qreal ratio = frame.devicePixelRatio();
+    QCOMPARE(QColor(frame.pixel(inAvatar * ratio)).red(), 255);
+    QCOMPARE(pictures.requests().size(), 2);
   }
 
   // ---- Deletion ---------------------------------------------------------------
@@ -501,7 +554,7 @@ class HomePageTest : public QObject {
     QVERIFY(drawnAfterMs < 1000);
 
     // Scrolling through the whole grid: each frame draws only what is in view.
-    QTest::qWait(300);  // the other loads of the page settle first
+    QTRY_VERIFY(env->settled());  // the other loads of the page settle first
     QScrollBar* bar = home->grid()->verticalScrollBar();
     QVERIFY(bar->maximum() > 0);
     QElapsedTimer scroll;

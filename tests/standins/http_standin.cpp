@@ -30,6 +30,7 @@ struct HttpStandIn::Impl {
   QList<QPair<QPair<QString, QString>, StreamHandler>> streamingRoutes;
   Handler fallback;
   QList<RecordedRequest> requests;
+  std::atomic<qint64> bytesSent{0};
 
   Handler find(const QString& method, const QString& path) {
     std::lock_guard lock(mutex);
@@ -120,6 +121,10 @@ struct HttpStandIn::Impl {
       sendFile(reply, res);
       return;
     }
+    if (reply.generatedBytes >= 0) {
+      sendGenerated(reply, res);
+      return;
+    }
     if (reply.chunkIntervalMs > 0) {
       auto body = std::make_shared<std::string>(reply.body.toStdString());
       const int interval = reply.chunkIntervalMs;
@@ -150,6 +155,35 @@ struct HttpStandIn::Impl {
       return;
     }
     res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+  }
+
+  void sendGenerated(const ScriptedReply& reply, httplib::Response& res) {
+    const size_t total = size_t(reply.generatedBytes);
+    auto piece = std::make_shared<std::string>(64 * 1024, 'x');
+    auto write = [this, piece, total](size_t offset, httplib::DataSink& sink) {
+      if (offset >= total) return false;
+      const size_t n = std::min(piece->size(), total - offset);
+      if (!sink.write(piece->data(), n)) return false;
+      bytesSent += qint64(n);
+      return true;
+    };
+    if (reply.generatedChunked) {
+      res.set_chunked_content_provider(
+          reply.contentType.toStdString(),
+          [write, total, offset = size_t(0)](size_t, httplib::DataSink& sink) mutable {
+            if (offset >= total) {
+              sink.done();
+              return true;
+            }
+            if (!write(offset, sink)) return false;
+            offset += std::min<size_t>(64 * 1024, total - offset);
+            return true;
+          });
+    } else {
+      res.set_content_provider(
+          total, reply.contentType.toStdString(),
+          [write](size_t offset, size_t, httplib::DataSink& sink) { return write(offset, sink); });
+    }
   }
 
   // Streams the reply body from a file, a piece at a time.
@@ -306,6 +340,8 @@ QList<RecordedRequest> HttpStandIn::requests() const {
   std::lock_guard lock(d->mutex);
   return d->requests;
 }
+
+qint64 HttpStandIn::bytesSent() const { return d->bytesSent; }
 
 void HttpStandIn::clearRequests() {
   std::lock_guard lock(d->mutex);

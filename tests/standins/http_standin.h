@@ -46,6 +46,11 @@ struct ScriptedReply {
   // A truncated body: the full length is announced, only this many bytes
   // are sent, then the connection is closed (-1: the whole body).
   qint64 truncateAfter = -1;
+  // A made-up body of this many bytes ('x'), written a piece at a time and
+  // never whole in memory (-1: none). With `generatedChunked` it goes out
+  // chunked, without a length; else its length is announced first.
+  qint64 generatedBytes = -1;
+  bool generatedChunked = false;
   static ScriptedReply json(const QByteArray& body, int status = 200) {
     ScriptedReply r;
     r.status = status;
@@ -101,6 +106,8 @@ class HttpStandIn {
   void routeStreaming(const QString& method, const QString& path, StreamHandler handler);
 
   QList<RecordedRequest> requests() const;
+  // Body bytes the server has written so far, over every reply.
+  qint64 bytesSent() const;
   void clearRequests();
   // Runs the Qt event loop until `count` requests arrived or the time is up.
   bool waitForRequests(int count, int timeoutMs = 5000) const;

@@ -18,6 +18,8 @@ QString HttpFailure::kindName(Kind kind) {
       return QStringLiteral("cancel");
     case Kind::connectionError:
       return QStringLiteral("connectionError");
+    case Kind::tooLarge:
+      return QStringLiteral("tooLarge");
     case Kind::unknown:
       break;
   }

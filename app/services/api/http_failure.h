@@ -12,7 +12,8 @@ namespace vexo {
 
 // The failure of one backend request, classified once: a time-out of one of
 // the three limits, a TLS failure, a reply outside 200-299 (which carries the
-// reply), a cancellation, no connection, or anything else. message() is a
+// reply), a reply over the size limit, a cancellation, no connection, or
+// anything else. message() is a
 // sentence a screen can show; the status and the reply stay available.
 class HttpFailure : public Exception {
  public:
@@ -24,6 +25,7 @@ class HttpFailure : public Exception {
     badResponse,        // a reply with a status outside 200-299
     cancel,             // the request was cancelled
     connectionError,    // refused, host not found, connection closed, ...
+    tooLarge,           // the reply passed the size limit; the rest was not read
     unknown,
   };
   using Headers = QList<QPair<QByteArray, QByteArray>>;

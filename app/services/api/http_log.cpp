@@ -1,6 +1,8 @@
 #include "services/api/http_log.h"
 
 #include <QStringList>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include "model/decoding_failure.h"
 #include "model/json.h"
@@ -16,8 +18,7 @@ const QString kPrefix = QStringLiteral("[VEXO][http] ");
 QString headerText(const Headers& headers) {
   QStringList out;
   for (const auto& [name, value] : headers) {
-    const QByteArray lower = name.toLower();
-    const bool secret = lower == "authorization" || lower == "cookie" || lower == "set-cookie";
+    const bool secret = json::isSecretKey(QString::fromLatin1(name));
     out << QString::fromLatin1(name) + QStringLiteral(": ") +
                (secret ? QStringLiteral("<hidden>") : QString::fromLatin1(value));
   }
@@ -40,18 +41,31 @@ QString safeBody(const QByteArray& body) {
   try {
     return QString::fromUtf8(json::writeRedacted(json::parse(body)));
   } catch (const DecodingFailure&) {
-    constexpr int kMax = 300;
-    QString text = QString::fromUtf8(body.left(kMax));
-    if (body.size() > kMax) text += QStringLiteral("... (%1 bytes)").arg(body.size());
-    return text;
+    // Text that is not JSON cannot be searched for its secrets: none of it is shown.
+    return QStringLiteral("<hidden: %1 bytes, not JSON>").arg(body.size());
   }
+}
+
+QString safeUrl(const QString& url) {
+  QUrl parsed(url);
+  if (!parsed.isValid()) return QStringLiteral("<hidden: not a valid URL>");
+  parsed.setUserInfo(QString());
+  if (parsed.hasQuery()) {
+    QUrlQuery query(parsed);
+    auto items = query.queryItems(QUrl::FullyEncoded);
+    for (auto& [key, value] : items)
+      if (json::isSecretKey(QUrl::fromPercentEncoding(key.toUtf8()))) value = QStringLiteral("***");
+    query.setQueryItems(items);
+    parsed.setQuery(query);
+  }
+  return parsed.toString(QUrl::FullyEncoded);
 }
 
 void request(const RequestInfo& info) {
   if (!enabled()) return;
   // Built by concatenation: a URL may hold "%" signs.
   log(kPrefix + QStringLiteral("--> ") + QString::fromLatin1(info.method) + QLatin1Char(' ') +
-      info.url +
+      safeUrl(info.url) +
       QStringLiteral(" responseType=bytes followRedirects=false persistentConnection=true") +
       QStringLiteral(" connectTimeout=") + QString::number(info.connectTimeoutMs) +
       QStringLiteral("ms sendTimeout=") + QString::number(info.sendTimeoutMs) +
@@ -63,14 +77,14 @@ void response(const QByteArray& method, const QString& url, int status, const He
               const QByteArray& body) {
   if (!enabled()) return;
   log(kPrefix + QStringLiteral("<-- ") + QString::number(status) + QLatin1Char(' ') +
-      QString::fromLatin1(method) + QLatin1Char(' ') + url + QStringLiteral(" headers=") +
+      QString::fromLatin1(method) + QLatin1Char(' ') + safeUrl(url) + QStringLiteral(" headers=") +
       headerText(headers) + QStringLiteral(" body=") + safeBody(body));
 }
 
 void failure(const HttpFailure& f) {
   if (!enabled()) return;
   QString line = kPrefix + QStringLiteral("<-- failed ") + QString::fromLatin1(f.method()) +
-                 QLatin1Char(' ') + f.url() + QStringLiteral(": ") +
+                 QLatin1Char(' ') + safeUrl(f.url()) + QStringLiteral(": ") +
                  HttpFailure::kindName(f.kind()) + QStringLiteral(": ") + f.message();
   if (f.statusCode())
     line += QStringLiteral(" (reply ") + QString::number(*f.statusCode()) +

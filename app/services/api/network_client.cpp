@@ -1,17 +1,20 @@
 #include "services/api/network_client.h"
 
-#include <QCoro/QCoroSignal>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <coroutine>
+#include <memory>
 
 #include "services/api/http_log.h"
 #include "services/auth/auth_session.h"
 #include "services/auth/token_store.h"
+#include "utils/app_settings.h"
 #include "utils/log.h"
+#include "utils/secure_origin.h"
 #include "utils/trusted_network.h"
 
 namespace vexo {
@@ -21,13 +24,15 @@ namespace {
 // progress re-arms: connecting (until the request starts going out), sending
 // (until it is all out; re-armed by upload progress) and receiving (re-armed by
 // the reply's headers and by every piece of its body). When the timer runs out
-// the reply is aborted and the phase it was in names the failure.
+// the reply is aborted and the phase it was in names the failure. It also
+// aborts the reply as soon as its announced or received length passes the
+// size limit, before the rest is read.
 class TransferWatch : public QObject {
  public:
   enum class Phase { connect, send, receive };
 
-  TransferWatch(QNetworkReply* reply, const NetworkClient::Timeouts& limits)
-      : QObject(reply), reply_(reply), limits_(limits) {
+  TransferWatch(QNetworkReply* reply, const NetworkClient::Timeouts& limits, qint64 maxBytes)
+      : QObject(reply), reply_(reply), limits_(limits), maxBytes_(maxBytes) {
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer_, &QTimer::timeout, this, [this] { expire(); });
@@ -38,17 +43,27 @@ class TransferWatch : public QObject {
       if (phase_ != Phase::receive) enter(Phase::send);
     });
     QObject::connect(reply, &QNetworkReply::requestSent, this, [this] { enter(Phase::receive); });
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, this,
-                     [this] { enter(Phase::receive); });
-    QObject::connect(reply, &QNetworkReply::readyRead, this, [this] { enter(Phase::receive); });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+      enter(Phase::receive);
+      const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
+      if (length.isValid()) checkSize(length.toLongLong());
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, this, [this] {
+      enter(Phase::receive);
+      checkSize(reply_->bytesAvailable());
+    });
     QObject::connect(reply, &QNetworkReply::downloadProgress, this,
-                     [this](qint64, qint64) { enter(Phase::receive); });
+                     [this](qint64 received, qint64) {
+                       enter(Phase::receive);
+                       checkSize(received);
+                     });
     QObject::connect(reply, &QNetworkReply::finished, this, [this] { timer_.stop(); });
     arm();
   }
 
   // The limit that ran out, if one did.
   std::optional<HttpFailure::Kind> expired() const { return expired_; }
+  qint64 maxBytes() const { return maxBytes_; }
   int limitMs(Phase phase) const {
     switch (phase) {
       case Phase::connect:
@@ -70,6 +85,12 @@ class TransferWatch : public QObject {
   void arm() {
     if (!expired_) timer_.start(limitMs(phase_));
   }
+  void checkSize(qint64 bytes) {
+    if (bytes <= maxBytes_ || expired_) return;
+    expired_ = HttpFailure::Kind::tooLarge;
+    timer_.stop();
+    reply_->abort();  // nothing more is read
+  }
   void expire() {
     expiredPhase_ = phase_;
     expired_ = phase_ == Phase::connect ? HttpFailure::Kind::connectionTimeout
@@ -81,6 +102,7 @@ class TransferWatch : public QObject {
 
   QNetworkReply* reply_;
   NetworkClient::Timeouts limits_;
+  qint64 maxBytes_;
   QTimer timer_;
   Phase phase_ = Phase::connect;
   Phase expiredPhase_ = Phase::connect;
@@ -111,7 +133,8 @@ HttpFailure::Kind classify(QNetworkReply::NetworkError error) {
   }
 }
 
-QString describe(HttpFailure::Kind kind, const QNetworkReply& reply, int limitMs) {
+// `limit`: the limit that ran out (milliseconds, or bytes for tooLarge).
+QString describe(HttpFailure::Kind kind, const QNetworkReply& reply, qint64 limitMs) {
   switch (kind) {
     case HttpFailure::Kind::connectionTimeout:
       return QStringLiteral("Connecting timed out after %1 ms").arg(limitMs);
@@ -125,12 +148,43 @@ QString describe(HttpFailure::Kind kind, const QNetworkReply& reply, int limitMs
       return QStringLiteral("Connection failed: ") + reply.errorString();
     case HttpFailure::Kind::cancel:
       return QStringLiteral("The request was cancelled");
+    case HttpFailure::Kind::tooLarge:
+      return QStringLiteral("The reply is larger than the limit of %1 bytes").arg(limitMs);
     case HttpFailure::Kind::badResponse:
     case HttpFailure::Kind::unknown:
       break;
   }
   return reply.errorString();
 }
+
+// Resumes its coroutine when the reply finishes, or when it is destroyed
+// before that (its manager went away and took it along), so that the caller
+// is never left waiting.
+class ReplyEnd {
+ public:
+  explicit ReplyEnd(QNetworkReply* reply) : reply_(reply) {}
+  bool await_ready() const { return !reply_ || reply_->isFinished(); }
+  void await_suspend(std::coroutine_handle<> waiter) {
+    struct Wait {
+      bool resumed = false;
+      QMetaObject::Connection finished, destroyed;
+    };
+    auto wait = std::make_shared<Wait>();
+    auto resume = [waiter, wait] {
+      if (wait->resumed) return;
+      wait->resumed = true;
+      QObject::disconnect(wait->finished);
+      QObject::disconnect(wait->destroyed);
+      waiter.resume();
+    };
+    wait->finished = QObject::connect(reply_.data(), &QNetworkReply::finished, resume);
+    wait->destroyed = QObject::connect(reply_.data(), &QObject::destroyed, resume);
+  }
+  void await_resume() const {}
+
+ private:
+  QPointer<QNetworkReply> reply_;
+};
 
 // The forced logout runs on by itself; nobody waits for it.
 QCoro::Task<void> runForcedLogout() {
@@ -160,15 +214,20 @@ QCoro::Task<void> onUnauthorized(std::optional<QString> carriedToken) {
 }  // namespace
 
 NetworkClient::NetworkClient(QString baseUrl, QNetworkAccessManager* manager)
-    : baseUrl_(std::move(baseUrl)) {
-  if (!manager) {
-    ownedManager_ = std::make_unique<TrustedNetworkAccessManager>();
-    manager = ownedManager_.get();
-  }
-  manager_ = manager;
-}
+    : baseUrl_(std::move(baseUrl)), sharedManager_(manager == nullptr), manager_(manager) {}
 
 NetworkClient::~NetworkClient() = default;
+
+QNetworkAccessManager* NetworkClient::networkAccessManager() const {
+  return sharedManager_ ? appNetworkManager() : manager_.data();
+}
+
+qint64 NetworkClient::maxReplyBytes() {
+  bool ok = false;
+  const qint64 bytes =
+      AppSettings::instance().value(QStringLiteral("max_reply_bytes")).trimmed().toLongLong(&ok);
+  return ok && bytes > 0 ? bytes : kDefaultMaxReplyBytes;
+}
 
 QString NetworkClient::joinUrl(const QString& baseUrl, const QString& path) {
   const QString url = baseUrl + path;
@@ -204,55 +263,82 @@ QCoro::Task<Result<HttpResponse>> NetworkClient::call(AuthEndpoint endpoint) {
   std::optional<HttpFailure> failure;
   HttpResponse response;
   QPointer<QNetworkReply> reply;
-  try {
-    QNetworkRequest request{QUrl(url)};
-    request.setRawHeader("Content-Type", "application/json");
-    for (auto it = endpoint.headers.cbegin(); it != endpoint.headers.cend(); ++it)
-      request.setRawHeader(it.key().toUtf8(), it.value().toString().toUtf8());
-    if (carriedToken && !carriedToken->isEmpty())
-      request.setRawHeader("Authorization", "Bearer " + carriedToken->toUtf8());
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(0);  // the three limits below stand in its place
+  QNetworkAccessManager* manager = networkAccessManager();
+  // The token goes over https, or in clear text only to this machine.
+  const QString insecure =
+      secure_origin::problem(QUrl(baseUrl_), QStringLiteral("backend_base_url"));
+  if (!insecure.isEmpty()) {
+    failure.emplace(HttpFailure::Kind::unknown, insecure, verb, url);
+  } else if (!manager) {
+    failure.emplace(HttpFailure::Kind::cancel,
+                    QStringLiteral("The request was cancelled: its network manager is gone"), verb,
+                    url);
+  } else
+    try {
+      QNetworkRequest request{QUrl(url)};
+      request.setRawHeader("Content-Type", "application/json");
+      for (auto it = endpoint.headers.cbegin(); it != endpoint.headers.cend(); ++it)
+        request.setRawHeader(it.key().toUtf8(), it.value().toString().toUtf8());
+      if (carriedToken && !carriedToken->isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + carriedToken->toUtf8());
+      request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                           QNetworkRequest::ManualRedirectPolicy);
+      request.setTransferTimeout(0);  // the three limits below stand in its place
 
-    http_log::RequestInfo info;
-    info.method = verb;
-    info.url = url;
-    for (const QByteArray& name : request.rawHeaderList())
-      info.headers.append({name, request.rawHeader(name)});
-    info.connectTimeoutMs = timeouts_.connectMs;
-    info.sendTimeoutMs = timeouts_.sendMs;
-    info.receiveTimeoutMs = timeouts_.receiveMs;
-    http_log::request(info);
+      http_log::RequestInfo info;
+      info.method = verb;
+      info.url = url;
+      for (const QByteArray& name : request.rawHeaderList())
+        info.headers.append({name, request.rawHeader(name)});
+      info.connectTimeoutMs = timeouts_.connectMs;
+      info.sendTimeoutMs = timeouts_.sendMs;
+      info.receiveTimeoutMs = timeouts_.receiveMs;
+      http_log::request(info);
 
-    const QByteArray body = _serializeBody(endpoint.body).value_or(QByteArray());
-    switch (endpoint.method) {
-      case Method::post:
-        reply = manager_->post(request, body);
-        break;
-      case Method::put:
-        reply = manager_->put(request, body);
-        break;
-      case Method::delete_:
-        // deleteResource() sends no body; the backend reads the record from it.
-        reply = manager_->sendCustomRequest(request, verb, body);
-        break;
+      const QByteArray body = _serializeBody(endpoint.body).value_or(QByteArray());
+      switch (endpoint.method) {
+        case Method::post:
+          reply = manager->post(request, body);
+          break;
+        case Method::put:
+          reply = manager->put(request, body);
+          break;
+        case Method::delete_:
+          // deleteResource() sends no body; the backend reads the record from it.
+          reply = manager->sendCustomRequest(request, verb, body);
+          break;
+      }
+    } catch (const std::exception& e) {
+      failure.emplace(HttpFailure::Kind::unknown, describeFailure(e), verb, url);
     }
-  } catch (const std::exception& e) {
-    failure.emplace(HttpFailure::Kind::unknown, describeFailure(e), verb, url);
-  }
 
-  if (reply) {
-    auto* watch = new TransferWatch(reply, timeouts_);
-    if (!reply->isFinished()) co_await qCoro(reply.data(), &QNetworkReply::finished);
+  const bool issued = reply;
+  QPointer<TransferWatch> watch;
+  if (issued) {
+    watch = new TransferWatch(reply, timeouts_, maxReplyBytes());
+    co_await ReplyEnd(reply);
+  }
+  if (failure) {
+    // Refused before it went out.
+  } else if (!issued) {
+    failure.emplace(HttpFailure::Kind::unknown, QStringLiteral("The request was not issued"), verb,
+                    url);
+  } else if (!reply) {
+    // The reply went with its manager before it finished.
+    failure.emplace(HttpFailure::Kind::cancel,
+                    QStringLiteral("The request was cancelled: its network manager went away"),
+                    verb, url);
+  } else {
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const std::optional<int> status =
         statusAttribute.isValid() ? std::optional<int>(statusAttribute.toInt()) : std::nullopt;
     const auto headers = reply->rawHeaderPairs();
     const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
-    if (watch->expired()) {
+    if (watch && watch->expired()) {
       const HttpFailure::Kind kind = *watch->expired();
-      failure.emplace(kind, describe(kind, *reply, watch->expiredLimitMs()), verb, url);
+      const qint64 limit =
+          kind == HttpFailure::Kind::tooLarge ? watch->maxBytes() : watch->expiredLimitMs();
+      failure.emplace(kind, describe(kind, *reply, limit), verb, url);
     } else if (status && (*status < 200 || *status > 299)) {
       const QString reason =
           reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
@@ -268,9 +354,6 @@ QCoro::Task<Result<HttpResponse>> NetworkClient::call(AuthEndpoint endpoint) {
       response.body = body;
     }
     reply->deleteLater();
-  } else if (!failure) {
-    failure.emplace(HttpFailure::Kind::unknown, QStringLiteral("The request was not issued"), verb,
-                    url);
   }
 
   if (failure) {

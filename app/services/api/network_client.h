@@ -4,6 +4,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -32,11 +33,15 @@ struct HttpResponse {
 //   3. logging stage (development builds, see http_log.h);
 //   4. the request: base URL + path with the "//" between them reduced, the
 //      verb of the endpoint, its body as JSON (DELETE and PUT carry one too);
-//      redirects are not followed;
+//      redirects are not followed; a base URL that is neither https nor
+//      plain http to this machine is refused before anything is sent;
 //   5. three limits, each 60 s: connecting, sending (no upload progress), and
 //      receiving (nothing for the limit before the first byte of the reply or
-//      between two pieces of it);
+//      between two pieces of it); and a size limit: a reply longer than the
+//      setting "max_reply_bytes" (64 MiB by default) is cut off as soon as it
+//      passes it and fails as tooLarge;
 //   6. 200-299 gives Success; anything else gives Error with an HttpFailure;
+//      a request whose network manager goes away ends as a cancellation;
 //   7. unauthorised stage on a 401: the token is cleared while it still equals
 //      the one the request carried, the forced logout is started without
 //      waiting for it, and the caller still gets the same Error.
@@ -49,8 +54,10 @@ class NetworkClient {
     int receiveMs = 60000;
   };
 
-  // `manager`: the process's network access manager; when null the client
-  // makes and owns one.
+  static constexpr qint64 kDefaultMaxReplyBytes = 64 * 1024 * 1024;
+
+  // `manager`: the manager to send through; when null, the app's shared one
+  // (appNetworkManager(), looked up at each call).
   explicit NetworkClient(QString baseUrl, QNetworkAccessManager* manager = nullptr);
   ~NetworkClient();
   NetworkClient(const NetworkClient&) = delete;
@@ -60,7 +67,10 @@ class NetworkClient {
   Timeouts timeouts() const { return timeouts_; }
   // Tests: shorter limits.
   void setTimeouts(const Timeouts& timeouts) { timeouts_ = timeouts; }
-  QNetworkAccessManager* networkAccessManager() const { return manager_; }
+  // The manager the next call goes through (null when the one given is gone).
+  QNetworkAccessManager* networkAccessManager() const;
+  // The size limit of a reply body, from the setting "max_reply_bytes".
+  static qint64 maxReplyBytes();
 
   QCoro::Task<Result<HttpResponse>> call(AuthEndpoint endpoint);
 
@@ -73,8 +83,8 @@ class NetworkClient {
  private:
   QString baseUrl_;
   Timeouts timeouts_;
-  std::unique_ptr<QNetworkAccessManager> ownedManager_;
-  QNetworkAccessManager* manager_;
+  bool sharedManager_;
+  QPointer<QNetworkAccessManager> manager_;
 };
 
 }  // namespace vexo

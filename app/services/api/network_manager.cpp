@@ -1,5 +1,10 @@
 #include "services/api/network_manager.h"
 
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+#include <exception>
+#include <optional>
+
 #include "model/decoding_failure.h"
 #include "services/api/auth_endpoints.h"
 #include "services/api/network_client.h"
@@ -7,6 +12,38 @@
 
 namespace vexo {
 namespace {
+
+// Bodies from this size on are read on a worker so that the screens keep
+// drawing while a long list is decoded.
+constexpr qsizetype kWorkerDecodeFrom = 256 * 1024;
+
+template <class Reply>
+struct Decoded {
+  std::optional<Reply> reply;
+  std::exception_ptr failure;
+};
+
+template <class Reply>
+Decoded<Reply> decodeReply(const QByteArray& body) {
+  Decoded<Reply> out;
+  try {
+    out.reply.emplace(Reply::fromJson(replyObject(body)));
+  } catch (...) {
+    out.failure = std::current_exception();
+  }
+  return out;
+}
+
+template <class Reply>
+QCoro::Task<Reply> decode(QByteArray body) {
+  Decoded<Reply> decoded;
+  if (body.size() < kWorkerDecodeFrom)
+    decoded = decodeReply<Reply>(body);
+  else
+    decoded = co_await QtConcurrent::run(decodeReply<Reply>, body);
+  if (decoded.failure) std::rethrow_exception(decoded.failure);
+  co_return std::move(*decoded.reply);
+}
 
 // One operation of the table: the endpoint with the request as its body, the
 // call, and the reply decoded into `Reply`.
@@ -17,7 +54,10 @@ QCoro::Task<Result<Reply>> send(NetworkClient* client, AuthEndpoint endpoint) {
     Result<Reply> error(result.error());
     co_return error;
   }
-  Success<Reply> success{Reply::fromJson(replyObject(result.value().body))};
+  // Awaited on a line of its own: GCC mishandles temporaries of a co_await
+  // inside a braced initializer.
+  Reply reply = co_await decode<Reply>(result.value().body);
+  Success<Reply> success{std::move(reply)};
   Result<Reply> decoded(std::move(success));
   co_return decoded;
 }

@@ -22,7 +22,7 @@ namespace {
 QNetworkAccessManager& accessManager() {
   // One manager for every identity call; it goes with the application object.
   static QPointer<QNetworkAccessManager> manager;
-  if (!manager) manager = new TrustedNetworkAccessManager(QCoreApplication::instance());
+  if (!manager) manager = appNetworkManager();
   return *manager;
 }
 

@@ -429,7 +429,7 @@ void DesktopStorageRest::setNetworkAccessManager(QNetworkAccessManager* manager)
 }
 
 QNetworkAccessManager* DesktopStorageRest::networkAccessManager() {
-  if (!gManager) gManager = new TrustedNetworkAccessManager(QCoreApplication::instance());
+  if (!gManager) gManager = appNetworkManager();
   return gManager;
 }
 

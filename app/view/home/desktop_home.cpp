@@ -134,7 +134,7 @@ DesktopHome::DesktopHome(QWidget* parent)
   grid_ = new CardGridView(onlineView_);
   grid_->setObjectName(QStringLiteral("homeGrid"));
   grid_->setInset(kShadowInset);
-  avatars_ = new AvatarCache(this);
+  avatars_ = AvatarCache::shared();
   cardPainter_ = std::make_unique<RecordCardPainter>(avatars_);
   grid_->setPainter(cardPainter_.get());
   connect(avatars_, &AvatarCache::arrived, grid_->viewport(), qOverload<>(&QWidget::update));

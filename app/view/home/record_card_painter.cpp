@@ -1,6 +1,7 @@
 #include "view/home/record_card_painter.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QImageReader>
 #include <QNetworkReply>
@@ -47,8 +48,13 @@ void paintPill(QPainter& p, const QRectF& r, const QColor& fill) {
 
 }  // namespace
 
-AvatarCache::AvatarCache(QObject* parent)
-    : QObject(parent), network_(new TrustedNetworkAccessManager(this)) {}
+AvatarCache::AvatarCache(QObject* parent) : QObject(parent) {}
+
+AvatarCache* AvatarCache::shared() {
+  static QPointer<AvatarCache> cache;
+  if (!cache) cache = new AvatarCache(QCoreApplication::instance());
+  return cache;
+}
 
 QPixmap AvatarCache::picture(const QString& url) {
   auto it = pictures_.constFind(url);
@@ -63,8 +69,12 @@ QPixmap AvatarCache::picture(const QString& url) {
   }
   QNetworkRequest request(address);
   request.setTransferTimeout(30000);
-  QNetworkReply* reply = network_->get(request);
+  QNetworkReply* reply = appNetworkManager()->get(request);
   QPointer<AvatarCache> self(this);
+  // A body larger than a picture may be is not read to its end.
+  connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+    if (received > kMaxPictureBytes || total > kMaxPictureBytes) reply->abort();
+  });
   connect(reply, &QNetworkReply::finished, this, [self, reply, url] {
     reply->deleteLater();
     if (!self) return;
@@ -72,6 +82,7 @@ QPixmap AvatarCache::picture(const QString& url) {
     const QByteArray bytes = ok ? reply->read(kMaxPictureBytes) : QByteArray();
     if (bytes.isEmpty()) {
       self->pictures_.insert(url, QPixmap());
+      emit self->arrived(url);
       return;
     }
     auto* watcher = new QFutureWatcher<QImage>(self);
