@@ -7,6 +7,7 @@
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
+#include <utility>
 
 #include "main/my_app.h"
 #include "services/api/network_manager.h"
@@ -73,11 +74,20 @@ QCoro::Task<void> main() {
   // 8. The backend client; building it loads the stored token.
   const QString baseUrl =
       resolveApiBaseUrl(AppSettings::instance().value(settings_keys::kBackendBaseUrl));
-  // The client carries the server token: it refuses every request to an
-  // address that is neither https nor this machine; say why at once.
-  const QString insecure =
-      secure_origin::problem(QUrl(baseUrl), QString::fromLatin1(settings_keys::kBackendBaseUrl));
-  if (!insecure.isEmpty()) log(QStringLiteral("[VEXO][startup] error: ") + insecure);
+  // The backend and identity clients carry tokens and passwords: they refuse
+  // every request to an address that is neither https nor this machine; say
+  // why at once.
+  const std::pair<const char*, QString> secretCarriers[] = {
+      {settings_keys::kBackendBaseUrl, baseUrl},
+      {settings_keys::kIdentityOrigin,
+       AppSettings::instance().value(settings_keys::kIdentityOrigin)},
+      {settings_keys::kTokenOrigin, AppSettings::instance().value(settings_keys::kTokenOrigin)},
+  };
+  for (const auto& [key, address] : secretCarriers) {
+    if (address.isEmpty()) continue;
+    const QString insecure = secure_origin::problem(QUrl(address), QString::fromLatin1(key));
+    if (!insecure.isEmpty()) log(QStringLiteral("[VEXO][startup] error: ") + insecure);
+  }
   NetworkManager* manager = co_await networking::getAuthNetworkManager(baseUrl);
   // 9. The root.
   fonts.waitForFinished();

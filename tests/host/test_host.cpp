@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,7 +33,8 @@ struct Run {
   QString out;
 };
 
-Run runHost(const QString& program, const QString& workingDir, const QStringList& args = {}) {
+Run runHost(const QString& program, const QString& workingDir, const QStringList& args = {},
+            const QMap<QString, QString>& settings = {}) {
   QProcess process;
   process.setProgram(program);
   process.setArguments(args);
@@ -48,6 +50,7 @@ Run runHost(const QString& program, const QString& workingDir, const QStringList
   // Nothing answers at these addresses: start-up must still reach the splash.
   env.insert("VEXO_BACKEND_BASE_URL", "http://127.0.0.1:9");
   env.insert("VEXO_IDENTITY_ORIGIN", "http://127.0.0.1:9");
+  for (auto it = settings.cbegin(); it != settings.cend(); ++it) env.insert(it.key(), it.value());
   QTemporaryDir home;
   env.insert("XDG_CONFIG_HOME", home.path() + "/config");
   env.insert("XDG_DATA_HOME", home.path() + "/data");
@@ -94,6 +97,24 @@ class HostTest : public QObject {
     const int init = run.out.indexOf("Init Operating System: true");
     QVERIFY(init >= 0);
     QVERIFY(run.out.indexOf("INSIDE DESKTOP") > init);
+    QVERIFY(run.out.contains("SPLASH"));
+  }
+
+  // Addresses that would carry a token or a password in clear text off this
+  // machine are named at start-up. 0.0.0.0 is no loopback address for the
+  // rule, and nothing listens on port 9 should anything try.
+  void clearTextAddressesAreNamedAtStartup() {
+    QTemporaryDir dir;
+    QVERIFY(copyBundle(dir.path()));
+    const Run run = runHost(dir.path() + "/vexo", dir.path(), {},
+                            {{"VEXO_BACKEND_BASE_URL", "http://0.0.0.0:9"},
+                             {"VEXO_IDENTITY_ORIGIN", "http://0.0.0.0:9"},
+                             {"VEXO_TOKEN_ORIGIN", "https://127.0.0.1:9"}});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.out));
+    QVERIFY2(run.out.contains("[VEXO][startup] error: The setting backend_base_url must use https"),
+             qPrintable(run.out));
+    QVERIFY(run.out.contains("[VEXO][startup] error: The setting identity_origin must use https"));
+    QVERIFY(!run.out.contains("The setting token_origin"));
     QVERIFY(run.out.contains("SPLASH"));
   }
 

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -14,6 +13,7 @@
 #include <memory>
 
 #include "utils/app_settings.h"
+#include "utils/secure_origin.h"
 #include "utils/trusted_network.h"
 
 namespace vexo {
@@ -34,16 +34,6 @@ QNetworkAccessManager& accessManager() {
 
 // The address may be plain http only when it is this machine (localhost,
 // 127.0.0.0/8, ::1): the e-mail and password travel in the body.
-bool transportAllowed(const QUrl& url) {
-  const QString scheme = url.scheme().toLower();
-  if (scheme == QLatin1String("https")) return true;
-  if (scheme != QLatin1String("http")) return false;
-  const QString host = url.host();
-  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
-  QHostAddress address;
-  return address.setAddress(host) && address.isLoopback();
-}
-
 QString valueText(const QJsonValue& value) {
   if (value.isString()) return value.toString();
   if (value.isDouble()) return QString::number(value.toDouble());
@@ -117,7 +107,7 @@ QCoro::Task<QJsonObject> FirebaseRestAuth::_post(QString url, QJsonObject body) 
   query.addQueryItem(QStringLiteral("key"), _apiKey());
   target.setQuery(query);
   if (!target.isValid() || target.scheme().isEmpty()) throwNetworkError();
-  if (!transportAllowed(target))
+  if (!secure_origin::allowsSecrets(target))
     throw FirebaseRestAuthException(
         QStringLiteral("INSECURE_ORIGIN"),
         QStringLiteral("The authentication service address must use https: ") +
