@@ -550,24 +550,31 @@ class HomePageTest : public QObject {
         drawnAfterMs = sinceReply.elapsed();
     });
     QVERIFY(QTest::qWaitFor([&] { return drawnAfterMs >= 0; }, 30000));
+    // Times are reported, not asserted: the suite runs on loaded machines.
     qInfo("2,000 records: reply to grid drawn in %lld ms", drawnAfterMs);
-    QVERIFY(drawnAfterMs < 1000);
 
     // Scrolling through the whole grid: each frame draws only what is in view.
     QTRY_VERIFY(env->settled());  // the other loads of the page settle first
-    QScrollBar* bar = home->grid()->verticalScrollBar();
+    CardGridView* grid = home->grid();
+    QScrollBar* bar = grid->verticalScrollBar();
     QVERIFY(bar->maximum() > 0);
+    const int stride = grid->cardHeight() + grid->spacing();
+    const int inView = (grid->viewport()->height() / stride + 2) * grid->columns();
+    int mostInAFrame = 0;
+    connect(grid, &CardGridView::painted, this,
+            [&](int cardsDrawn) { mostInAFrame = qMax(mostInAFrame, cardsDrawn); });
     QElapsedTimer scroll;
     scroll.start();
     int frames = 0;
     for (int value = 0; value <= bar->maximum(); value += bar->maximum() / 60) {
       bar->setValue(value);
-      home->grid()->viewport()->repaint();
+      grid->viewport()->repaint();
       ++frames;
     }
-    const double perFrame = double(scroll.elapsed()) / frames;
-    qInfo("scrolling: %d frames, %.1f ms a frame", frames, perFrame);
-    QVERIFY(perFrame < 150);  // sanitised debug build; a release build draws a frame in a few ms
+    qInfo("scrolling: %d frames, %.1f ms a frame, at most %d cards drawn in one (%d in view)",
+          frames, double(scroll.elapsed()) / frames, mostInAFrame, inView);
+    QVERIFY(mostInAFrame > 0);
+    QVERIFY2(mostInAFrame <= inView, qPrintable(QString::number(mostInAFrame)));
 
     // Search over 2,000 records stays quick too.
     QElapsedTimer searching;

@@ -344,6 +344,7 @@ class MainViewTest : public QObject {
     env->secrets.values["desktop_fb_email"] = "doc@vexo.test";
     env->secrets.values["desktop_fb_password"] = "secret";
     QVERIFY(env->secrets.values.count("server_jwt"));
+    test::LogCapture log;
     openMainView();
     click(view->sidebar()->logoutItem());
     auto* dialog = qobject_cast<LogoutDialog*>(nav->top());
@@ -358,6 +359,9 @@ class MainViewTest : public QObject {
             TokenStore::instance().token()->isEmpty());
     QCOMPARE(env->secrets.values["desktop_fb_email"], QStringLiteral("doc@vexo.test"));
     QTRY_VERIFY(test::cloudAuthFake().take().contains("signOut"));
+    // The drive's own sign-out runs on after the splash shows; it has ended
+    // when it says so.
+    QTRY_VERIFY(log.contains("User signed out successfully"));
   }
 };
 

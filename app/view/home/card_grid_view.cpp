@@ -102,6 +102,7 @@ void CardGridView::paintEvent(QPaintEvent* event) {
   QPainter p(viewport());
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
+  int drawn = 0;
   if (painter_ && count_ > 0) {
     const QRect dirty = event->rect();
     const int scroll = verticalScrollBar()->value();
@@ -118,11 +119,12 @@ void CardGridView::paintEvent(QPaintEvent* event) {
         p.save();
         painter_->paintCard(p, r, index, index == hovered_);
         p.restore();
+        ++drawn;
       }
     }
   }
   p.end();
-  emit painted();
+  emit painted(drawn);
 }
 
 void CardGridView::resizeEvent(QResizeEvent* event) {

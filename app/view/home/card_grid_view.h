@@ -50,8 +50,8 @@ class CardGridView : public QAbstractScrollArea {
  signals:
   // A press and release on the same card; `part` as the painter's hitTest.
   void cardClicked(int index, int part, const QPoint& globalPos);
-  // A frame of the grid was drawn.
-  void painted();
+  // A frame of the grid was drawn, with `cardsDrawn` cards in it.
+  void painted(int cardsDrawn);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
