@@ -36,12 +36,16 @@ ReadResult readList(const QString& pemPath) {
 }
 
 bool apply(const ReadResult& result) {
+  // Exactly the shipped roots: no built-in or system root is trusted, and
+  // without a readable list no root at all (HTTPS then fails, as it does in
+  // the cloud plug-ins).
+  QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
   if (!result.failure.isEmpty()) {
     log(QStringLiteral("CA bundle install skipped: ") + Exception(result.failure).toString());
+    configuration.setCaCertificates({});
+    QSslConfiguration::setDefaultConfiguration(configuration);
     return false;
   }
-  // Exactly these roots: no built-in or system root is trusted any more.
-  QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
   configuration.setCaCertificates(result.certificates);
   QSslConfiguration::setDefaultConfiguration(configuration);
   return true;

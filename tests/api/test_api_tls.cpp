@@ -124,9 +124,17 @@ class ApiTlsTest : public QObject {
         out.write(content);
       }
     }
+    // A list that held the server's CA was in force before: after the
+    // failed install no root is trusted, neither that one nor the system's.
+    QVERIFY(startup::installCaBundle(path("ca.pem")));
     test::LogCapture capture;
     QVERIFY(!startup::installCaBundle(file));
     QVERIFY(capture.contains(QStringLiteral("CA bundle install skipped: ")));
+    const auto server = httpsServer();
+    const Result<HttpResponse> result = backendCall(*server);
+    QVERIFY(!result.isSuccess());
+    QCOMPARE(result.error().failure().kind(), HttpFailure::Kind::badCertificate);
+    QVERIFY(server->requests().isEmpty());
   }
 
   void bundleWithTheCaIsTrustedByEveryClient() {
