@@ -21,20 +21,11 @@ using namespace vexo;
 using test::HttpStandIn;
 using test::ScriptedReply;
 
+using vexo::test::openssl;
+
 namespace {
 
 const QString kSystemBundle = QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
-
-bool openssl(const QString& workDir, const QStringList& args) {
-  QProcess process;
-  process.setWorkingDirectory(workDir);
-  process.start(QStringLiteral("openssl"), args);
-  if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-    qWarning().noquote() << "openssl" << args.join(' ') << ":" << process.readAllStandardError();
-    return false;
-  }
-  return true;
-}
 
 QNetworkReply::NetworkError plainGet(const QString& url) {
   QNetworkAccessManager manager;

@@ -23,23 +23,14 @@ using vexo::cloud::CloudApp;
 using vexo::test::await;
 using vexo::test::IdentityStandIn;
 
+using vexo::test::openssl;
+
 namespace {
 
 const QString kApiKey = QStringLiteral("AIzaTestKey-0123456789abcdefghijklmnop");
 const QString kEmail = QStringLiteral("doctor@example.com");
 const QString kPassword = QStringLiteral("correct horse 1");
 const QString kSystemList = QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
-
-bool openssl(const QString& workDir, const QStringList& args) {
-  QProcess process;
-  process.setWorkingDirectory(workDir);
-  process.start(QStringLiteral("openssl"), args);
-  if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-    qWarning().noquote() << "openssl" << args.join(' ') << ":" << process.readAllStandardError();
-    return false;
-  }
-  return true;
-}
 
 // A self-signed CA "<name>.pem" with its key "<name>.key".
 bool makeCa(const QString& dir, const QString& name) {

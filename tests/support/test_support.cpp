@@ -3,6 +3,8 @@
 #include <ui_engine/ui_app.h>
 
 #include <QCborMap>
+#include <QDebug>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -80,6 +82,17 @@ void isolateUserFiles() {
   static QTemporaryDir dir;
   SharedPreferences::instance().reload(dir.path() + QStringLiteral("/shared_preferences.json"));
   SharedPreferences::instance().clear();
+}
+
+bool openssl(const QString& workDir, const QStringList& args) {
+  QProcess process;
+  process.setWorkingDirectory(workDir);
+  process.start(QStringLiteral("openssl"), args);
+  if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+    qWarning().noquote() << "openssl" << args.join(' ') << ":" << process.readAllStandardError();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace vexo::test

@@ -133,6 +133,10 @@ void fakeChannel(const QString& channel,
                  std::function<QCborValue(const QString& method, const QCborValue& args)> handler);
 void removeFakeChannel(const QString& channel);
 
+// Runs the openssl command in `workDir` (certificates for TLS stand-ins);
+// false, with its errors as a warning, when it fails.
+bool openssl(const QString& workDir, const QStringList& args);
+
 // Points the preferences and the settings at a fresh temporary folder.
 void isolateUserFiles();
 
