@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QSemaphore>
 #include <QTest>
 
 #include "controller/drive_provider.h"
@@ -505,11 +506,12 @@ class OfflinePagesTest : public QObject {
   void thumbnailsAfterCloseAreDropped() {
     writeImage(path("Case/a.png"), QSize(300, 300), "PNG");
     drive_->setOfflineFolder(path("Case"));
-    std::atomic<bool> release{false};
+    QSemaphore release;  // a latch: gated workers wait on it, not on a timer
     std::atomic<bool> entered{false};
     offline_thumbnails::setJobGate([&](const QString&) {
       entered = true;
-      while (!release) QThread::msleep(2);
+      release.acquire();  // and pass the latch on to any later job
+      release.release();
     });
     auto* page = open<DesktopSubFolderFilesList>();
     QTRY_VERIFY(entered.load());
@@ -517,7 +519,7 @@ class OfflinePagesTest : public QObject {
     QPointer<DesktopSubFolderFilesList> watch(page);
     nav_->pushReplacement(new QWidget);  // the page area shows another page
     QTRY_VERIFY(watch.isNull());
-    release = true;
+    release.release();
     // The worker takes one job at a time and reports in order: once a later
     // job has reported back, the late result has been delivered too.
     QFutureWatcher<std::optional<QByteArray>> later;
@@ -598,13 +600,14 @@ class OfflinePagesTest : public QObject {
     touch(path("Case/a.txt"));
     touch(path("Case/Scans/in.jpg"));
     drive_->setOfflineFolder(path("Case"));
-    std::atomic<bool> release{false};
+    QSemaphore release;  // a latch: gated workers wait on it, not on a timer
     std::atomic<bool> held{false};
     const QString slow = path("Case");
     DesktopSubFolderFilesList::setListingGate([&](const QString& folder) {
       if (folder != slow) return;
       held = true;
-      while (!release) QThread::msleep(2);
+      release.acquire();  // and pass the latch on to any later job
+      release.release();
     });
     auto* page = open<DesktopSubFolderFilesList>();
     QTRY_VERIFY(held.load());
@@ -613,7 +616,7 @@ class OfflinePagesTest : public QObject {
                                                QDateTime::currentDateTime()));
     QTRY_VERIFY(!page->isLoading());
     QCOMPARE(names(page->files()), QStringList({"in.jpg"}));
-    release = true;
+    release.release();
     QTRY_COMPARE(dropped.count(), 1);
     QCOMPARE(names(page->files()), QStringList({"in.jpg"}));
     QCOMPARE(page->titleText(), QStringLiteral("Scans"));

@@ -50,7 +50,7 @@ class OfflineScenarioTest : public QObject {
 
   void snap(QWidget* window, const QString& name) {
     if (shots_.isEmpty()) return;
-    QTest::qWait(350);  // pictures only, on request: animations have no end signal to wait for
+    QTest::qWait(350);  // UNAVOIDABLE: pictures only, on request; the animations give no end signal
     QVERIFY(window->grab().save(shots_ + "/" + name + ".png"));
   }
 
