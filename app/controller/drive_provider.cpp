@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "services/auth/auth_session.h"
 #include "services/auth/token_store.h"
 #include "services/platform/cloud_auth.h"
 #include "services/storage/device_tree.h"
@@ -16,7 +17,6 @@
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "utils/shared_preferences.h"
-#include "view/routes.h"
 
 namespace vexo {
 
@@ -235,8 +235,9 @@ QCoro::Task<void> DriveProvider::signOut(QWidget* context) {
     co_await CloudAuth::signOut();
     co_await TokenStore::instance().clear();
     if (screen) {
-      if (ui::Navigator* navigator = ui::Navigator::of(screen)) {
-        ui::Route* route = navigator->pushReplacement(routes::makeSplash());
+      ui::Navigator* navigator = ui::Navigator::of(screen);
+      if (navigator && AuthSession::splashRoute) {
+        ui::Route* route = navigator->pushReplacement(AuthSession::splashRoute());
         Q_UNUSED(route);
       }
     }

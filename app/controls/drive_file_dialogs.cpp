@@ -16,7 +16,7 @@
 #include "controls/dialog_parts.h"
 #include "controls/show_msg.h"
 #include "controls/spinner.h"
-#include "main/app_stores.h"
+#include "controller/app_stores.h"
 #include "utils/exception.h"
 #include "utils/global_colors.h"
 

@@ -23,10 +23,10 @@
 
 #include "controller/drive_provider.h"
 #include "controls/dialog_parts.h"
-#include "controls/drive_realtime_database.h"
+#include "services/database/drive_realtime_database.h"
 #include "controls/loading_widget.h"
 #include "controls/show_msg.h"
-#include "main/app_stores.h"
+#include "controller/app_stores.h"
 #include "services/platform/cloud_storage.h"
 #include "utils/exception.h"
 #include "utils/global_colors.h"

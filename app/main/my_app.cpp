@@ -4,12 +4,12 @@
 #include <QPalette>
 
 #include "controller/drive_provider.h"
-#include "main/app_stores.h"
+#include "controller/app_stores.h"
 #include "services/api/network_repository.h"
 #include "services/audio/audio_processing_manager.h"
 #include "services/auth/auth_session.h"
 #include "services/storage/upload_queue_manager.h"
-#include "view/home/background_task_manager.h"
+#include "controller/background_task_manager.h"
 #include "view/routes.h"
 
 namespace vexo {
@@ -37,6 +37,7 @@ ui::Navigator* MyApp::run() {
   QApplication::setPalette(palette);
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
+  routes::installSessionRoutes();
   ui::Navigator* navigator = ui::runApp(routes::makeSplash());
   navigator->setAutoFillBackground(true);
   AuthSession::navigatorKey = navigator;

@@ -19,6 +19,7 @@
 #include "services/api/network_repository.h"
 #include "services/api/networking.h"
 #include "services/auth/auth_session.h"
+#include "view/routes.h"
 #include "services/auth/token_store.h"
 #include "standins/backend_standin.h"
 #include "standins/http_standin.h"
@@ -402,6 +403,7 @@ void ApiClientTest::concurrentUnauthorizedRepliesForceOneLogout() {
   home->setObjectName("DesktopMainView");
   navigator.push(home);
   navigator.push(new QWidget);
+  routes::installSessionRoutes();
   AuthSession::navigatorKey = &navigator;
   SignInCounter signIns(&navigator);
 
@@ -445,6 +447,7 @@ void ApiClientTest::lateUnauthorizedReplyKeepsTheNewerToken() {
   ui::Navigator navigator;
   QWidget* home = new QWidget;
   navigator.push(home);
+  routes::installSessionRoutes();
   AuthSession::navigatorKey = &navigator;
   HttpStandIn server;
   ScriptedReply refused = ScriptedReply::json("{}", 401);
@@ -482,6 +485,7 @@ void ApiClientTest::otherFailuresKeepTheSession() {
   SharedPreferences::instance().setInt(prefs::kDoctorId, 7);
   ui::Navigator navigator;
   navigator.push(new QWidget);
+  routes::installSessionRoutes();
   AuthSession::navigatorKey = &navigator;
   HttpStandIn server;
   const QByteArray body =

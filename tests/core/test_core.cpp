@@ -8,7 +8,7 @@
 #include <QWindow>
 
 #include "controller/drive_provider.h"
-#include "main/app_stores.h"
+#include "controller/app_stores.h"
 #include "main/my_app.h"
 #include "main/startup.h"
 #include "services/api/network_repository.h"

@@ -11,7 +11,7 @@
 #include "utils/log.h"
 #include "utils/platform_exception.h"
 #include "utils/shared_preferences.h"
-#include "view/home/delete_patients.h"
+#include "view/home/home/delete_patients.h"
 
 using namespace vexo;
 

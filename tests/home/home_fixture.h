@@ -15,7 +15,7 @@
 #include <mutex>
 
 #include "controller/drive_provider.h"
-#include "main/app_stores.h"
+#include "controller/app_stores.h"
 #include "main/startup.h"
 #include "services/api/network_client.h"
 #include "services/api/network_manager.h"
@@ -27,7 +27,7 @@
 #include "utils/platform_exception.h"
 #include "utils/shared_preferences.h"
 #include "utils/trusted_network.h"
-#include "view/home/background_task_manager.h"
+#include "controller/background_task_manager.h"
 
 namespace vexo::test {
 

@@ -10,14 +10,14 @@
 #include "model/json.h"
 #include "support/test_support.h"
 #include "utils/exception.h"
-#include "view/home/home_layout.h"
-#include "view/home/home_offline_card.h"
-#include "view/home/home_records.h"
-#include "view/home/main_pages.h"
-#include "view/home/modern_header.h"
-#include "view/home/record_card_painter.h"
-#include "view/home/sync_folder_reader.h"
-#include "view/home/upload_queue_card.h"
+#include "view/home/home/home_layout.h"
+#include "view/home/home/home_offline_card.h"
+#include "view/home/home/home_records.h"
+#include "view/home/shell/main_pages.h"
+#include "view/home/shell/modern_header.h"
+#include "view/home/home/record_card_painter.h"
+#include "services/storage/sync_folder_reader.h"
+#include "view/home/shell/upload_queue_card.h"
 
 using namespace vexo;
 using Record = ListPatientsResponseDatum;

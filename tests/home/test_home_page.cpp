@@ -23,13 +23,13 @@
 #include "services/storage/desktop_storage_rest.h"
 #include "standins/storage_standin.h"
 #include "utils/app_settings.h"
-#include "view/home/card_grid_view.h"
-#include "view/home/delete_patients.h"
-#include "view/home/desktop_home.h"
-#include "view/home/home_dialogs.h"
-#include "view/home/home_header.h"
-#include "view/home/home_parts.h"
-#include "view/home/record_card_painter.h"
+#include "view/home/home/card_grid_view.h"
+#include "view/home/home/delete_patients.h"
+#include "view/home/home/desktop_home.h"
+#include "view/home/home/home_dialogs.h"
+#include "view/home/home/home_header.h"
+#include "view/home/home/home_parts.h"
+#include "view/home/home/record_card_painter.h"
 
 using namespace vexo;
 

@@ -14,16 +14,16 @@
 #include <algorithm>
 
 #include "home_fixture.h"
-#include "view/home/background_task_manager.h"
-#include "view/home/desktop_home.h"
-#include "view/home/desktop_main_view.h"
-#include "view/home/home_icons.h"
-#include "view/home/main_pages.h"
-#include "view/home/modern_header.h"
-#include "view/home/modern_sidebar.h"
-#include "view/home/offline_widgets.h"
-#include "view/home/tasks_panel_dialog.h"
-#include "view/home/upload_queue_card.h"
+#include "controller/background_task_manager.h"
+#include "view/home/home/desktop_home.h"
+#include "view/home/shell/desktop_main_view.h"
+#include "view/home/home/home_icons.h"
+#include "view/home/shell/main_pages.h"
+#include "view/home/shell/modern_header.h"
+#include "view/home/shell/modern_sidebar.h"
+#include "view/home/offline/offline_widgets.h"
+#include "view/home/tasks/tasks_panel_dialog.h"
+#include "view/home/shell/upload_queue_card.h"
 #include "view/init_screen/splash.h"
 
 using namespace vexo;

@@ -12,8 +12,8 @@
 #include <set>
 
 #include "utils/exception.h"
-#include "view/home/background_file_copy.h"
-#include "view/home/background_task_manager.h"
+#include "services/storage/background_file_copy.h"
+#include "controller/background_task_manager.h"
 
 using namespace vexo;
 

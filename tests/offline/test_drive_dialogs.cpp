@@ -16,7 +16,7 @@
 #include "controls/app_confirm_dialog.h"
 #include "controls/drive_file_dialogs.h"
 #include "controls/drive_folder_dialog.h"
-#include "controls/drive_realtime_database.h"
+#include "services/database/drive_realtime_database.h"
 #include "controls/show_msg.h"
 #include "standins/http_standin.h"
 #include "support/test_support.h"

@@ -2,11 +2,11 @@
 // and age texts of the offline pages and the tasks panels.
 #include <QTest>
 
-#include "view/home/offline_file_grid_card.h"
-#include "view/home/offline_file_item.h"
-#include "view/home/offline_folder_card.h"
-#include "view/home/offline_format.h"
-#include "view/home/tasks_panel_dialog.h"
+#include "view/home/offline/offline_file_grid_card.h"
+#include "view/home/offline/offline_file_item.h"
+#include "view/home/offline/offline_folder_card.h"
+#include "utils/offline_format.h"
+#include "view/home/tasks/tasks_panel_dialog.h"
 
 using namespace vexo;
 

@@ -17,14 +17,14 @@
 
 #include "controller/drive_provider.h"
 #include "support/test_support.h"
-#include "view/home/background_task_manager.h"
-#include "view/home/offline_file_grid_card.h"
-#include "view/home/offline_files_page.h"
-#include "view/home/offline_screens.h"
-#include "view/home/offline_subfolder_page.h"
-#include "view/home/offline_thumbnails.h"
-#include "view/home/offline_widgets.h"
-#include "view/home/tasks_files_panel.h"
+#include "controller/background_task_manager.h"
+#include "view/home/offline/offline_file_grid_card.h"
+#include "view/home/offline/offline_files_page.h"
+#include "view/home/offline/offline_screens.h"
+#include "view/home/offline/offline_subfolder_page.h"
+#include "services/storage/offline_thumbnails.h"
+#include "view/home/offline/offline_widgets.h"
+#include "view/home/tasks/tasks_files_panel.h"
 
 using namespace vexo;
 

@@ -16,12 +16,12 @@
 #include "controls/drive_file_dialogs.h"
 #include "controls/drive_folder_dialog.h"
 #include "home/home_fixture.h"
-#include "view/home/desktop_home.h"
-#include "view/home/desktop_main_view.h"
-#include "view/home/offline_files_page.h"
-#include "view/home/offline_subfolder_page.h"
-#include "view/home/offline_widgets.h"
-#include "view/home/tasks_files_panel.h"
+#include "view/home/home/desktop_home.h"
+#include "view/home/shell/desktop_main_view.h"
+#include "view/home/offline/offline_files_page.h"
+#include "view/home/offline/offline_subfolder_page.h"
+#include "view/home/offline/offline_widgets.h"
+#include "view/home/tasks/tasks_files_panel.h"
 
 using namespace vexo;
 

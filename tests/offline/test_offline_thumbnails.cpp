@@ -8,7 +8,7 @@
 #include <QtEndian>
 #include <array>
 
-#include "view/home/offline_thumbnails.h"
+#include "services/storage/offline_thumbnails.h"
 
 using namespace vexo;
 

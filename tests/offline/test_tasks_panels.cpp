@@ -11,9 +11,9 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "view/home/background_task_manager.h"
-#include "view/home/tasks_files_panel.h"
-#include "view/home/tasks_panel_dialog.h"
+#include "controller/background_task_manager.h"
+#include "view/home/tasks/tasks_files_panel.h"
+#include "view/home/tasks/tasks_panel_dialog.h"
 
 using namespace vexo;
 

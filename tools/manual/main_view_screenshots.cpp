@@ -10,10 +10,10 @@
 #include <QTest>
 
 #include "home_fixture.h"
-#include "view/home/desktop_home.h"
-#include "view/home/desktop_main_view.h"
-#include "view/home/main_pages.h"
-#include "view/home/modern_sidebar.h"
+#include "view/home/home/desktop_home.h"
+#include "view/home/shell/desktop_main_view.h"
+#include "view/home/shell/main_pages.h"
+#include "view/home/shell/modern_sidebar.h"
 #include "view/init_screen/splash.h"
 
 using namespace vexo;

@@ -13,8 +13,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "view/home/background_task_manager.h"
-#include "view/home/tasks_panel_dialog.h"
+#include "controller/background_task_manager.h"
+#include "view/home/tasks/tasks_panel_dialog.h"
 
 using namespace vexo;
 

@@ -16,9 +16,9 @@
 
 #include "controller/drive_provider.h"
 #include "support/test_support.h"
-#include "view/home/background_task_manager.h"
-#include "view/home/offline_files_page.h"
-#include "view/home/offline_subfolder_page.h"
+#include "controller/background_task_manager.h"
+#include "view/home/offline/offline_files_page.h"
+#include "view/home/offline/offline_subfolder_page.h"
 
 using namespace vexo;
 

@@ -19,14 +19,14 @@
 #include "controls/drive_folder_dialog.h"
 #include "support/test_support.h"
 #include "utils/shared_preferences.h"
-#include "view/home/background_task_manager.h"
-#include "view/home/offline_file_grid_card.h"
-#include "view/home/offline_files_page.h"
-#include "view/home/offline_folder_card.h"
-#include "view/home/offline_subfolder_page.h"
-#include "view/home/offline_widgets.h"
-#include "view/home/tasks_files_panel.h"
-#include "view/home/tasks_panel_dialog.h"
+#include "controller/background_task_manager.h"
+#include "view/home/offline/offline_file_grid_card.h"
+#include "view/home/offline/offline_files_page.h"
+#include "view/home/offline/offline_folder_card.h"
+#include "view/home/offline/offline_subfolder_page.h"
+#include "view/home/offline/offline_widgets.h"
+#include "view/home/tasks/tasks_files_panel.h"
+#include "view/home/tasks/tasks_panel_dialog.h"
 
 using namespace vexo;
 

@@ -3,16 +3,17 @@
 #include <QCoro/QCoroSignal>
 
 #include "controller/drive_provider.h"
-#include "main/app_stores.h"
+#include "controller/app_stores.h"
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "utils/shared_preferences.h"
-#include "view/routes.h"
 
 namespace vexo {
 
 QPointer<ui::Navigator> AuthSession::navigatorKey;
 bool AuthSession::handling = false;
+std::function<QWidget*()> AuthSession::loginRoute;
+std::function<QWidget*()> AuthSession::splashRoute;
 
 QCoro::Task<void> AuthSession::handleUnauthorized() {
   if (handling) co_return;
@@ -31,8 +32,8 @@ QCoro::Task<void> AuthSession::handleUnauthorized() {
     AppStores::instance().get<DriveProvider>().resetSessionState();
 
   ui::Navigator* navigator = navigatorKey.data();
-  if (!navigator) co_return;
-  ui::Route* route = navigator->pushAndRemoveAll(routes::makeLogin());
+  if (!navigator || !loginRoute) co_return;
+  ui::Route* route = navigator->pushAndRemoveAll(loginRoute());
   QPointer<ui::Route> guard(route);
   if (guard && !guard->isFinished()) co_await qCoro(route, &ui::Route::finished);
 }

@@ -4,6 +4,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
+#include <QWidget>
+#include <functional>
 
 namespace vexo {
 
@@ -14,6 +16,11 @@ class AuthSession {
   static QPointer<ui::Navigator> navigatorKey;
   // Raised while a forced logout runs: further refusals change no screen.
   static bool handling;
+
+  // The screens that a session change leads to. The core builds no screen:
+  // the screen layer installs these when it starts.
+  static std::function<QWidget*()> loginRoute;
+  static std::function<QWidget*()> splashRoute;
 
   static QCoro::Task<void> handleUnauthorized();
 };

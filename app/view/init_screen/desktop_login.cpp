@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "controls/app_fonts.h"
-#include "main/app_stores.h"
+#include "controller/app_stores.h"
 #include "model/account_records.h"
 #include "model/decoding_failure.h"
 #include "services/api/http_failure.h"

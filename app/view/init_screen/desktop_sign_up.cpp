@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "controls/app_fonts.h"
-#include "main/app_stores.h"
+#include "controller/app_stores.h"
 #include "model/account_records.h"
 #include "services/api/network_repository.h"
 #include "services/auth/firebase_rest_auth.h"

@@ -1,0 +1,547 @@
+#include "view/home/home/desktop_home.h"
+
+#include <ui_engine/ui_app.h>
+
+#include <QCoro/QCoroFuture>
+#include <QFrame>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "controller/drive_provider.h"
+#include "controls/no_page_found.h"
+#include "controls/show_msg.h"
+#include "controller/app_stores.h"
+#include "services/api/network_repository.h"
+#include "utils/exception.h"
+#include "utils/log.h"
+#include "utils/shared_preferences.h"
+#include "view/home/home/card_grid_view.h"
+#include "view/home/home/delete_patients.h"
+#include "view/home/home/home_dialogs.h"
+#include "view/home/home/home_forms.h"
+#include "view/home/home/home_header.h"
+#include "view/home/home/home_layout.h"
+#include "view/home/home/home_offline_card.h"
+#include "view/home/home/home_parts.h"
+#include "view/home/home/home_style.h"
+#include "view/home/home/record_card_painter.h"
+#include "services/storage/sync_folder_reader.h"
+
+namespace vexo {
+namespace {
+
+constexpr int kShadowInset = 8;
+
+// The empty-state block sits on the page's white panel.
+NoPageFound* emptyBlock(const QString& title, const QString& line, const QString& image,
+                        QWidget* parent) {
+  auto* block = new NoPageFound(title, line, image, parent);
+  QPalette palette = block->palette();
+  palette.setColor(QPalette::Window, Qt::white);
+  palette.setColor(QPalette::Base, Qt::white);
+  block->setPalette(palette);
+  if (QWidget* content = block->widget()) content->setPalette(palette);
+  return block;
+}
+
+// Runs a step of the start sequence to its end; its failure is logged.
+QCoro::Task<void> runLogged(QCoro::Task<void> task, QString what) {
+  try {
+    co_await std::move(task);
+  } catch (const std::exception& e) {
+    log(what + QStringLiteral(" failed: ") + describeFailure(e));
+  }
+}
+
+QString syncFolderPreference() {
+  return SharedPreferences::instance()
+      .getString(QString::fromLatin1(prefs::kCloudSyncPath))
+      .value_or(QString());
+}
+
+struct ReadOutcome {
+  std::optional<sync_folder::OfflineData> data;
+  QStringList log;
+};
+
+ReadOutcome readOnWorker(QString root) {
+  ReadOutcome outcome;
+  outcome.data = sync_folder::readFolders(root, &outcome.log);
+  return outcome;
+}
+
+json::Value columnsOf(const ListPatientsResponseDatum& record) {
+  return record.categoryData.isArray() ? record.categoryData : json::Value(json::Array{});
+}
+
+// The card's menu: "Edit" (1) and "Delete" (2, in red), each 48 high.
+class CardMenu : public QFrame {
+ public:
+  CardMenu(std::function<void(int)> onChoice, QWidget* parent)
+      : QFrame(parent, Qt::Popup), onChoice_(std::move(onChoice)) {
+    setObjectName(QStringLiteral("cardMenu"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setStyleSheet(
+        QStringLiteral("QFrame#cardMenu { background: white; border: 1px solid #E5E7EB;"
+                       " border-radius: 10px; }"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(4, 4, 4, 4);
+    column->setSpacing(0);
+    addEntry(column, QStringLiteral("Edit"), QStringLiteral("#1F2937"), 1);
+    addEntry(column, QStringLiteral("Delete"), QStringLiteral("#EF4444"), 2);
+  }
+
+ private:
+  void addEntry(QVBoxLayout* column, const QString& text, const QString& color, int value) {
+    auto* entry = new QPushButton(text, this);
+    entry->setObjectName(QStringLiteral("cardMenu") + text);
+    entry->setFixedSize(150, 48);
+    entry->setFont(home_style::font(14, 500));
+    entry->setCursor(Qt::PointingHandCursor);
+    entry->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; text-align: left; padding-left: 16px;"
+                       " color: %1; background: transparent; border-radius: 8px; }"
+                       "QPushButton:hover { background: #F3F4F6; }")
+            .arg(color));
+    connect(entry, &QPushButton::clicked, this, [this, value] {
+      auto choice = onChoice_;
+      close();
+      choice(value);
+    });
+    column->addWidget(entry);
+  }
+  std::function<void(int)> onChoice_;
+};
+
+}  // namespace
+
+DesktopHome::DesktopHome(QWidget* parent)
+    : QWidget(parent), drive_(AppStores::instance().get<DriveProvider>()) {
+  setObjectName(QStringLiteral("DesktopHome"));
+
+  // Online view.
+  onlineView_ = new QWidget(this);
+  onlineView_->setObjectName(QStringLiteral("homeOnlineView"));
+  header_ = new HomeHeader(onlineView_);
+  header_->setUserName(SharedPreferences::instance()
+                           .getString(QString::fromLatin1(prefs::kUserName))
+                           .value_or(QString()));
+  chip_ = new ActiveFilterChip(onlineView_);
+  chip_->hide();
+  grid_ = new CardGridView(onlineView_);
+  grid_->setObjectName(QStringLiteral("homeGrid"));
+  grid_->setInset(kShadowInset);
+  avatars_ = AvatarCache::shared();
+  cardPainter_ = std::make_unique<RecordCardPainter>(avatars_);
+  grid_->setPainter(cardPainter_.get());
+  connect(avatars_, &AvatarCache::arrived, grid_->viewport(), qOverload<>(&QWidget::update));
+  connect(grid_, &CardGridView::cardClicked, this, &DesktopHome::onCardClicked);
+  connect(header_, &HomeHeader::filterRequested, this, &DesktopHome::_showFilterDialog);
+  connect(header_, &HomeHeader::addRequested, this, &DesktopHome::_showUseCaseSelectionDialog);
+  connect(header_, &HomeHeader::searchChanged, this, &DesktopHome::search);
+  connect(chip_, &ActiveFilterChip::cleared, this, [this] { setKindFilter(std::nullopt); });
+
+  // Offline view.
+  offlineView_ = new QWidget(this);
+  offlineView_->setObjectName(QStringLiteral("homeOfflineView"));
+  offlineHeader_ = new OfflineHeaderCard(offlineView_);
+  offlineGrid_ = new CardGridView(offlineView_);
+  offlineGrid_->setObjectName(QStringLiteral("offlineGrid"));
+  offlineGrid_->setInset(kShadowInset);
+  offlinePainter_ = std::make_unique<OfflineFolderGridCard>();
+  offlineGrid_->setPainter(offlinePainter_.get());
+  connect(offlineGrid_, &CardGridView::cardClicked, this,
+          [this](int index, int, const QPoint&) { openOfflineRecord(index); });
+
+  connect(&drive_, &DriveProvider::changed, this, &DesktopHome::rebuild);
+  rebuild();
+
+  // The start sequence: every step starts without waiting for the others.
+  patientsList();
+  listDiseases();
+  _readFolders();
+  if (const std::optional<qint64> id = doctorId()) {
+    runLogged(drive_.createDoctorFolderInFirebase(QString::number(*id)),
+              QStringLiteral("createDoctorFolderInFirebase"));
+    runLogged(drive_.initDeviceRoot(*id), QStringLiteral("initDeviceRoot"));
+  }
+}
+
+DesktopHome::~DesktopHome() = default;
+
+bool DesktopHome::isShownByNavigator() const {
+  // A navigator that is being torn down has no routes left.
+  const ui::Navigator* navigator = ui::Navigator::of(this);
+  return navigator && navigator->depth() > 0;
+}
+
+std::optional<qint64> DesktopHome::doctorId() const {
+  return SharedPreferences::instance().getInt(QString::fromLatin1(prefs::kDoctorId));
+}
+
+// ---- Record list -------------------------------------------------------------
+
+QCoro::Task<void> DesktopHome::patientsList() {
+  QPointer<DesktopHome> self(this);
+  const quint64 generation = ++loadGeneration_;
+  lastReply_.reset();
+  shownRecords_.clear();
+  rebuild();
+
+  NetworkRepository& repository = AppStores::instance().get<NetworkRepository>();
+  if (!repository.manager()) co_return;  // no backend client in this process
+  ListPatientsRequest request;
+  request.doctorId = doctorId().value_or(0);
+  std::optional<ListPatientsResponse> reply;
+  try {
+    reply = co_await repository.listPatientsAPI(request);
+  } catch (const std::exception& e) {
+    // Not shown: the empty state stays until the next load.
+    log(QStringLiteral("patientsList failed: ") + describeFailure(e));
+  }
+  // Only the newest load may show its reply.
+  if (!self || !reply || generation != self->loadGeneration_) co_return;
+  emit self->recordsReplyArrived();
+  home_records::sortByName(reply->data);
+  self->shownRecords_ = reply->data;
+  self->lastReply_ = std::move(reply);
+  self->rebuild();
+}
+
+QCoro::Task<void> DesktopHome::listDiseases() {
+  QPointer<DesktopHome> self(this);
+  QPointer<DriveProvider> drive(&drive_);
+  drive_.clearDiseases();
+  NetworkRepository& repository = AppStores::instance().get<NetworkRepository>();
+  if (!repository.manager()) co_return;
+  ListDiseasesRequest request;
+  request.doctorId = doctorId().value_or(0);
+  try {
+    const ListDiseasesResponse reply = co_await repository.listDiseasesAPI(request);
+    if (drive) drive->addDiseases(reply.data);
+  } catch (const std::exception& e) {
+    log(QStringLiteral("listDiseases failed: ") + describeFailure(e));
+  }
+}
+
+QList<ListPatientsResponseDatum> DesktopHome::filteredPatientsData() const {
+  if (!lastReply_) return {};
+  return home_records::filterByKind(shownRecords_, kindFilter_);
+}
+
+void DesktopHome::search(const QString& text) {
+  searchText_ = text;
+  if (!text.isEmpty()) {
+    if (!lastReply_) return;
+    shownRecords_ = home_records::search(lastReply_->data, text);
+  } else {
+    shownRecords_ = lastReply_ ? lastReply_->data : QList<ListPatientsResponseDatum>();
+  }
+  rebuild();
+}
+
+void DesktopHome::setKindFilter(home_records::KindFilter filter) {
+  kindFilter_ = filter;
+  rebuild();
+}
+
+// ---- Dialogs and screens -------------------------------------------------------
+
+void DesktopHome::_showFilterDialog() {
+  QPointer<DesktopHome> self(this);
+  auto* dialog = new HomeFilterDialog(kindFilter_, [self](home_records::KindFilter kind) {
+    if (self) self->setKindFilter(kind);
+  });
+  ui::Navigator::of(this)->showDialog(dialog, true);
+}
+
+void DesktopHome::_showUseCaseSelectionDialog() {
+  QPointer<DesktopHome> self(this);
+  auto* dialog = new CreateNewDialog([self](UseCaseType kind) {
+    if (self) self->_navigateToAddScreen(kind);
+  });
+  ui::Navigator::of(this)->showDialog(dialog, true);
+}
+
+void DesktopHome::_navigateToAddScreen(UseCaseType kind) {
+  _showAddDialog(home_forms::entryForm(kind, std::nullopt), home_forms::entryFormBox(kind));
+}
+
+void DesktopHome::_navigateToEditScreen(const ListPatientsResponseDatum& record) {
+  const UseCaseType kind = home_records::_getUseCaseFromPatient(record);
+  log(QStringLiteral("_navigateToEditScreen"));
+  log(toString(kind));
+  _showAddDialog(home_forms::entryForm(kind, record), home_forms::entryFormBox(kind));
+}
+
+void DesktopHome::_showAddDialog(QWidget* form, std::optional<QSize> box) {
+  if (box) form->setFixedSize(*box);
+  const int width = box ? box->width() : form->sizeHint().expandedTo(form->minimumSize()).width();
+  auto* frame = new home_widgets::DialogPanel(width, 24);
+  frame->setObjectName(QStringLiteral("entryFormDialog"));
+  auto* column = new QVBoxLayout(frame);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(form);
+  ui::Route* route = ui::Navigator::of(this)->showDialog(frame, true);
+  // However the dialog closes, the list reloads.
+  connect(route, &ui::Route::finished, this, [this] {
+    if (isShownByNavigator()) patientsList();
+  });
+}
+
+void DesktopHome::_navigateToDetailsScreen(const ListPatientsResponseDatum& record) {
+  const QString name = record.nameOfPatient.value_or(QString());
+  const QString folderId = record.folderId.value_or(QString());
+  if (home_records::_getUseCaseFromPatient(record) == UseCaseType::excel) {
+    // The grid is left as it is when the editor closes.
+    ui::Navigator::of(this)->push(home_forms::excelViewer(name, folderId, columnsOf(record)));
+    return;
+  }
+  drive_.updatePage(11, folderId, name);
+  drive_.updateFolderFiles(folderId, name);
+}
+
+void DesktopHome::deletePatientsDialog(QString id, QString folderId, QString name) {
+  auto* dialog = new DeletePatients(folderId, id, name);
+  ui::Route* route = ui::Navigator::of(this)->showDialog(dialog, false);
+  connect(route, &ui::Route::finished, this, [this](const QVariant& result) {
+    if (!isShownByNavigator()) return;
+    const QVariantMap outcome = result.toMap();
+    if (outcome.value(QStringLiteral("deleted")).toBool()) {
+      const QString folderError = outcome.value(QStringLiteral("folderError")).toString();
+      if (folderError.isEmpty())
+        show_msg::showMsg(QStringLiteral("Patient deleted Successfully"), this);
+      else
+        show_msg::showErrorMsg(DeletePatients::folderFailureText(
+                                   folderError, outcome.value(QStringLiteral("filesLeft")).toInt()),
+                               this);
+    }
+    patientsList();
+  });
+}
+
+void DesktopHome::onCardClicked(int index, int part, const QPoint& globalPos) {
+  if (index < 0 || index >= cardPainter_->records().size()) return;
+  if (part == RecordCardPainter::menuButton) {
+    showCardMenu(index, globalPos);
+    return;
+  }
+  const ListPatientsResponseDatum record = cardPainter_->records()[index];
+  // Leave the click handler before the page may change.
+  QPointer<DesktopHome> self(this);
+  QTimer::singleShot(0, this, [self, record] {
+    if (self) self->_navigateToDetailsScreen(record);
+  });
+}
+
+void DesktopHome::showCardMenu(int index, const QPoint& globalPos) {
+  QPointer<DesktopHome> self(this);
+  auto* menu = new CardMenu(
+      [self, index](int value) {
+        if (self) self->runCardMenuEntry(index, value);
+      },
+      this);
+  menu->adjustSize();
+  menu->move(globalPos - QPoint(menu->width() - 8, -8));
+  menu->show();
+}
+
+void DesktopHome::runCardMenuEntry(int index, int value) {
+  if (index < 0 || index >= cardPainter_->records().size()) return;
+  const ListPatientsResponseDatum record = cardPainter_->records()[index];
+  if (value == 1) {
+    _navigateToEditScreen(record);
+  } else if (value == 2) {
+    deletePatientsDialog(record.id ? QString::number(*record.id) : QString(),
+                         record.folderId.value_or(QString()),
+                         record.nameOfPatient.value_or(QString()));
+  }
+}
+
+// ---- Offline view -------------------------------------------------------------
+
+void DesktopHome::_ensureOfflineDataLoaded() {
+  const QString root = syncFolderPreference();
+  if (root.isEmpty() || loadedSyncRoot_ == root) return;
+  loadedSyncRoot_ = root;
+  QPointer<DesktopHome> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (self) self->_readFolders();
+  });
+}
+
+QCoro::Task<void> DesktopHome::_readFolders() {
+  QPointer<DesktopHome> self(this);
+  const QString root = syncFolderPreference();
+  if (root.isEmpty()) {
+    offlineRecords_.clear();
+    offlineFolderPaths_.clear();
+    offlineRecordFolders_.clear();
+    loadedSyncRoot_.reset();
+    rebuild();
+    emit offlineDataLoaded();
+    co_return;
+  }
+  // The file system work runs on a worker; its log lines are written here.
+  QFuture<ReadOutcome> read = QtConcurrent::run(readOnWorker, root);
+  co_await read;
+  const ReadOutcome outcome = read.result();
+  for (const QString& line : outcome.log) log(line);
+  if (!self) co_return;
+  if (outcome.data) {
+    self->offlineRecords_ = outcome.data->records;
+    self->offlineFolderPaths_ = outcome.data->folderPaths;
+    self->offlineRecordFolders_ = outcome.data->recordFolders;
+    self->loadedSyncRoot_ = outcome.data->root;
+    self->rebuild();
+  }
+  emit self->offlineDataLoaded();
+}
+
+void DesktopHome::openOfflineRecord(int index) {
+  if (index < 0 || index >= offlineRecords_.size()) return;
+  const ListPatientsResponseDatum record = offlineRecords_[index];
+  const QString own =
+      index < offlineRecordFolders_.size() ? offlineRecordFolders_[index] : QString();
+  const std::optional<QString> folder =
+      sync_folder::folderForRecord(record, offlineFolderPaths_, own);
+  if (!folder) {
+    home_widgets::showSnackBar(this, QStringLiteral("Folder not found"), 4000);
+    return;
+  }
+  if (sync_folder::cardKindText(record) != QLatin1String("EXCEL")) {
+    drive_.setOfflinePatientFolder(*folder);
+    QPointer<DriveProvider> drive(&drive_);
+    QTimer::singleShot(0, this, [drive] {
+      if (drive) drive->updatePage(13);
+    });
+    return;
+  }
+  const QString gridFile = sync_folder::gridFileFor(*folder);
+  ui::Route* route = ui::Navigator::of(this)->push(home_forms::excelViewer(
+      record.nameOfPatient.value_or(QString()), gridFile, columnsOf(record)));
+  QPointer<DesktopHome> self(this);
+  connect(route, &ui::Route::finished, this, [self] {
+    if (self) self->_readFolders();
+  });
+}
+
+// ---- Building -----------------------------------------------------------------
+
+void DesktopHome::rebuild() {
+  const bool offline = drive_.isOffline();
+  onlineView_->setVisible(!offline);
+  offlineView_->setVisible(offline);
+  if (offline) {
+    _ensureOfflineDataLoaded();
+    refreshOffline();
+  } else {
+    refreshOnline();
+  }
+}
+
+void DesktopHome::refreshOnline() {
+  header_->setKindFilter(kindFilter_);
+  chip_->setVisible(kindFilter_.has_value());
+  if (kindFilter_) chip_->setKind(*kindFilter_);
+
+  const QList<ListPatientsResponseDatum> records = filteredPatientsData();
+  cardPainter_->setRecords(records);
+  grid_->setCount(int(records.size()));
+  const bool empty = records.isEmpty();
+  if (empty && (!emptyState_ || emptyStateFilter_ != kindFilter_)) {
+    delete emptyState_;
+    const home_records::EmptyState texts = home_records::emptyStateFor(kindFilter_);
+    emptyState_ = emptyBlock(texts.title, texts.line, QStringLiteral("asstes/images/not-found.jpg"),
+                             onlineView_);
+    emptyStateFilter_ = kindFilter_;
+  }
+  if (emptyState_) emptyState_->setVisible(empty);
+  grid_->setVisible(!empty);
+  layoutOnline();
+  emit recordsShown();
+}
+
+void DesktopHome::refreshOffline() {
+  const QString root = syncFolderPreference();
+  QString emptyKind;
+  if (root.isEmpty())
+    emptyKind = QStringLiteral("notSet");
+  else if (offlineRecords_.isEmpty())
+    emptyKind = QStringLiteral("noData");
+  if (!emptyKind.isEmpty() && (emptyKind != offlineEmptyKind_ || !offlineEmpty_)) {
+    delete offlineEmpty_;
+    offlineEmpty_ =
+        emptyKind == QLatin1String("notSet")
+            ? emptyBlock(QStringLiteral("Sync Folder Not Set"),
+                         QStringLiteral("Please configure a sync folder in settings first"),
+                         QStringLiteral("asstes/images/folder.jpg"), offlineView_)
+            : emptyBlock(QStringLiteral("No Synced Data"),
+                         QStringLiteral("Sync data from mobile to view offline"),
+                         QStringLiteral("asstes/images/not-found.jpg"), offlineView_);
+  }
+  offlineEmptyKind_ = emptyKind;
+  if (offlineEmpty_) offlineEmpty_->setVisible(!emptyKind.isEmpty());
+  offlineHeader_->setVisible(!root.isEmpty());
+  offlineHeader_->setContent(int(offlineRecords_.size()), root);
+  offlinePainter_->setRecords(offlineRecords_);
+  offlineGrid_->setCount(int(offlineRecords_.size()));
+  offlineGrid_->setVisible(emptyKind.isEmpty());
+  layoutOffline();
+}
+
+void DesktopHome::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  onlineView_->setGeometry(rect());
+  offlineView_->setGeometry(rect());
+  layoutOnline();
+  layoutOffline();
+}
+
+void DesktopHome::layoutOnline() {
+  const int w = width();
+  const int h = height();
+  const int side = home_layout::pageSidePadding(w);
+  const int inner = qMax(0, w - 2 * side);
+  int y = home_layout::kPageVerticalPadding;
+  const int headerHeight = header_->heightFor(inner);
+  header_->setGeometry(side, y, inner, headerHeight);
+  y += headerHeight;
+  if (kindFilter_) {
+    y += 12;
+    chip_->move(side, y);
+    y += chip_->height();
+  }
+  y += 16;
+  const QRect area(side, y, inner, qMax(0, h - home_layout::kPageVerticalPadding - y));
+  const home_layout::GridConfig config = home_layout::_gridConfigForWidth(w);
+  grid_->setGrid(config.columns, config.cardHeight, home_layout::kGridSpacing);
+  grid_->setGeometry(area.adjusted(-kShadowInset, -kShadowInset, kShadowInset, kShadowInset));
+  if (emptyState_) emptyState_->setGeometry(area);
+}
+
+void DesktopHome::layoutOffline() {
+  const int w = width();
+  const int h = height();
+  const int side = home_layout::pageSidePadding(w);
+  const int inner = qMax(0, w - 2 * side);
+  const int top = home_layout::kPageVerticalPadding;
+  const int bottom = h - home_layout::kPageVerticalPadding;
+  if (offlineEmptyKind_ == QLatin1String("notSet")) {
+    if (offlineEmpty_) offlineEmpty_->setGeometry(side, top, inner, qMax(0, bottom - top));
+    return;
+  }
+  offlineHeader_->setGeometry(side, top, inner, OfflineHeaderCard::kHeight);
+  const int y = top + OfflineHeaderCard::kHeight + 24;
+  const QRect area(side, y, inner, qMax(0, bottom - y));
+  const home_layout::GridConfig config = home_layout::offlineGridConfigForWidth(w);
+  offlineGrid_->setGrid(config.columns, config.cardHeight, home_layout::kGridSpacing);
+  offlineGrid_->setGeometry(
+      area.adjusted(-kShadowInset, -kShadowInset, kShadowInset, kShadowInset));
+  if (offlineEmpty_) offlineEmpty_->setGeometry(area);
+}
+
+}  // namespace vexo

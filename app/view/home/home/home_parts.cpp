@@ -1,0 +1,125 @@
+#include "view/home/home/home_parts.h"
+
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "view/home/home/home_icons.h"
+#include "view/home/home/home_records.h"
+#include "view/home/home/home_style.h"
+
+namespace vexo {
+namespace {
+constexpr int kChipHeight = 36;
+}  // namespace
+
+ActiveFilterChip::ActiveFilterChip(QWidget* parent) : QWidget(parent) {
+  setMouseTracking(true);
+  setFixedHeight(kChipHeight);
+  setKind(UseCaseType::doctor);
+}
+
+void ActiveFilterChip::setKind(UseCaseType kind) {
+  text_ = home_records::chipText(kind);
+  color_ = home_records::optionFor(kind).color;
+  setFixedWidth(sizeHint().width());
+  update();
+}
+
+QSize ActiveFilterChip::sizeHint() const {
+  const QFontMetrics metrics(home_style::font(13, 600));
+  return {14 + metrics.horizontalAdvance(text_) + 8 + 18 + 10, kChipHeight};
+}
+
+QRect ActiveFilterChip::closeRect() const { return QRect(width() - 10 - 18 - 4, 5, 26, 26); }
+
+void ActiveFilterChip::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath shape;
+  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  shape.addRoundedRect(box, box.height() / 2, box.height() / 2);
+  p.fillPath(shape, home_style::withAlpha(color_, 0.10));
+  p.setPen(QPen(home_style::withAlpha(color_, 0.35), 1));
+  p.drawPath(shape);
+  p.setFont(home_style::font(13, 600));
+  p.setPen(color_);
+  p.drawText(QRectF(14, 0, width() - 14, height()), Qt::AlignLeft | Qt::AlignVCenter, text_);
+  home_icons::paint(p, QRectF(width() - 10 - 18, (height() - 18) / 2.0, 18, 18), HomeIcon::close,
+                    color_);
+}
+
+void ActiveFilterChip::mouseMoveEvent(QMouseEvent* event) {
+  setCursor(closeRect().contains(event->position().toPoint()) ? Qt::PointingHandCursor
+                                                              : Qt::ArrowCursor);
+}
+
+void ActiveFilterChip::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && closeRect().contains(event->position().toPoint()))
+    emit cleared();
+}
+
+OfflineHeaderCard::OfflineHeaderCard(QWidget* parent) : QWidget(parent) {
+  setFixedHeight(kHeight);
+  setContent(0, QString());
+}
+
+void OfflineHeaderCard::setContent(int folderCount, const QString& path) {
+  badge_ = QString::number(folderCount) + QStringLiteral(" Folders");
+  path_ = path;
+  update();
+}
+
+void OfflineHeaderCard::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(rect()), 20, 20);
+  QLinearGradient gradient(0, 0, width(), height());
+  gradient.setColorAt(0, QColor(0x0F, 0x17, 0x2A));
+  gradient.setColorAt(1, QColor(0x1E, 0x29, 0x3B));
+  p.fillPath(shape, gradient);
+
+  constexpr int pad = 24;
+  const QRectF square(pad, pad, 52, 52);
+  QPainterPath squareShape;
+  squareShape.addRoundedRect(square, 14, 14);
+  p.fillPath(squareShape, QColor(255, 255, 255, 26));
+  home_icons::paint(p, square.adjusted(13, 13, -13, -13), HomeIcon::offline,
+                    QColor(0xFB, 0xBF, 0x24));
+
+  QFont small = home_style::font(12, 700);
+  small.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+  p.setFont(small);
+  p.setPen(QColor(255, 255, 255, 150));
+  p.drawText(QRectF(square.right() + 16, pad + 2, width() / 2.0, 18),
+             Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("OFFLINE WORKSPACE"));
+  p.setFont(home_style::font(22, 700));
+  p.setPen(Qt::white);
+  p.drawText(QRectF(square.right() + 16, pad + 22, width() - 300, 30),
+             Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Vexo Local Explorer"));
+
+  p.setFont(home_style::font(13, 700));
+  const qreal badgeWidth = p.fontMetrics().horizontalAdvance(badge_) + 28;
+  const QRectF badge(width() - pad - badgeWidth, pad + 10, badgeWidth, 32);
+  QPainterPath badgeShape;
+  badgeShape.addRoundedRect(badge, 16, 16);
+  p.fillPath(badgeShape, QColor(255, 255, 255, 30));
+  p.setPen(Qt::white);
+  p.drawText(badge, Qt::AlignCenter, badge_);
+
+  const qreal dividerY = square.bottom() + 18;
+  p.setPen(QPen(QColor(255, 255, 255, 40), 1));
+  p.drawLine(QPointF(pad, dividerY), QPointF(width() - pad, dividerY));
+  home_icons::paint(p, QRectF(pad, dividerY + 15, 18, 18), HomeIcon::folder,
+                    QColor(255, 255, 255, 150));
+  p.setFont(home_style::font(13, 500));
+  p.setPen(QColor(255, 255, 255, 170));
+  const qreal textLeft = pad + 26;
+  p.drawText(QRectF(textLeft, dividerY + 12, width() - textLeft - pad, 24),
+             Qt::AlignLeft | Qt::AlignVCenter,
+             p.fontMetrics().elidedText(path_, Qt::ElideRight, int(width() - textLeft - pad)));
+}
+
+}  // namespace vexo

@@ -1,0 +1,122 @@
+#include "view/home/home/home_records.h"
+
+#include <algorithm>
+
+namespace vexo::home_records {
+namespace {
+
+const QColor kPurple(0x8B, 0x5C, 0xF6);
+const QColor kBlue(0x3B, 0x82, 0xF6);
+const QColor kGreen(0x22, 0xC5, 0x5E);
+const QColor kOrange(0xF9, 0x73, 0x16);
+const QColor kTeal(0x14, 0xB8, 0xA6);
+
+bool containsLower(const std::optional<QString>& value, const QString& lowerText) {
+  return value && value->toLower().contains(lowerText);
+}
+
+}  // namespace
+
+UseCaseType _getUseCaseFromPatient(const Record& record) {
+  const QString text = record.useCase.value_or(QString());
+  for (UseCaseType type : {UseCaseType::doctor, UseCaseType::personalPhotos, UseCaseType::research,
+                           UseCaseType::excel}) {
+    if (useCaseName(type) == text) return type;
+  }
+  return UseCaseType::doctor;
+}
+
+void sortByName(QList<Record>& records) {
+  std::stable_sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
+    // QString's ordering compares UTF-16 code units.
+    return a.nameOfPatient.value_or(QString()) < b.nameOfPatient.value_or(QString());
+  });
+}
+
+QList<Record> search(const QList<Record>& all, const QString& text) {
+  if (text.isEmpty()) return all;
+  const QString lower = text.toLower();
+  QList<Record> kept;
+  for (const Record& record : all) {
+    const std::optional<QString> disease =
+        record.disease ? record.disease->title : std::optional<QString>();
+    if (containsLower(record.nameOfPatient, lower) || containsLower(record.phoneOfPatient, lower) ||
+        containsLower(disease, lower))
+      kept.append(record);
+  }
+  return kept;
+}
+
+QList<Record> filterByKind(const QList<Record>& records, KindFilter filter) {
+  if (!filter) return records;
+  const QString name = useCaseName(*filter);
+  QList<Record> kept;
+  for (const Record& record : records)
+    if (record.useCase && *record.useCase == name) kept.append(record);
+  return kept;
+}
+
+QString searchHint(KindFilter filter) {
+  if (!filter) return QStringLiteral("Search All");
+  switch (*filter) {
+    case UseCaseType::personalPhotos:
+      return QStringLiteral("Search Events");
+    case UseCaseType::research:
+      return QStringLiteral("Search Research");
+    case UseCaseType::excel:
+      return QStringLiteral("Search Spreadsheets");
+    case UseCaseType::doctor:
+      break;
+  }
+  return QStringLiteral("Search Patients");
+}
+
+const QList<KindOption>& filterOptions() {
+  static const QList<KindOption> options{
+      {std::nullopt, QStringLiteral("All Items"), HomeIcon::grid, kPurple},
+      {UseCaseType::doctor, QStringLiteral("Patients"), HomeIcon::medicalBag, kBlue},
+      {UseCaseType::personalPhotos, QStringLiteral("Events"), HomeIcon::photoLibrary, kGreen},
+      {UseCaseType::research, QStringLiteral("Research"), HomeIcon::flask, kOrange},
+      {UseCaseType::excel, QStringLiteral("Spreadsheets"), HomeIcon::table, kTeal},
+  };
+  return options;
+}
+
+KindOption optionFor(KindFilter kind) {
+  for (const KindOption& option : filterOptions())
+    if (option.kind == kind) return option;
+  return filterOptions().first();
+}
+
+QString chipText(UseCaseType kind) { return QStringLiteral("Showing: ") + optionFor(kind).label; }
+
+const QList<CreateOption>& createOptions() {
+  static const QList<CreateOption> options{
+      {UseCaseType::doctor, QStringLiteral("Patient"), HomeIcon::medicalBag, kBlue},
+      {UseCaseType::personalPhotos, QStringLiteral("Event"), HomeIcon::photoLibrary, kGreen},
+      {UseCaseType::research, QStringLiteral("Research"), HomeIcon::flask, kOrange},
+      {UseCaseType::excel, QStringLiteral("Spreadsheet"), HomeIcon::table, kTeal},
+  };
+  return options;
+}
+
+EmptyState emptyStateFor(KindFilter filter) {
+  if (!filter)
+    return {QStringLiteral("No Items Found"),
+            QStringLiteral("Click the Add button to create a new item")};
+  switch (*filter) {
+    case UseCaseType::personalPhotos:
+      return {QStringLiteral("No Events Found"), QStringLiteral("Click Add to create a new Event")};
+    case UseCaseType::research:
+      return {QStringLiteral("No Research Found"),
+              QStringLiteral("Click Add to create new Research")};
+    case UseCaseType::excel:
+      return {QStringLiteral("No Spreadsheets Found"),
+              QStringLiteral("Click Add to create a new Spreadsheet")};
+    case UseCaseType::doctor:
+      break;
+  }
+  return {QStringLiteral("No Patients Found"), QStringLiteral("Click Add to add a new Patient")};
+}
+
+}  // namespace vexo::home_records

@@ -1,0 +1,244 @@
+#include "view/home/home/record_card_painter.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFutureWatcher>
+#include <QImageReader>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "model/use_case.h"
+#include "utils/trusted_network.h"
+#include "view/home/home/home_icons.h"
+#include "view/home/home/home_style.h"
+
+namespace vexo {
+namespace {
+
+constexpr int kPadding = 16;
+constexpr int kAvatar = 40;
+constexpr qint64 kMaxPictureBytes = 5 * 1024 * 1024;
+
+// Decodes a picture at the size it is drawn (twice the avatar for sharp
+// high-density screens), cropped to a square.
+QImage decodeAvatar(const QByteArray& bytes) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  const QSize size = reader.size();
+  const int side = kAvatar * 2;
+  if (size.isValid() && !size.isEmpty())
+    reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatioByExpanding));
+  QImage image = reader.read();
+  if (image.isNull()) return image;
+  image = image.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+  return image.copy((image.width() - side) / 2, (image.height() - side) / 2, side, side);
+}
+
+void paintPill(QPainter& p, const QRectF& r, const QColor& fill) {
+  QPainterPath path;
+  path.addRoundedRect(r, r.height() / 2, r.height() / 2);
+  p.fillPath(path, fill);
+}
+
+}  // namespace
+
+AvatarCache::AvatarCache(QObject* parent) : QObject(parent) {}
+
+AvatarCache* AvatarCache::shared() {
+  static QPointer<AvatarCache> cache;
+  if (!cache) cache = new AvatarCache(QCoreApplication::instance());
+  return cache;
+}
+
+QPixmap AvatarCache::picture(const QString& url) {
+  auto it = pictures_.constFind(url);
+  if (it != pictures_.constEnd()) return *it;
+  if (requested_.contains(url)) return {};
+  requested_.insert(url);
+  const QUrl address(url);
+  const QString scheme = address.scheme().toLower();
+  if (!address.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    pictures_.insert(url, QPixmap());
+    return {};
+  }
+  QNetworkRequest request(address);
+  request.setTransferTimeout(30000);
+  QNetworkReply* reply = appNetworkManager()->get(request);
+  QPointer<AvatarCache> self(this);
+  // A body larger than a picture may be is not read to its end.
+  connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+    if (received > kMaxPictureBytes || total > kMaxPictureBytes) reply->abort();
+  });
+  connect(reply, &QNetworkReply::finished, this, [self, reply, url] {
+    reply->deleteLater();
+    if (!self) return;
+    const bool ok = reply->error() == QNetworkReply::NoError;
+    const QByteArray bytes = ok ? reply->read(kMaxPictureBytes) : QByteArray();
+    if (bytes.isEmpty()) {
+      self->pictures_.insert(url, QPixmap());
+      emit self->arrived(url);
+      return;
+    }
+    auto* watcher = new QFutureWatcher<QImage>(self);
+    connect(watcher, &QFutureWatcher<QImage>::finished, self, [self, watcher, url] {
+      watcher->deleteLater();
+      const QImage image = watcher->result();
+      self->pictures_.insert(url, image.isNull() ? QPixmap() : QPixmap::fromImage(image));
+      emit self->arrived(url);
+    });
+    watcher->setFuture(QtConcurrent::run(decodeAvatar, bytes));
+  });
+  return {};
+}
+
+QString RecordCardPainter::initials(const std::optional<QString>& name) {
+  static const QRegularExpression blanks(QStringLiteral("\\s+"));
+  const QStringList pieces = name.value_or(QString()).trimmed().split(blanks, Qt::SkipEmptyParts);
+  if (pieces.isEmpty()) return QStringLiteral("NA");
+  if (pieces.size() == 1) return pieces.first().left(1).toUpper();
+  return (pieces.first().left(1) + pieces.last().left(1)).toUpper();
+}
+
+QString RecordCardPainter::nameLine(const std::optional<QString>& name) {
+  const QString trimmed = name.value_or(QString()).trimmed();
+  return trimmed.isEmpty() ? QStringLiteral("Untitled record") : trimmed;
+}
+
+QString RecordCardPainter::badgeLabel(const ListPatientsResponseDatum& record) {
+  const QString title = UseCaseConfig::fromString(record.useCase).label.toLower();
+  if (title == QLatin1String("doctor")) return QStringLiteral("Patient");
+  if (title == QLatin1String("excel")) return QStringLiteral("Spreadsheet");
+  if (title == QLatin1String("personal photos")) return QStringLiteral("Event");
+  return UseCaseConfig::fromString(record.useCase).label;
+}
+
+QString RecordCardPainter::subtitle(const ListPatientsResponseDatum& record) {
+  const UseCaseConfig config = UseCaseConfig::fromString(record.useCase);
+  if (config.type != UseCaseType::doctor) return config.description;
+  const bool phone = record.phoneOfPatient && !record.phoneOfPatient->isEmpty();
+  return QStringLiteral("Patient record") +
+         (phone ? QStringLiteral(" with contact details") : QString()) + QStringLiteral(".");
+}
+
+QColor RecordCardPainter::accent(const ListPatientsResponseDatum& record) {
+  switch (UseCaseConfig::fromString(record.useCase).type) {
+    case UseCaseType::personalPhotos:
+      return QColor(0x0F, 0x76, 0x6E);
+    case UseCaseType::research:
+      return QColor(0x7C, 0x2D, 0x12);
+    case UseCaseType::excel:
+      return QColor(0x16, 0x65, 0x34);
+    case UseCaseType::doctor:
+      break;
+  }
+  return QColor(0x04, 0x12, 0x27);
+}
+
+QRect RecordCardPainter::menuButtonRect(const QRect& card) {
+  return QRect(card.right() - kPadding - 24 + 1, card.top() + kPadding, 24, 24);
+}
+
+int RecordCardPainter::hitTest(const QRect& rect, int, const QPoint& pos) const {
+  return menuButtonRect(rect).adjusted(-4, -4, 4, 4).contains(pos) ? menuButton : card;
+}
+
+void RecordCardPainter::paintCard(QPainter& p, const QRect& rect, int index, bool hovered) {
+  if (index < 0 || index >= records_.size()) return;
+  const ListPatientsResponseDatum& record = records_[index];
+  const QColor accentColor = accent(record);
+  home_style::paintCardBackground(p, rect, 16, hovered ? 1.6 : 1.0);
+
+  // Avatar: the picture, or the initials on the accent's tint.
+  const QRectF avatar(rect.left() + kPadding, rect.top() + kPadding, kAvatar, kAvatar);
+  QPainterPath avatarShape;
+  avatarShape.addRoundedRect(avatar, 12, 12);
+  p.fillPath(avatarShape, home_style::withAlpha(accentColor, 0.12));
+  QPixmap picture;
+  if (record.avatarUrl && !record.avatarUrl->isEmpty() && avatars_)
+    picture = avatars_->picture(*record.avatarUrl);
+  if (!picture.isNull()) {
+    p.save();
+    p.setClipPath(avatarShape);
+    p.drawPixmap(avatar, picture, QRectF(picture.rect()));
+    p.restore();
+  } else {
+    p.setFont(home_style::font(16, 700));
+    p.setPen(accentColor);
+    p.drawText(avatar, Qt::AlignCenter, initials(record.nameOfPatient));
+  }
+
+  // The menu button.
+  const QRect menu = menuButtonRect(rect);
+  home_icons::paint(p, QRectF(menu).adjusted(2, 2, -2, -2), HomeIcon::moreVert,
+                    home_style::kMutedText);
+
+  // Name over the badge.
+  const qreal textLeft = avatar.right() + 12;
+  const qreal textWidth = menu.left() - 8 - textLeft;
+  p.setFont(home_style::font(14, 600));
+  p.setPen(home_style::kBodyText);
+  const QString name =
+      p.fontMetrics().elidedText(nameLine(record.nameOfPatient), Qt::ElideRight, int(textWidth));
+  p.drawText(QRectF(textLeft, avatar.top(), textWidth, 20), Qt::AlignLeft | Qt::AlignVCenter, name);
+  const QString badge = badgeLabel(record);
+  p.setFont(home_style::font(10, 600));
+  const qreal badgeWidth = p.fontMetrics().horizontalAdvance(badge) + 16;
+  const QRectF badgeRect(textLeft, avatar.top() + 22, qMin(badgeWidth, textWidth), 18);
+  paintPill(p, badgeRect, home_style::withAlpha(accentColor, 0.10));
+  p.setPen(accentColor);
+  p.drawText(badgeRect, Qt::AlignCenter, badge);
+
+  // Subtitle.
+  const qreal innerWidth = rect.width() - 2 * kPadding;
+  const qreal subtitleTop = avatar.bottom() + 12;
+  p.setFont(home_style::font(12, 500));
+  p.setPen(home_style::kMutedText);
+  p.drawText(QRectF(rect.left() + kPadding, subtitleTop, innerWidth, 18),
+             Qt::AlignLeft | Qt::AlignVCenter,
+             p.fontMetrics().elidedText(subtitle(record), Qt::ElideRight, int(innerWidth)));
+
+  // Chips: the date, then the phone when there is one; they wrap.
+  struct Chip {
+    HomeIcon icon;
+    QString text;
+  };
+  QList<Chip> chips;
+  const QString date = record.dateOfRegistration.value_or(QString());
+  chips.append({HomeIcon::calendar, date.isEmpty() ? QStringLiteral("No date") : date});
+  if (record.phoneOfPatient && !record.phoneOfPatient->isEmpty())
+    chips.append({HomeIcon::phone, *record.phoneOfPatient});
+  p.setFont(home_style::font(10, 500));
+  qreal x = rect.left() + kPadding;
+  qreal y = subtitleTop + 18 + 8;
+  const qreal right = rect.right() - kPadding;
+  p.save();
+  p.setClipRect(QRectF(rect).adjusted(0, 0, 0, -6));
+  for (const Chip& chip : chips) {
+    const qreal maxText = innerWidth - 8 - 12 - 4 - 8;
+    const QString text = p.fontMetrics().elidedText(chip.text, Qt::ElideRight, int(maxText));
+    const qreal width = 8 + 12 + 4 + p.fontMetrics().horizontalAdvance(text) + 8;
+    if (x > rect.left() + kPadding && x + width > right) {
+      x = rect.left() + kPadding;
+      y += 22 + 4;
+    }
+    const QRectF chipRect(x, y, width, 22);
+    QPainterPath chipShape;
+    chipShape.addRoundedRect(chipRect, 8, 8);
+    p.fillPath(chipShape, home_style::kFaintFill);
+    p.setPen(QPen(home_style::kBorder, 1));
+    p.drawPath(chipShape);
+    home_icons::paint(p, QRectF(x + 8, y + 5, 12, 12), chip.icon, home_style::kMutedText);
+    p.setPen(home_style::kBodyText);
+    p.drawText(QRectF(x + 8 + 12 + 4, y, width - 24, 22), Qt::AlignLeft | Qt::AlignVCenter, text);
+    x += width + 6;
+  }
+  p.restore();
+}
+
+}  // namespace vexo

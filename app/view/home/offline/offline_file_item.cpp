@@ -1,0 +1,94 @@
+#include "view/home/offline/offline_file_item.h"
+
+#include <QStringList>
+
+#include "utils/offline_format.h"
+
+namespace vexo {
+
+namespace {
+
+bool among(const QString& extension, std::initializer_list<const char*> list) {
+  for (const char* item : list)
+    if (extension == QLatin1String(item)) return true;
+  return false;
+}
+
+}  // namespace
+
+FileItem::FileItem(QString path_, QString name_, bool isDirectory_, qint64 size_,
+                   QDateTime modified_)
+    : path(std::move(path_)),
+      name(std::move(name_)),
+      isDirectory(isDirectory_),
+      size(size_),
+      modified(std::move(modified_)) {}
+
+QString FileItem::extension() const {
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  if (dot < 0) return QString();
+  return name.mid(dot + 1).toLower();
+}
+
+bool FileItem::isImage() const {
+  return among(extension(), {"jpg", "jpeg", "png", "gif", "webp", "bmp", "tiff"});
+}
+bool FileItem::isPdf() const { return extension() == QLatin1String("pdf"); }
+bool FileItem::isVideo() const { return among(extension(), {"mp4", "mov", "avi", "mkv", "wmv"}); }
+bool FileItem::isAudio() const { return among(extension(), {"mp3", "wav", "aac", "flac", "ogg"}); }
+bool FileItem::isDocument() const { return among(extension(), {"doc", "docx", "txt", "rtf"}); }
+bool FileItem::isSpreadsheet() const { return among(extension(), {"xls", "xlsx", "csv"}); }
+bool FileItem::isArchive() const { return among(extension(), {"zip", "rar", "7z", "tar", "gz"}); }
+
+QString FileItem::formattedSize() const {
+  if (isDirectory) return QStringLiteral("--");
+  return offline_format::formatBytes(size, 2);
+}
+
+QString FileItem::formattedDate(const QDateTime& now) const {
+  return offline_format::ageText(modified, now, QStringLiteral("dd/MM/yyyy"));
+}
+
+OfflineIcon FileItem::kindIcon() const {
+  if (isDirectory) return OfflineIcon::folder;
+  if (extension() == QLatin1String("pdf")) return OfflineIcon::pdf;
+  if (isImage()) return OfflineIcon::image;
+  if (isVideo()) return OfflineIcon::video;
+  if (isAudio()) return OfflineIcon::audio;
+  if (isDocument()) return OfflineIcon::document;
+  if (isSpreadsheet()) return OfflineIcon::table;
+  if (isArchive()) return OfflineIcon::archive;
+  return OfflineIcon::file;
+}
+
+QColor FileItem::typeColor() const {
+  if (isDirectory) return QColor(0x65, 0x74, 0xED);
+  if (extension() == QLatin1String("pdf")) return QColor(0xEF, 0x44, 0x44);
+  if (isImage()) return QColor(0xF5, 0x9E, 0x0B);
+  if (isVideo()) return QColor(0xEC, 0x48, 0x99);
+  if (isAudio()) return QColor(0x06, 0xB6, 0xD4);
+  if (isDocument()) return QColor(0x3B, 0x82, 0xF6);
+  if (isSpreadsheet()) return QColor(0x10, 0xB9, 0x81);
+  if (isArchive()) return QColor(0x8B, 0x5C, 0xF6);
+  return QColor(0x64, 0x74, 0x8B);
+}
+
+void FileItem::setThumbnail(const QByteArray& jpeg) {
+  thumbnail = jpeg;
+  decodedTried_ = false;
+  decoded_ = QImage();
+}
+
+const QImage& FileItem::thumbnailImage() const {
+  if (!decodedTried_ && thumbnail) {
+    decodedTried_ = true;
+    decoded_ = QImage::fromData(*thumbnail, "JPEG");
+  }
+  if (!thumbnail) {
+    decodedTried_ = false;
+    decoded_ = QImage();
+  }
+  return decoded_;
+}
+
+}  // namespace vexo

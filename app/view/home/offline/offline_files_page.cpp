@@ -1,0 +1,539 @@
+#include "view/home/offline/offline_files_page.h"
+
+#include <QCoro/QCoroFuture>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "controller/drive_provider.h"
+#include "controls/show_msg.h"
+#include "controller/app_stores.h"
+#include "services/platform/file_dialogs.h"
+#include "utils/exception.h"
+#include "utils/log.h"
+#include "controller/background_task_manager.h"
+#include "view/home/offline/offline_file_grid_card.h"
+#include "services/storage/offline_fs.h"
+#include "view/home/offline/offline_icons.h"
+#include "view/home/offline/offline_page_common.h"
+#include "view/home/offline/offline_screens.h"
+#include "view/home/offline/offline_style.h"
+#include "services/storage/offline_thumbnails.h"
+#include "view/home/offline/offline_widgets.h"
+#include "view/home/tasks/tasks_files_panel.h"
+
+namespace vexo {
+
+using namespace offline_style;
+
+namespace {
+
+constexpr int kColumns = 6;
+constexpr int kRowHeight = 165;
+constexpr int kSpacing = 16;
+constexpr int kWideFrom = 980;
+
+std::mutex& listingGateMutex() {
+  static std::mutex m;
+  return m;
+}
+std::function<void(const QString&)>& listingGate() {
+  static std::function<void(const QString&)> gate;
+  return gate;
+}
+
+// The folder's direct entries in display order: folders first, then by name
+// in lower case. Names beginning with "." are not listed; an entry whose
+// status cannot be read is left out. None when the folder does not exist or
+// cannot be listed. Runs on a worker.
+std::optional<QList<FileItemPtr>> listFolder(const QString& path) {
+  std::function<void(const QString&)> gate;
+  {
+    std::lock_guard lock(listingGateMutex());
+    gate = listingGate();
+  }
+  if (gate) gate(path);
+  if (path.isEmpty() || !QFileInfo(path).isDir()) return std::nullopt;
+  QDir dir(path);
+  if (!dir.isReadable()) return std::nullopt;
+  const QFileInfoList entries = dir.entryInfoList(
+      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+  // Each entry with its sort key, made once rather than on every comparison.
+  struct Keyed {
+    bool isDirectory;
+    QString key;
+    FileItemPtr item;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(entries.size());
+  for (const QFileInfo& entry : entries) {
+    if (!entry.exists()) continue;  // a link to nothing: no status
+    const QString name = entry.fileName();
+    if (name.startsWith(QLatin1Char('.'))) continue;
+    const bool directory = entry.isDir() && !entry.isSymLink() && !entry.isJunction();
+    keyed.push_back({directory, name.toLower(),
+                     std::make_shared<FileItem>(entry.absoluteFilePath(), name, directory,
+                                                entry.size(), entry.lastModified())});
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    if (a.isDirectory != b.isDirectory) return a.isDirectory;
+    return a.key < b.key;
+  });
+  QList<FileItemPtr> items;
+  items.reserve(qsizetype(keyed.size()));
+  for (Keyed& k : keyed) items.append(std::move(k.item));
+  return items;
+}
+
+QPushButton* headerButton(const QString& label, OfflineIcon icon, bool primary, QWidget* parent) {
+  auto* button = new QPushButton(label, parent);
+  button->setObjectName(label);
+  const QColor fg = primary ? QColor(Qt::white) : kPrimary;
+  button->setIcon(offline_icons::icon(icon, fg, 18));
+  button->setIconSize(QSize(18, 18));
+  button->setCursor(Qt::PointingHandCursor);
+  button->setFont(textFont(14, 600));
+  button->setFixedHeight(42);
+  button->setStyleSheet(
+      primary ? QStringLiteral(
+                    "QPushButton { color: white; background: %1; border: none; border-radius: 10px;"
+                    " padding: 0 18px; } QPushButton:hover { background: #035059; }")
+                    .arg(kPrimary.name())
+              : QStringLiteral("QPushButton { color: %1; background: white; border: 1px solid %2;"
+                               " border-radius: 10px; padding: 0 16px; }"
+                               " QPushButton:hover { background: %3; }")
+                    .arg(kPrimary.name(), kBorder.name(), kPageBackground.name()));
+  return button;
+}
+
+}  // namespace
+
+DesktopSubFolderFilesList::DesktopSubFolderFilesList(QWidget* parent)
+    : DesktopSubFolderFilesList(AppStores::instance().get<DriveProvider>(),
+                                AppStores::instance().get<BackgroundTaskManager>(), parent) {}
+
+DesktopSubFolderFilesList::DesktopSubFolderFilesList(DriveProvider& drive,
+                                                     BackgroundTaskManager& tasks, QWidget* parent)
+    : QWidget(parent), drive_(drive), tasks_(tasks) {
+  setObjectName(QStringLiteral("DesktopSubFolderFilesList"));
+  currentPath_ = drive_.offlineFolder();
+  buildUi();
+  connect(&drive_, &DriveProvider::changed, this, &DesktopSubFolderFilesList::refreshHeader);
+  connect(&tasks_, &BackgroundTaskManager::changed, this, &DesktopSubFolderFilesList::refreshTasks);
+  refreshTasks();
+  _loadFiles();
+}
+
+DesktopSubFolderFilesList::~DesktopSubFolderFilesList() = default;
+
+// ---- Screen --------------------------------------------------------------------
+
+void DesktopSubFolderFilesList::buildUi() {
+  setAutoFillBackground(false);
+  column_ = new QVBoxLayout(this);
+  column_->setSpacing(0);
+  column_->addWidget(buildHeader());
+  column_->addSpacing(16);
+
+  search_ = new OfflineSearchField(QStringLiteral("Search files and folders..."), 48, this);
+  connect(search_, &OfflineSearchField::textChanged, this, [this](const QString& text) {
+    searchQuery_ = text;
+    refreshContent();
+  });
+  column_->addWidget(search_);
+
+  selectionBar_ = new SelectionBar(this);
+  offline_page::bindSelectionBar(selectionBar_, this);
+  column_->addWidget(selectionBar_);
+  column_->addSpacing(16);
+
+  content_ =
+      offline_page::buildContentStack(this, QStringLiteral("Loading files..."),
+                                      OfflineIcon::folderOpen, QStringLiteral("No files found"));
+  content_.emptyTitle->setObjectName(QStringLiteral("emptyTitle"));
+  content_.emptySubtitle->setObjectName(QStringLiteral("emptySubtitle"));
+  // Grid.
+  grid_ = new LazyGrid(
+      kColumns, kRowHeight, kSpacing,
+      [](QWidget* parent) -> QWidget* { return new CompactOfflineFileGridCard(parent); },
+      [this](QWidget* card, int index) { bindCard(card, index); }, content_.stack);
+  connect(grid_, &LazyGrid::pulledDown, this, [this] { _loadFiles(); });
+  content_.stack->addWidget(grid_);
+  column_->addWidget(content_.stack, 1);
+  applyMargins();
+  refreshHeader();
+  refreshContent();
+}
+
+QWidget* DesktopSubFolderFilesList::_buildBackButton(QWidget* parent) {
+  auto* back = offline_page::buildBackButton(parent);
+  connect(back, &QToolButton::clicked, this, &DesktopSubFolderFilesList::goBack);
+  return back;
+}
+
+QWidget* DesktopSubFolderFilesList::buildHeader() {
+  QHBoxLayout* row = offline_page::buildHeaderRow(this, QStringLiteral("filesHeader"));
+  QWidget* header = row->parentWidget();
+  row->addWidget(_buildBackButton(header));
+  auto* badge = new QWidget(header);
+  badge->setFixedSize(48, 48);
+  badge->setObjectName(QStringLiteral("folderBadge"));
+  badge->setStyleSheet(
+      QStringLiteral("#folderBadge { background: %1; border-radius: 12px; border: none; }")
+          .arg(withAlpha(QColor(0x65, 0x74, 0xED), 0.12).name(QColor::HexArgb)));
+  auto* badgeRow = new QHBoxLayout(badge);
+  badgeRow->setContentsMargins(0, 0, 0, 0);
+  badgeRow->addWidget(new OfflineIconView(OfflineIcon::folder, 26, QColor(0x65, 0x74, 0xED), badge),
+                      0, Qt::AlignCenter);
+  row->addWidget(badge);
+  auto* names = new QVBoxLayout;
+  names->setSpacing(4);
+  title_ = offline_page::headerLabel(header, 20, 700, kTitle);
+  title_->setObjectName(QStringLiteral("filesTitle"));
+  title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  names->addWidget(title_);
+  counts_ = offline_page::headerLabel(header, 13, 500, kMuted);
+  counts_->setObjectName(QStringLiteral("filesCounts"));
+  names->addWidget(counts_);
+  row->addLayout(names, 1);
+  taskIndicator_ = new TaskIndicator(header);
+  connect(taskIndicator_, &TaskIndicator::clicked, this,
+          &DesktopSubFolderFilesList::_showTasksPanel);
+  row->addWidget(taskIndicator_);
+  auto* record = headerButton(QStringLiteral("Record"), OfflineIcon::mic, false, header);
+  connect(record, &QPushButton::clicked, this, [this] { _recordAudio(); });
+  row->addWidget(record);
+  auto* upload = headerButton(QStringLiteral("Upload"), OfflineIcon::upload, true, header);
+  connect(upload, &QPushButton::clicked, this, [this] { _uploadFiles(); });
+  row->addWidget(upload);
+  return header;
+}
+
+void DesktopSubFolderFilesList::applyMargins() {
+  const QWidget* top = window();
+  const int width = top ? top->width() : this->width();
+  const int margin = width >= kWideFrom ? 24 : 16;
+  column_->setContentsMargins(margin, 20, margin, 16);
+}
+
+void DesktopSubFolderFilesList::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  applyMargins();
+  // The title elides to the width it has.
+  refreshHeader();
+}
+
+void DesktopSubFolderFilesList::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), kPageBackground);
+}
+
+void DesktopSubFolderFilesList::refreshHeader() {
+  const QString title = currentPath_.isEmpty() ? QString() : QFileInfo(currentPath_).fileName();
+  title_->setProperty("fullText", title);
+  title_->setText(
+      QFontMetrics(title_->font()).elidedText(title, Qt::ElideRight, qMax(40, title_->width())));
+  int folders = 0;
+  for (const FileItemPtr& f : files_)
+    if (f->isDirectory) ++folders;
+  const int total = int(files_.size());
+  counts_->setText(QStringLiteral("%1 items \u2022 %2 folders \u2022 %3 files")
+                       .arg(total)
+                       .arg(folders)
+                       .arg(total - folders));
+}
+
+void DesktopSubFolderFilesList::refreshTasks() {
+  offline_page::showTasks(taskIndicator_, tasks_);
+  // Files copied into the folder shown appear as their copy completes.
+  if (copiesIn_.completedSince(tasks_, currentPath_)) _loadFiles();
+}
+
+void DesktopSubFolderFilesList::refreshContent() {
+  shown_ = _filteredFiles();
+  offline_page::showContent(content_, isLoading_, shown_.isEmpty(), !searchQuery_.isEmpty(),
+                            QStringLiteral("Upload files to get started"));
+  grid_->setCount(int(shown_.size()));
+  offline_page::showSelection(selectionBar_, int(selectedPaths_.size()), isSelectionMode_);
+}
+
+void DesktopSubFolderFilesList::bindCard(QWidget* widget, int index) {
+  auto* card = static_cast<CompactOfflineFileGridCard*>(widget);
+  if (index < 0 || index >= shown_.size()) return;
+  const FileItemPtr entry = shown_[index];
+  CompactOfflineFileGridCard::Fields fields;
+  fields.file = entry;
+  fields.isSelected = selectedPaths_.contains(entry->path);
+  fields.isSelectionMode = isSelectionMode_;
+  fields.onTap = [this, entry] {
+    if (isSelectionMode_)
+      _toggleSelection(entry);
+    else
+      _openFile(entry);
+  };
+  fields.onLongPress = [this, entry] { _toggleSelection(entry); };
+  fields.onSelect = [this, entry] { _toggleSelection(entry); };
+  fields.onDownload = [this, entry] { _cardAction(entry->path, CardAction::download); };
+  fields.onDelete = [this, entry] { _cardAction(entry->path, CardAction::remove); };
+  card->setFields(std::move(fields));
+}
+
+QString DesktopSubFolderFilesList::titleText() const {
+  return title_->property("fullText").toString();
+}
+QString DesktopSubFolderFilesList::countsText() const { return counts_->text(); }
+QString DesktopSubFolderFilesList::contentState() const {
+  return offline_page::contentState(content_.stack);
+}
+QString DesktopSubFolderFilesList::emptyTitle() const { return content_.emptyTitle->text(); }
+QString DesktopSubFolderFilesList::emptySubtitle() const { return content_.emptySubtitle->text(); }
+
+QSize DesktopSubFolderFilesList::thumbnailSize() const {
+  // The picture area of a card as the grid lays it out, in device pixels.
+  // The grid spans the page's width inside its margins.
+  const QMargins margins = column_->contentsMargins();
+  int width = this->width() - margins.left() - margins.right();
+  if (width <= 0) width = 900;
+  const int cardWidth = (width - (kColumns - 1) * kSpacing) / kColumns;
+  const qreal ratio = devicePixelRatioF();
+  return QSize(
+      qBound(48, int(cardWidth * ratio), 480),
+      qBound(48, int((kRowHeight - CompactOfflineFileGridCard::kInfoHeight) * ratio), 480));
+}
+
+void DesktopSubFolderFilesList::setListingGate(std::function<void(const QString&)> gate) {
+  std::lock_guard lock(listingGateMutex());
+  listingGate() = std::move(gate);
+}
+
+void DesktopSubFolderFilesList::setSearchText(const QString& text) {
+  search_->input()->setText(text);
+}
+
+// ---- Listing ---------------------------------------------------------------------
+
+QCoro::Task<void> DesktopSubFolderFilesList::_loadFiles() {
+  QPointer<DesktopSubFolderFilesList> self(this);
+  isLoading_ = true;
+  refreshContent();
+  const QString path = currentPath_;
+  const quint64 generation = ++listingGeneration_;
+  // The listing reads one status per entry, off the UI thread.
+  QFuture<std::optional<QList<FileItemPtr>>> job = QtConcurrent::run(listFolder, path);
+  std::optional<QList<FileItemPtr>> listed = co_await job;
+  if (!self) co_return;
+  // A later listing started meanwhile (another folder opened, or the same
+  // one read again after a change): it ends the loading, this result is
+  // dropped.
+  if (generation != listingGeneration_) {
+    emit listingDropped(path);
+    co_return;
+  }
+  if (listed) files_ = std::move(*listed);
+  isLoading_ = false;
+  refreshHeader();
+  refreshContent();
+  emit filesLoaded();
+  if (!listed) co_return;
+  // Thumbnails are made at the size the cards are drawn, so the walk waits
+  // until the page is on screen.
+  if (isVisible())
+    _loadThumbnailsInBackground();
+  else
+    walkWhenShown_ = true;
+}
+
+void DesktopSubFolderFilesList::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!walkWhenShown_) return;
+  walkWhenShown_ = false;
+  _loadThumbnailsInBackground();
+}
+
+QList<FileItemPtr> DesktopSubFolderFilesList::_filteredFiles() const {
+  if (searchQuery_.isEmpty()) return files_;
+  const QString query = searchQuery_.toLower();
+  QList<FileItemPtr> out;
+  for (const FileItemPtr& f : files_)
+    if (f->name.toLower().contains(query)) out.append(f);
+  return out;
+}
+
+// ---- Thumbnails -----------------------------------------------------------------
+
+QCoro::Task<void> DesktopSubFolderFilesList::_loadThumbnailsInBackground() {
+  QPointer<DesktopSubFolderFilesList> self(this);
+  const QList<FileItemPtr> walk = files_;
+  for (const FileItemPtr& entry : walk) {
+    if (!self) co_return;
+    if (!entry->isImage()) continue;
+    const auto cached = thumbnailCache_.constFind(entry->path);
+    if (cached != thumbnailCache_.constEnd()) {
+      if (!entry->thumbnail) {
+        entry->setThumbnail(*cached);
+        grid_->refresh();
+      }
+      continue;
+    }
+    // At the size the cards are drawn now.
+    QFuture<std::optional<QByteArray>> job =
+        offline_thumbnails::generate(entry->path, thumbnailSize());
+    const std::optional<QByteArray> bytes = co_await job;
+    // The page may have closed meanwhile: then the result is dropped.
+    if (!self) co_return;
+    if (!bytes) continue;
+    thumbnailCache_.insert(entry->path, *bytes);
+    entry->setThumbnail(*bytes);
+    grid_->refresh();
+  }
+}
+
+// ---- Selection --------------------------------------------------------------------
+
+void DesktopSubFolderFilesList::_toggleSelection(const FileItemPtr& entry) {
+  offline_page::toggleSelection(selectedPaths_, isSelectionMode_, entry->path);
+  refreshContent();
+}
+
+void DesktopSubFolderFilesList::_selectAll() {
+  QStringList paths;
+  for (const FileItemPtr& f : _filteredFiles()) paths.append(f->path);
+  offline_page::selectAll(selectedPaths_, isSelectionMode_, paths);
+  refreshContent();
+}
+
+void DesktopSubFolderFilesList::_clearSelection() {
+  selectedPaths_.clear();
+  isSelectionMode_ = false;
+  refreshContent();
+}
+
+QCoro::Task<void> DesktopSubFolderFilesList::_cardAction(QString path, CardAction action) {
+  QPointer<DesktopSubFolderFilesList> self(this);
+  // The card's own entry joins the selection without selection mode and
+  // without a rebuild, so its card does not show it as selected. When the
+  // user cancels, the entry leaves again: a selection the page does not
+  // show must never ride along with a later action.
+  const bool added = !selectedPaths_.contains(path);
+  if (added) selectedPaths_.append(path);
+  const bool ran =
+      action == CardAction::remove ? co_await deleteSelection() : co_await downloadSelection();
+  if (!self || ran || !added) co_return;
+  selectedPaths_.removeAll(path);
+  refreshContent();
+}
+
+// ---- Opening ------------------------------------------------------------------------
+
+QCoro::Task<void> DesktopSubFolderFilesList::_openFile(FileItemPtr entry) {
+  QPointer<DesktopSubFolderFilesList> self(this);
+  if (entry->isDirectory) {
+    drive_.setOfflineFolder(entry->path);
+    currentPath_ = entry->path;
+    refreshHeader();
+    co_await _loadFiles();
+    co_return;
+  }
+  std::optional<QVariant> closed;
+  const qsizetype dot = entry->name.lastIndexOf(QLatin1Char('.'));
+  const QString extension = dot < 0 ? QString() : entry->name.mid(dot + 1).toLower();
+  if (extension == QLatin1String("csv"))
+    closed = co_await offline_screens::openExcelViewer(this, entry->name, entry->path);
+  else
+    closed = co_await offline_screens::openFilePreview(this, entry->path, entry->name);
+  if (!self || !closed) co_return;
+  co_await self->_loadFiles();
+}
+
+// ---- Actions ------------------------------------------------------------------------
+
+QCoro::Task<void> DesktopSubFolderFilesList::_deleteSelected() { co_await deleteSelection(); }
+
+QCoro::Task<bool> DesktopSubFolderFilesList::deleteSelection() {
+  QPointer<DesktopSubFolderFilesList> self(this);
+  const QString title = QStringLiteral("Delete %1 items?").arg(selectedPaths_.size());
+  const bool confirmed = co_await CountConfirmDialog::ask(this, title);
+  if (!self || !confirmed) co_return false;
+  const QStringList paths = selectedPaths_;
+  // One after another; a link is removed itself and never followed. A path
+  // that cannot be removed does not stop the others.
+  QFuture<QStringList> job = QtConcurrent::run(offline_fs::removeEntries, paths);
+  const QStringList failures = co_await job;
+  if (!self) co_return true;
+  _clearSelection();
+  offline_page::reportDeleteFailures(failures, this);
+  co_await _loadFiles();
+  co_return true;
+}
+
+QCoro::Task<void> DesktopSubFolderFilesList::_downloadSelected() { co_await downloadSelection(); }
+
+QCoro::Task<bool> DesktopSubFolderFilesList::downloadSelection() {
+  QPointer<DesktopSubFolderFilesList> self(this);
+  std::optional<QString> directory;
+  try {
+    directory = co_await FileDialogs::getDirectoryPath(QStringLiteral("Select Download Location"));
+  } catch (const std::exception& e) {
+    if (self) show_msg::showErrorMsg(describeFailure(e), this);
+    co_return false;
+  }
+  if (!self || !directory) co_return false;
+  const QStringList paths = selectedPaths_;
+  tasks_.addDownloadTasks(*directory, paths);
+  offline_ui::showSnack(this, QStringLiteral("%1 files queued for download").arg(paths.size()));
+  _clearSelection();
+  co_return true;
+}
+
+QCoro::Task<void> DesktopSubFolderFilesList::_uploadFiles() {
+  QPointer<DesktopSubFolderFilesList> self(this);
+  QStringList picked;
+  try {
+    picked = co_await FileDialogs::openFiles();
+  } catch (const std::exception& e) {
+    if (self) show_msg::showErrorMsg(describeFailure(e), this);
+    co_return;
+  }
+  if (!self || picked.isEmpty()) co_return;
+  tasks_.addUploadTasks(currentPath_, picked);
+  offline_ui::showSnack(this, QStringLiteral("%1 files queued for upload").arg(picked.size()));
+}
+
+QCoro::Task<void> DesktopSubFolderFilesList::_recordAudio() {
+  QPointer<DesktopSubFolderFilesList> self(this);
+  const std::optional<QVariant> result =
+      co_await offline_screens::openAudioRecorder(this, currentPath_);
+  if (!self || !result) co_return;
+  if (result->typeId() == QMetaType::Bool && result->toBool()) co_await self->_loadFiles();
+}
+
+void DesktopSubFolderFilesList::_showTasksPanel() { FilesTasksPanel::show(this, tasks_); }
+
+// ---- Back -------------------------------------------------------------------------
+
+int DesktopSubFolderFilesList::backTarget() const {
+  const QString record = drive_.offlinePatientFolder();
+  if (record.isEmpty() || !QFileInfo(record).isDir()) return 13;
+  QDir dir(record);
+  if (!dir.isReadable()) return 13;
+  const QFileInfoList entries =
+      dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  for (const QFileInfo& entry : entries)
+    if (entry.isDir()) return 13;
+  return 1;
+}
+
+void DesktopSubFolderFilesList::goBack() { drive_.updatePage(backTarget()); }
+
+}  // namespace vexo

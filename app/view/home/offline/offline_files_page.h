@@ -1,0 +1,145 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+#include "view/home/offline/offline_file_item.h"
+#include "view/home/offline/offline_page_common.h"
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace vexo {
+
+class BackgroundTaskManager;
+class DriveProvider;
+class LazyGrid;
+class OfflineSearchField;
+class SelectionBar;
+class TaskIndicator;
+
+// Page 14 of the main view: the entries of one folder on the device (the
+// folder DriveProvider::offlineFolder names when the page opens) as a grid
+// of cards. The user searches, selects, deletes, copies entries out and
+// files in through background copy tasks, opens an entry (a sub-folder in
+// place, a CSV file in the spreadsheet editor, any other file in the
+// preview), records a voice note into the folder and follows the copies in
+// the page's own tasks panel.
+//
+// It works on the local file system directly: listing, deleting and
+// thumbnails, whatever the storage backend. Names beginning with "." (the
+// folder markers among them) are not listed. A deletion removes a link
+// itself, never what it points to. Thumbnails are made one at a time on a
+// worker and kept per path while the page lives; those that arrive after
+// the page has closed are dropped.
+class DesktopSubFolderFilesList : public QWidget {
+  Q_OBJECT
+ public:
+  explicit DesktopSubFolderFilesList(QWidget* parent = nullptr);
+  DesktopSubFolderFilesList(DriveProvider& drive, BackgroundTaskManager& tasks,
+                            QWidget* parent = nullptr);
+  ~DesktopSubFolderFilesList() override;
+
+  // ---- State ------------------------------------------------------------------
+  const QList<FileItemPtr>& files() const { return files_; }
+  const QStringList& selectedPaths() const { return selectedPaths_; }
+  const QString& currentPath() const { return currentPath_; }
+  bool isLoading() const { return isLoading_; }
+  bool isSelectionMode() const { return isSelectionMode_; }
+  const QString& searchQuery() const { return searchQuery_; }
+  const QHash<QString, QByteArray>& thumbnailCache() const { return thumbnailCache_; }
+
+  // ---- Operations ---------------------------------------------------------------
+  QCoro::Task<void> _loadFiles();
+  QCoro::Task<void> _loadThumbnailsInBackground();
+  QList<FileItemPtr> _filteredFiles() const;
+  void _toggleSelection(const FileItemPtr& entry);
+  void _selectAll();
+  void _clearSelection();
+  QCoro::Task<void> _openFile(FileItemPtr entry);
+  QCoro::Task<void> _deleteSelected();
+  QCoro::Task<void> _downloadSelected();
+  QCoro::Task<void> _uploadFiles();
+  QCoro::Task<void> _recordAudio();
+  void _showTasksPanel();
+  // The back button: the home page when the record folder holds no
+  // sub-folder, else the offline sub-folder page.
+  void goBack();
+  int backTarget() const;
+  void setSearchText(const QString& text);
+
+  // ---- What the page shows (tests and the screenshots) ---------------------------
+  QString titleText() const;
+  QString countsText() const;
+  QString contentState() const;  // "loading", "empty" or "grid"
+  QString emptyTitle() const;
+  QString emptySubtitle() const;
+  LazyGrid* grid() const { return grid_; }
+  SelectionBar* selectionBar() const { return selectionBar_; }
+  TaskIndicator* taskIndicator() const { return taskIndicator_; }
+  OfflineSearchField* searchField() const { return search_; }
+  // The size at which thumbnails are made: the cards' picture area.
+  QSize thumbnailSize() const;
+  // Tests: runs on the listing worker before each listing, with its folder.
+  static void setListingGate(std::function<void(const QString& folder)> gate);
+
+ signals:
+  // A listing ended (whatever its outcome).
+  void filesLoaded();
+  // A listing ended after a later one had started; its result was dropped.
+  void listingDropped(const QString& folder);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void buildUi();
+  QWidget* buildHeader();
+  QWidget* _buildBackButton(QWidget* parent);
+  void refreshHeader();
+  void refreshTasks();
+  void refreshContent();
+  void bindCard(QWidget* card, int index);
+  enum class CardAction { download, remove };
+  // A card's own download or delete button: the action on the selection
+  // together with the card's entry.
+  QCoro::Task<void> _cardAction(QString path, CardAction action);
+  // The actions; true when they ran, false when the user cancelled.
+  QCoro::Task<bool> deleteSelection();
+  QCoro::Task<bool> downloadSelection();
+  void applyMargins();
+
+  DriveProvider& drive_;
+  BackgroundTaskManager& tasks_;
+
+  QList<FileItemPtr> files_;
+  QStringList selectedPaths_;
+  QString currentPath_;
+  bool isLoading_ = true;
+  bool isSelectionMode_ = false;
+  QString searchQuery_;
+  QHash<QString, QByteArray> thumbnailCache_;
+  QList<FileItemPtr> shown_;  // _filteredFiles() as last laid out
+  bool walkWhenShown_ = false;
+  quint64 listingGeneration_ = 0;
+  offline_page::CopiesInto copiesIn_;
+
+  QVBoxLayout* column_ = nullptr;
+  QLabel* title_ = nullptr;
+  QLabel* counts_ = nullptr;
+  TaskIndicator* taskIndicator_ = nullptr;
+  OfflineSearchField* search_ = nullptr;
+  SelectionBar* selectionBar_ = nullptr;
+  offline_page::ContentStack content_;
+  LazyGrid* grid_ = nullptr;
+};
+
+}  // namespace vexo

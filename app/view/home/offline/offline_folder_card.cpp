@@ -1,0 +1,140 @@
+#include "view/home/offline/offline_folder_card.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include "utils/offline_format.h"
+#include "view/home/offline/offline_icons.h"
+#include "view/home/offline/offline_style.h"
+
+namespace vexo {
+
+using namespace offline_style;
+
+namespace {
+constexpr qreal kRadius = 14;
+constexpr qreal kRoundButton = 28;
+const QColor kFolder(0x65, 0x74, 0xED);
+}  // namespace
+
+QString FolderItem::formattedDate(const QDateTime& now) const {
+  return offline_format::ageText(modified, now, QStringLiteral("d/M/yyyy"));
+}
+
+OfflineFolderCard::OfflineFolderCard(QWidget* parent) : OfflineCardBase(parent) {
+  setObjectName(QStringLiteral("OfflineFolderCard"));
+}
+
+void OfflineFolderCard::setFields(Fields fields) {
+  fields_ = std::move(fields);
+  update();
+}
+
+bool OfflineFolderCard::checkBoxShown() const {
+  return fields_.isSelectionMode || fields_.isSelected || isHovered();
+}
+
+bool OfflineFolderCard::badgeShown() const { return !fields_.isSelectionMode && !isHovered(); }
+
+QString OfflineFolderCard::badgeText() const {
+  return QString::number(fields_.folder.itemCount) + QStringLiteral(" items");
+}
+
+QRectF OfflineFolderCard::checkBoxRect() const { return QRectF(12, 12, 20, 20); }
+
+QRectF OfflineFolderCard::roundButtonRect(int slot) const {
+  return cornerButtonRect(slot, kRoundButton, 10);
+}
+
+int OfflineFolderCard::hitTest(const QPoint& pos) const {
+  return hitGridPart(pos, checkBoxShown() ? checkBoxRect() : QRectF(),
+                     isHovered() ? roundButtonRect(0) : QRectF(),
+                     isHovered() ? roundButtonRect(1) : QRectF());
+}
+
+void OfflineFolderCard::activate(int part) {
+  // The check box toggles the selection, as a long press does.
+  runGridPart(part, fields_.onTap, fields_.onLongPress, fields_.onDownload, fields_.onDelete);
+}
+
+void OfflineFolderCard::longPress() {
+  if (fields_.onLongPress) fields_.onLongPress();
+}
+
+void OfflineFolderCard::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const bool selected = fields_.isSelected;
+  const bool hovered = isHovered();
+  const QRectF outer = QRectF(rect()).adjusted(1, 1, -1, -1);
+  QPainterPath shape;
+  shape.addRoundedRect(outer, kRadius, kRadius);
+  p.fillPath(shape, selected ? kLightIndigo : kCard);
+
+  // Upper part: the folder glyph on a tinted ground.
+  const qreal upperHeight = height() * 0.55;
+  const QRectF upper(0, 0, width(), upperHeight);
+  p.save();
+  p.setClipPath(shape);
+  p.fillRect(upper,
+             selected ? withAlpha(kIndigo, 0.10) : withAlpha(kFolder, hovered ? 0.10 : 0.06));
+  p.restore();
+  offline_icons::paint(p, QRectF(upper.center().x() - 24, upper.center().y() - 24, 48, 48),
+                       OfflineIcon::folder, kFolder, 1.6);
+
+  // Lower part: name, "Subfolder", age.
+  const QRectF lower(14, upperHeight + 10, width() - 28, height() - upperHeight - 18);
+  p.setFont(textFont(14, 700));
+  p.setPen(kTitle);
+  p.drawText(
+      QRectF(lower.left(), lower.top(), lower.width(), 20), Qt::AlignLeft | Qt::AlignVCenter,
+      QFontMetrics(p.font()).elidedText(fields_.folder.name, Qt::ElideRight, int(lower.width())));
+  p.setFont(textFont(12, 500));
+  p.setPen(kMuted);
+  p.drawText(QRectF(lower.left(), lower.top() + 22, lower.width(), 16),
+             Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Subfolder"));
+  p.setPen(kFaint);
+  p.drawText(QRectF(lower.left(), lower.top() + 40, lower.width(), 16),
+             Qt::AlignLeft | Qt::AlignVCenter, fields_.folder.formattedDate());
+
+  if (checkBoxShown()) {
+    const QRectF box = checkBoxRect();
+    QPainterPath boxShape;
+    boxShape.addRoundedRect(box, 5, 5);
+    p.fillPath(boxShape, selected ? kIndigo : QColor(Qt::white));
+    p.setPen(QPen(selected ? kIndigo : kFaint, 1.6));
+    p.drawPath(boxShape);
+    if (selected)
+      offline_icons::paint(p, box.adjusted(3, 3, -3, -3), OfflineIcon::check, Qt::white, 3.0);
+  }
+  if (hovered) {
+    auto roundButton = [&](const QRectF& r, OfflineIcon icon, const QColor& color) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(0, 0, 0, 25));
+      p.drawEllipse(r.translated(0, 1));
+      p.setBrush(Qt::white);
+      p.drawEllipse(r);
+      offline_icons::paint(p, r.adjusted(6, 6, -6, -6), icon, color, 2.0);
+    };
+    roundButton(roundButtonRect(0), OfflineIcon::deleteBin, kRed);
+    roundButton(roundButtonRect(1), OfflineIcon::download, kGreen);
+  }
+  if (badgeShown()) {
+    p.setFont(textFont(11, 600));
+    const QString text = badgeText();
+    const qreal w = QFontMetricsF(p.font()).horizontalAdvance(text) + 14;
+    const QRectF badge(width() - 10 - w, height() - 10 - 20, w, 20);
+    QPainterPath badgeShape;
+    badgeShape.addRoundedRect(badge, 10, 10);
+    p.fillPath(badgeShape, withAlpha(kFolder, 0.12));
+    p.setPen(kFolder);
+    p.drawText(badge, Qt::AlignCenter, text);
+  }
+
+  p.setBrush(Qt::NoBrush);
+  p.setPen(
+      QPen(selected ? kIndigo : (hovered ? withAlpha(kIndigo, 0.35) : kBorder), selected ? 2 : 1));
+  p.drawPath(shape);
+}
+
+}  // namespace vexo

@@ -1,0 +1,242 @@
+#include "view/home/shell/modern_header.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+#include <cmath>
+
+#include "controller/drive_provider.h"
+#include "controller/app_stores.h"
+#include "view/home/home/home_icons.h"
+#include "view/home/home/home_style.h"
+#include "view/home/home/home_widgets.h"
+#include "view/home/offline/offline_widgets.h"
+
+namespace vexo {
+namespace {
+
+double readNumber(const QString& text) {
+  bool ok = false;
+  const double value = text.trimmed().toDouble(&ok);
+  return ok && std::isfinite(value) ? value : 0.0;
+}
+
+// A rounded pill that holds a row of the header's pieces.
+class Pill : public QWidget {
+ public:
+  explicit Pill(QWidget* parent) : QWidget(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    p.fillPath(shape, home_style::kFaintFill);
+    p.setPen(QPen(home_style::kBorder, 1));
+    p.drawPath(shape);
+  }
+};
+
+// The avatar: a small rounded square with a person glyph; a click does nothing.
+class ProfileAvatar : public QWidget {
+ public:
+  explicit ProfileAvatar(QWidget* parent) : QWidget(parent) {
+    setFixedSize(44, 44);
+    setCursor(Qt::PointingHandCursor);
+    setObjectName(QStringLiteral("profileAvatar"));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 12, 12);
+    p.fillPath(shape, home_style::kAccent);
+    home_icons::paint(p, QRectF(11, 11, 22, 22), HomeIcon::person, Qt::white);
+  }
+};
+
+}  // namespace
+
+StorageFigures storageFigures(const QString& usedText, const QString& totalText) {
+  StorageFigures figures;
+  figures.text = usedText + QLatin1Char('/') + totalText + QStringLiteral(" GB");
+  const double used = readNumber(usedText);
+  const double total = readNumber(totalText);
+  figures.share = total > 0 ? qBound(0.0, used / total, 1.0) : 0.0;
+  figures.percent = int(std::round(figures.share * 100));
+  return figures;
+}
+
+ModeSwitch::ModeSwitch(QWidget* parent) : QAbstractButton(parent) {
+  setCheckable(true);
+  setFixedSize(46, 26);
+  setCursor(Qt::PointingHandCursor);
+  setObjectName(QStringLiteral("modeSwitch"));
+  knobAnimation_ = new QVariantAnimation(this);
+  knobAnimation_->setDuration(150);
+  connect(knobAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    knob_ = value.toReal();
+    update();
+  });
+  connect(this, &QAbstractButton::toggled, this, [this](bool on) {
+    knobAnimation_->stop();
+    knobAnimation_->setStartValue(knob_);
+    knobAnimation_->setEndValue(on ? 1.0 : 0.0);
+    knobAnimation_->start();
+  });
+}
+
+void ModeSwitch::setOn(bool on) {
+  if (on == isChecked()) return;
+  const bool blocked = blockSignals(true);
+  setChecked(on);
+  blockSignals(blocked);
+  knobAnimation_->stop();
+  knob_ = on ? 1.0 : 0.0;
+  update();
+}
+
+void ModeSwitch::nextCheckState() { setChecked(!isChecked()); }
+
+void ModeSwitch::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+  QPainterPath trackShape;
+  trackShape.addRoundedRect(track, track.height() / 2, track.height() / 2);
+  QColor off(0xCB, 0xD5, 0xE1);
+  QColor on = home_style::kOffline;
+  const qreal t = knob_;
+  const QColor fill = QColor::fromRgbF(off.redF() + (on.redF() - off.redF()) * t,
+                                       off.greenF() + (on.greenF() - off.greenF()) * t,
+                                       off.blueF() + (on.blueF() - off.blueF()) * t);
+  p.fillPath(trackShape, fill);
+  const qreal d = track.height() - 6;
+  const qreal x = track.left() + 3 + (track.width() - 6 - d) * t;
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::white);
+  p.drawEllipse(QRectF(x, track.top() + 3, d, d));
+}
+
+StorageBar::StorageBar(QWidget* parent) : QWidget(parent) {
+  setFixedSize(80, 6);
+  setObjectName(QStringLiteral("storageBar"));
+}
+
+void StorageBar::setShare(double share) {
+  share_ = share;
+  update();
+}
+
+void StorageBar::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath track;
+  track.addRoundedRect(QRectF(rect()), 3, 3);
+  p.fillPath(track, QColor(0xE2, 0xE8, 0xF0));
+  if (share_ > 0) {
+    QPainterPath fill;
+    fill.addRoundedRect(QRectF(0, 0, width() * share_, height()), 3, 3);
+    p.fillPath(fill, QColor(0x3B, 0x82, 0xF6));
+  }
+}
+
+ModernHeader::ModernHeader(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("ModernHeader"));
+  setFixedHeight(kHeight);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(24, 0, 16, 0);
+  row->setSpacing(12);
+  auto* title =
+      home_widgets::label(QStringLiteral("Vexo Console"), 22, 700, home_style::kTitleText, this);
+  title->setObjectName(QStringLiteral("headerTitle"));
+  row->addWidget(title);
+  row->addStretch(1);
+  taskIndicator_ = new TaskIndicator(this);
+  taskIndicator_->setFixedHeight(44);
+  row->addWidget(taskIndicator_);
+  row->addWidget(_buildStorageCard());
+  row->addWidget(_buildModeCard());
+  row->addWidget(_buildProfileAvatar());
+  refresh();
+}
+
+QWidget* ModernHeader::_buildStorageCard() {
+  auto* card = new Pill(this);
+  card->setObjectName(QStringLiteral("storageCard"));
+  card->setFixedHeight(44);
+  auto* row = new QHBoxLayout(card);
+  row->setContentsMargins(14, 0, 14, 0);
+  row->setSpacing(8);
+  row->addWidget(new HomeIconView(HomeIcon::cloud, 20, QColor(0x3B, 0x82, 0xF6), card));
+  row->addWidget(
+      home_widgets::label(QStringLiteral("Storage:"), 13, 500, home_style::kMutedText, card));
+  storageText_ = home_widgets::label(QString(), 13, 700, home_style::kBodyText, card);
+  storageText_->setObjectName(QStringLiteral("storageText"));
+  row->addWidget(storageText_);
+  storageBar_ = new StorageBar(card);
+  row->addWidget(storageBar_);
+  storagePercent_ = home_widgets::label(QString(), 12, 600, home_style::kMutedText, card);
+  storagePercent_->setObjectName(QStringLiteral("storagePercent"));
+  row->addWidget(storagePercent_);
+  return card;
+}
+
+QWidget* ModernHeader::_buildModeCard() {
+  auto* card = new Pill(this);
+  card->setObjectName(QStringLiteral("modeCard"));
+  card->setFixedHeight(44);
+  auto* row = new QHBoxLayout(card);
+  row->setContentsMargins(14, 0, 10, 0);
+  row->setSpacing(8);
+  modeIcon_ = new HomeIconView(HomeIcon::wifi, 20, home_style::kOnline, card);
+  row->addWidget(modeIcon_);
+  modeText_ = home_widgets::label(QStringLiteral("Online"), 14, 700, home_style::kOnline, card);
+  modeText_->setObjectName(QStringLiteral("modeText"));
+  modeText_->setMinimumWidth(
+      QFontMetrics(modeText_->font()).horizontalAdvance(QStringLiteral("Offline")));
+  row->addWidget(modeText_);
+  switch_ = new ModeSwitch(card);
+  row->addWidget(switch_);
+  connect(switch_, &QAbstractButton::toggled, this, [](bool offline) {
+    // Not waited for: the store notifies when it has switched.
+    AppStores::instance().get<DriveProvider>().changeSwitch(offline);
+  });
+  return card;
+}
+
+QWidget* ModernHeader::_buildProfileAvatar() { return new ProfileAvatar(this); }
+
+void ModernHeader::refresh() {
+  DriveProvider& drive = AppStores::instance().get<DriveProvider>();
+  const StorageFigures figures = storageFigures(drive.usedStorageText(), drive.totalStorageText());
+  storageText_->setText(figures.text);
+  storageBar_->setShare(figures.share);
+  storagePercent_->setText(QString::number(figures.percent) + QLatin1Char('%'));
+  const bool offline = drive.isOffline();
+  const QColor color = offline ? home_style::kOffline : home_style::kOnline;
+  modeIcon_->setIcon(offline ? HomeIcon::wifiOff : HomeIcon::wifi);
+  modeIcon_->setColor(color);
+  modeText_->setText(offline ? QStringLiteral("Offline") : QStringLiteral("Online"));
+  QPalette palette = modeText_->palette();
+  palette.setColor(QPalette::WindowText, color);
+  modeText_->setPalette(palette);
+  switch_->setOn(offline);
+}
+
+void ModernHeader::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
+  p.fillPath(shape, Qt::white);
+  p.setPen(QPen(home_style::kBorder, 1));
+  p.drawPath(shape);
+}
+
+}  // namespace vexo

@@ -1,0 +1,360 @@
+#include "view/home/shell/modern_sidebar.h"
+
+#include <ui_engine/ui_app.h>
+
+#include <QEasingCurve>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include "controller/drive_provider.h"
+#include "controller/app_stores.h"
+#include "services/auth/token_store.h"
+#include "utils/exception.h"
+#include "utils/log.h"
+#include "utils/shared_preferences.h"
+#include "view/home/home/home_layout.h"
+#include "view/home/home/home_style.h"
+#include "view/routes.h"
+
+namespace vexo {
+namespace {
+
+constexpr int kWidthAnimationMs = 200;
+constexpr int kItemAnimationMs = 150;
+constexpr int kInnerPadding = 14;
+
+// Ease-in-out as a cubic Bézier from (0, 0) to (1, 1) with control points (0.42, 0) and (0.58, 1).
+QEasingCurve easeInOut() {
+  QEasingCurve curve(QEasingCurve::BezierSpline);
+  curve.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
+  return curve;
+}
+
+const QColor kDimWhite(255, 255, 255, 150);
+
+// The brand square with its folder glyph.
+class BrandMark : public QWidget {
+ public:
+  explicit BrandMark(QWidget* parent) : QWidget(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), width() * 0.28, width() * 0.28);
+    QLinearGradient gradient(0, 0, width(), height());
+    gradient.setColorAt(0, QColor(0x38, 0xBD, 0xF8));
+    gradient.setColorAt(1, QColor(0x25, 0x63, 0xEB));
+    p.fillPath(shape, gradient);
+    const qreal inset = width() * 0.25;
+    home_icons::paint(p, QRectF(rect()).adjusted(inset, inset, -inset, -inset), HomeIcon::folder,
+                      Qt::white);
+  }
+};
+
+QFrame* divider(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFixedHeight(1);
+  line->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 0.12); border: none;"));
+  return line;
+}
+
+}  // namespace
+
+// ---- Sidebar item -------------------------------------------------------------
+
+SidebarItem::SidebarItem(HomeIcon icon, QString label, bool isLogout, std::function<void()> onTap,
+                         QWidget* parent)
+    : QWidget(parent),
+      icon_(icon),
+      label_(std::move(label)),
+      isLogout_(isLogout),
+      onTap_(std::move(onTap)) {
+  setObjectName(QStringLiteral("sidebarItem_") + label_);
+  setFixedHeight(kHeight);
+  setCursor(Qt::PointingHandCursor);
+  setAttribute(Qt::WA_Hover);
+  backgroundAnimation_ = new QVariantAnimation(this);
+  backgroundAnimation_->setDuration(kItemAnimationMs);
+  backgroundAnimation_->setEasingCurve(easeInOut());
+  connect(backgroundAnimation_, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant& value) {
+            background_ = value.toReal();
+            update();
+          });
+}
+
+void SidebarItem::setSelected(bool selected) {
+  if (selected == isSelected_) return;
+  isSelected_ = selected;
+  animateBackground();
+}
+
+void SidebarItem::setExpanded(bool expanded) {
+  if (expanded == isExpanded_) return;
+  isExpanded_ = expanded;
+  setToolTip(expanded ? QString() : label_);
+  update();
+}
+
+void SidebarItem::animateBackground() {
+  const qreal target = isSelected_ ? 0.16 : (isHovered_ ? 0.08 : 0.0);
+  backgroundAnimation_->stop();
+  backgroundAnimation_->setStartValue(background_);
+  backgroundAnimation_->setEndValue(target);
+  backgroundAnimation_->start();
+  update();
+}
+
+QColor SidebarItem::iconColor() const {
+  if (!isLit()) return kDimWhite;
+  return isLogout_ ? home_style::kLogoutLitIcon : home_style::kSidebarLitIcon;
+}
+
+void SidebarItem::enterEvent(QEnterEvent* event) {
+  isHovered_ = true;
+  animateBackground();
+  QWidget::enterEvent(event);
+}
+
+void SidebarItem::leaveEvent(QEvent* event) {
+  isHovered_ = false;
+  animateBackground();
+  QWidget::leaveEvent(event);
+}
+
+void SidebarItem::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) {
+    auto tap = onTap_;
+    tap();
+    return;
+  }
+  QWidget::mouseReleaseEvent(event);
+}
+
+void SidebarItem::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  if (background_ > 0.001) {
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 12, 12);
+    p.fillPath(shape, QColor(255, 255, 255, int(background_ * 255)));
+  }
+  constexpr int iconSize = 22;
+  const qreal iconTop = (height() - iconSize) / 2.0;
+  if (!isExpanded_) {
+    home_icons::paint(p, QRectF((width() - iconSize) / 2.0, iconTop, iconSize, iconSize), icon_,
+                      iconColor());
+    return;
+  }
+  home_icons::paint(p, QRectF(14, iconTop, iconSize, iconSize), icon_, iconColor());
+  p.setFont(home_style::font(15, isSelected_ ? 700 : 500));
+  p.setPen(isLit() ? QColor(Qt::white) : QColor(255, 255, 255, 170));
+  p.drawText(QRectF(14 + iconSize + 14, 0, width() - 14 - iconSize - 14 - 8, height()),
+             Qt::AlignLeft | Qt::AlignVCenter, label_);
+}
+
+// ---- Logout dialog ------------------------------------------------------------
+
+LogoutDialog::LogoutDialog(QWidget* parent) : DialogPanel(400, 20, parent) {
+  setObjectName(QStringLiteral("LogoutDialog"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(28, 28, 28, 24);
+  column->setSpacing(0);
+  auto* badge = new QWidget(this);
+  badge->setFixedSize(64, 64);
+  auto* badgeLayout = new QVBoxLayout(badge);
+  badgeLayout->setContentsMargins(18, 18, 18, 18);
+  badgeLayout->addWidget(new HomeIconView(HomeIcon::logout, 28, home_style::kDanger, badge));
+  badge->setStyleSheet(QStringLiteral("background: rgba(239, 68, 68, 0.12); border-radius: 32px;"));
+  column->addWidget(badge, 0, Qt::AlignHCenter);
+  column->addSpacing(16);
+  auto* title =
+      home_widgets::label(QStringLiteral("Logout"), 22, 700, home_style::kTitleText, this);
+  title->setAlignment(Qt::AlignCenter);
+  column->addWidget(title);
+  column->addSpacing(8);
+  auto* text = home_widgets::label(QStringLiteral("Are you sure you want to logout?"), 15, 500,
+                                   home_style::kMutedText, this);
+  text->setAlignment(Qt::AlignCenter);
+  column->addWidget(text);
+  column->addSpacing(24);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(12);
+  cancel_ = home_widgets::filledButton(QStringLiteral("Cancel"), QColor(0xF3, 0xF4, 0xF6), this);
+  cancel_->setObjectName(QStringLiteral("logoutCancel"));
+  cancel_->setStyleSheet(cancel_->styleSheet().replace(QStringLiteral("color: white"),
+                                                       QStringLiteral("color: #374151")));
+  logout_ = home_widgets::filledButton(QStringLiteral("Logout"), home_style::kDanger, this);
+  logout_->setObjectName(QStringLiteral("logoutConfirm"));
+  row->addWidget(cancel_, 1);
+  row->addWidget(logout_, 1);
+  column->addLayout(row);
+
+  connect(cancel_, &QPushButton::clicked, this, [this] {
+    if (ui::Navigator* navigator = ui::Navigator::of(this)) navigator->popRoute(this);
+  });
+}
+
+// ---- Sidebar ------------------------------------------------------------------
+
+ModernSidebar::ModernSidebar(std::function<void()> onToggle, QWidget* parent)
+    : QWidget(parent), onToggle_(std::move(onToggle)) {
+  setObjectName(QStringLiteral("ModernSidebar"));
+  brand_ = new BrandMark(this);
+  brandName_ = home_widgets::label(QStringLiteral("Vexo"), 22, 700, Qt::white, this);
+  collapse_ = new QToolButton(this);
+  collapse_->setObjectName(QStringLiteral("sidebarCollapse"));
+  collapse_->setAutoRaise(true);
+  collapse_->setCursor(Qt::PointingHandCursor);
+  collapse_->setIconSize(QSize(20, 20));
+  collapse_->setStyleSheet(QStringLiteral(
+      "QToolButton { border: none; border-radius: 8px; background: rgba(255,255,255,0.08); }"
+      "QToolButton:hover { background: rgba(255,255,255,0.16); }"));
+  connect(collapse_, &QToolButton::clicked, this, [this] {
+    if (onToggle_) onToggle_();
+  });
+
+  auto* top = divider(this);
+  top->setObjectName(QStringLiteral("sidebarTopDivider"));
+  auto* bottom = divider(this);
+  bottom->setObjectName(QStringLiteral("sidebarBottomDivider"));
+
+  auto goTo = [](int page) {
+    return [page] { AppStores::instance().get<DriveProvider>().updatePage(page); };
+  };
+  items_.append(new SidebarItem(HomeIcon::home, QStringLiteral("Home"), false, goTo(1), this));
+  items_.append(
+      new SidebarItem(HomeIcon::cloudSync, QStringLiteral("Cloud Sync"), false, goTo(3), this));
+  items_.append(
+      new SidebarItem(HomeIcon::settings, QStringLiteral("Settings"), false, goTo(6), this));
+  logout_ = new SidebarItem(
+      HomeIcon::logout, QStringLiteral("Logout"), true, [this] { _showLogoutDialog(this); }, this);
+
+  widthAnimation_ = new QVariantAnimation(this);
+  widthAnimation_->setDuration(kWidthAnimationMs);
+  widthAnimation_->setEasingCurve(easeInOut());
+  connect(widthAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    currentWidth_ = value.toInt();
+    emit currentWidthChanged(currentWidth_);
+  });
+  setState(true, windowWidth_);
+  finishAnimation();
+}
+
+void ModernSidebar::setState(bool isExpanded, qreal windowWidth) {
+  const bool expandedChanged = isExpanded != isExpanded_;
+  isExpanded_ = isExpanded;
+  windowWidth_ = windowWidth;
+  for (SidebarItem* item : items_) item->setExpanded(isExpanded);
+  logout_->setExpanded(isExpanded);
+  collapse_->setIcon(
+      home_icons::icon(isExpanded ? HomeIcon::chevronLeft : HomeIcon::chevronRight, Qt::white, 20));
+  collapse_->setToolTip(isExpanded ? QStringLiteral("Collapse") : QStringLiteral("Expand"));
+  brandName_->setVisible(isExpanded);
+  const int target = home_layout::sidebarWidth(isExpanded, windowWidth);
+  if (target != targetWidth_) {
+    targetWidth_ = target;
+    if (isVisible() && expandedChanged) {
+      widthAnimation_->stop();
+      widthAnimation_->setStartValue(currentWidth_);
+      widthAnimation_->setEndValue(target);
+      widthAnimation_->start();
+    } else {
+      finishAnimation();
+    }
+  }
+  place();
+}
+
+void ModernSidebar::finishAnimation() {
+  widthAnimation_->stop();
+  if (currentWidth_ != targetWidth_) {
+    currentWidth_ = targetWidth_;
+    emit currentWidthChanged(currentWidth_);
+  }
+}
+
+void ModernSidebar::setPage(int page) {
+  static const int pages[] = {1, 3, 6};
+  for (int i = 0; i < items_.size(); ++i) items_[i]->setSelected(page == pages[i]);
+}
+
+void ModernSidebar::resizeEvent(QResizeEvent*) { place(); }
+
+void ModernSidebar::place() {
+  const int w = width();
+  const int brand = home_layout::brandSize(windowWidth_);
+  int y = 20;
+  if (isExpanded_) {
+    brand_->setGeometry(kInnerPadding + 4, y, brand, brand);
+    brandName_->setGeometry(brand_->geometry().right() + 12, y, qMax(0, w - brand - 100), brand);
+    collapse_->setGeometry(w - kInnerPadding - 32, y + (brand - 32) / 2, 32, 32);
+    y += brand + 16;
+  } else {
+    brand_->setGeometry((w - brand) / 2, y, brand, brand);
+    y += brand + 12;
+    collapse_->setGeometry((w - 32) / 2, y, 32, 32);
+    y += 32 + 12;
+  }
+  const int itemWidth = qMax(0, w - 2 * kInnerPadding);
+  auto* top = findChild<QFrame*>(QStringLiteral("sidebarTopDivider"));
+  top->setGeometry(kInnerPadding, y, itemWidth, 1);
+  y += 1 + 16;
+  for (SidebarItem* item : items_) {
+    item->setGeometry(kInnerPadding, y, itemWidth, SidebarItem::kHeight);
+    y += SidebarItem::kHeight + 6;
+  }
+  const int logoutTop = height() - 20 - SidebarItem::kHeight;
+  logout_->setGeometry(kInnerPadding, logoutTop, itemWidth, SidebarItem::kHeight);
+  auto* bottom = findChild<QFrame*>(QStringLiteral("sidebarBottomDivider"));
+  bottom->setGeometry(kInnerPadding, logoutTop - 16 - 1, itemWidth, 1);
+}
+
+void ModernSidebar::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(rect()), 24, 24);
+  QLinearGradient gradient(0, 0, 0, height());
+  gradient.setColorAt(0, home_style::kSidebarTop);
+  gradient.setColorAt(1, home_style::kSidebarBottom);
+  p.fillPath(shape, gradient);
+}
+
+void ModernSidebar::_showLogoutDialog(QWidget* context) {
+  ui::Navigator* navigator = ui::Navigator::of(context);
+  if (!navigator) return;
+  auto* dialog = new LogoutDialog;
+  QPointer<QWidget> screen(context);
+  QObject::connect(dialog->logoutButton(), &QPushButton::clicked, dialog,
+                   [dialog, navigator, screen] {
+                     navigator->popRoute(dialog);
+                     logout(screen);
+                   });
+  navigator->showDialog(dialog, true);
+}
+
+QCoro::Task<void> ModernSidebar::logout(QPointer<QWidget> context) {
+  QPointer<ui::Navigator> navigator(ui::Navigator::of(context));
+  // Started without waiting and without a screen: it navigates nowhere.
+  AppStores::instance().get<DriveProvider>().signOut();
+  SharedPreferences::instance().clear();
+  try {
+    co_await TokenStore::instance().clear();
+  } catch (const std::exception& e) {
+    log(QStringLiteral("Logout: the server token could not be cleared: ") + describeFailure(e));
+  }
+  if (navigator) navigator->pushReplacement(routes::makeSplash());
+}
+
+}  // namespace vexo

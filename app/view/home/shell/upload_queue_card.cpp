@@ -1,0 +1,152 @@
+#include "view/home/shell/upload_queue_card.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "model/storage_upload_queue_item.h"
+#include "view/home/home/home_icons.h"
+#include "view/home/home/home_style.h"
+#include "view/home/home/home_widgets.h"
+
+namespace vexo {
+namespace {
+constexpr int kRowHeight = 52;
+}  // namespace
+
+UploadQueueRow::UploadQueueRow(UploadQueueItem* item, QWidget* parent)
+    : QWidget(parent), item_(item), name_(item->name()), progress_(item->progress()) {
+  setFixedHeight(kRowHeight);
+  connect(item, &UploadQueueItem::progressChanged, this, [this](double progress) {
+    progress_ = progress;
+    update();
+  });
+}
+
+QString UploadQueueRow::percentFor(double progress) {
+  // Truncated toward zero: 0.999 shows 99.
+  return QString::number(static_cast<int>(progress * 100)) + QLatin1Char('%');
+}
+
+QString UploadQueueRow::percentText() const { return percentFor(progress_); }
+
+void UploadQueueRow::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  constexpr int pad = 16;
+  p.setFont(home_style::font(12, 600));
+  const QString percent = percentText();
+  const int percentWidth = p.fontMetrics().horizontalAdvance(percent);
+  p.setPen(home_style::kMutedText);
+  p.drawText(QRectF(width() - pad - percentWidth, 10, percentWidth, 20),
+             Qt::AlignRight | Qt::AlignVCenter, percent);
+  p.setFont(home_style::font(13, 500));
+  p.setPen(home_style::kBodyText);
+  const int nameWidth = width() - 2 * pad - percentWidth - 10;
+  p.drawText(QRectF(pad, 10, nameWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
+             p.fontMetrics().elidedText(name_, Qt::ElideRight, nameWidth));
+  const QRectF track(pad, 36, width() - 2 * pad, 4);
+  QPainterPath trackShape;
+  trackShape.addRoundedRect(track, 2, 2);
+  p.fillPath(trackShape, QColor(0xE5, 0xE7, 0xEB));
+  const double share = qBound(0.0, progress_, 1.0);
+  if (share > 0) {
+    QPainterPath fill;
+    fill.addRoundedRect(QRectF(track.left(), track.top(), track.width() * share, track.height()), 2,
+                        2);
+    p.fillPath(fill, QColor(0x3B, 0x82, 0xF6));
+  }
+}
+
+UploadQueueCard::UploadQueueCard(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("uploadQueueCard"));
+  setFixedWidth(kWidth);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(1, 1, 1, 1);
+  column->setSpacing(0);
+  auto* titleRow = new QHBoxLayout;
+  titleRow->setContentsMargins(16, 12, 16, 12);
+  titleRow->setSpacing(10);
+  titleRow->addWidget(new HomeIconView(HomeIcon::upload, 20, QColor(0x3B, 0x82, 0xF6), this));
+  title_ = home_widgets::label(QString(), 14, 700, home_style::kBodyText, this);
+  title_->setObjectName(QStringLiteral("uploadTitle"));
+  titleRow->addWidget(title_, 1);
+  column->addLayout(titleRow);
+  auto* rule = new QFrame(this);
+  rule->setFixedHeight(1);
+  rule->setStyleSheet(QStringLiteral("background: #E5E7EB; border: none;"));
+  column->addWidget(rule);
+  scroll_ = new QScrollArea(this);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_ = new QWidget;
+  list_->setAutoFillBackground(false);
+  listLayout_ = new QVBoxLayout(list_);
+  listLayout_->setContentsMargins(0, 0, 0, 0);
+  listLayout_->setSpacing(0);
+  scroll_->setWidget(list_);
+  scroll_->viewport()->setAutoFillBackground(false);
+  column->addWidget(scroll_);
+  hide();
+}
+
+QString UploadQueueCard::titleFor(qsizetype count) {
+  return QStringLiteral("Uploading ") + QString::number(count) + QLatin1Char(' ') +
+         (count == 1 ? QStringLiteral("file") : QStringLiteral("files")) + QStringLiteral("...");
+}
+
+QString UploadQueueCard::titleText() const { return title_->text(); }
+
+void UploadQueueCard::refresh(const QList<UploadQueueItem*>& queue) {
+  if (queue.isEmpty()) {
+    hide();
+  }
+  if (queue != shown_) {
+    shown_ = queue;
+    rows_.clear();
+    while (QLayoutItem* item = listLayout_->takeAt(0)) {
+      if (QWidget* widget = item->widget()) {
+        widget->hide();
+        widget->deleteLater();
+      }
+      delete item;
+    }
+    for (int i = 0; i < queue.size(); ++i) {
+      if (i > 0) {
+        auto* line = new QFrame(list_);
+        line->setFixedHeight(1);
+        line->setStyleSheet(QStringLiteral("background: #F1F5F9; border: none;"));
+        listLayout_->addWidget(line);
+      }
+      auto* row = new UploadQueueRow(queue[i], list_);
+      rows_.append(row);
+      listLayout_->addWidget(row);
+    }
+    const int listHeight = int(queue.size()) * kRowHeight + qMax(0, int(queue.size()) - 1);
+    scroll_->setFixedHeight(qMin(kMaxListHeight, listHeight));
+    title_->setText(titleFor(queue.size()));
+  }
+  if (!queue.isEmpty()) {
+    adjustSize();
+    show();
+    raise();
+  }
+}
+
+void UploadQueueCard::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  QPainterPath shape;
+  shape.addRoundedRect(box, 16, 16);
+  p.fillPath(shape, Qt::white);
+  p.setPen(QPen(home_style::kBorder, 1));
+  p.drawPath(shape);
+}
+
+}  // namespace vexo

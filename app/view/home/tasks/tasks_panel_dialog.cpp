@@ -1,0 +1,467 @@
+#include "view/home/tasks/tasks_panel_dialog.h"
+
+#include <ui_engine/ui_app.h>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "controller/app_stores.h"
+#include "utils/offline_format.h"
+#include "view/home/offline/offline_icons.h"
+#include "view/home/offline/offline_style.h"
+#include "view/home/offline/offline_widgets.h"
+
+namespace vexo {
+
+using offline_style::textFont;
+using offline_style::withAlpha;
+
+namespace {
+
+constexpr int kWidth = 520;
+constexpr int kMaxHeight = 550;
+
+const QColor kPanel(0x11, 0x18, 0x27);
+const QColor kRow(0x1F, 0x29, 0x37);
+const QColor kRowBorder(0x37, 0x41, 0x51);
+const QColor kText(0xF9, 0xFA, 0xFB);
+const QColor kMutedText(0x9C, 0xA3, 0xAF);
+const QColor kAmber(0xF5, 0x9E, 0x0B);
+const QColor kIndigo(0x63, 0x66, 0xF1);
+const QColor kGreen(0x10, 0xB9, 0x81);
+const QColor kRed(0xEF, 0x44, 0x44);
+
+QColor statusColor(TaskStatus status) {
+  switch (status) {
+    case TaskStatus::pending:
+      return kAmber;
+    case TaskStatus::inProgress:
+      return kIndigo;
+    case TaskStatus::completed:
+      return kGreen;
+    case TaskStatus::failed:
+      return kRed;
+  }
+  return kAmber;
+}
+
+QString statusWord(TaskStatus status) {
+  switch (status) {
+    case TaskStatus::pending:
+      return QStringLiteral("Waiting...");
+    case TaskStatus::inProgress:
+      return QStringLiteral("Transferring...");
+    case TaskStatus::completed:
+      return QStringLiteral("Completed");
+    case TaskStatus::failed:
+      return QStringLiteral("Failed");
+  }
+  return QString();
+}
+
+QLabel* text(const QString& value, const QFont& f, const QColor& color, QWidget* parent) {
+  auto* label = new QLabel(value, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setFont(f);
+  label->setStyleSheet(
+      QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
+  return label;
+}
+
+QToolButton* glyphButton(OfflineIcon icon, const QColor& color, int size, QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setIcon(offline_icons::icon(icon, color, size));
+  button->setIconSize(QSize(size, size));
+  button->setCursor(Qt::PointingHandCursor);
+  button->setAutoRaise(true);
+  button->setStyleSheet(
+      QStringLiteral("QToolButton { border: none; padding: 4px; border-radius: 6px; }"
+                     "QToolButton:hover { background: rgba(255,255,255,0.08); }"));
+  return button;
+}
+
+}  // namespace
+
+// ---- TaskItemWidget -----------------------------------------------------------
+
+QString TaskItemWidget::_formatBytes(qint64 bytes) { return offline_format::formatBytes(bytes, 1); }
+
+TaskItemWidget::TaskItemWidget(BackgroundTaskRef task, BackgroundTaskManager& manager,
+                               QWidget* parent)
+    : QWidget(parent), task_(std::move(task)), manager_(&manager) {
+  setObjectName(QStringLiteral("TaskItem"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(14, 12, 12, 12);
+  column->setSpacing(10);
+
+  auto* first = new QHBoxLayout;
+  first->setSpacing(12);
+  typeIcon_ = new OfflineIconView(
+      task_->type == TaskType::upload ? OfflineIcon::arrowUpward : OfflineIcon::arrowDownward, 20,
+      kAmber, this);
+  first->addWidget(typeIcon_, 0, Qt::AlignTop);
+  auto* names = new QVBoxLayout;
+  names->setSpacing(2);
+  name_ = new ElidedLabel(task_->name, 1, textFont(14, 600), kText, this);
+  name_->setObjectName(QStringLiteral("taskName"));
+  names->addWidget(name_);
+  status_ = text(QString(), textFont(12, 500), kAmber, this);
+  status_->setObjectName(QStringLiteral("taskStatus"));
+  names->addWidget(status_);
+  first->addLayout(names, 1);
+  ring_ = new ProgressRing(22, 2.5, kIndigo, withAlpha(kIndigo, 0.25), this);
+  first->addWidget(ring_, 0, Qt::AlignVCenter);
+  retry_ = glyphButton(OfflineIcon::retry, kText, 18, this);
+  retry_->setObjectName(QStringLiteral("taskRetry"));
+  retry_->setToolTip(QStringLiteral("Retry"));
+  connect(retry_, &QToolButton::clicked, this, [this] {
+    if (manager_) manager_->retryTask(task_->id);
+  });
+  first->addWidget(retry_, 0, Qt::AlignVCenter);
+  statusIcon_ = new OfflineIconView(OfflineIcon::clock, 22, kAmber, this);
+  first->addWidget(statusIcon_, 0, Qt::AlignVCenter);
+  column->addLayout(first);
+
+  progressBlock_ = new QWidget(this);
+  auto* progress = new QVBoxLayout(progressBlock_);
+  progress->setContentsMargins(0, 0, 0, 0);
+  progress->setSpacing(6);
+  bar_ = new LinearBar(4, kIndigo, withAlpha(kIndigo, 0.2), progressBlock_);
+  progress->addWidget(bar_);
+  auto* numbers = new QHBoxLayout;
+  percent_ = text(QString(), textFont(11, 600), kMutedText, progressBlock_);
+  percent_->setObjectName(QStringLiteral("taskPercent"));
+  numbers->addWidget(percent_);
+  numbers->addStretch(1);
+  bytes_ = text(QString(), textFont(11, 500), kMutedText, progressBlock_);
+  bytes_->setObjectName(QStringLiteral("taskBytes"));
+  numbers->addWidget(bytes_);
+  progress->addLayout(numbers);
+  column->addWidget(progressBlock_);
+
+  errorBlock_ = new QWidget(this);
+  errorBlock_->setObjectName(QStringLiteral("taskErrorBox"));
+  errorBlock_->setAttribute(Qt::WA_StyledBackground);
+  errorBlock_->setStyleSheet(QStringLiteral("#taskErrorBox { background: %1; border: 1px solid %2;"
+                                            " border-radius: 8px; }")
+                                 .arg(withAlpha(kRed, 0.12).name(QColor::HexArgb),
+                                      withAlpha(kRed, 0.35).name(QColor::HexArgb)));
+  auto* errorRow = new QHBoxLayout(errorBlock_);
+  errorRow->setContentsMargins(10, 8, 10, 8);
+  errorRow->setSpacing(8);
+  errorRow->addWidget(new OfflineIconView(OfflineIcon::error, 16, kRed, errorBlock_), 0,
+                      Qt::AlignTop);
+  error_ = new ElidedLabel(QString(), 2, textFont(12), QColor(0xFC, 0xA5, 0xA5), errorBlock_);
+  error_->setObjectName(QStringLiteral("taskError"));
+  errorRow->addWidget(error_, 1);
+  column->addWidget(errorBlock_);
+  refresh();
+}
+
+void TaskItemWidget::refresh() {
+  const BackgroundTask& task = *task_;
+  statusColor_ = statusColor(task.status);
+  typeIcon_->setColor(statusColor_);
+  name_->setText(task.name);
+  status_->setText(statusWord(task.status));
+  status_->setStyleSheet(
+      QStringLiteral("color: %1; background: transparent;").arg(statusColor_.name()));
+  const bool running = task.status == TaskStatus::inProgress;
+  ring_->setVisible(running);
+  ring_->setValue(task.progress);
+  retry_->setVisible(task.status == TaskStatus::failed);
+  statusIcon_->setVisible(!running);
+  switch (task.status) {
+    case TaskStatus::pending:
+      statusIcon_->setIcon(OfflineIcon::clock);
+      break;
+    case TaskStatus::completed:
+      statusIcon_->setIcon(OfflineIcon::checkCircle);
+      break;
+    case TaskStatus::failed:
+      statusIcon_->setIcon(OfflineIcon::error);
+      break;
+    case TaskStatus::inProgress:
+      break;
+  }
+  statusIcon_->setColor(statusColor_);
+  progressBlock_->setVisible(running);
+  bar_->setValue(task.progress);
+  percent_->setText(QString::number(int(task.progress * 100)) + QStringLiteral("%"));
+  const bool bytes = task.totalBytes > 0;
+  bytes_->setVisible(bytes);
+  bytes_->setText(bytes ? _formatBytes(task.transferredBytes) + QStringLiteral(" / ") +
+                              _formatBytes(task.totalBytes)
+                        : QString());
+  const bool failedWithError = task.status == TaskStatus::failed && task.error.has_value();
+  errorBlock_->setVisible(failedWithError);
+  error_->setText(failedWithError ? *task.error : QString());
+  update();
+}
+
+QString TaskItemWidget::statusText() const { return status_->text(); }
+QString TaskItemWidget::percentText() const {
+  return progressBlock_->isVisibleTo(this) ? percent_->text() : QString();
+}
+QString TaskItemWidget::bytesText() const {
+  return progressBlock_->isVisibleTo(this) && bytes_->isVisibleTo(this) ? bytes_->text()
+                                                                        : QString();
+}
+QString TaskItemWidget::errorText() const {
+  return errorBlock_->isVisibleTo(this) ? error_->text() : QString();
+}
+bool TaskItemWidget::retryShown() const { return retry_->isVisibleTo(this); }
+
+void TaskItemWidget::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const bool running = task_->status == TaskStatus::inProgress;
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+  p.fillPath(shape, kRow);
+  p.setPen(QPen(running ? kIndigo : kRowBorder, 1));
+  p.drawPath(shape);
+}
+
+// ---- TasksPanelDialog --------------------------------------------------------
+
+TasksPanelDialog::TasksPanelDialog(QWidget* parent)
+    : TasksPanelDialog(AppStores::instance().get<BackgroundTaskManager>(), parent) {}
+
+TasksPanelDialog::TasksPanelDialog(BackgroundTaskManager& manager, QWidget* parent)
+    : QWidget(parent), manager_(manager) {
+  setObjectName(QStringLiteral("TasksPanelDialog"));
+  build();
+  connect(&manager_, &BackgroundTaskManager::changed, this, &TasksPanelDialog::rebuild);
+  rebuild();
+}
+
+void TasksPanelDialog::show(QWidget* context) {
+  show(context, AppStores::instance().get<BackgroundTaskManager>());
+}
+
+void TasksPanelDialog::show(QWidget* context, BackgroundTaskManager& manager) {
+  // Nothing waits for the panel: it closes with no result.
+  ui::Navigator* navigator = context ? ui::Navigator::of(context) : ui::Navigator::root();
+  if (navigator) navigator->showDialog(new TasksPanelDialog(manager), true);
+}
+
+void TasksPanelDialog::build() {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(_buildHeader());
+  summary_ = _buildProgressSummary();
+  column->addWidget(summary_);
+  column->addWidget(_buildTasksList(), 1);
+  column->addWidget(_buildFooter());
+}
+
+QWidget* TasksPanelDialog::_buildHeader() {
+  auto* header = new QWidget(this);
+  auto* row = new QHBoxLayout(header);
+  row->setContentsMargins(20, 18, 14, 14);
+  row->setSpacing(12);
+  row->addWidget(new OfflineIconView(OfflineIcon::sync, 24, kIndigo, header));
+  auto* title = text(QStringLiteral("Background Tasks"), textFont(18, 700), kText, header);
+  title->setObjectName(QStringLiteral("panelTitle"));
+  row->addWidget(title, 1);
+  close_ = glyphButton(OfflineIcon::close, kMutedText, 20, header);
+  close_->setObjectName(QStringLiteral("panelClose"));
+  connect(close_, &QToolButton::clicked, this, &TasksPanelDialog::closePanel);
+  row->addWidget(close_);
+  return header;
+}
+
+QWidget* TasksPanelDialog::_buildStatBadge(const QString& label, const QColor& color,
+                                           QLabel** count) {
+  auto* badge = new QWidget(this);
+  badge->setObjectName(QStringLiteral("statBadge"));
+  badge->setAttribute(Qt::WA_StyledBackground);
+  badge->setStyleSheet(QStringLiteral("#statBadge { background: %1; border-radius: 10px; }")
+                           .arg(withAlpha(color, 0.12).name(QColor::HexArgb)));
+  auto* column = new QVBoxLayout(badge);
+  column->setContentsMargins(8, 10, 8, 10);
+  column->setSpacing(2);
+  *count = text(QStringLiteral("0"), textFont(20, 700), color, badge);
+  (*count)->setAlignment(Qt::AlignCenter);
+  column->addWidget(*count);
+  auto* name = text(label, textFont(12, 500), color, badge);
+  name->setAlignment(Qt::AlignCenter);
+  column->addWidget(name);
+  return badge;
+}
+
+QWidget* TasksPanelDialog::_buildProgressSummary() {
+  auto* box = new QWidget(this);
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(20, 4, 20, 14);
+  column->setSpacing(10);
+  auto* labels = new QHBoxLayout;
+  labels->addWidget(text(QStringLiteral("Overall Progress"), textFont(13, 600), kMutedText, box));
+  labels->addStretch(1);
+  overallText_ = text(QString(), textFont(13, 600), kText, box);
+  overallText_->setObjectName(QStringLiteral("overallText"));
+  labels->addWidget(overallText_);
+  column->addLayout(labels);
+  overallBar_ = new LinearBar(8, kIndigo, QColor(0x37, 0x41, 0x51), box);
+  column->addWidget(overallBar_);
+  auto* badges = new QHBoxLayout;
+  badges->setSpacing(10);
+  badges->addWidget(_buildStatBadge(QStringLiteral("Active"), kIndigo, &activeCount_));
+  badges->addWidget(_buildStatBadge(QStringLiteral("Done"), kGreen, &doneCount_));
+  badges->addWidget(_buildStatBadge(QStringLiteral("Failed"), kRed, &failedCount_));
+  column->addLayout(badges);
+  return box;
+}
+
+QWidget* TasksPanelDialog::_buildTasksList() {
+  auto* holder = new QWidget(this);
+  auto* stack = new QVBoxLayout(holder);
+  stack->setContentsMargins(0, 0, 0, 0);
+  scroll_ = new QScrollArea(holder);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setStyleSheet(QStringLiteral(
+      "QScrollArea { background: transparent; border: none; }"
+      "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
+      "QScrollBar::handle:vertical { background: #4B5563; border-radius: 3px; min-height: 24px; }"
+      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+  scroll_->viewport()->setAutoFillBackground(false);
+  listHost_ = new QWidget;
+  listHost_->setObjectName(QStringLiteral("taskList"));
+  listHost_->setAttribute(Qt::WA_StyledBackground);
+  listHost_->setStyleSheet(QStringLiteral("#taskList { background: transparent; }"));
+  listLayout_ = new QVBoxLayout(listHost_);
+  listLayout_->setContentsMargins(20, 4, 20, 4);
+  listLayout_->setSpacing(10);
+  listLayout_->addStretch(1);
+  scroll_->setWidget(listHost_);
+  stack->addWidget(scroll_);
+
+  empty_ = new QWidget(holder);
+  auto* column = new QVBoxLayout(empty_);
+  column->setContentsMargins(20, 36, 20, 36);
+  column->setSpacing(8);
+  column->addWidget(
+      new OfflineIconView(OfflineIcon::doneAll, 64, withAlpha(kMutedText, 0.4), empty_), 0,
+      Qt::AlignHCenter);
+  auto* none = text(QStringLiteral("No tasks"), textFont(16, 600), kMutedText, empty_);
+  none->setAlignment(Qt::AlignCenter);
+  column->addWidget(none);
+  auto* hint = text(QStringLiteral("Upload or download files to see tasks here"), textFont(13),
+                    withAlpha(kMutedText, 0.75), empty_);
+  hint->setAlignment(Qt::AlignCenter);
+  column->addWidget(hint);
+  stack->addWidget(empty_);
+  return holder;
+}
+
+QWidget* TasksPanelDialog::_buildFooter() {
+  auto* footer = new QWidget(this);
+  footer->setObjectName(QStringLiteral("panelFooter"));
+  auto* row = new QHBoxLayout(footer);
+  row->setContentsMargins(20, 12, 20, 16);
+  row->setSpacing(10);
+  total_ = text(QString(), textFont(13, 500), kMutedText, footer);
+  total_->setObjectName(QStringLiteral("totalTasks"));
+  row->addWidget(total_);
+  row->addStretch(1);
+  clear_ = new QPushButton(QStringLiteral("Clear Completed"), footer);
+  clear_->setObjectName(QStringLiteral("clearCompleted"));
+  clear_->setIcon(offline_icons::icon(OfflineIcon::clearAll, kText, 18));
+  clear_->setCursor(Qt::PointingHandCursor);
+  clear_->setFont(textFont(13, 600));
+  clear_->setFixedHeight(38);
+  clear_->setStyleSheet(QStringLiteral(
+      "QPushButton { color: #F9FAFB; background: #374151; border: none; border-radius: 8px;"
+      " padding: 0 14px; } QPushButton:hover { background: #4B5563; }"));
+  connect(clear_, &QPushButton::clicked, this, [this] { manager_.clearCompleted(); });
+  row->addWidget(clear_);
+  auto* close = new QPushButton(QStringLiteral("Close"), footer);
+  close->setObjectName(QStringLiteral("panelCloseButton"));
+  close->setCursor(Qt::PointingHandCursor);
+  close->setFont(textFont(13, 600));
+  close->setFixedHeight(38);
+  close->setStyleSheet(
+      QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 8px;"
+                     " padding: 0 18px; } QPushButton:hover { background: #4F46E5; }")
+          .arg(kIndigo.name()));
+  connect(close, &QPushButton::clicked, this, &TasksPanelDialog::closePanel);
+  row->addWidget(close);
+  return footer;
+}
+
+void TasksPanelDialog::rebuild() {
+  const QList<BackgroundTaskRef> tasks = manager_.tasks();
+  const bool any = !tasks.isEmpty();
+
+  summary_->setVisible(any);
+  const double overall = manager_.overallProgress();
+  overallBar_->setValue(overall);
+  overallText_->setText(QString::number(int(overall * 100)) + QStringLiteral("% complete"));
+  activeCount_->setText(QString::number(manager_.activeTasks().size()));
+  doneCount_->setText(QString::number(manager_.completedTasks().size()));
+  failedCount_->setText(QString::number(manager_.failedTasks().size()));
+
+  // Rows: made again when the tasks themselves changed, else brought up to date.
+  bool same = rows_.size() == tasks.size();
+  for (int i = 0; same && i < tasks.size(); ++i) same = rows_[i]->task() == tasks[i];
+  if (same) {
+    for (TaskItemWidget* row : rows_) row->refresh();
+  } else {
+    for (TaskItemWidget* row : rows_) row->deleteLater();
+    rows_.clear();
+    for (int i = 0; i < tasks.size(); ++i) {
+      auto* row = new TaskItemWidget(tasks[i], manager_, listHost_);
+      listLayout_->insertWidget(i, row);
+      rows_.append(row);
+    }
+  }
+  scroll_->setVisible(any);
+  empty_->setVisible(!any);
+
+  total_->setText(QString::number(tasks.size()) + QStringLiteral(" total tasks"));
+  clear_->setVisible(!manager_.completedTasks().isEmpty() || !manager_.failedTasks().isEmpty());
+  updateGeometry();
+}
+
+void TasksPanelDialog::closePanel() { offline_ui::closeDialog(this); }
+
+bool TasksPanelDialog::summaryShown() const { return summary_->isVisibleTo(this); }
+QString TasksPanelDialog::summaryText() const { return overallText_->text(); }
+QList<int> TasksPanelDialog::badgeCounts() const {
+  return {activeCount_->text().toInt(), doneCount_->text().toInt(), failedCount_->text().toInt()};
+}
+QString TasksPanelDialog::totalText() const { return total_->text(); }
+bool TasksPanelDialog::clearShown() const { return clear_->isVisibleTo(this); }
+bool TasksPanelDialog::emptyShown() const { return empty_->isVisibleTo(this); }
+
+QSize TasksPanelDialog::sizeHint() const {
+  // As tall as the content, at most 550; the list scrolls beyond.
+  int height = layout()->sizeHint().height();
+  if (scroll_->isVisibleTo(this)) {
+    height -= scroll_->sizeHint().height();
+    height += listHost_->sizeHint().height();
+  }
+  return {kWidth, qMin(kMaxHeight, height)};
+}
+
+void TasksPanelDialog::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(rect()), 16, 16);
+  p.fillPath(shape, kPanel);
+}
+
+}  // namespace vexo

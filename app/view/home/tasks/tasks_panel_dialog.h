@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include "controller/background_task_manager.h"
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+class QToolButton;
+
+namespace vexo {
+
+class ElidedLabel;
+class LinearBar;
+class OfflineIconView;
+class ProgressRing;
+
+// One task row of the tasks panel: the type arrow in the status colour, the
+// name and the status text, and at the right the status glyph, a progress
+// ring while copying, or a retry button before the error mark. While
+// copying, a bar with the percentage and the byte counts; after a failure, a
+// red box with the error.
+class TaskItemWidget : public QWidget {
+  Q_OBJECT
+ public:
+  TaskItemWidget(BackgroundTaskRef task, BackgroundTaskManager& manager, QWidget* parent = nullptr);
+  const BackgroundTaskRef& task() const { return task_; }
+  // Follows the task's fields as they are now.
+  void refresh();
+
+  // A byte count in units of 1024: B, KB and MB with one decimal, GB with two.
+  static QString _formatBytes(qint64 bytes);
+
+  QString statusText() const;
+  QString percentText() const;
+  QString bytesText() const;  // "" when not shown
+  QString errorText() const;  // "" when not shown
+  bool retryShown() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  BackgroundTaskRef task_;
+  QPointer<BackgroundTaskManager> manager_;
+  OfflineIconView* typeIcon_;
+  ElidedLabel* name_;
+  QLabel* status_;
+  OfflineIconView* statusIcon_;
+  ProgressRing* ring_;
+  QToolButton* retry_;
+  QWidget* progressBlock_;
+  LinearBar* bar_;
+  QLabel* percent_;
+  QLabel* bytes_;
+  QWidget* errorBlock_;
+  ElidedLabel* error_;
+  QColor statusColor_;
+};
+
+// The modal panel of the background copy tasks: overall progress with the
+// counts of active, done and failed tasks, the task rows newest first, and
+// "Clear Completed" and "Close". It finds the app-wide task store itself and
+// follows it live; closing it leaves the tasks running.
+class TasksPanelDialog : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TasksPanelDialog(QWidget* parent = nullptr);
+  explicit TasksPanelDialog(BackgroundTaskManager& manager, QWidget* parent = nullptr);
+
+  // Opens the panel over the navigator of `context`; a click outside closes it.
+  static void show(QWidget* context);
+  static void show(QWidget* context, BackgroundTaskManager& manager);
+
+  QSize sizeHint() const override;
+
+  // What the panel shows now (tests and the screenshots).
+  bool summaryShown() const;
+  QString summaryText() const;
+  QList<int> badgeCounts() const;  // active, done, failed
+  QString totalText() const;
+  bool clearShown() const;
+  bool emptyShown() const;
+  QList<TaskItemWidget*> rows() const { return rows_; }
+  QPushButton* clearButton() const { return clear_; }
+  QToolButton* closeButton() const { return close_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void build();
+  QWidget* _buildHeader();
+  QWidget* _buildProgressSummary();
+  QWidget* _buildTasksList();
+  QWidget* _buildFooter();
+  QWidget* _buildStatBadge(const QString& label, const QColor& color, QLabel** count);
+  void rebuild();
+  void closePanel();
+
+  BackgroundTaskManager& manager_;
+  QToolButton* close_ = nullptr;
+  QWidget* summary_ = nullptr;
+  LinearBar* overallBar_ = nullptr;
+  QLabel* overallText_ = nullptr;
+  QLabel* activeCount_ = nullptr;
+  QLabel* doneCount_ = nullptr;
+  QLabel* failedCount_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  QWidget* listHost_ = nullptr;
+  QVBoxLayout* listLayout_ = nullptr;
+  QWidget* empty_ = nullptr;
+  QList<TaskItemWidget*> rows_;
+  QLabel* total_ = nullptr;
+  QPushButton* clear_ = nullptr;
+};
+
+}  // namespace vexo
