@@ -19,6 +19,8 @@
 #include "controls/no_page_found.h"
 #include "controls/show_msg.h"
 #include "view/init_screen/desktop_forgot_password.h"
+#include "view/init_screen/forgot_password_form.h"
+#include "view/init_screen/sign_up_success_dialog.h"
 
 using namespace vexo;
 using test::AccountFixture;

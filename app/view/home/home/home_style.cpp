@@ -15,6 +15,12 @@ QFont font(qreal pixelSize, int weight) {
   return f;
 }
 
+QEasingCurve easeInOut() {
+  QEasingCurve curve(QEasingCurve::BezierSpline);
+  curve.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
+  return curve;
+}
+
 QColor withAlpha(const QColor& color, qreal opacity) {
   QColor c = color;
   c.setAlphaF(qBound(0.0, opacity, 1.0));

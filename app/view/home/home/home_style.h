@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QEasingCurve>
 #include <QFont>
 #include <QString>
 
@@ -30,6 +31,10 @@ inline const QColor kOnline{0x16, 0xA3, 0x4A};
 inline const QColor kOffline{0xEA, 0x58, 0x0C};
 inline const QColor kDanger{0xEF, 0x44, 0x44};
 inline const QColor kAccent{0x02, 0x38, 0x3F};
+
+// Ease-in-out as a cubic Bézier from (0, 0) to (1, 1) with control points
+// (0.42, 0) and (0.58, 1): the shell's animations.
+QEasingCurve easeInOut();
 
 // `color` with the alpha `opacity` (0 to 1).
 QColor withAlpha(const QColor& color, qreal opacity);

@@ -13,6 +13,8 @@
 #include "utils/log.h"
 #include "view/home/offline/offline_style.h"
 #include "view/home/offline/offline_widgets.h"
+#include "view/home/offline/selection_bar.h"
+#include "view/home/offline/task_indicator.h"
 
 namespace vexo::offline_page {
 

@@ -13,7 +13,8 @@
 #include "view/home/shell/modern_sidebar.h"
 #include "view/home/offline/offline_page_common.h"
 #include "view/home/offline/offline_widgets.h"
-#include "view/home/tasks/tasks_files_panel.h"
+#include "view/home/offline/task_indicator.h"
+#include "view/home/tasks/files_tasks_panel.h"
 #include "view/home/tasks/tasks_panel_dialog.h"
 #include "view/home/shell/upload_queue_card.h"
 

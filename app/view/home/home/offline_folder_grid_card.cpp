@@ -1,10 +1,16 @@
-#include "view/home/home/home_offline_card.h"
+#include "view/home/home/offline_folder_grid_card.h"
 
+#include <QColor>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
+#include <QString>
+#include <QStringLiteral>
 
-#include "view/home/home/home_style.h"
+#include "model/patient_records.h"
 #include "services/storage/sync_folder_reader.h"
+#include "view/home/home/home_icons.h"
+#include "view/home/home/home_style.h"
 
 namespace vexo {
 

@@ -1,33 +1,46 @@
-#include "view/home/offline/offline_subfolder_page.h"
+#include "view/home/offline/patients_sub_folder_list_desktop.h"
 
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFileInfo>
-#include <QFrame>
+#include <QFileInfoList>
+#include <QFuture>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLatin1Char>
+#include <QList>
 #include <QPainter>
+#include <QPointer>
 #include <QStackedWidget>
+#include <QStringList>
+#include <QStringLiteral>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidget>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <numeric>
 #include <vector>
 
+#include "controller/app_stores.h"
+#include "controller/background_task_manager.h"
 #include "controller/drive_provider.h"
 #include "controls/show_msg.h"
-#include "controller/app_stores.h"
 #include "services/platform/file_dialogs.h"
-#include "utils/exception.h"
-#include "utils/log.h"
-#include "controller/background_task_manager.h"
 #include "services/storage/offline_fs.h"
+#include "utils/exception.h"
+#include "view/home/offline/count_confirm_dialog.h"
+#include "view/home/offline/lazy_grid.h"
+#include "view/home/offline/offline_folder_card.h"
 #include "view/home/offline/offline_icons.h"
 #include "view/home/offline/offline_page_common.h"
+#include "view/home/offline/offline_search_field.h"
 #include "view/home/offline/offline_style.h"
 #include "view/home/offline/offline_widgets.h"
+#include "view/home/offline/selection_bar.h"
+#include "view/home/offline/task_indicator.h"
 #include "view/home/tasks/tasks_panel_dialog.h"
 
 namespace vexo {
@@ -37,7 +50,9 @@ using namespace offline_style;
 namespace {
 
 constexpr int kColumns = 4;
+
 constexpr int kRowHeight = 165;
+
 constexpr int kSpacing = 16;
 
 // What a listing of the record folder found.
@@ -106,8 +121,6 @@ int PatientsSubFolderListDesktop::_countItems(const QString& folderPath) {
                            QDir::NoSort)
                  .size());
 }
-
-// ---- Screen --------------------------------------------------------------------
 
 void PatientsSubFolderListDesktop::buildUi() {
   auto* column = new QVBoxLayout(this);
@@ -209,18 +222,20 @@ void PatientsSubFolderListDesktop::paintEvent(QPaintEvent*) {
 }
 
 QString PatientsSubFolderListDesktop::subtitleText() const { return subtitle_->text(); }
+
 QString PatientsSubFolderListDesktop::contentState() const {
   return offline_page::contentState(content_.stack);
 }
+
 QString PatientsSubFolderListDesktop::emptyTitle() const { return content_.emptyTitle->text(); }
+
 QString PatientsSubFolderListDesktop::emptySubtitle() const {
   return content_.emptySubtitle->text();
 }
+
 void PatientsSubFolderListDesktop::setSearchText(const QString& text) {
   search_->input()->setText(text);
 }
-
-// ---- Listing ---------------------------------------------------------------------
 
 QCoro::Task<void> PatientsSubFolderListDesktop::_loadFolders() {
   QPointer<PatientsSubFolderListDesktop> self(this);
@@ -263,8 +278,6 @@ QList<FolderItem> PatientsSubFolderListDesktop::_filteredFolders() const {
   return out;
 }
 
-// ---- Selection --------------------------------------------------------------------
-
 void PatientsSubFolderListDesktop::_toggleSelection(const FolderItem& item) {
   offline_page::toggleSelection(selectedPaths_, isSelectionMode_, item.path);
   refreshContent();
@@ -282,8 +295,6 @@ void PatientsSubFolderListDesktop::_clearSelection() {
   isSelectionMode_ = false;
   refreshContent();
 }
-
-// ---- Card actions --------------------------------------------------------------------
 
 void PatientsSubFolderListDesktop::tapFolder(const FolderItem& item) {
   if (isSelectionMode_) {
@@ -303,8 +314,6 @@ void PatientsSubFolderListDesktop::deleteFolder(const FolderItem& item) {
   if (!selectedPaths_.contains(item.path)) selectedPaths_.append(item.path);
   _deleteSelected();
 }
-
-// ---- Actions ------------------------------------------------------------------------
 
 QCoro::Task<void> PatientsSubFolderListDesktop::_downloadSelected() {
   QPointer<PatientsSubFolderListDesktop> self(this);

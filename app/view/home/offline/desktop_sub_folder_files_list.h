@@ -3,16 +3,18 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QList>
-#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
 
+#include "view/home/offline/lazy_grid.h"
 #include "view/home/offline/offline_file_item.h"
 #include "view/home/offline/offline_page_common.h"
+#include "view/home/offline/offline_search_field.h"
+#include "view/home/offline/selection_bar.h"
+#include "view/home/offline/task_indicator.h"
 
 class QLabel;
-class QPushButton;
 class QVBoxLayout;
 
 namespace vexo {

@@ -5,11 +5,14 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "view/home/offline/lazy_grid.h"
 #include "view/home/offline/offline_folder_card.h"
 #include "view/home/offline/offline_page_common.h"
+#include "view/home/offline/offline_search_field.h"
+#include "view/home/offline/selection_bar.h"
+#include "view/home/offline/task_indicator.h"
 
 class QLabel;
-class QVBoxLayout;
 
 namespace vexo {
 

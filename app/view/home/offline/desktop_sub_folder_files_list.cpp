@@ -1,37 +1,56 @@
-#include "view/home/offline/offline_files_page.h"
+#include "view/home/offline/desktop_sub_folder_files_list.h"
 
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileInfoList>
+#include <QFontMetrics>
+#include <QFuture>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLatin1Char>
+#include <QList>
+#include <QMetaType>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QShowEvent>
+#include <QSizePolicy>
 #include <QStackedWidget>
+#include <QStringList>
+#include <QStringLiteral>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidget>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <vector>
 
+#include "controller/app_stores.h"
+#include "controller/background_task_manager.h"
 #include "controller/drive_provider.h"
 #include "controls/show_msg.h"
-#include "controller/app_stores.h"
 #include "services/platform/file_dialogs.h"
-#include "utils/exception.h"
-#include "utils/log.h"
-#include "controller/background_task_manager.h"
-#include "view/home/offline/offline_file_grid_card.h"
 #include "services/storage/offline_fs.h"
+#include "services/storage/offline_thumbnails.h"
+#include "utils/exception.h"
+#include "view/home/offline/compact_offline_file_grid_card.h"
+#include "view/home/offline/count_confirm_dialog.h"
+#include "view/home/offline/lazy_grid.h"
+#include "view/home/offline/offline_file_item.h"
 #include "view/home/offline/offline_icons.h"
 #include "view/home/offline/offline_page_common.h"
 #include "view/home/offline/offline_screens.h"
+#include "view/home/offline/offline_search_field.h"
 #include "view/home/offline/offline_style.h"
-#include "services/storage/offline_thumbnails.h"
 #include "view/home/offline/offline_widgets.h"
-#include "view/home/tasks/tasks_files_panel.h"
+#include "view/home/offline/selection_bar.h"
+#include "view/home/offline/task_indicator.h"
+#include "view/home/tasks/files_tasks_panel.h"
 
 namespace vexo {
 
@@ -40,14 +59,18 @@ using namespace offline_style;
 namespace {
 
 constexpr int kColumns = 6;
+
 constexpr int kRowHeight = 165;
+
 constexpr int kSpacing = 16;
+
 constexpr int kWideFrom = 980;
 
 std::mutex& listingGateMutex() {
   static std::mutex m;
   return m;
 }
+
 std::function<void(const QString&)>& listingGate() {
   static std::function<void(const QString&)> gate;
   return gate;
@@ -136,8 +159,6 @@ DesktopSubFolderFilesList::DesktopSubFolderFilesList(DriveProvider& drive,
 }
 
 DesktopSubFolderFilesList::~DesktopSubFolderFilesList() = default;
-
-// ---- Screen --------------------------------------------------------------------
 
 void DesktopSubFolderFilesList::buildUi() {
   setAutoFillBackground(false);
@@ -292,11 +313,15 @@ void DesktopSubFolderFilesList::bindCard(QWidget* widget, int index) {
 QString DesktopSubFolderFilesList::titleText() const {
   return title_->property("fullText").toString();
 }
+
 QString DesktopSubFolderFilesList::countsText() const { return counts_->text(); }
+
 QString DesktopSubFolderFilesList::contentState() const {
   return offline_page::contentState(content_.stack);
 }
+
 QString DesktopSubFolderFilesList::emptyTitle() const { return content_.emptyTitle->text(); }
+
 QString DesktopSubFolderFilesList::emptySubtitle() const { return content_.emptySubtitle->text(); }
 
 QSize DesktopSubFolderFilesList::thumbnailSize() const {
@@ -320,8 +345,6 @@ void DesktopSubFolderFilesList::setListingGate(std::function<void(const QString&
 void DesktopSubFolderFilesList::setSearchText(const QString& text) {
   search_->input()->setText(text);
 }
-
-// ---- Listing ---------------------------------------------------------------------
 
 QCoro::Task<void> DesktopSubFolderFilesList::_loadFiles() {
   QPointer<DesktopSubFolderFilesList> self(this);
@@ -370,8 +393,6 @@ QList<FileItemPtr> DesktopSubFolderFilesList::_filteredFiles() const {
   return out;
 }
 
-// ---- Thumbnails -----------------------------------------------------------------
-
 QCoro::Task<void> DesktopSubFolderFilesList::_loadThumbnailsInBackground() {
   QPointer<DesktopSubFolderFilesList> self(this);
   const QList<FileItemPtr> walk = files_;
@@ -398,8 +419,6 @@ QCoro::Task<void> DesktopSubFolderFilesList::_loadThumbnailsInBackground() {
     grid_->refresh();
   }
 }
-
-// ---- Selection --------------------------------------------------------------------
 
 void DesktopSubFolderFilesList::_toggleSelection(const FileItemPtr& entry) {
   offline_page::toggleSelection(selectedPaths_, isSelectionMode_, entry->path);
@@ -434,8 +453,6 @@ QCoro::Task<void> DesktopSubFolderFilesList::_cardAction(QString path, CardActio
   refreshContent();
 }
 
-// ---- Opening ------------------------------------------------------------------------
-
 QCoro::Task<void> DesktopSubFolderFilesList::_openFile(FileItemPtr entry) {
   QPointer<DesktopSubFolderFilesList> self(this);
   if (entry->isDirectory) {
@@ -455,8 +472,6 @@ QCoro::Task<void> DesktopSubFolderFilesList::_openFile(FileItemPtr entry) {
   if (!self || !closed) co_return;
   co_await self->_loadFiles();
 }
-
-// ---- Actions ------------------------------------------------------------------------
 
 QCoro::Task<void> DesktopSubFolderFilesList::_deleteSelected() { co_await deleteSelection(); }
 
@@ -519,8 +534,6 @@ QCoro::Task<void> DesktopSubFolderFilesList::_recordAudio() {
 }
 
 void DesktopSubFolderFilesList::_showTasksPanel() { FilesTasksPanel::show(this, tasks_); }
-
-// ---- Back -------------------------------------------------------------------------
 
 int DesktopSubFolderFilesList::backTarget() const {
   const QString record = drive_.offlinePatientFolder();
