@@ -1,5 +1,7 @@
 // Record folders, sub-folders and files in the cloud (the storage stand-in)
 // and on the device (a temporary sync folder).
+#include <ui_engine/ui_app.h>
+
 #include <QCborArray>
 #include <QDir>
 #include <QDirIterator>
@@ -11,6 +13,8 @@
 #include <QTimer>
 #include <atomic>
 
+#include "controls/drive_file_download.h"
+#include "controls/show_msg.h"
 #include "drive/drive_fixture.h"
 #include "services/storage/desktop_storage_rest.h"
 #include "services/storage/device_tree.h"
@@ -19,6 +23,13 @@
 using namespace vexo;
 
 namespace {
+
+// The text of the toast the navigator shows, "" without one.
+QString toastText(ui::Navigator& nav) {
+  for (QWidget* w : nav.findChildren<QWidget*>(QStringLiteral("AppToast")))
+    if (auto* l = w->findChild<QLabel*>(QStringLiteral("toastText"))) return l->text();
+  return QString();
+}
 
 QString failureOf(QCoro::Task<void>&& task) {
   try {
@@ -635,37 +646,38 @@ class DriveFoldersTest : public QObject {
                               args.toMap().value(QStringLiteral("suggestedName")).toString();
                         return answer.isEmpty() ? QCborValue(QCborValue::Null) : QCborValue(answer);
                       });
-    QWidget screen;
-    screen.resize(400, 300);
+    show_msg::durationMs() = 60000;
+    ui::Navigator nav;
+    nav.resize(400, 300);
+    nav.show();
+    auto* screen = new QWidget;
+    nav.push(screen);
     test::LogCapture log;
     test::await(
-        drive->downloadFile(&screen, QStringLiteral("a.txt"), QStringLiteral("12/Ann/a.txt")));
+        downloadDriveFile(*drive, screen, QStringLiteral("a.txt"), QStringLiteral("12/Ann/a.txt")));
     QCOMPARE(readFile(answer), QByteArray("A content"));
     QVERIFY(log.contains(QStringLiteral("✅ File saved: ") + answer));
-    auto* snack = screen.findChild<QLabel*>(QStringLiteral("driveSnackBar"));
-    QVERIFY(snack);
-    QCOMPARE(snack->text(), QStringLiteral("File saved: a.txt"));
-    delete snack;
+    QCOMPARE(toastText(nav), QStringLiteral("File saved: a.txt"));
+    for (QWidget* toast : nav.findChildren<QWidget*>(QStringLiteral("AppToast"))) delete toast;
 
     // Cancelled: nothing is shown.
     answer.clear();
     test::await(
-        drive->downloadFile(&screen, QStringLiteral("a.txt"), QStringLiteral("12/Ann/a.txt")));
+        downloadDriveFile(*drive, screen, QStringLiteral("a.txt"), QStringLiteral("12/Ann/a.txt")));
     QVERIFY(log.contains(QStringLiteral("User cancelled")));
-    QVERIFY(!screen.findChild<QLabel*>(QStringLiteral("driveSnackBar")));
+    QCOMPARE(toastText(nav), QString());
     QVERIFY(!drive->isLoading());
 
-    test::await(drive->downloadFile(&screen, QStringLiteral("gone.txt"),
-                                    QStringLiteral("12/Ann/gone.txt")));
-    snack = screen.findChild<QLabel*>(QStringLiteral("driveSnackBar"));
-    QVERIFY(snack);
+    test::await(downloadDriveFile(*drive, screen, QStringLiteral("gone.txt"),
+                                  QStringLiteral("12/Ann/gone.txt")));
     if (backend == StorageBackend::device)
-      QCOMPARE(snack->text(), QStringLiteral("Download failed: Exception: File not found"));
+      QCOMPARE(toastText(nav), QStringLiteral("Download failed: Exception: File not found"));
     else
       QCOMPARE(
-          snack->text(),
+          toastText(nav),
           QStringLiteral(
               "Download failed: Exception: Storage download HTTP 404 for \"12/Ann/gone.txt\""));
+    QVERIFY(!drive->isLoading());
   }
 };
 

@@ -11,9 +11,9 @@
 #include <mutex>
 #include <set>
 
-#include "utils/exception.h"
-#include "services/storage/background_file_copy.h"
 #include "controller/background_task_manager.h"
+#include "services/storage/device_tree.h"
+#include "utils/exception.h"
 
 using namespace vexo;
 
@@ -190,7 +190,7 @@ class BackgroundTasksTest : public QObject {
     QTemporaryDir dir;
     const QString src = dir.filePath("in.bin");
     writeFile(src, pattern(size));
-    background_copy::Hooks hooks;
+    device_tree::CopyHooks hooks;
     hooks.chunkSize = 7;
     hooks.allowSystemCopy = systemCopy;
     int chunks = 0;
@@ -202,7 +202,7 @@ class BackgroundTasksTest : public QObject {
       ++chunks;
     };
     const QString dst = dir.filePath("out/copy.bin");
-    QCOMPARE(background_copy::copyFile(src, dst, hooks), size);
+    QCOMPARE(device_tree::copyFile(src, dst, hooks), size);
     QCOMPARE(readFile(dst), pattern(size));
     QCOMPARE(last, size);
     QCOMPARE(chunks, int((size + 6) / 7));

@@ -16,20 +16,20 @@
 #include <mutex>
 #include <vector>
 
+#include "controller/app_stores.h"
+#include "controller/background_task_manager.h"
 #include "controller/drive_provider.h"
 #include "controls/show_msg.h"
-#include "controller/app_stores.h"
 #include "services/platform/file_dialogs.h"
+#include "services/storage/device_tree.h"
+#include "services/storage/offline_thumbnails.h"
 #include "utils/exception.h"
 #include "utils/log.h"
-#include "controller/background_task_manager.h"
 #include "view/home/offline/offline_file_grid_card.h"
-#include "services/storage/offline_fs.h"
 #include "view/home/offline/offline_icons.h"
 #include "view/home/offline/offline_page_common.h"
 #include "view/home/offline/offline_screens.h"
 #include "view/home/offline/offline_style.h"
-#include "services/storage/offline_thumbnails.h"
 #include "view/home/offline/offline_widgets.h"
 #include "view/home/tasks/tasks_files_panel.h"
 
@@ -468,7 +468,7 @@ QCoro::Task<bool> DesktopSubFolderFilesList::deleteSelection() {
   const QStringList paths = selectedPaths_;
   // One after another; a link is removed itself and never followed. A path
   // that cannot be removed does not stop the others.
-  QFuture<QStringList> job = QtConcurrent::run(offline_fs::removeEntries, paths);
+  QFuture<QStringList> job = QtConcurrent::run(device_tree::removeEntries, paths);
   const QStringList failures = co_await job;
   if (!self) co_return true;
   _clearSelection();

@@ -16,14 +16,14 @@
 #include <numeric>
 #include <vector>
 
+#include "controller/app_stores.h"
+#include "controller/background_task_manager.h"
 #include "controller/drive_provider.h"
 #include "controls/show_msg.h"
-#include "controller/app_stores.h"
 #include "services/platform/file_dialogs.h"
+#include "services/storage/device_tree.h"
 #include "utils/exception.h"
 #include "utils/log.h"
-#include "controller/background_task_manager.h"
-#include "services/storage/offline_fs.h"
 #include "view/home/offline/offline_icons.h"
 #include "view/home/offline/offline_page_common.h"
 #include "view/home/offline/offline_style.h"
@@ -337,7 +337,7 @@ QCoro::Task<void> PatientsSubFolderListDesktop::_deleteSelected() {
     co_return;
   }
   const QStringList paths = selectedPaths_;
-  QFuture<QStringList> removal = QtConcurrent::run(offline_fs::removeEntries, paths);
+  QFuture<QStringList> removal = QtConcurrent::run(device_tree::removeEntries, paths);
   const QStringList failures = co_await removal;
   if (!self) co_return;
   _clearSelection();
