@@ -148,7 +148,8 @@ class DriveProvider : public QObject {
   // ---- Upload queue and uploads --------------------------------------------
   void enqueueLocalFileForUpload(const QString& folder, const QString& fileName,
                                  const QString& localPath);
-  QCoro::Task<void> desktopUploadAnyTypeData(QString folder);
+  // Queues files the user picked, in their order, for upload into `folder`.
+  void desktopUploadAnyTypeData(const QString& folder, const QStringList& paths);
   QCoro::Task<void> processUploadQueue();
   QCoro::Task<std::optional<QString>> uploadImageToStorage(QString destination, QString localPath);
   QCoro::Task<void> uploadCSVToStorage(QString path, QString text);
@@ -198,6 +199,8 @@ class DriveProvider : public QObject {
   // logged as "<operation> error: ..." and thrown on once the flag is down.
   // Nothing more happens once the drive is gone.
   QCoro::Task<void> whileBusy(QString operation, Step step);
+  // Shows a files listing unless a newer one is shown already.
+  bool showFiles(quint64 ticket, const StorageItemList& files);
   // Runs one listing with the busy flag raised quietly; a failure is logged
   // with `report` and dropped.
   QCoro::Task<void> whileListing(Step step, std::function<void(const QString&)> report);

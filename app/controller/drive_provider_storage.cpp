@@ -155,9 +155,7 @@ QCoro::Task<void> DriveProvider::filesInFolderDesktop(QString path) {
     drive_path::checkedOrEmpty(path);
     const StorageItemList result = co_await store.listFiles(path);
     if (!self) co_return;
-    if (ticket > filesShown_) {
-      files_ = result;
-      filesShown_ = ticket;
+    if (showFiles(ticket, result)) {
       log(QStringLiteral("DEBUG: filesInFolderDesktop loaded %1 files successfully.")
               .arg(result.size()));
     } else {
@@ -181,9 +179,7 @@ QCoro::Task<void> DriveProvider::listFilesInFolder(QString path, bool loadMetada
     drive_path::checkedOrEmpty(path);
     const StorageItemList result = co_await store.listFilesOlder(path);
     if (!self) co_return;
-    if (ticket > filesShown_) {
-      files_ = result;
-      filesShown_ = ticket;
+    if (showFiles(ticket, result)) {
       notify();
       if (loadMetadata && backend == StorageBackend::cloud) _loadMetadataForItems(result);
       log(QStringLiteral("Listed %1 files in %2").arg(result.size()).arg(path));
@@ -195,6 +191,13 @@ QCoro::Task<void> DriveProvider::listFilesInFolder(QString path, bool loadMetada
   co_await whileListing(std::move(step), [](const QString& error) {
     log(QStringLiteral("listFilesInFolder error: ") + error);
   });
+}
+
+bool DriveProvider::showFiles(quint64 ticket, const StorageItemList& files) {
+  if (ticket <= filesShown_) return false;
+  files_ = files;
+  filesShown_ = ticket;
+  return true;
 }
 
 QCoro::Task<void> DriveProvider::_loadMetadataForItems(StorageItemList items) {

@@ -6,7 +6,6 @@
 #include <QUuid>
 
 #include "controller/drive_provider.h"
-#include "services/platform/file_dialogs.h"
 #include "services/storage/drive_path_guard.h"
 #include "utils/exception.h"
 #include "utils/log.h"
@@ -44,20 +43,9 @@ void DriveProvider::enqueueLocalFileForUpload(const QString& folder, const QStri
   if (!isProcessingQueue_) processUploadQueue();  // runs on by itself
 }
 
-QCoro::Task<void> DriveProvider::desktopUploadAnyTypeData(QString folder) {
-  QPointer<DriveProvider> self(this);
-  try {
-    const QStringList paths = co_await FileDialogs::openFiles();
-    if (!self || paths.isEmpty()) co_return;
-    for (const QString& path : paths) {
-      uploadQueue_.append(
-          new UploadQueueItem(folder, QFileInfo(path).fileName(), path, backend_, this));
-      notify();
-      if (!isProcessingQueue_) processUploadQueue();  // runs on by itself
-    }
-  } catch (const std::exception& e) {
-    log(QStringLiteral("desktopUploadAnyTypeData error: ") + describeFailure(e));
-  }
+void DriveProvider::desktopUploadAnyTypeData(const QString& folder, const QStringList& paths) {
+  for (const QString& path : paths)
+    enqueueLocalFileForUpload(folder, QFileInfo(path).fileName(), path);
 }
 
 QCoro::Task<void> DriveProvider::processUploadQueue() {

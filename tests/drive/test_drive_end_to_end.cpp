@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "controls/drive_file_download.h"
+#include "controls/drive_file_transfers.h"
 #include "drive/drive_fixture.h"
 #include "services/storage/desktop_storage_rest.h"
 

@@ -7,13 +7,14 @@
 #include <QDirIterator>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
 
-#include "controls/drive_file_download.h"
+#include "controls/drive_file_transfers.h"
 #include "controls/show_msg.h"
 #include "drive/drive_fixture.h"
 #include "services/storage/desktop_storage_rest.h"
@@ -678,6 +679,49 @@ class DriveFoldersTest : public QObject {
           QStringLiteral(
               "Download failed: Exception: Storage download HTTP 404 for \"12/Ann/gone.txt\""));
     QVERIFY(!drive->isLoading());
+  }
+
+  // The saved file's folder opens in the file manager, which the download
+  // does not wait for: it ends while the program still runs.
+  void fileManagerIsNotWaitedFor() {
+#ifdef Q_OS_UNIX
+    useBackend(StorageBackend::device);
+    seed(QStringLiteral("12/Ann/a.txt"), "A content");
+    QTemporaryDir bin;
+    const QString started = bin.filePath(QStringLiteral("started"));
+    const QString release = bin.filePath(QStringLiteral("release"));
+    const QString ended = bin.filePath(QStringLiteral("ended"));
+    // A file manager that stays open until released (at most 20 s, or until
+    // its folder is gone), and says when it ends.
+    QFile script(bin.filePath(QStringLiteral("explorer")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\necho \"$@\" > '%1'\n"
+                                "for i in $(seq 1 400); do\n"
+                                "  [ -e '%2' ] && break; [ -d '%3' ] || exit 0; sleep 0.05\n"
+                                "done\n"
+                                "touch '%4'\n")
+                     .arg(started, release, bin.path(), ended)
+                     .toUtf8());
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
+    const QString answer = fx->scratch.filePath(QStringLiteral("saved.txt"));
+    test::fakeChannel(
+        QStringLiteral("vexo/file_dialogs"),
+        [&answer](const QString&, const QCborValue&) -> QCborValue { return answer; });
+    test::await(downloadDriveFile(*drive, nullptr, QStringLiteral("a.txt"),
+                                  QStringLiteral("12/Ann/a.txt")));
+    // The download has ended; the program has not been released yet.
+    QCOMPARE(readFile(answer), QByteArray("A content"));
+    QTRY_VERIFY(QFileInfo(started).size() > 0);
+    QCOMPARE(readFile(started).trimmed(), QByteArray("/select, ") + QFile::encodeName(answer));
+    QVERIFY(!QFileInfo::exists(ended));
+    QFile released(release);
+    QVERIFY(released.open(QIODevice::WriteOnly));
+    QTRY_VERIFY(QFileInfo::exists(ended));
+#endif
   }
 };
 

@@ -18,6 +18,10 @@ class DriveProvider;
 QCoro::Task<void> downloadDriveFile(DriveProvider& drive, QWidget* context, QString fileName,
                                     QString path);
 
+// Asks for any number of files (the open dialog) and queues them for upload
+// into the drive folder `folder`; a dialog that cannot be shown is logged.
+QCoro::Task<void> uploadPickedFiles(DriveProvider& drive, QString folder);
+
 // Opens the folder of `path` in the file manager with the file selected.
 // Returns at once; false (and logged) when the program could not be started.
 bool revealInFileManager(const QString& path);

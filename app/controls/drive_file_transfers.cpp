@@ -1,4 +1,4 @@
-#include "controls/drive_file_download.h"
+#include "controls/drive_file_transfers.h"
 
 #include <QDir>
 #include <QPointer>
@@ -40,6 +40,16 @@ QCoro::Task<void> downloadDriveFile(DriveProvider& drive, QWidget* context, QStr
   } catch (const std::exception& e) {
     if (screen)
       show_msg::showErrorMsg(QStringLiteral("Download failed: ") + describeFailure(e), screen);
+  }
+}
+
+QCoro::Task<void> uploadPickedFiles(DriveProvider& drive, QString folder) {
+  QPointer<DriveProvider> alive(&drive);
+  try {
+    const QStringList paths = co_await FileDialogs::openFiles();
+    if (alive) drive.desktopUploadAnyTypeData(folder, paths);
+  } catch (const std::exception& e) {
+    log(QStringLiteral("desktopUploadAnyTypeData error: ") + describeFailure(e));
   }
 }
 
