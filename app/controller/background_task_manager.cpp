@@ -1,12 +1,11 @@
 #include "controller/background_task_manager.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "services/storage/device_tree.h"
 #include "utils/exception.h"
-#include "services/storage/background_file_copy.h"
 
 namespace vexo {
 
@@ -168,7 +167,7 @@ void BackgroundTaskManager::_executeTask(const TaskPtr& task) {
 
 BackgroundTaskManager::RunOutcome BackgroundTaskManager::runCopy(Run& run) {
   RunOutcome outcome;
-  background_copy::Hooks hooks;
+  device_tree::CopyHooks hooks;
   hooks.chunkSize = run.chunkSize;
   hooks.stop = run.stopping.get();
   if (run.gate) hooks.beforeChunk = run.gate;
@@ -178,53 +177,20 @@ BackgroundTaskManager::RunOutcome BackgroundTaskManager::runCopy(Run& run) {
       outcome.isFile = true;
       outcome.totalBytes = source.size();
       run.totalBytes.store(outcome.totalBytes);
-      if (background_copy::sameEntry(run.source, run.destination)) {
+      if (device_tree::sameEntry(run.source, run.destination)) {
         // The file is already where it should go: copying it onto itself
         // would only put it at risk.
         outcome.transferredBytes = outcome.totalBytes;
       } else {
         hooks.onChunk = [&run](qint64 written) { run.transferredBytes.store(written); };
-        outcome.transferredBytes = background_copy::copyFile(run.source, run.destination, hooks);
+        outcome.transferredBytes = device_tree::copyFile(run.source, run.destination, hooks);
       }
     } else if (source.isDir()) {
-      if (!background_copy::sameEntry(run.source, run.destination)) {
-        // The whole listing first; links are not followed.
-        QStringList folders;
-        QStringList files;
-        QDirIterator it(run.source,
-                        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-          it.next();
-          const QFileInfo entry = it.fileInfo();
-          if (entry.isSymLink() || entry.isJunction()) continue;
-          if (entry.isDir())
-            folders.append(entry.filePath());
-          else if (entry.isFile())
-            files.append(entry.filePath());
-        }
-        run.fileCount.store(int(files.size()));
-        const QDir from(run.source);
-        const QDir to(run.destination);
-        if (!QDir().mkpath(run.destination))
-          throw Exception(
-              QStringLiteral("Cannot create directory, path = '%1'").arg(run.destination));
-        const QString inside = QFileInfo(run.destination).canonicalFilePath() + QLatin1Char('/');
-        auto underDestination = [&inside](const QString& path) {
-          return QFileInfo(path).canonicalFilePath().startsWith(inside);
-        };
-        for (const QString& folder : folders) {
-          if (underDestination(folder)) continue;
-          const QString target = to.filePath(from.relativeFilePath(folder));
-          if (!QDir().mkpath(target))
-            throw Exception(QStringLiteral("Cannot create directory, path = '%1'").arg(target));
-        }
-        int copied = 0;
-        for (const QString& file : files) {
-          if (!underDestination(file))
-            background_copy::copyFile(file, to.filePath(from.relativeFilePath(file)), hooks);
-          run.filesCopied.store(++copied);
-        }
+      if (!device_tree::sameEntry(run.source, run.destination)) {
+        device_tree::TreeCopy how;
+        how.onListed = [&run](int files) { run.fileCount.store(files); };
+        how.onFile = [&run](int done) { run.filesCopied.store(done); };
+        device_tree::copyTreeNow(run.source, run.destination, hooks, how);
       }
     } else {
       throw Exception(QStringLiteral("Source file not found: ") + run.source);

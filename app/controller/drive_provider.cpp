@@ -62,8 +62,9 @@ QString DriveProvider::workingRoot() const {
   return root;
 }
 
-QString DriveProvider::devicePath(const QString& drivePath, bool keepFinalLink) const {
-  return drive_path::resolveInside(workingRoot(), drivePath, keepFinalLink);
+DriveBackend& DriveProvider::storage(StorageBackend backend) {
+  if (backend == StorageBackend::cloud) return cloud_;
+  return device_;
 }
 
 QString DriveProvider::doctorIdText() const {
@@ -75,6 +76,33 @@ QString DriveProvider::doctorIdText() const {
 void DriveProvider::setLoading(bool loading, bool notifyListeners) {
   isLoading_ = loading;
   if (notifyListeners) notify();
+}
+
+QCoro::Task<void> DriveProvider::whileBusy(QString operation, Step step) {
+  QPointer<DriveProvider> self(this);
+  setLoading(true);
+  std::exception_ptr failure;
+  try {
+    co_await step();
+  } catch (const std::exception& e) {
+    log(operation + QStringLiteral(" error: ") + describeFailure(e));
+    failure = std::current_exception();
+  }
+  if (!self) co_return;
+  setLoading(false);
+  if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> DriveProvider::whileListing(Step step,
+                                              std::function<void(const QString&)> report) {
+  QPointer<DriveProvider> self(this);
+  setLoading(true, false);
+  try {
+    co_await step();
+  } catch (const std::exception& e) {
+    report(describeFailure(e));
+  }
+  if (self) setLoading(false);
 }
 
 void DriveProvider::pruneCache(const QString& prefix) {
@@ -123,27 +151,21 @@ void DriveProvider::updateCategoryData(const CategoryData& category) {
 // ---- Storage mode -----------------------------------------------------------
 
 QCoro::Task<void> DriveProvider::changeSwitch(bool offline) {
-  QPointer<DriveProvider> self(this);
   isOffline_ = offline;
   SharedPreferences::instance().setBool(QString::fromLatin1(prefs::kDesktopOfflineMode), offline);
-  if (offline) {
-    co_await configureDesktopSyncRoot();
-    if (!self) co_return;
-    backend_ = StorageBackend::device;
-  } else {
-    syncRoot_.reset();
-    backend_ = StorageBackend::cloud;
-  }
-  notify();
-  co_await refreshQuota();
+  co_await applyOfflineMode(offline);
 }
 
 QCoro::Task<void> DriveProvider::hydrateDesktopMode() {
-  QPointer<DriveProvider> self(this);
   const bool offline = SharedPreferences::instance()
                            .getBool(QString::fromLatin1(prefs::kDesktopOfflineMode))
                            .value_or(false);
   isOffline_ = offline;
+  co_await applyOfflineMode(offline);
+}
+
+QCoro::Task<void> DriveProvider::applyOfflineMode(bool offline) {
+  QPointer<DriveProvider> self(this);
   if (offline) {
     co_await configureDesktopSyncRoot();
     if (!self) co_return;

@@ -20,24 +20,13 @@
 #include "model/storage_item.h"
 #include "model/storage_upload_queue_item.h"
 #include "services/platform/cloud_storage.h"
+#include "services/storage/cloud_drive_backend.h"
+#include "services/storage/device_drive_backend.h"
 #include "utils/exception.h"
 
 class QWidget;
 
 namespace vexo {
-
-// A recursive cloud delete that could not remove every object: the objects
-// left behind, out of `total` listed.
-class CloudObjectsLeftException : public Exception {
- public:
-  CloudObjectsLeftException(QStringList left, int total);
-  const QStringList& left() const { return left_; }
-  int total() const { return total_; }
-
- private:
-  QStringList left_;
-  int total_;
-};
 
 // The app-wide store of the drive and of the main view's page state. One
 // instance lives for the whole process; screens listen to `changed`.
@@ -45,17 +34,21 @@ class CloudObjectsLeftException : public Exception {
 // It holds where drive operations go (the storage backend, the online /
 // offline switch and the two device roots), the results of the listings,
 // the upload queue, the storage figures and the metadata cache, and the
-// navigation state of the main view. Every drive operation branches on the
-// backend as it is when the operation starts:
-//   cloud  - cloud storage through DesktopStorageRest (queued uploads and
-//            the older file listing through the cloud storage plug-in);
-//   device - a folder tree under the working device root: the desktop sync
-//            folder while offline when it exists, else the app's own folder
-//            "vexo/<doctor id>" under the application-support directory.
+// navigation state of the main view. Every drive operation checks its paths,
+// then hands the storage work to the backend chosen when it starts:
+//   cloud  - CloudDriveBackend: cloud storage through DesktopStorageRest
+//            (queued uploads and the older file listing through the cloud
+//            storage plug-in);
+//   device - DeviceDriveBackend: a folder tree under the working device
+//            root: the desktop sync folder while offline when it exists,
+//            else the app's own folder "vexo/<doctor id>" under the
+//            application-support directory.
 //
 // Every drive path, typed name and outside name passes the drive path guard
 // (drive_path_guard.h) before anything is written or deleted. Files move as
-// streams; nothing holds a whole file in memory.
+// streams; nothing holds a whole file in memory. The drive shows nothing:
+// operations report through their results, exceptions and `changed`, and
+// the screens tell the user.
 class DriveProvider : public QObject {
   Q_OBJECT
  public:
@@ -142,15 +135,21 @@ class DriveProvider : public QObject {
   QCoro::Task<void> deleteFolder(QString path);
   QCoro::Task<void> deleteFileByPath(QString path);
   QCoro::Task<void> updateFileName(QString path, QString newName);
-  // Saves the file where the user chooses; tells the user itself.
-  QCoro::Task<void> downloadFile(QWidget* context, QString fileName, QString path);
+  // Where to save a file, asked with its name: none when the user cancels.
+  using SaveTargetChooser = std::function<QCoro::Task<std::optional<QString>>(QString fileName)>;
+  // Fetches the file, then saves it where `chooseTarget` says (a link there
+  // is written through: the user chose the place). Returns where it was
+  // saved, none when cancelled; a failure is logged and thrown.
+  QCoro::Task<std::optional<QString>> downloadFile(QString fileName, QString path,
+                                                   SaveTargetChooser chooseTarget);
   static QString findExtension(const QString& fileName);
   static QString removeExtension(const QString& fileName);
 
   // ---- Upload queue and uploads --------------------------------------------
   void enqueueLocalFileForUpload(const QString& folder, const QString& fileName,
                                  const QString& localPath);
-  QCoro::Task<void> desktopUploadAnyTypeData(QString folder);
+  // Queues files the user picked, in their order, for upload into `folder`.
+  void desktopUploadAnyTypeData(const QString& folder, const QStringList& paths);
   QCoro::Task<void> processUploadQueue();
   QCoro::Task<std::optional<QString>> uploadImageToStorage(QString destination, QString localPath);
   QCoro::Task<void> uploadCSVToStorage(QString path, QString text);
@@ -192,45 +191,32 @@ class DriveProvider : public QObject {
   void changed();
 
  private:
+  using Step = std::function<QCoro::Task<void>()>;
+
   void notify() { emit changed(); }
   void setLoading(bool loading, bool notifyListeners = true);
+  // Runs one change with the busy flag raised and notified: a failure is
+  // logged as "<operation> error: ..." and thrown on once the flag is down.
+  // Nothing more happens once the drive is gone.
+  QCoro::Task<void> whileBusy(QString operation, Step step);
+  // Shows a files listing unless a newer one is shown already.
+  bool showFiles(quint64 ticket, const StorageItemList& files);
+  // Runs one listing with the busy flag raised quietly; a failure is logged
+  // with `report` and dropped.
+  QCoro::Task<void> whileListing(Step step, std::function<void(const QString&)> report);
+  // The header's switch applied: the backend, the sync root, the figures.
+  QCoro::Task<void> applyOfflineMode(bool offline);
   QString doctorIdText() const;
   // The working root: the sync root, else the device root; throws "Device
   // root not initialized" without one.
   QString workingRoot() const;
-  // A drive path joined to the working root, guarded.
-  QString devicePath(const QString& drivePath, bool keepFinalLink = false) const;
+  DriveBackend& storage(StorageBackend backend);
   void pruneCache(const QString& prefix);
 
-  static void _ensureDir(const QString& path);
-  static void _ensureKeep(const QString& folder);
-  static void _writeMetaJson(const QDateTime& date, const QString& folder, const QString& color);
-  // Copies every object below `oldPath` to `newPath`; returns the names of
-  // the objects copied, and in `failed` those that could not be.
-  QCoro::Task<QStringList> _copyFolderRecursiveCloud(QString oldPath, QString newPath,
-                                                     QStringList* failed);
-  // Deletes every object below `path`; one that refuses does not stop the
-  // others, and the call then fails with CloudObjectsLeftException.
-  QCoro::Task<void> _deleteFolderRecursiveCloud(QString path);
   // Deletes the folder tree at `path` (a record or a sub-folder: `what` in
   // the log) and lists the current folder again; `operation` names it in
   // the error log.
   QCoro::Task<void> _deleteTreeAndReload(QString path, QString what, QString operation);
-  // Deletes exactly `names`, one at a time; returns those that could not be.
-  QCoro::Task<QStringList> _deleteObjectsCloud(QStringList names);
-  // Copy, then delete only what was copied; a move that left anything
-  // behind (not copied, or copied but not deleted) fails, with the names.
-  QCoro::Task<void> _moveFolderCloud(QString oldPath, QString newPath);
-  QCoro::Task<bool> _cloudFolderExists(QString path);
-  QCoro::Task<void> _copyFolderRecursiveDevice(QString source, QString target);
-  QCoro::Task<void> _deleteFolderRecursiveDevice(QString path);
-  // Renames a device folder or file; a case-only change on a file system
-  // that ignores case goes through a temporary name. Refuses a target that
-  // is another existing entry.
-  void _renameDeviceEntry(const QString& from, const QString& to);
-  // Streams one cloud object to another name (download to a temporary
-  // file, upload from it).
-  QCoro::Task<void> _copyObjectCloud(QString from, QString to, std::optional<QString> contentType);
 
   // Puts the item's file through the cloud storage plug-in. Only a
   // temporary failure (unreachable, broken or timed-out connection, 429,
@@ -239,18 +225,11 @@ class DriveProvider : public QObject {
   QCoro::Task<void> _uploadFileToFirebaseWithProgress(UploadQueueItem* item, int retryCount = 0);
   QCoro::Task<void> _uploadFileToDevice(UploadQueueItem* item);
   void _setFallbackQuota();
-  QCoro::Task<double> _dirSizeBytes(QString dir);
-  QCoro::Task<qint64> _sumBytesRecursiveRest(QString path);
-  QCoro::Task<void> _downloadFolderRecRest(QString cloudFolder, QString localParent);
-  QCoro::Task<void> _copyDirRecursively(QString source, QString target);
   QCoro::Task<void> _loadMetadataForItems(StorageItemList items);
   QCoro::Task<void> _loadMetadataForItem(StorageItemPtr item);
-  QCoro::Task<void> _openFileOnDesktop(QString path);
-  // A grid file's or image's device path: a full path as it is, else below
-  // the working root.
-  QString _resolveDeviceFilePath(const QString& path) const;
-  void _showSnack(QWidget* context, const QString& text, bool error, int ms);
 
+  CloudDriveBackend cloud_;
+  DeviceDriveBackend device_{[this] { return workingRoot(); }};
   StorageBackend backend_ = StorageBackend::cloud;
   std::optional<QString> deviceRoot_;
   std::optional<QString> syncRoot_;

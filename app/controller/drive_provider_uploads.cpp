@@ -1,19 +1,11 @@
 // The upload queue and the uploads beside it: single images and the
 // spreadsheet's grid file.
-#include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
-#include <QMimeDatabase>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QScopeGuard>
-#include <QStringDecoder>
 #include <QUuid>
 
 #include "controller/drive_provider.h"
-#include "services/platform/file_dialogs.h"
-#include "services/storage/desktop_storage_rest.h"
-#include "services/storage/device_tree.h"
 #include "services/storage/drive_path_guard.h"
 #include "utils/exception.h"
 #include "utils/log.h"
@@ -42,14 +34,6 @@ bool isTemporary(const std::exception& failure) {
   return value == 429 || value == 408 || (value >= 500 && value < 600);
 }
 
-// The content type of a file by its extension; none when it is not known.
-std::optional<QString> contentTypeOf(const QString& fileName) {
-  static const QMimeDatabase database;
-  const QMimeType type = database.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
-  if (!type.isValid() || type.isDefault()) return std::nullopt;
-  return type.name();
-}
-
 }  // namespace
 
 void DriveProvider::enqueueLocalFileForUpload(const QString& folder, const QString& fileName,
@@ -59,20 +43,9 @@ void DriveProvider::enqueueLocalFileForUpload(const QString& folder, const QStri
   if (!isProcessingQueue_) processUploadQueue();  // runs on by itself
 }
 
-QCoro::Task<void> DriveProvider::desktopUploadAnyTypeData(QString folder) {
-  QPointer<DriveProvider> self(this);
-  try {
-    const QStringList paths = co_await FileDialogs::openFiles();
-    if (!self || paths.isEmpty()) co_return;
-    for (const QString& path : paths) {
-      uploadQueue_.append(
-          new UploadQueueItem(folder, QFileInfo(path).fileName(), path, backend_, this));
-      notify();
-      if (!isProcessingQueue_) processUploadQueue();  // runs on by itself
-    }
-  } catch (const std::exception& e) {
-    log(QStringLiteral("desktopUploadAnyTypeData error: ") + describeFailure(e));
-  }
+void DriveProvider::desktopUploadAnyTypeData(const QString& folder, const QStringList& paths) {
+  for (const QString& path : paths)
+    enqueueLocalFileForUpload(folder, QFileInfo(path).fileName(), path);
 }
 
 QCoro::Task<void> DriveProvider::processUploadQueue() {
@@ -146,9 +119,6 @@ QCoro::Task<void> DriveProvider::_uploadFileToFirebaseWithProgress(UploadQueueIt
     std::exception_ptr failure;
     bool temporary = false;
     try {
-      QMap<QString, QString> custom;
-      custom.insert(QStringLiteral("modifiedTime"),
-                    QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
       if (item) item->setProgress(0.0);
       const QString uploadId = QUuid::createUuid().toString(QUuid::WithoutBraces);
       QObject progressScope;
@@ -166,8 +136,8 @@ QCoro::Task<void> DriveProvider::_uploadFileToFirebaseWithProgress(UploadQueueIt
       auto clearRunning = qScopeGuard([self, uploadId] {
         if (self && self->runningUploadId_ == uploadId) self->runningUploadId_.clear();
       });
-      co_await CloudStorage::putFile(uploadId, objectName, localPath,
-                                     contentTypeOf(name).value_or(QString()), custom);
+      co_await CloudDriveBackend::putFile(uploadId, objectName, localPath,
+                                          contentTypeOf(name).value_or(QString()));
       if (!self) co_return;
       log(QStringLiteral("✅ Uploaded: ") + name);
       // The object changed: its cached metadata is stale.
@@ -188,67 +158,27 @@ QCoro::Task<void> DriveProvider::_uploadFileToFirebaseWithProgress(UploadQueueIt
 
 QCoro::Task<void> DriveProvider::_uploadFileToDevice(UploadQueueItem* target) {
   QPointer<UploadQueueItem> item(target);
-  const QString folder = target->folder();
-  const QString name = drive_path::checkedName(target->name());
-  const QString localPath = target->localPath();
-  // A full path (an offline page's folder) is used as it is.
-  const QString directory = drive_path::isAbsolute(folder) ? folder : devicePath(folder);
-  device_tree::ensureDir(directory);
-  co_await device_tree::copyFileAsync(localPath, directory + QLatin1Char('/') + name);
+  const QString name = target->name();
+  co_await device_.storeUpload(target->folder(), name, target->localPath());
   if (item) item->setProgress(1.0);
   log(QStringLiteral("✅ Uploaded to device: ") + name);
 }
 
 QCoro::Task<std::optional<QString>> DriveProvider::uploadImageToStorage(QString destination,
                                                                         QString localPath) {
-  const StorageBackend backend = backend_;
+  DriveBackend& store = storage(backend_);
   try {
-    if (backend == StorageBackend::cloud) {
-      drive_path::checked(destination);
-      if (!QFileInfo(localPath).isFile()) {
-        log(QStringLiteral("Image file not found: ") + localPath);
-        co_return std::nullopt;
-      }
-      const QString type = contentTypeOf(localPath).value_or(QStringLiteral("image/jpeg"));
-      const std::optional<QString> url =
-          co_await DesktopStorageRest::uploadFile(destination, localPath, type);
-      log(QStringLiteral("✅ Image uploaded (REST): ") + destination);
-      co_return url;
-    }
-    // A full destination is used as it is, never joined under the root.
-    const QString full = _resolveDeviceFilePath(destination);
-    device_tree::ensureDir(QFileInfo(full).path());
-    if (!QFileInfo(localPath).isFile()) {
-      log(QStringLiteral("Image file not found: ") + localPath);
-      co_return std::nullopt;
-    }
-    co_await device_tree::copyFileAsync(localPath, full);
-    log(QStringLiteral("✅ Image saved to device: ") + full);
-    co_return QStringLiteral("file://") + full;
+    co_return co_await store.uploadImage(destination, localPath);
   } catch (const std::exception& e) {
     log(QStringLiteral("❌ uploadImageToStorage error: ") + describeFailure(e));
   }
   co_return std::nullopt;
 }
 
-QString DriveProvider::_resolveDeviceFilePath(const QString& path) const {
-  if (drive_path::isAbsolute(path)) return path;
-  return devicePath(path);
-}
-
 QCoro::Task<void> DriveProvider::uploadCSVToStorage(QString path, QString text) {
-  const StorageBackend backend = backend_;
+  DriveBackend& store = storage(backend_);
   try {
-    if (backend == StorageBackend::cloud) {
-      co_await DesktopStorageRest::uploadString(drive_path::checked(path), text);
-    } else {
-      const QString full = _resolveDeviceFilePath(path);
-      device_tree::ensureDir(QFileInfo(full).path());
-      QSaveFile file(full);
-      const QByteArray bytes = text.toUtf8();
-      if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Exception(QStringLiteral("Cannot write %1: %2").arg(full, file.errorString()));
-    }
+    co_await store.writeText(path, text);
   } catch (const std::exception& e) {
     log(QStringLiteral("Error uploading CSV: ") + describeFailure(e));
     throw;
@@ -256,26 +186,9 @@ QCoro::Task<void> DriveProvider::uploadCSVToStorage(QString path, QString text) 
 }
 
 QCoro::Task<std::optional<QString>> DriveProvider::readCSVFromStorage(QString path) {
-  const StorageBackend backend = backend_;
-  if (backend == StorageBackend::cloud) {
-    try {
-      const QByteArray bytes =
-          co_await DesktopStorageRest::downloadBytes(drive_path::checked(path));
-      QStringDecoder decoder(QStringDecoder::Utf8);
-      const QString text = decoder(bytes);
-      if (decoder.hasError()) co_return std::nullopt;
-      co_return text;
-    } catch (const std::exception&) {
-      co_return std::nullopt;
-    }
-  }
+  DriveBackend& store = storage(backend_);
   try {
-    const QString full = _resolveDeviceFilePath(path);
-    QFile file(full);
-    if (!QFileInfo(full).isFile()) co_return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly))
-      throw Exception(QStringLiteral("Cannot read %1: %2").arg(full, file.errorString()));
-    co_return QString::fromUtf8(file.readAll());
+    co_return co_await store.readText(path);
   } catch (const std::exception& e) {
     log(QStringLiteral("Error reading CSV: ") + describeFailure(e));
   }

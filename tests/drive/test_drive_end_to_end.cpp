@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "controls/drive_file_transfers.h"
 #include "drive/drive_fixture.h"
 #include "services/storage/desktop_storage_rest.h"
 
@@ -169,8 +170,8 @@ class DriveEndToEndTest : public QObject {
     const QString saved = fx.scratch.filePath(QStringLiteral("saved.bin"));
     test::fakeChannel(QStringLiteral("vexo/file_dialogs"),
                       [&saved](const QString&, const QCborValue&) -> QCborValue { return saved; });
-    growth = peakHeapGrowth(cloud->downloadFile(nullptr, QStringLiteral("moved.bin"),
-                                                QStringLiteral("12/Ann/moved.bin")));
+    growth = peakHeapGrowth(downloadDriveFile(*cloud, nullptr, QStringLiteral("moved.bin"),
+                                              QStringLiteral("12/Ann/moved.bin")));
     QVERIFY2(growth < kAllowed,
              qPrintable(QStringLiteral("save grew the heap by %1 bytes").arg(growth)));
     QCOMPARE(sha1Of(saved), digest);

@@ -1,16 +1,21 @@
 // Record folders, sub-folders and files in the cloud (the storage stand-in)
 // and on the device (a temporary sync folder).
+#include <ui_engine/ui_app.h>
+
 #include <QCborArray>
 #include <QDir>
 #include <QDirIterator>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
 
+#include "controls/drive_file_transfers.h"
+#include "controls/show_msg.h"
 #include "drive/drive_fixture.h"
 #include "services/storage/desktop_storage_rest.h"
 #include "services/storage/device_tree.h"
@@ -19,6 +24,13 @@
 using namespace vexo;
 
 namespace {
+
+// The text of the toast the navigator shows, "" without one.
+QString toastText(ui::Navigator& nav) {
+  for (QWidget* w : nav.findChildren<QWidget*>(QStringLiteral("AppToast")))
+    if (auto* l = w->findChild<QLabel*>(QStringLiteral("toastText"))) return l->text();
+  return QString();
+}
 
 QString failureOf(QCoro::Task<void>&& task) {
   try {
@@ -635,37 +647,81 @@ class DriveFoldersTest : public QObject {
                               args.toMap().value(QStringLiteral("suggestedName")).toString();
                         return answer.isEmpty() ? QCborValue(QCborValue::Null) : QCborValue(answer);
                       });
-    QWidget screen;
-    screen.resize(400, 300);
+    show_msg::durationMs() = 60000;
+    ui::Navigator nav;
+    nav.resize(400, 300);
+    nav.show();
+    auto* screen = new QWidget;
+    nav.push(screen);
     test::LogCapture log;
     test::await(
-        drive->downloadFile(&screen, QStringLiteral("a.txt"), QStringLiteral("12/Ann/a.txt")));
+        downloadDriveFile(*drive, screen, QStringLiteral("a.txt"), QStringLiteral("12/Ann/a.txt")));
     QCOMPARE(readFile(answer), QByteArray("A content"));
     QVERIFY(log.contains(QStringLiteral("✅ File saved: ") + answer));
-    auto* snack = screen.findChild<QLabel*>(QStringLiteral("driveSnackBar"));
-    QVERIFY(snack);
-    QCOMPARE(snack->text(), QStringLiteral("File saved: a.txt"));
-    delete snack;
+    QCOMPARE(toastText(nav), QStringLiteral("File saved: a.txt"));
+    for (QWidget* toast : nav.findChildren<QWidget*>(QStringLiteral("AppToast"))) delete toast;
 
     // Cancelled: nothing is shown.
     answer.clear();
     test::await(
-        drive->downloadFile(&screen, QStringLiteral("a.txt"), QStringLiteral("12/Ann/a.txt")));
+        downloadDriveFile(*drive, screen, QStringLiteral("a.txt"), QStringLiteral("12/Ann/a.txt")));
     QVERIFY(log.contains(QStringLiteral("User cancelled")));
-    QVERIFY(!screen.findChild<QLabel*>(QStringLiteral("driveSnackBar")));
+    QCOMPARE(toastText(nav), QString());
     QVERIFY(!drive->isLoading());
 
-    test::await(drive->downloadFile(&screen, QStringLiteral("gone.txt"),
-                                    QStringLiteral("12/Ann/gone.txt")));
-    snack = screen.findChild<QLabel*>(QStringLiteral("driveSnackBar"));
-    QVERIFY(snack);
+    test::await(downloadDriveFile(*drive, screen, QStringLiteral("gone.txt"),
+                                  QStringLiteral("12/Ann/gone.txt")));
     if (backend == StorageBackend::device)
-      QCOMPARE(snack->text(), QStringLiteral("Download failed: Exception: File not found"));
+      QCOMPARE(toastText(nav), QStringLiteral("Download failed: Exception: File not found"));
     else
       QCOMPARE(
-          snack->text(),
+          toastText(nav),
           QStringLiteral(
               "Download failed: Exception: Storage download HTTP 404 for \"12/Ann/gone.txt\""));
+    QVERIFY(!drive->isLoading());
+  }
+
+  // The saved file's folder opens in the file manager, which the download
+  // does not wait for: it ends while the program still runs.
+  void fileManagerIsNotWaitedFor() {
+#ifdef Q_OS_UNIX
+    useBackend(StorageBackend::device);
+    seed(QStringLiteral("12/Ann/a.txt"), "A content");
+    QTemporaryDir bin;
+    const QString started = bin.filePath(QStringLiteral("started"));
+    const QString release = bin.filePath(QStringLiteral("release"));
+    const QString ended = bin.filePath(QStringLiteral("ended"));
+    // A file manager that stays open until released (at most 20 s, or until
+    // its folder is gone), and says when it ends.
+    QFile script(bin.filePath(QStringLiteral("explorer")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\necho \"$@\" > '%1'\n"
+                                "for i in $(seq 1 400); do\n"
+                                "  [ -e '%2' ] && break; [ -d '%3' ] || exit 0; sleep 0.05\n"
+                                "done\n"
+                                "touch '%4'\n")
+                     .arg(started, release, bin.path(), ended)
+                     .toUtf8());
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
+    const QString answer = fx->scratch.filePath(QStringLiteral("saved.txt"));
+    test::fakeChannel(
+        QStringLiteral("vexo/file_dialogs"),
+        [&answer](const QString&, const QCborValue&) -> QCborValue { return answer; });
+    test::await(downloadDriveFile(*drive, nullptr, QStringLiteral("a.txt"),
+                                  QStringLiteral("12/Ann/a.txt")));
+    // The download has ended; the program has not been released yet.
+    QCOMPARE(readFile(answer), QByteArray("A content"));
+    QTRY_VERIFY(QFileInfo(started).size() > 0);
+    QCOMPARE(readFile(started).trimmed(), QByteArray("/select, ") + QFile::encodeName(answer));
+    QVERIFY(!QFileInfo::exists(ended));
+    QFile released(release);
+    QVERIFY(released.open(QIODevice::WriteOnly));
+    QTRY_VERIFY(QFileInfo::exists(ended));
+#endif
   }
 };
 

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "services/storage/device_tree.h"
 #include "services/storage/drive_path_guard.h"
 #include "utils/exception.h"
 
@@ -115,15 +116,15 @@ class DrivePathGuardTest : public QObject {
     touch(root.filePath(QStringLiteral("12/Ann/a.txt")));
     QVERIFY(QFile::link(outside.filePath(QStringLiteral("keep")),
                         root.filePath(QStringLiteral("12/Ann/link"))));
-    QVERIFY(drive_path::removeTree(root.filePath(QStringLiteral("12/Ann"))));
+    QVERIFY(device_tree::removeTreeNow(root.filePath(QStringLiteral("12/Ann"))));
     QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("12/Ann"))));
     QVERIFY(QFileInfo::exists(outside.filePath(QStringLiteral("keep/me.txt"))));
     // A link given as the tree: only the link goes.
     QVERIFY(QFile::link(outside.filePath(QStringLiteral("keep")),
                         root.filePath(QStringLiteral("12/L"))));
-    QVERIFY(drive_path::removeTree(root.filePath(QStringLiteral("12/L"))));
+    QVERIFY(device_tree::removeTreeNow(root.filePath(QStringLiteral("12/L"))));
     QVERIFY(QFileInfo::exists(outside.filePath(QStringLiteral("keep/me.txt"))));
-    QVERIFY(drive_path::removeTree(root.filePath(QStringLiteral("12/missing"))));
+    QVERIFY(device_tree::removeTreeNow(root.filePath(QStringLiteral("12/missing"))));
   }
 };
 

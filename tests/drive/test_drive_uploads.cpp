@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "controls/drive_file_transfers.h"
 #include "drive/drive_fixture.h"
 #include "services/storage/image_upload.h"
 #include "utils/exception.h"
@@ -100,7 +101,7 @@ class DriveUploadsTest : public QObject {
       if (drive->isProcessingQueue() && !busy) ++workers;
       busy = drive->isProcessingQueue();
     });
-    test::await(drive->desktopUploadAnyTypeData(QStringLiteral("12/Ann")));
+    test::await(uploadPickedFiles(*drive, QStringLiteral("12/Ann")));
     QCOMPARE(watcher.seen.size(), 3);
     QVERIFY(drained(*drive));
     QCOMPARE(workers, 1);

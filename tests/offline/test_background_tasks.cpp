@@ -4,16 +4,18 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <set>
 
-#include "utils/exception.h"
-#include "services/storage/background_file_copy.h"
 #include "controller/background_task_manager.h"
+#include "services/storage/device_tree.h"
+#include "utils/exception.h"
 
 using namespace vexo;
 
@@ -190,7 +192,7 @@ class BackgroundTasksTest : public QObject {
     QTemporaryDir dir;
     const QString src = dir.filePath("in.bin");
     writeFile(src, pattern(size));
-    background_copy::Hooks hooks;
+    device_tree::CopyHooks hooks;
     hooks.chunkSize = 7;
     hooks.allowSystemCopy = systemCopy;
     int chunks = 0;
@@ -202,7 +204,7 @@ class BackgroundTasksTest : public QObject {
       ++chunks;
     };
     const QString dst = dir.filePath("out/copy.bin");
-    QCOMPARE(background_copy::copyFile(src, dst, hooks), size);
+    QCOMPARE(device_tree::copyFile(src, dst, hooks), size);
     QCOMPARE(readFile(dst), pattern(size));
     QCOMPARE(last, size);
     QCOMPARE(chunks, int((size + 6) / 7));
@@ -400,6 +402,48 @@ class BackgroundTasksTest : public QObject {
   }
 
   // The store can go while copies run; nothing is reported afterwards.
+  // The copy engine never writes through a link at the destination: a task
+  // copying onto one fails, and the link and the file it points to stay.
+  void linkAtDestinationIsRefused() {
+    QTemporaryDir dir;
+    writeFile(dir.filePath("src/x.txt"), "new");
+    writeFile(dir.filePath("outside/x.txt"), "outside");
+    QDir().mkpath(dir.filePath("dst"));
+    QVERIFY(QFile::link(dir.filePath("outside/x.txt"), dir.filePath("dst/x.txt")));
+    BackgroundTaskManager m;
+    m.addUploadTasks(dir.filePath("dst"), {dir.filePath("src/x.txt")});
+    QTRY_COMPARE(m.failedTasks().size(), 1);
+    QVERIFY2(m.tasks().first()->error->startsWith("Exception: Invalid path: "),
+             qPrintable(*m.tasks().first()->error));
+    QVERIFY(QFileInfo(dir.filePath("dst/x.txt")).isSymLink());
+    QCOMPARE(readFile(dir.filePath("outside/x.txt")), QByteArray("outside"));
+    QVERIFY(leftovers(dir.path()).isEmpty());
+  }
+
+  // A copy told to stop fails with "Copy stopped" and leaves the
+  // destination as it was, without a half-made file.
+  void stoppedCopyLeavesDestination() {
+    QTemporaryDir dir;
+    writeFile(dir.filePath("in.bin"), pattern(5000));
+    writeFile(dir.filePath("out.bin"), "old");
+    std::atomic<bool> stop = false;
+    device_tree::CopyHooks hooks;
+    hooks.chunkSize = 1000;
+    hooks.stop = &stop;
+    hooks.onChunk = [&stop](qint64 written) {
+      if (written >= 2000) stop = true;
+    };
+    QString error;
+    try {
+      device_tree::copyFile(dir.filePath("in.bin"), dir.filePath("out.bin"), hooks);
+    } catch (const Exception& e) {
+      error = e.message();
+    }
+    QCOMPARE(error, QStringLiteral("Copy stopped"));
+    QCOMPARE(readFile(dir.filePath("out.bin")), QByteArray("old"));
+    QVERIFY(leftovers(dir.path()).isEmpty());
+  }
+
   void destroyedWhileCopying() {
     QTemporaryDir dir;
     writeFile(dir.filePath("f.bin"), pattern(100000));

@@ -12,22 +12,30 @@
 #include <QTemporaryFile>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #endif
 
-#include "services/storage/drive_path_guard.h"
 #include "utils/exception.h"
 
 namespace vexo::device_tree {
 namespace {
 
-constexpr qint64 kPiece = 1024 * 1024;
-
-bool isLink(const QFileInfo& info) { return drive_path::isLink(info.filePath()); }
+bool isLinkInfo(const QFileInfo& info) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 2, 0)
+  return info.isSymLink() || info.isJunction();
+#else
+  return info.isSymLink();
+#endif
+}
 
 std::mutex hookMutex;
 std::function<void()>& workerHook() {
@@ -60,21 +68,21 @@ QString runJob(const std::function<void()>& job) {
 
 // Writes a new file beside `target` with `fill`, then renames it over the
 // target. The temporary file is made exclusively and the rename replaces
-// the directory entry itself, so nothing is ever written through a link.
-void writeBeside(const QString& target, const std::function<void(QFileDevice&)>& fill) {
-  drive_path::checkNotLink(target);
+// the directory entry itself, so nothing is ever written through a link. A
+// replaced file keeps its permissions; a new one gets `fresh`.
+void writeBeside(const QString& target, const std::function<void(QFileDevice&)>& fill,
+                 QFileDevice::Permissions fresh = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                                  QFileDevice::ReadGroup | QFileDevice::ReadOther) {
+  checkNotLink(target);
   const QFileInfo info(target);
+  // Hidden, so that listings of the folder do not show the half-made file.
   QTemporaryFile temp(info.path() + QStringLiteral("/.") + info.fileName() +
-                      QStringLiteral(".XXXXXX"));
+                      QStringLiteral(".XXXXXX.part"));
   if (!temp.open()) cannotWrite(target, temp.errorString());
   fill(temp);
   if (!temp.flush()) cannotWrite(target, temp.errorString());
-  // A replaced file keeps its permissions; a new one gets the usual ones.
-  const QFileDevice::Permissions permissions =
-      info.exists() ? info.permissions()
-                    : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-                          QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-  temp.setPermissions(permissions);
+  temp.setPermissions(info.exists() ? info.permissions() : fresh);
   temp.close();
 #ifdef Q_OS_UNIX
   if (::rename(QFile::encodeName(temp.fileName()).constData(),
@@ -85,6 +93,67 @@ void writeBeside(const QString& target, const std::function<void(QFileDevice&)>&
   if (!QFile::rename(temp.fileName(), target)) cannotWrite(target, QStringLiteral("rename failed"));
 #endif
   temp.setAutoRemove(false);
+}
+
+void checkStop(const CopyHooks& hooks) {
+  if (hooks.stop && hooks.stop->load()) throw Exception(QStringLiteral("Copy stopped"));
+}
+
+#ifdef Q_OS_LINUX
+// In-kernel copy of the next `length` bytes; -1 when the kernel cannot copy
+// between these two files (the caller then reads and writes itself), -2 on
+// a failure.
+qint64 kernelCopy(int in, int out, qint64 length) {
+  const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(length), 0);
+  if (n >= 0) return n;
+  if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+      errno == EBADF || errno == EPERM)
+    return -1;
+  return -2;
+}
+#endif
+
+// Pumps the whole of `in` into `out` in chunks; returns the bytes written.
+qint64 pump(QFile& in, QFileDevice& out, const QString& source, const QString& target,
+            const CopyHooks& hooks) {
+  const auto cannotRead = [&in, &source] {
+    throw Exception(QStringLiteral("Cannot read %1: %2").arg(source, in.errorString()));
+  };
+  const qint64 chunk = qMax<qint64>(1, hooks.chunkSize);
+  qint64 written = 0;
+  bool kernel = hooks.allowSystemCopy;
+  std::vector<char> buffer;
+  for (;;) {
+    checkStop(hooks);
+    if (hooks.beforeChunk) hooks.beforeChunk(source);
+    qint64 n = -1;
+#ifdef Q_OS_LINUX
+    if (kernel) {
+      n = kernelCopy(in.handle(), out.handle(), chunk);
+      if (n == -1) kernel = false;
+      if (n == -2)
+        throw Exception(QStringLiteral("Cannot read %1: %2")
+                            .arg(source, QString::fromLocal8Bit(strerror(errno))));
+    }
+#else
+    kernel = false;
+#endif
+    if (!kernel) {
+      if (buffer.empty()) buffer.resize(size_t(qMin<qint64>(chunk, 16 * 1024 * 1024)));
+      // Go on where the kernel copy left off, if it made any progress.
+      if (!in.seek(written)) cannotRead();
+      if (!out.seek(written)) cannotWrite(target, out.errorString());
+      n = in.read(buffer.data(), qint64(buffer.size()));
+      if (n < 0) cannotRead();
+      if (n > 0 && out.write(buffer.data(), n) != n) cannotWrite(target, out.errorString());
+    }
+    if (n == 0) break;
+    written += n;
+    if (hooks.onChunk) hooks.onChunk(written);
+  }
+  if (!out.flush()) cannotWrite(target, out.errorString());
+  checkStop(hooks);
+  return written;
 }
 
 // The compact JSON text of one value.
@@ -125,40 +194,6 @@ QStringList topLevelKeys(const QByteArray& text) {
   return keys;
 }
 
-// Every file below `source` copied to the same place below `target`.
-void copyFolderFilesNow(const QString& source, const QString& target) {
-  ensureDir(target);
-  if (!QFileInfo(source).isDir()) return;
-  const QDir base(source);
-  QDirIterator it(source, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    it.next();
-    const QFileInfo info = it.fileInfo();
-    if (isLink(info) || !info.isFile()) continue;
-    // (The iterator does not descend into linked directories.)
-    const QString relative = base.relativeFilePath(info.absoluteFilePath());
-    const QString to = target + QLatin1Char('/') + relative;
-    ensureDir(QFileInfo(to).path());
-    copyFile(info.absoluteFilePath(), to);
-  }
-}
-
-void copyTreeNow(const QString& source, const QString& target) {
-  if (!QFileInfo(source).isDir() || isLink(QFileInfo(source))) return;
-  ensureDir(target);
-  const QFileInfoList entries = QDir(source).entryInfoList(QDir::AllEntries | QDir::Hidden |
-                                                           QDir::System | QDir::NoDotAndDotDot);
-  for (const QFileInfo& entry : entries) {
-    if (isLink(entry)) continue;
-    const QString to = target + QLatin1Char('/') + entry.fileName();
-    if (entry.isDir())
-      copyTreeNow(entry.absoluteFilePath(), to);
-    else if (entry.isFile())
-      copyFile(entry.absoluteFilePath(), to);
-  }
-}
-
 struct SizeResult {
   double bytes = 0;
   QString error;
@@ -168,7 +203,7 @@ void sumTree(const QString& dir, SizeResult* result) {
   const QFileInfoList entries = QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden |
                                                         QDir::System | QDir::NoDotAndDotDot);
   for (const QFileInfo& entry : entries) {
-    if (isLink(entry)) continue;
+    if (isLinkInfo(entry)) continue;
     if (entry.isDir())
       sumTree(entry.absoluteFilePath(), result);
     else if (entry.isFile())
@@ -182,11 +217,39 @@ QStringList scanDirs(const QString& dir) {
   const QFileInfoList entries = QDir(dir).entryInfoList(
       QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
   for (const QFileInfo& entry : entries)
-    if (!isLink(entry)) names.append(entry.fileName());
+    if (!isLinkInfo(entry)) names.append(entry.fileName());
   return names;
 }
 
 }  // namespace
+
+// ---- Entries ------------------------------------------------------------------
+
+bool isLink(const QString& fullPath) { return isLinkInfo(QFileInfo(fullPath)); }
+
+bool present(const QString& path) {
+  const QFileInfo info(path);
+  return info.exists() || isLinkInfo(info);
+}
+
+bool sameEntry(const QString& a, const QString& b) {
+#ifdef Q_OS_UNIX
+  struct stat sa {};
+  struct stat sb {};
+  if (::lstat(QFile::encodeName(a).constData(), &sa) != 0) return false;
+  if (::lstat(QFile::encodeName(b).constData(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+#else
+  const QString ca = QFileInfo(a).canonicalFilePath();
+  return !ca.isEmpty() && ca.compare(QFileInfo(b).canonicalFilePath(), Qt::CaseInsensitive) == 0;
+#endif
+}
+
+void checkNotLink(const QString& fullPath) {
+  if (isLink(fullPath)) throw Exception(QStringLiteral("Invalid path: \"%1\"").arg(fullPath));
+}
+
+// ---- The drive's folder tree ------------------------------------------------------
 
 void ensureDir(const QString& path) {
   if (QFileInfo(path).isDir()) return;
@@ -195,12 +258,12 @@ void ensureDir(const QString& path) {
 
 void ensureKeep(const QString& folder) {
   const QString path = folder + QLatin1Char('/') + QLatin1String(kKeep);
-  drive_path::checkNotLink(path);
+  checkNotLink(path);
   if (QFileInfo::exists(path)) return;
   // Made exclusively: a link planted meanwhile is not followed.
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-    drive_path::checkNotLink(path);
+    checkNotLink(path);
     if (QFileInfo(path).isFile()) return;
     throw Exception(QStringLiteral("Cannot create %1: %2").arg(path, file.errorString()));
   }
@@ -226,7 +289,7 @@ void writeFolderMeta(const QString& folder, const QDateTime& chosenDate, const Q
 void mergeRecordMeta(const QString& folder, const QString& patientName, const QString& disease,
                      const QString& updatedAt) {
   const QString path = folder + QLatin1Char('/') + QLatin1String(kMeta);
-  drive_path::checkNotLink(path);
+  checkNotLink(path);
   QJsonObject values;
   QStringList order;
   QFile existing(path);
@@ -256,34 +319,69 @@ void mergeRecordMeta(const QString& folder, const QString& patientName, const QS
   writeWhole(path, out);
 }
 
-void copyFile(const QString& source, const QString& target, FinalLink link) {
+// ---- Copies ---------------------------------------------------------------------
+
+qint64 copyFile(const QString& source, const QString& target, const CopyHooks& hooks,
+                FinalLink link) {
   QFile in(source);
   if (!in.open(QIODevice::ReadOnly))
     throw Exception(QStringLiteral("Cannot read %1: %2").arg(source, in.errorString()));
-  const auto pump = [&in, &source, &target](QFileDevice& out) {
-    while (!in.atEnd()) {
-      const QByteArray buffer = in.read(kPiece);
-      if (buffer.isEmpty() && in.error() != QFileDevice::NoError)
-        throw Exception(QStringLiteral("Cannot read %1: %2").arg(source, in.errorString()));
-      if (out.write(buffer) != buffer.size()) cannotWrite(target, out.errorString());
-    }
-    if (in.error() != QFileDevice::NoError)
-      throw Exception(QStringLiteral("Cannot read %1: %2").arg(source, in.errorString()));
-  };
+  ensureDir(QFileInfo(target).absolutePath());
+  qint64 written = 0;
+  const auto fill = [&](QFileDevice& out) { written = pump(in, out, source, target, hooks); };
   if (link == FinalLink::refuse) {
-    writeBeside(target, pump);
-    return;
+    writeBeside(target, fill, in.permissions() | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return written;
   }
   QSaveFile out(target);
   if (!out.open(QIODevice::WriteOnly)) cannotWrite(target, out.errorString());
   try {
-    pump(out);
+    fill(out);
   } catch (...) {
     out.cancelWriting();
     throw;
   }
   if (!out.commit()) cannotWrite(target, out.errorString());
+  return written;
 }
+
+void copyTreeNow(const QString& source, const QString& target, const CopyHooks& hooks,
+                 const TreeCopy& how) {
+  // The whole listing first; links are not followed.
+  QStringList folders;
+  QStringList files;
+  QDirIterator it(source, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    it.next();
+    const QFileInfo entry = it.fileInfo();
+    if (isLinkInfo(entry)) continue;
+    if (entry.isDir())
+      folders.append(entry.filePath());
+    else if (entry.isFile())
+      files.append(entry.filePath());
+  }
+  if (how.onListed) how.onListed(int(files.size()));
+  ensureDir(target);
+  const QDir from(source);
+  const QDir to(target);
+  // A target inside the source is not copied into itself.
+  const QString inside = QFileInfo(target).canonicalFilePath() + QLatin1Char('/');
+  const auto underTarget = [&inside](const QString& path) {
+    return QFileInfo(path).canonicalFilePath().startsWith(inside);
+  };
+  if (how.emptyFolders) {
+    for (const QString& folder : folders)
+      if (!underTarget(folder)) ensureDir(to.filePath(from.relativeFilePath(folder)));
+  }
+  int done = 0;
+  for (const QString& file : files) {
+    if (!underTarget(file)) copyFile(file, to.filePath(from.relativeFilePath(file)), hooks);
+    if (how.onFile) how.onFile(++done);
+  }
+}
+
+// ---- Workers ----------------------------------------------------------------------
 
 QCoro::Task<void> onWorker(std::function<void()> job) {
   QFuture<QString> running = QtConcurrent::run(runJob, std::move(job));
@@ -300,18 +398,68 @@ QCoro::Task<void> copyFileAsync(QString source, QString target, FinalLink link) 
   // (Named jobs, not lambdas inside the co_await expression: GCC 12
   // destroys a lambda's captures twice when the lambda is a temporary of a
   // co_await expression.)
-  std::function<void()> job = [source, target, link] { copyFile(source, target, link); };
+  std::function<void()> job = [source, target, link] { copyFile(source, target, {}, link); };
   co_await onWorker(std::move(job));
 }
 
 QCoro::Task<void> copyFolderFiles(QString source, QString target) {
-  std::function<void()> job = [source, target] { copyFolderFilesNow(source, target); };
+  std::function<void()> job = [source, target] {
+    ensureDir(target);
+    if (!QFileInfo(source).isDir()) return;
+    TreeCopy how;
+    how.emptyFolders = false;
+    copyTreeNow(source, target, {}, how);
+  };
   co_await onWorker(std::move(job));
 }
 
 QCoro::Task<void> copyTree(QString source, QString target) {
-  std::function<void()> job = [source, target] { copyTreeNow(source, target); };
+  std::function<void()> job = [source, target] {
+    if (!QFileInfo(source).isDir() || isLink(source)) return;
+    copyTreeNow(source, target);
+  };
   co_await onWorker(std::move(job));
+}
+
+// ---- Deletes and sizes --------------------------------------------------------------
+
+bool removeTreeNow(const QString& fullPath, QString* error) {
+  const QFileInfo info(fullPath);
+  if (!present(fullPath)) return true;
+  auto fail = [error](const QString& what) {
+    if (error) *error = what;
+    return false;
+  };
+  if (isLinkInfo(info)) {
+    // Remove the link itself: a file link with remove(), a directory link
+    // or junction on Windows with rmdir().
+    if (QFile::remove(fullPath) || QDir().rmdir(fullPath)) return true;
+    return fail(QStringLiteral("Cannot remove link %1").arg(fullPath));
+  }
+  if (!info.isDir()) {
+    QFile file(fullPath);
+    if (file.remove()) return true;
+    return fail(QStringLiteral("Cannot remove %1: %2").arg(fullPath, file.errorString()));
+  }
+  bool ok = true;
+  QDirIterator entries(fullPath,
+                       QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  while (entries.hasNext()) {
+    entries.next();
+    if (!removeTreeNow(entries.filePath(), error)) ok = false;
+  }
+  if (!ok) return false;
+  if (!QDir().rmdir(fullPath)) return fail(QStringLiteral("Cannot remove %1").arg(fullPath));
+  return true;
+}
+
+QStringList removeEntries(const QStringList& paths) {
+  QStringList errors;
+  for (const QString& path : paths) {
+    QString error;
+    if (!removeTreeNow(path, &error)) errors << error;
+  }
+  return errors;
 }
 
 QCoro::Task<double> treeSizeBytes(QString dir, QString* error) {
@@ -326,10 +474,12 @@ QCoro::Task<double> treeSizeBytes(QString dir, QString* error) {
 QCoro::Task<void> removeTree(QString fullPath) {
   std::function<void()> job = [fullPath] {
     QString error;
-    if (!drive_path::removeTree(fullPath, &error)) throw Exception(error);
+    if (!removeTreeNow(fullPath, &error)) throw Exception(error);
   };
   co_await onWorker(std::move(job));
 }
+
+// ---- Listings -----------------------------------------------------------------------
 
 QList<FileEntry> scanFiles(const QString& dir) {
   ensureDir(dir);
@@ -338,7 +488,7 @@ QList<FileEntry> scanFiles(const QString& dir) {
       QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
   files.reserve(entries.size());
   for (const QFileInfo& entry : entries) {
-    if (isLink(entry) || !entry.isFile()) continue;
+    if (isLinkInfo(entry) || !entry.isFile()) continue;
     FileEntry file;
     file.name = entry.fileName();
     const QDateTime modified = entry.lastModified();

@@ -6,22 +6,43 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <optional>
 
 namespace vexo::device_tree {
 
-// The drive's folder tree on this computer: folder markers (".keep"),
-// folder descriptions (".meta.json"), listings and whole-tree copies and
-// deletes. Failures throw vexo::Exception. Listings, copies, walks and
-// deletes run on a worker thread, so that a large tree never holds up the
-// UI thread. Files are written into a temporary file beside the target,
-// which then replaces the target, so a target is never left half written.
+// Files and folders on this computer: the drive's folder tree (folder
+// markers ".keep", folder descriptions ".meta.json", listings), and the one
+// copy engine, the one recursive delete and the one set of link and entry
+// checks that every part of the app uses. Failures throw vexo::Exception.
+// Listings, copies, walks and deletes run on a worker thread, so that a
+// large tree never holds up the UI thread.
 //
-// A file of the tree is never written or read through a symbolic link (or
-// a junction) at its last component, whatever it points to: such a target
-// is refused with "Invalid path: ", and the final rename replaces the entry
-// itself rather than what it points to.
+// Files are written into a hidden temporary file beside the target
+// (".<name>.XXXXXX.part"), which then replaces the target in one rename, so
+// a target is either the whole new file or left as it was. A target is
+// never written or read through a symbolic link (or a junction) at its last
+// component, whatever it points to: such a target is refused with
+// "Invalid path: ", and the final rename replaces the entry itself rather
+// than what it points to.
+
+// ---- Entries ---------------------------------------------------------------
+
+// Whether the entry itself is a symbolic link or, on Windows, a junction (a
+// dangling link included).
+bool isLink(const QString& fullPath);
+// Whether something (a link included, even a dangling one) is at `path`.
+bool present(const QString& path);
+// Whether two paths name the same entry, links not followed (on a file
+// system that ignores case, "Ann" and "ann" do). False when either is
+// missing.
+bool sameEntry(const QString& a, const QString& b);
+// Throws "Invalid path: " and the quoted path when the last component of
+// `fullPath` is a link.
+void checkNotLink(const QString& fullPath);
+
+// ---- The drive's folder tree ------------------------------------------------
 
 inline constexpr char kKeep[] = ".keep";
 inline constexpr char kMeta[] = ".meta.json";
@@ -46,26 +67,76 @@ void writeFolderMeta(const QString& folder, const QDateTime& chosenDate, const Q
 void mergeRecordMeta(const QString& folder, const QString& patientName, const QString& disease,
                      const QString& updatedAt);
 
+// ---- Copies ----------------------------------------------------------------
+
 // What a copy does with a link at its target: inside the tree it is
 // refused; a place the user chose outside it may be written through one.
 enum class FinalLink { refuse, follow };
 
-// Copies one file, replacing a file of the same name at `target`.
-void copyFile(const QString& source, const QString& target, FinalLink link = FinalLink::refuse);
+// What a copy reports and obeys while it runs (on its worker).
+struct CopyHooks {
+  qint64 chunkSize = 4 * 1024 * 1024;
+  // Called before every chunk with the source file (tests slow a copy down).
+  std::function<void(const QString& source)> beforeChunk;
+  // Called after every chunk with the bytes of the file written so far.
+  std::function<void(qint64 written)> onChunk;
+  // Set when the copy must stop (its owner goes away): it fails with
+  // "Copy stopped" and leaves the target as it was.
+  const std::atomic<bool>* stop = nullptr;
+  // Lets the system copy between the files itself where it can (tests turn
+  // it off to take the read-and-write way).
+  bool allowSystemCopy = true;
+};
+
+// Copies one file in chunks, replacing a file of the same name at `target`
+// whole or not at all; creates the target's folder when missing. A replaced
+// file keeps its permissions; a new one gets the source's, readable and
+// writable by its owner. Returns the bytes copied.
+qint64 copyFile(const QString& source, const QString& target, const CopyHooks& hooks = {},
+                FinalLink link = FinalLink::refuse);
 QCoro::Task<void> copyFileAsync(QString source, QString target, FinalLink link = FinalLink::refuse);
+
+// How a tree copy goes.
+struct TreeCopy {
+  // Whether a folder with no file anywhere below it is made at the target.
+  bool emptyFolders = true;
+  // Called once the source is listed, with the number of files to copy.
+  std::function<void(int files)> onListed;
+  // Called after each file with the number of files done so far.
+  std::function<void(int done)> onFile;
+};
+// Copies the content of the folder `source` into `target` (made when
+// missing): the whole listing first, then the folders, then the files, each
+// with copyFile. Links inside the source are skipped, never followed, and
+// so is whatever lies inside the target when the target is inside the
+// source. Synchronous: meant for a job on a worker (onWorker).
+void copyTreeNow(const QString& source, const QString& target, const CopyHooks& hooks = {},
+                 const TreeCopy& how = {});
 
 // Every file below `source` (links not followed) copied to the same place
 // below `target`; a directory without files anywhere below it is not made.
 QCoro::Task<void> copyFolderFiles(QString source, QString target);
 // The content of `source` copied into `target`, directories included; links
-// and other entries are skipped.
+// and other entries are skipped. A source that is itself a link copies
+// nothing.
 QCoro::Task<void> copyTree(QString source, QString target);
+
+// ---- Deletes and sizes ------------------------------------------------------
+
+// Removes a file, a link or a whole directory tree. A link (or a junction)
+// is removed itself and never followed into its target. Returns false with
+// `error` set when something could not be removed; a missing path is no
+// failure. Synchronous.
+bool removeTreeNow(const QString& fullPath, QString* error = nullptr);
+// removeTreeNow on a worker; throws with the first error.
+QCoro::Task<void> removeTree(QString fullPath);
+// removeTreeNow of each path, one after another; a path that cannot be
+// removed does not stop the others. Gives their errors. Synchronous.
+QStringList removeEntries(const QStringList& paths);
+
 // Bytes of every file below `dir`, links not followed; `error` is set when
 // the walk failed on the way (the sum so far is returned).
 QCoro::Task<double> treeSizeBytes(QString dir, QString* error);
-// Removes a file, a link or a whole tree (drive_path::removeTree): a link
-// is removed itself, never followed. Throws with the first error.
-QCoro::Task<void> removeTree(QString fullPath);
 
 // One plain file of a listing.
 struct FileEntry {

@@ -1,10 +1,9 @@
 #include "services/storage/drive_path_guard.h"
 
 #include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 
+#include "services/storage/device_tree.h"
 #include "utils/exception.h"
 
 namespace vexo::drive_path {
@@ -25,20 +24,7 @@ bool validSegment(const QString& segment) {
          !segment.contains(QLatin1Char('\\')) && !segment.contains(QLatin1Char(':'));
 }
 
-// A link or, on Windows, a junction: never followed by a delete.
-bool isLinkInfo(const QFileInfo& info) {
-#if QT_VERSION >= QT_VERSION_CHECK(6, 2, 0)
-  return info.isSymLink() || info.isJunction();
-#else
-  return info.isSymLink();
-#endif
-}
-
-// Whether something (a link included, even a dangling one) is at `path`.
-bool present(const QString& path) {
-  const QFileInfo info(path);
-  return info.exists() || isLinkInfo(info);
-}
+using device_tree::present;
 
 QString realPath(const QString& path) { return QFileInfo(path).canonicalFilePath(); }
 
@@ -125,42 +111,6 @@ bool isInside(const QString& root, const QString& path) {
     probe = parent;
   }
   return within(realRoot, realPath(probe));
-}
-
-bool isLink(const QString& fullPath) { return isLinkInfo(QFileInfo(fullPath)); }
-
-void checkNotLink(const QString& fullPath) {
-  if (isLink(fullPath)) refusePath(fullPath);
-}
-
-bool removeTree(const QString& fullPath, QString* error) {
-  const QFileInfo info(fullPath);
-  if (!present(fullPath)) return true;
-  auto fail = [error](const QString& what) {
-    if (error) *error = what;
-    return false;
-  };
-  if (isLinkInfo(info)) {
-    // Remove the link itself: a file link with remove(), a directory link
-    // or junction on Windows with rmdir().
-    if (QFile::remove(fullPath) || QDir().rmdir(fullPath)) return true;
-    return fail(QStringLiteral("Cannot remove link %1").arg(fullPath));
-  }
-  if (!info.isDir()) {
-    QFile file(fullPath);
-    if (file.remove()) return true;
-    return fail(QStringLiteral("Cannot remove %1: %2").arg(fullPath, file.errorString()));
-  }
-  bool ok = true;
-  QDirIterator entries(fullPath,
-                       QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-  while (entries.hasNext()) {
-    entries.next();
-    if (!removeTree(entries.filePath(), error)) ok = false;
-  }
-  if (!ok) return false;
-  if (!QDir().rmdir(fullPath)) return fail(QStringLiteral("Cannot remove %1").arg(fullPath));
-  return true;
 }
 
 }  // namespace vexo::drive_path

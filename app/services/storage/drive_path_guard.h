@@ -39,6 +39,9 @@ QString cleanRecordName(const QString& name);
 // The record folder id: the doctor id, "/" and the cleaned name.
 QString recordFolderId(qint64 doctorId, const QString& name);
 
+// Links and entries are judged by device_tree (isLink, present), the one
+// place that knows them.
+//
 // Joins a drive path (or "", the root itself) to `root` and makes sure the
 // result stays inside it, links resolved: the deepest part of the path that
 // exists must lie inside the root's real path. With `keepFinalLink` a link
@@ -48,19 +51,5 @@ QString resolveInside(const QString& root, const QString& relative, bool keepFin
 
 // Whether `path` is `root` or lies below it, both as real paths.
 bool isInside(const QString& root, const QString& path);
-
-// Whether the entry itself is a symbolic link or, on Windows, a junction
-// (a dangling link included).
-bool isLink(const QString& fullPath);
-// Throws "Invalid path: " and the quoted path when the last component of
-// `fullPath` is a link: a file of the tree is never read or written
-// through one, whatever it points to.
-void checkNotLink(const QString& fullPath);
-
-// Removes a file, a link or a whole directory tree. A link (or a junction)
-// is removed itself and never followed into its target. Returns false with
-// `error` set when something could not be removed; a missing path is no
-// failure.
-bool removeTree(const QString& fullPath, QString* error = nullptr);
 
 }  // namespace vexo::drive_path

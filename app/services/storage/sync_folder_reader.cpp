@@ -64,7 +64,7 @@ QByteArray readWhole(const QString& path) {
   const auto cannotRead = [&path](const QString& why) {
     return Exception(QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + why);
   };
-  if (drive_path::isLink(path)) throw cannotRead(QStringLiteral("it is a link"));
+  if (device_tree::isLink(path)) throw cannotRead(QStringLiteral("it is a link"));
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) throw cannotRead(file.errorString());
   const QByteArray bytes = file.readAll();
@@ -75,7 +75,7 @@ QByteArray readWhole(const QString& path) {
 // Step 5: the records of the file.
 QList<Record> readPatientsFile(const QString& path, QStringList* log) {
   QList<Record> records;
-  if (!QFileInfo::exists(path) && !drive_path::isLink(path)) return records;
+  if (!QFileInfo::exists(path) && !device_tree::isLink(path)) return records;
   // Outside the repair below: only a file that was read and does not decode
   // is repaired.
   QByteArray bytes = readWhole(path);
@@ -237,7 +237,7 @@ QString _localPatientsFile(const QString& root, QStringList* logLines) {
   const QString path = QDir(root).filePath(QString::fromLatin1(kPatientsFileName));
   // A link in its place, even one that leads nowhere, is neither followed
   // nor replaced.
-  drive_path::checkNotLink(path);
+  device_tree::checkNotLink(path);
   if (!QFileInfo::exists(path)) {
     if (!writeWhole(path, QByteArrayLiteral("[]")))
       throw Exception(QStringLiteral("Cannot create ") + path);

@@ -35,9 +35,10 @@
 #include "controller/drive_provider.h"
 #include "controls/show_msg.h"
 #include "services/platform/file_dialogs.h"
-#include "services/storage/offline_fs.h"
+#include "services/storage/device_tree.h"
 #include "services/storage/offline_thumbnails.h"
 #include "utils/exception.h"
+#include "utils/log.h"
 #include "view/home/offline/compact_offline_file_grid_card.h"
 #include "view/home/offline/count_confirm_dialog.h"
 #include "view/home/offline/lazy_grid.h"
@@ -483,7 +484,7 @@ QCoro::Task<bool> DesktopSubFolderFilesList::deleteSelection() {
   const QStringList paths = selectedPaths_;
   // One after another; a link is removed itself and never followed. A path
   // that cannot be removed does not stop the others.
-  QFuture<QStringList> job = QtConcurrent::run(offline_fs::removeEntries, paths);
+  QFuture<QStringList> job = QtConcurrent::run(device_tree::removeEntries, paths);
   const QStringList failures = co_await job;
   if (!self) co_return true;
   _clearSelection();

@@ -29,8 +29,9 @@
 #include "controller/drive_provider.h"
 #include "controls/show_msg.h"
 #include "services/platform/file_dialogs.h"
-#include "services/storage/offline_fs.h"
+#include "services/storage/device_tree.h"
 #include "utils/exception.h"
+#include "utils/log.h"
 #include "view/home/offline/count_confirm_dialog.h"
 #include "view/home/offline/lazy_grid.h"
 #include "view/home/offline/offline_folder_card.h"
@@ -346,7 +347,7 @@ QCoro::Task<void> PatientsSubFolderListDesktop::_deleteSelected() {
     co_return;
   }
   const QStringList paths = selectedPaths_;
-  QFuture<QStringList> removal = QtConcurrent::run(offline_fs::removeEntries, paths);
+  QFuture<QStringList> removal = QtConcurrent::run(device_tree::removeEntries, paths);
   const QStringList failures = co_await removal;
   if (!self) co_return;
   _clearSelection();

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+class QWidget;
+
+namespace vexo {
+
+class DriveProvider;
+
+// Saves a drive file where the user chooses: the drive fetches it, the save
+// dialog asks where (starting from `fileName`), the file is written there
+// and its folder opened in the file manager with the file selected (not
+// waited for). A toast on the navigator that holds `context` then tells
+// "File saved: <name>", or "Download failed: <error>"; a cancelled dialog
+// shows nothing, and nothing is shown once `context` is gone.
+QCoro::Task<void> downloadDriveFile(DriveProvider& drive, QWidget* context, QString fileName,
+                                    QString path);
+
+// Asks for any number of files (the open dialog) and queues them for upload
+// into the drive folder `folder`; a dialog that cannot be shown is logged.
+QCoro::Task<void> uploadPickedFiles(DriveProvider& drive, QString folder);
+
+// Opens the folder of `path` in the file manager with the file selected.
+// Returns at once; false (and logged) when the program could not be started.
+bool revealInFileManager(const QString& path);
+
+}  // namespace vexo

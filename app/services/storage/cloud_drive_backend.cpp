@@ -1,0 +1,378 @@
+#include "services/storage/cloud_drive_backend.h"
+
+#include <QFileInfo>
+#include <QMap>
+#include <QMimeDatabase>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <vector>
+
+#include "services/storage/desktop_storage_rest.h"
+#include "services/storage/device_tree.h"
+#include "services/storage/drive_path_guard.h"
+#include "utils/log.h"
+
+namespace vexo {
+namespace {
+
+const QString kTextPlain = QStringLiteral("text/plain");
+constexpr int kQuotaGroup = 10;
+// At most this many metadata requests of one listing in flight, so that
+// requests waiting for a connection do not run into their time-out.
+constexpr int kListingParallel = 8;
+
+QString keepOf(const QString& folder) { return folder + QStringLiteral("/.keep"); }
+
+QString lastSegment(const QString& path) { return path.section(QLatin1Char('/'), -1); }
+
+[[noreturn]] void refuseExisting(const QString& path) {
+  throw Exception(QStringLiteral("Already exists: \"%1\"").arg(path));
+}
+
+QCoro::Task<std::optional<StorageObjectMetadata>> metadataOrNone(QString path, bool report) {
+  try {
+    co_return co_await DesktopStorageRest::metadata(path);
+  } catch (const std::exception& e) {
+    if (report)
+      log(QStringLiteral("DEBUG: REST metadata error for %1: %2").arg(path, describeFailure(e)));
+  }
+  co_return std::nullopt;
+}
+
+// The metadata of every name, `parallel` requests at a time.
+QCoro::Task<QList<std::optional<StorageObjectMetadata>>> metadataOfAll(QStringList names,
+                                                                       int parallel, bool report) {
+  QList<std::optional<StorageObjectMetadata>> result;
+  for (qsizetype start = 0; start < names.size(); start += parallel) {
+    std::vector<QCoro::Task<std::optional<StorageObjectMetadata>>> running;
+    for (const QString& name : names.mid(start, parallel))
+      running.push_back(metadataOrNone(name, report));
+    for (auto& task : running) result.append(co_await std::move(task));
+  }
+  co_return result;
+}
+
+}  // namespace
+
+CloudObjectsLeftException::CloudObjectsLeftException(QStringList left, int total)
+    : Exception(QStringLiteral("%1 of %2 files could not be deleted: %3")
+                    .arg(left.size())
+                    .arg(total)
+                    .arg(left.join(QStringLiteral(", ")))),
+      left_(std::move(left)),
+      total_(total) {}
+
+std::optional<QString> contentTypeOf(const QString& fileName) {
+  static const QMimeDatabase database;
+  const QMimeType type = database.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
+  if (!type.isValid() || type.isDefault()) return std::nullopt;
+  return type.name();
+}
+
+// ---- Record folders -----------------------------------------------------------
+
+QCoro::Task<void> CloudDriveBackend::writeMarker(QString folder) {
+  co_await DesktopStorageRest::uploadBytes(keepOf(folder), QByteArray(), kTextPlain);
+}
+
+QCoro::Task<void> CloudDriveBackend::createRecordFolder(QString path) {
+  co_await writeMarker(path);
+  log(QStringLiteral("Patient folder (cloud) created: ") + path);
+}
+
+QCoro::Task<void> CloudDriveBackend::updateRecordFolder(QString folder, QString, QString, QString) {
+  try {
+    co_await writeMarker(drive_path::checked(folder));
+  } catch (const std::exception&) {
+    // The marker is written again at the next change.
+  }
+}
+
+QCoro::Task<void> CloudDriveBackend::renameRecordFolder(QString oldPath, QString newPath,
+                                                        bool moveContents) {
+  if (co_await folderExists(newPath)) refuseExisting(newPath);
+  co_await writeMarker(newPath);
+  if (moveContents) {
+    co_await moveFolder(oldPath, newPath);
+  } else {
+    try {
+      co_await DesktopStorageRest::deleteObject(keepOf(oldPath));
+    } catch (const std::exception&) {
+      // The old folder keeps its marker.
+    }
+  }
+}
+
+// ---- Sub-folders and files ------------------------------------------------------
+
+QCoro::Task<void> CloudDriveBackend::createFolder(QString path, QDateTime, QString) {
+  co_await DesktopStorageRest::uploadBytes(keepOf(path), QByteArray(1, '\0'), kTextPlain);
+  log(QStringLiteral("Folder Created (Firebase): ") + path);
+}
+
+QCoro::Task<void> CloudDriveBackend::updateFolder(QString oldPath, QString newPath, QDateTime,
+                                                  QString) {
+  const QByteArray marker(1, '\0');
+  if (newPath == oldPath) {
+    co_await DesktopStorageRest::uploadBytes(keepOf(oldPath), marker, kTextPlain);
+    co_return;
+  }
+  if (co_await folderExists(newPath)) refuseExisting(newPath);
+  co_await DesktopStorageRest::uploadBytes(keepOf(newPath), marker, kTextPlain);
+  co_await moveFolder(oldPath, newPath);
+}
+
+QCoro::Task<void> CloudDriveBackend::deleteTree(QString path, QString what) {
+  const QStringList names = co_await DesktopStorageRest::listAllRecursive(path);
+  const QStringList left = co_await deleteObjects(names);
+  if (!left.isEmpty()) throw CloudObjectsLeftException(left, int(names.size()));
+  log(QStringLiteral("Deleted %1 (Cloud): ").arg(what) + path);
+}
+
+QCoro::Task<void> CloudDriveBackend::deleteFile(QString path) {
+  co_await DesktopStorageRest::deleteObject(path);
+}
+
+QCoro::Task<void> CloudDriveBackend::renameFile(QString path, QString newPath) {
+  const StorageObjectMetadata meta = co_await DesktopStorageRest::metadata(path);
+  bool taken = true;
+  try {
+    co_await DesktopStorageRest::metadata(newPath);
+  } catch (const StorageHttpException& e) {
+    if (e.status() != 404) throw;
+    taken = false;
+  }
+  if (taken) refuseExisting(newPath);
+  co_await copyObject(path, newPath, meta.contentType);
+  co_await DesktopStorageRest::deleteObject(path);
+  log(QStringLiteral("File renamed (cloud): %1 → %2").arg(path, newPath));
+}
+
+QCoro::Task<QString> CloudDriveBackend::fileForSaving(QString path, QString scratchDir) {
+  const QString local = scratchDir + QStringLiteral("/download");
+  co_await DesktopStorageRest::downloadToFile(path, local);
+  co_return local;
+}
+
+QCoro::Task<bool> CloudDriveBackend::folderExists(QString path) {
+  const StorageListResult level = co_await DesktopStorageRest::list(path);
+  co_return !level.items.isEmpty() || !level.prefixes.isEmpty();
+}
+
+QCoro::Task<QStringList> CloudDriveBackend::copyFolder(QString oldPath, QString newPath,
+                                                       QStringList* failed) {
+  const QStringList names = co_await DesktopStorageRest::listAllRecursive(oldPath);
+  QStringList copied;
+  for (const QString& name : names) {
+    const QString target = newPath + name.mid(oldPath.size());
+    std::optional<QString> contentType;
+    try {
+      try {
+        const StorageObjectMetadata meta = co_await DesktopStorageRest::metadata(name);
+        contentType = meta.contentType;
+      } catch (const std::exception&) {
+        // The content type stays unknown.
+      }
+      co_await copyObject(name, target, contentType);
+      copied.append(name);
+    } catch (const std::exception& e) {
+      log(QStringLiteral("Failed to copy %1: %2").arg(name, describeFailure(e)));
+      if (failed) failed->append(name);
+    }
+  }
+  co_return copied;
+}
+
+QCoro::Task<void> CloudDriveBackend::copyObject(QString from, QString to,
+                                                std::optional<QString> contentType) {
+  QTemporaryDir scratch;
+  if (!scratch.isValid()) throw Exception(QStringLiteral("No temporary folder"));
+  const QString local = scratch.filePath(QStringLiteral("object"));
+  co_await DesktopStorageRest::downloadToFile(from, local);
+  co_await DesktopStorageRest::uploadFile(
+      to, local, contentType.value_or(QStringLiteral("application/octet-stream")));
+}
+
+QCoro::Task<QStringList> CloudDriveBackend::deleteObjects(QStringList names) {
+  QStringList failed;
+  for (const QString& name : names) {
+    try {
+      co_await DesktopStorageRest::deleteObject(name);
+    } catch (const std::exception& e) {
+      log(QStringLiteral("Failed to delete %1: %2").arg(name, describeFailure(e)));
+      failed.append(name);
+    }
+  }
+  co_return failed;
+}
+
+QCoro::Task<void> CloudDriveBackend::moveFolder(QString oldPath, QString newPath) {
+  QStringList failed;
+  const QStringList copied = co_await copyFolder(oldPath, newPath, &failed);
+  // Only what arrived at the new place leaves the old one.
+  const QStringList kept = co_await deleteObjects(copied);
+  if (failed.isEmpty() && kept.isEmpty()) co_return;
+  QString text =
+      QStringLiteral("Moved %1 of %2 files").arg(copied.size()).arg(copied.size() + failed.size());
+  if (!failed.isEmpty())
+    text += QStringLiteral("; not moved: ") + failed.join(QStringLiteral(", "));
+  // Copied, but still in the old folder as well.
+  if (!kept.isEmpty())
+    text += QStringLiteral("; not removed from \"%1\": %2")
+                .arg(oldPath, kept.join(QStringLiteral(", ")));
+  throw Exception(text);
+}
+
+// ---- Listings ---------------------------------------------------------------------
+
+QCoro::Task<QList<StorageFolder>> CloudDriveBackend::listFolders(QString path) {
+  const StorageListResult level = co_await DesktopStorageRest::list(path);
+  QList<StorageFolder> result;
+  for (const QString& prefix : level.prefixes) result.append({lastSegment(prefix), prefix});
+  co_return result;
+}
+
+QCoro::Task<StorageItemList> CloudDriveBackend::listFiles(QString path) {
+  log(QStringLiteral("DEBUG: filesInFolderDesktop Cloud Mode. ref: '%1'").arg(path));
+  const StorageListResult level = co_await DesktopStorageRest::list(path);
+  log(QStringLiteral("DEBUG: filesInFolderDesktop found %1 items.").arg(level.items.size()));
+  QStringList kept;
+  for (const QString& name : level.items)
+    if (lastSegment(name) != QLatin1String(".keep")) kept.append(name);
+  const QList<std::optional<StorageObjectMetadata>> metas =
+      co_await metadataOfAll(kept, kListingParallel, true);
+  StorageItemList result;
+  for (qsizetype i = 0; i < kept.size(); ++i) {
+    auto item = std::make_shared<StorageItem>();
+    item->name = lastSegment(kept.at(i));
+    item->path = kept.at(i);
+    item->hasMetadata = true;
+    if (const auto& meta = metas.at(i)) {
+      item->updated = meta->updated;
+      item->size = meta->size;
+      item->downloadUrl = meta->downloadUrl;
+    }
+    result.append(item);
+  }
+  co_return result;
+}
+
+QCoro::Task<StorageItemList> CloudDriveBackend::listFilesOlder(QString path) {
+  const CloudStorageListing level = co_await CloudStorage::listAll(path);
+  StorageItemList result;
+  for (const QString& fullPath : level.items) {
+    const QString name = lastSegment(fullPath);
+    if (hiddenInOlderListing(name)) continue;
+    auto item = std::make_shared<StorageItem>();
+    item->name = name;
+    item->path = fullPath;
+    result.append(item);
+  }
+  // No item has a time before its metadata arrives: sorted newest first,
+  // the listing's order stands.
+  co_return result;
+}
+
+QCoro::Task<CloudStorageObject> CloudDriveBackend::metadata(QString path) {
+  co_return co_await CloudStorage::getMetadata(path);
+}
+
+QCoro::Task<qint64> CloudDriveBackend::usedBytes(QString path) {
+  QStringList names;
+  try {
+    names = co_await DesktopStorageRest::listAllRecursive(path);
+  } catch (const std::exception& e) {
+    log(QStringLiteral("_sumBytesRecursiveRest error: ") + describeFailure(e));
+    co_return 0;
+  }
+  names.removeIf([](const QString& name) { return lastSegment(name) == QLatin1String(".keep"); });
+  qint64 sum = 0;
+  const QList<std::optional<StorageObjectMetadata>> metas =
+      co_await metadataOfAll(names, kQuotaGroup, false);
+  for (const auto& meta : metas)
+    if (meta && meta->size) sum += *meta->size;
+  co_return sum;
+}
+
+// ---- Copy of the tree to this computer ----------------------------------------------
+
+QCoro::Task<void> CloudDriveBackend::downloadTree(QString doctorId, QString target) {
+  const StorageListResult root = co_await DesktopStorageRest::list(doctorId);
+  for (const QString& folder : root.prefixes) co_await downloadFolder(folder, target);
+}
+
+QCoro::Task<void> CloudDriveBackend::downloadFolder(QString cloudFolder, QString localParent) {
+  // The folder's name becomes a folder on disk: it must be a plain name.
+  const QString folderName = lastSegment(cloudFolder);
+  try {
+    drive_path::checkedName(folderName);
+  } catch (const std::exception& e) {
+    log(QStringLiteral("Failed to download %1: %2").arg(cloudFolder, describeFailure(e)));
+    co_return;
+  }
+  StorageListResult level;
+  QString local;
+  try {
+    level = co_await DesktopStorageRest::list(cloudFolder);
+    local = drive_path::resolveInside(localParent, folderName);
+    device_tree::ensureDir(local);
+  } catch (const std::exception& e) {
+    log(QStringLiteral("_downloadFolderRecRest error for %1: %2")
+            .arg(cloudFolder, describeFailure(e)));
+    throw;
+  }
+  for (const QString& name : level.items) {
+    const QString fileName = lastSegment(name);
+    if (fileName == QLatin1String(".keep")) continue;
+    try {
+      const QString destination =
+          drive_path::resolveInside(local, drive_path::checkedName(fileName));
+      co_await DesktopStorageRest::downloadToFile(name, destination);
+    } catch (const std::exception& e) {
+      log(QStringLiteral("Failed to download %1: %2").arg(name, describeFailure(e)));
+    }
+  }
+  for (const QString& sub : level.prefixes) co_await downloadFolder(sub, local);
+}
+
+// ---- Single files ---------------------------------------------------------------------
+
+QCoro::Task<void> CloudDriveBackend::putFile(QString uploadId, QString objectName,
+                                             QString localPath, QString contentType) {
+  QMap<QString, QString> custom;
+  custom.insert(QStringLiteral("modifiedTime"),
+                QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+  co_await CloudStorage::putFile(uploadId, objectName, localPath, contentType, custom);
+}
+
+QCoro::Task<std::optional<QString>> CloudDriveBackend::uploadImage(QString destination,
+                                                                   QString localPath) {
+  drive_path::checked(destination);
+  if (!QFileInfo(localPath).isFile()) {
+    log(QStringLiteral("Image file not found: ") + localPath);
+    co_return std::nullopt;
+  }
+  const QString type = contentTypeOf(localPath).value_or(QStringLiteral("image/jpeg"));
+  const std::optional<QString> url =
+      co_await DesktopStorageRest::uploadFile(destination, localPath, type);
+  log(QStringLiteral("✅ Image uploaded (REST): ") + destination);
+  co_return url;
+}
+
+QCoro::Task<void> CloudDriveBackend::writeText(QString path, QString text) {
+  co_await DesktopStorageRest::uploadString(drive_path::checked(path), text);
+}
+
+QCoro::Task<std::optional<QString>> CloudDriveBackend::readText(QString path) {
+  try {
+    const QByteArray bytes = co_await DesktopStorageRest::downloadBytes(drive_path::checked(path));
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(bytes);
+    if (decoder.hasError()) co_return std::nullopt;
+    co_return text;
+  } catch (const std::exception&) {
+    co_return std::nullopt;
+  }
+}
+
+}  // namespace vexo

@@ -1,0 +1,323 @@
+#include "services/storage/device_drive_backend.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUuid>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "services/storage/device_tree.h"
+#include "services/storage/drive_path_guard.h"
+#include "utils/exception.h"
+#include "utils/log.h"
+
+namespace vexo {
+namespace {
+
+QString keepOf(const QString& folder) { return folder + QStringLiteral("/.keep"); }
+
+[[noreturn]] void refuseExisting(const QString& path) {
+  throw Exception(QStringLiteral("Already exists: \"%1\"").arg(path));
+}
+
+// Renames a device folder or file; a case-only change on a file system that
+// ignores case goes through a temporary name. Refuses a target that is
+// another existing entry.
+void renameEntry(const QString& from, const QString& to) {
+  if (device_tree::present(to)) {
+    if (!device_tree::sameEntry(from, to)) refuseExisting(to);
+    // The same entry under another spelling: only the case changes, on a
+    // file system that ignores it. Go through a temporary name.
+    const QString temporary =
+        from + QStringLiteral(".renaming-") + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    if (!QDir().rename(from, temporary))
+      throw Exception(QStringLiteral("Cannot rename %1").arg(from));
+    if (!QDir().rename(temporary, to)) {
+      QDir().rename(temporary, from);
+      throw Exception(QStringLiteral("Cannot rename %1 to %2").arg(from, to));
+    }
+    return;
+  }
+  if (!QDir().rename(from, to))
+    throw Exception(QStringLiteral("Cannot rename %1 to %2").arg(from, to));
+}
+
+// Newest first by keys computed once per item (an item without a time has
+// the key 0, the start of the epoch).
+void sortNewestFirst(StorageItemList* items, const std::vector<qint64>& keys) {
+  std::vector<qsizetype> order(size_t(items->size()));
+  for (size_t i = 0; i < order.size(); ++i) order[i] = qsizetype(i);
+  std::stable_sort(order.begin(), order.end(),
+                   [&keys](qsizetype a, qsizetype b) { return keys[size_t(a)] > keys[size_t(b)]; });
+  StorageItemList sorted;
+  sorted.reserve(items->size());
+  for (const qsizetype i : order) sorted.append(items->at(i));
+  *items = std::move(sorted);
+}
+
+// Runs on a worker: the items of a folder's listing, ready to show, each
+// path relative to the root. The older listing hides more names, needs
+// every file's status and is sorted newest first.
+StorageItemList deviceItems(const QString& directory, const QString& path, bool olderListing) {
+  const QList<device_tree::FileEntry> files = device_tree::scanFiles(directory);
+  StorageItemList items;
+  std::vector<qint64> keys;
+  items.reserve(files.size());
+  for (const device_tree::FileEntry& file : files) {
+    if (olderListing ? hiddenInOlderListing(file.name) : file.name == QLatin1String(".keep"))
+      continue;
+    if (olderListing && !file.modified)
+      throw Exception(QStringLiteral("Cannot read the status of ") + directory + QLatin1Char('/') +
+                      file.name);
+    auto item = std::make_shared<StorageItem>();
+    item->name = file.name;
+    item->path = path.isEmpty() ? file.name : path + QLatin1Char('/') + file.name;
+    item->updated = file.modified;
+    item->size = file.size;
+    item->hasMetadata = olderListing;
+    items.append(std::move(item));
+    keys.push_back(file.sortKey);
+  }
+  if (olderListing) sortNewestFirst(&items, keys);
+  return items;
+}
+
+// The listing, scanned on a worker.
+QCoro::Task<StorageItemList> listItems(QString directory, QString path, bool olderListing) {
+  auto items = std::make_shared<StorageItemList>();
+  std::function<void()> job = [directory, path, olderListing, items] {
+    *items = deviceItems(directory, path, olderListing);
+  };
+  co_await device_tree::onWorker(std::move(job));
+  co_return std::move(*items);
+}
+
+}  // namespace
+
+DeviceDriveBackend::DeviceDriveBackend(std::function<QString()> workingRoot)
+    : workingRoot_(std::move(workingRoot)) {}
+
+QString DeviceDriveBackend::devicePath(const QString& drivePath, bool keepFinalLink) const {
+  return drive_path::resolveInside(workingRoot_(), drivePath, keepFinalLink);
+}
+
+QString DeviceDriveBackend::resolveFilePath(const QString& path) const {
+  if (drive_path::isAbsolute(path)) return path;
+  return devicePath(path);
+}
+
+bool DeviceDriveBackend::renamedCaseOnly(const QString& oldFull, const QString& newFull) {
+  if (!device_tree::present(newFull) || !device_tree::present(oldFull) ||
+      !device_tree::sameEntry(oldFull, newFull))
+    return false;
+  renameEntry(oldFull, newFull);
+  device_tree::ensureKeep(newFull);
+  return true;
+}
+
+void DeviceDriveBackend::makeNewFolder(const QString& newFull, const QString& newPath) {
+  if (device_tree::present(newFull)) refuseExisting(newPath);
+  device_tree::ensureDir(newFull);
+  device_tree::ensureKeep(newFull);
+}
+
+// ---- Record folders -----------------------------------------------------------
+
+QCoro::Task<void> DeviceDriveBackend::createRecordFolder(QString path) {
+  const QString full = devicePath(path);
+  device_tree::ensureDir(full);
+  device_tree::ensureKeep(full);
+  log(QStringLiteral("Patient folder (device) created: ") + full);
+  co_return;
+}
+
+QCoro::Task<void> DeviceDriveBackend::updateRecordFolder(QString folder, QString name,
+                                                         QString disease, QString now) {
+  const QString full = devicePath(drive_path::checked(folder));
+  device_tree::ensureDir(full);
+  device_tree::ensureKeep(full);
+  device_tree::mergeRecordMeta(full, name, disease, now);
+  co_return;
+}
+
+QCoro::Task<void> DeviceDriveBackend::renameRecordFolder(QString oldPath, QString newPath,
+                                                         bool moveContents) {
+  const QString oldFull = devicePath(oldPath, true);
+  const QString newFull = devicePath(newPath, true);
+  if (renamedCaseOnly(oldFull, newFull)) co_return;
+  makeNewFolder(newFull, newPath);
+  if (!moveContents) {
+    QFile::remove(keepOf(oldFull));
+  } else if (QFileInfo(oldFull).isDir()) {
+    co_await device_tree::copyFolderFiles(oldFull, newFull);
+    co_await device_tree::removeTree(oldFull);
+  }
+}
+
+// ---- Sub-folders and files ------------------------------------------------------
+
+QCoro::Task<void> DeviceDriveBackend::createFolder(QString path, QDateTime date, QString color) {
+  const QString full = devicePath(path);
+  device_tree::ensureDir(full);
+  device_tree::ensureKeep(full);
+  device_tree::writeFolderMeta(full, date, color);
+  log(QStringLiteral("Folder Created (Device): ") + full);
+  co_return;
+}
+
+QCoro::Task<void> DeviceDriveBackend::updateFolder(QString oldPath, QString newPath, QDateTime date,
+                                                   QString color) {
+  const QString oldFull = devicePath(oldPath, true);
+  if (newPath == oldPath) {
+    device_tree::ensureDir(oldFull);
+    device_tree::ensureKeep(oldFull);
+    device_tree::writeFolderMeta(oldFull, date, color);
+    co_return;
+  }
+  const QString newFull = devicePath(newPath, true);
+  if (renamedCaseOnly(oldFull, newFull)) {
+    device_tree::writeFolderMeta(newFull, date, color);
+    co_return;
+  }
+  makeNewFolder(newFull, newPath);
+  co_await device_tree::copyFolderFiles(oldFull, newFull);
+  // The new description replaces the one copied from the old folder.
+  device_tree::writeFolderMeta(newFull, date, color);
+  try {
+    co_await device_tree::removeTree(oldFull);
+  } catch (const Exception& e) {
+    log(QStringLiteral("Failed to delete directory %1: %2").arg(oldFull, e.message()));
+  }
+}
+
+QCoro::Task<void> DeviceDriveBackend::deleteTree(QString path, QString what) {
+  const QString full = devicePath(path, true);
+  if (!device_tree::present(full)) co_return;
+  co_await device_tree::removeTree(full);
+  log(QStringLiteral("Deleted %1 (Device): ").arg(what) + full);
+}
+
+QCoro::Task<void> DeviceDriveBackend::deleteFile(QString path) {
+  const QString full = devicePath(path, true);
+  const QFileInfo info(full);
+  if (info.isSymLink() || info.isFile()) {
+    QFile file(full);
+    if (!file.remove())
+      throw Exception(QStringLiteral("Cannot delete %1: %2").arg(full, file.errorString()));
+  }
+  co_return;
+}
+
+QCoro::Task<void> DeviceDriveBackend::renameFile(QString path, QString newPath) {
+  const QString oldFull = devicePath(path);
+  const QString newFull = devicePath(newPath, true);
+  if (!QFileInfo(oldFull).isFile())
+    throw Exception(QStringLiteral("Local file not found: ") + oldFull);
+  device_tree::ensureDir(QFileInfo(newFull).path());
+  if (device_tree::present(newFull) && !device_tree::sameEntry(oldFull, newFull))
+    refuseExisting(newPath);
+  bool renamed = false;
+  try {
+    renameEntry(oldFull, newFull);
+    renamed = true;
+  } catch (const std::exception&) {
+    if (device_tree::present(newFull)) throw;
+  }
+  if (!renamed) {
+    // Another volume, say: copy, then remove the old file.
+    co_await device_tree::copyFileAsync(oldFull, newFull);
+    QFile::remove(oldFull);
+  }
+  log(QStringLiteral("File renamed (device): %1 → %2").arg(oldFull, newFull));
+}
+
+QCoro::Task<QString> DeviceDriveBackend::fileForSaving(QString path, QString) {
+  const QString source = devicePath(path);
+  if (!QFileInfo(source).isFile()) throw Exception(QStringLiteral("File not found"));
+  co_return source;
+}
+
+// ---- Listings ---------------------------------------------------------------------
+
+QCoro::Task<QList<StorageFolder>> DeviceDriveBackend::listFolders(QString path) {
+  const QString directory = devicePath(path);
+  const QStringList names = co_await device_tree::listDirs(directory);
+  QList<StorageFolder> result;
+  for (const QString& name : names)
+    result.append({name, path.isEmpty() ? name : path + QLatin1Char('/') + name});
+  co_return result;
+}
+
+QCoro::Task<StorageItemList> DeviceDriveBackend::listFiles(QString path) {
+  const QString directory = devicePath(path);
+  log(QStringLiteral("DEBUG: filesInFolderDesktop Local Mode. Directory: '%1'").arg(directory));
+  co_return co_await listItems(directory, path, false);
+}
+
+QCoro::Task<StorageItemList> DeviceDriveBackend::listFilesOlder(QString path) {
+  // Sorted newest first on the worker.
+  co_return co_await listItems(devicePath(path), path, true);
+}
+
+QCoro::Task<double> DeviceDriveBackend::usedBytes() {
+  const QString root = workingRoot_();
+  QString error;
+  const double bytes = co_await device_tree::treeSizeBytes(root, &error);
+  if (!error.isEmpty()) log(QStringLiteral("Error calculating directory size: ") + error);
+  co_return bytes;
+}
+
+QCoro::Task<void> DeviceDriveBackend::copyTreeTo(QString target) {
+  const QString root = workingRoot_();
+  // A target inside the drive folder would copy its own output again and again.
+  if (drive_path::isInside(root, target) || drive_path::isInside(target, root))
+    throw Exception(QStringLiteral("The target folder and the drive folder overlap: ") + target);
+  co_await device_tree::copyTree(root, target);
+}
+
+// ---- Single files ---------------------------------------------------------------------
+
+QCoro::Task<void> DeviceDriveBackend::storeUpload(QString folder, QString name, QString localPath) {
+  drive_path::checkedName(name);
+  // A full path (an offline page's folder) is used as it is.
+  const QString directory = drive_path::isAbsolute(folder) ? folder : devicePath(folder);
+  device_tree::ensureDir(directory);
+  co_await device_tree::copyFileAsync(localPath, directory + QLatin1Char('/') + name);
+}
+
+QCoro::Task<std::optional<QString>> DeviceDriveBackend::uploadImage(QString destination,
+                                                                    QString localPath) {
+  const QString full = resolveFilePath(destination);
+  device_tree::ensureDir(QFileInfo(full).path());
+  if (!QFileInfo(localPath).isFile()) {
+    log(QStringLiteral("Image file not found: ") + localPath);
+    co_return std::nullopt;
+  }
+  co_await device_tree::copyFileAsync(localPath, full);
+  log(QStringLiteral("✅ Image saved to device: ") + full);
+  co_return QStringLiteral("file://") + full;
+}
+
+QCoro::Task<void> DeviceDriveBackend::writeText(QString path, QString text) {
+  const QString full = resolveFilePath(path);
+  device_tree::ensureDir(QFileInfo(full).path());
+  QSaveFile file(full);
+  const QByteArray bytes = text.toUtf8();
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    throw Exception(QStringLiteral("Cannot write %1: %2").arg(full, file.errorString()));
+  co_return;
+}
+
+QCoro::Task<std::optional<QString>> DeviceDriveBackend::readText(QString path) {
+  const QString full = resolveFilePath(path);
+  QFile file(full);
+  if (!QFileInfo(full).isFile()) co_return std::nullopt;
+  if (!file.open(QIODevice::ReadOnly))
+    throw Exception(QStringLiteral("Cannot read %1: %2").arg(full, file.errorString()));
+  co_return QString::fromUtf8(file.readAll());
+}
+
+}  // namespace vexo

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+#include "model/storage_folder.h"
+#include "model/storage_item.h"
+
+namespace vexo {
+
+// Where the drive's operations land: one implementation per storage (the
+// cloud, a folder tree on this computer). Paths are drive paths that the
+// caller has already checked; every operation throws vexo::Exception (or a
+// subclass) on failure unless it says otherwise.
+class DriveBackend {
+ public:
+  virtual ~DriveBackend() = default;
+
+  // ---- Record folders ------------------------------------------------------
+  // Makes the record folder with its marker.
+  virtual QCoro::Task<void> createRecordFolder(QString path) = 0;
+  // Marks the record folder as changed (the device also records the name,
+  // the disease and the time in its description).
+  virtual QCoro::Task<void> updateRecordFolder(QString folder, QString name, QString disease,
+                                               QString now) = 0;
+  // A record folder under a new path; with `moveContents` what it holds
+  // goes along. Refuses a new path that is another existing folder.
+  virtual QCoro::Task<void> renameRecordFolder(QString oldPath, QString newPath,
+                                               bool moveContents) = 0;
+
+  // ---- Sub-folders and files -----------------------------------------------
+  virtual QCoro::Task<void> createFolder(QString path, QDateTime date, QString color) = 0;
+  // The folder described again; under `newPath` (with everything in it)
+  // when that differs from `oldPath`.
+  virtual QCoro::Task<void> updateFolder(QString oldPath, QString newPath, QDateTime date,
+                                         QString color) = 0;
+  // Deletes the folder tree at `path`; `what` names it in the log.
+  virtual QCoro::Task<void> deleteTree(QString path, QString what) = 0;
+  virtual QCoro::Task<void> deleteFile(QString path) = 0;
+  // Refuses a new path taken by another file.
+  virtual QCoro::Task<void> renameFile(QString path, QString newPath) = 0;
+  // A local file holding the file's bytes to save elsewhere (the cloud
+  // downloads it into `scratchDir`).
+  virtual QCoro::Task<QString> fileForSaving(QString path, QString scratchDir) = 0;
+
+  // ---- Listings --------------------------------------------------------------
+  virtual QCoro::Task<QList<StorageFolder>> listFolders(QString path) = 0;
+  // The files of a folder with their metadata, markers left out.
+  virtual QCoro::Task<StorageItemList> listFiles(QString path) = 0;
+  // The older listing: markers, descriptions and the notes beside an audio
+  // file left out; the device sorts newest first, the cloud keeps its order
+  // and has no metadata yet.
+  virtual QCoro::Task<StorageItemList> listFilesOlder(QString path) = 0;
+
+  // ---- Single files ------------------------------------------------------------
+  // Stores an image at `destination`; its address, or none when the local
+  // file is missing.
+  virtual QCoro::Task<std::optional<QString>> uploadImage(QString destination,
+                                                          QString localPath) = 0;
+  virtual QCoro::Task<void> writeText(QString path, QString text) = 0;
+  // None when the file is missing or, in the cloud, cannot be read as text.
+  virtual QCoro::Task<std::optional<QString>> readText(QString path) = 0;
+};
+
+// Names that the older file listing hides: markers, folder descriptions and
+// the transcript and summary files beside an audio note.
+inline bool hiddenInOlderListing(const QString& name) {
+  return name == QLatin1String(".keep") || name == QLatin1String(".meta.json") ||
+         name.endsWith(QLatin1String(".transcript.txt")) ||
+         name.endsWith(QLatin1String(".summary.md"));
+}
+
+}  // namespace vexo
