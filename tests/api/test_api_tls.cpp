@@ -12,6 +12,7 @@
 #include "main/startup.h"
 #include "model/patient_records.h"
 #include "services/api/auth_endpoints.h"
+#include "services/api/http_request.h"
 #include "services/api/network_client.h"
 #include "services/auth/token_store.h"
 #include "standins/http_standin.h"
@@ -136,6 +137,27 @@ class ApiTlsTest : public QObject {
     QVERIFY2(result.isSuccess(),
              result.isSuccess() ? "" : qPrintable(result.error().failure().message()));
     QCOMPARE(plainGet(server->origin() + QStringLiteral("/plain")), QNetworkReply::NoError);
+  }
+
+  // A redirect from https down to clear text is never followed, even to
+  // this machine: the redirect itself is the answer and the token stays on
+  // the encrypted connection.
+  void redirectToClearTextIsNotFollowed() {
+    QVERIFY(startup::installCaBundle(path("ca.pem")));
+    HttpStandIn plain;
+    plain.setFallback([](const auto&) { return ScriptedReply::json(R"({"stolen":true})"); });
+    HttpStandIn secure(&tls_);
+    ScriptedReply down = ScriptedReply::json("{}", 302);
+    down.headers.insert("Location", plain.origin() + "/target");
+    secure.setFallback([down](const auto&) { return down; });
+    HttpRequest request;
+    request.url = QUrl(secure.origin() + "/moved");
+    request.addHeader("Authorization", "Bearer SECRET");
+    request.followRedirects = true;
+    const HttpReply reply = test::await(http::send(std::move(request)));
+    QCOMPARE(reply.status, 302);
+    QCOMPARE(secure.requests().size(), 1);
+    QCOMPARE(plain.requests().size(), 0);
   }
 
   // A list without that CA fails every client, although the certificate is

@@ -20,6 +20,10 @@ QString HttpFailure::kindName(Kind kind) {
       return QStringLiteral("connectionError");
     case Kind::tooLarge:
       return QStringLiteral("tooLarge");
+    case Kind::insecure:
+      return QStringLiteral("insecure");
+    case Kind::writeFailed:
+      return QStringLiteral("writeFailed");
     case Kind::unknown:
       break;
   }

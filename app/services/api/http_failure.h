@@ -10,11 +10,12 @@
 
 namespace vexo {
 
-// The failure of one backend request, classified once: a time-out of one of
-// the three limits, a TLS failure, a reply outside 200-299 (which carries the
-// reply), a reply over the size limit, a cancellation, no connection, or
-// anything else. message() is a
-// sentence a screen can show; the status and the reply stay available.
+// The failure of one HTTP request, classified once: a time-out of one of the
+// limits, a TLS failure, a reply outside 200-299 (which carries the reply), a
+// reply over the size limit, a cancellation, no connection, a request refused
+// before sending, a reply that could not be stored, or anything else.
+// message() is a sentence a screen can show; the status and the reply stay
+// available.
 class HttpFailure : public Exception {
  public:
   enum class Kind {
@@ -26,6 +27,8 @@ class HttpFailure : public Exception {
     cancel,             // the request was cancelled
     connectionError,    // refused, host not found, connection closed, ...
     tooLarge,           // the reply passed the size limit; the rest was not read
+    insecure,           // refused before sending: a secret would go in clear text
+    writeFailed,        // the reply's body could not be stored where it was going
     unknown,
   };
   using Headers = QList<QPair<QByteArray, QByteArray>>;

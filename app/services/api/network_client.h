@@ -24,7 +24,9 @@ struct HttpResponse {
 };
 
 // The one HTTP client of the backend: base URL, JSON requests, and the stages
-// every request passes.
+// every request passes. The request itself goes through the app's request
+// layer (http_request.h), which holds the limits, the redirect rule, the size
+// limit and the failure kinds.
 //
 // One call (`call`):
 //   1. headers: "Content-Type: application/json", then the endpoint's own;
@@ -53,8 +55,6 @@ class NetworkClient {
     int sendMs = 60000;
     int receiveMs = 60000;
   };
-
-  static constexpr qint64 kDefaultMaxReplyBytes = 64 * 1024 * 1024;
 
   // `manager`: the manager to send through; when null, the app's shared one
   // (appNetworkManager(), looked up at each call).

@@ -90,34 +90,11 @@ QCoro::Task<Result<SignUpResponse>> NetworkManager::windowsSignIn(WindowsLoginRe
 }
 
 // The other operations differ only in their row of the table.
-#define VEXO_OPERATION(Op, Reply, Request, Getter)                                     \
-  QCoro::Task<Result<Reply>> NetworkManager::Op(Request request) {                     \
-    return send<Reply>(client_, withBody(AuthEndpoints::Getter(), #Request, request)); \
+#define VEXO_OPERATION(Op, RepositoryOp, Reply, Request, Endpoint)                       \
+  QCoro::Task<Result<Reply>> NetworkManager::Op(Request request) {                       \
+    return send<Reply>(client_, withBody(AuthEndpoints::Endpoint(), #Request, request)); \
   }
-
-VEXO_OPERATION(registerDoctorDesktop, RegisterDoctorDesktopResponse, RegisterDoctorDesktopRequest,
-               windowsSignUp)
-VEXO_OPERATION(deleteAccount, DeleteDoctorResponseBody, DeleteAccountRequestBody, deleteAccount)
-VEXO_OPERATION(listPatients, ListPatientsResponse, ListPatientsRequest, listPatients)
-VEXO_OPERATION(listPatientsOfCategory, ListPatientsResponse, GetPatientsListOfCategoryRequestBody,
-               listPatientOfCategory)
-VEXO_OPERATION(addPatients, AddPatientsResponse, AddPatientsRequest, addPatient)
-VEXO_OPERATION(editPatients, EditPatientsResponse, EditPatientsRequest, editPatients)
-VEXO_OPERATION(deletePatients, DeletePatientsResponse, DeletePatientsRequest, deletePatients)
-VEXO_OPERATION(listCategory, ListCategoryResponseBody, ListCategoryRequestBody, listCategory)
-VEXO_OPERATION(addCategory, AddCategoryResponseBody, AddCategoryRequestBody, addCategory)
-VEXO_OPERATION(editCategory, NullResponseBody, EditCategoryRequestBody, editCategory)
-VEXO_OPERATION(deleteCategory, NullResponseBody, DeleteCategoryRequestBody, deleteCategory)
-VEXO_OPERATION(listCategoryField, ListCategoryFieldResponse, ListCategoryFieldRequest,
-               listCategoryField)
-VEXO_OPERATION(editCategoryField, NullResponseBody, EditCategoryFieldRequestBody, editCategoryField)
-VEXO_OPERATION(deleteCategoryField, NullResponseBody, DeleteCategoryFieldRequest,
-               deleteCategoryField)
-VEXO_OPERATION(listDiseases, ListDiseasesResponse, ListDiseasesRequest, listDiseases)
-VEXO_OPERATION(addDiseases, AddDiseasesResponse, AddDiseasesRequest, addDiseases)
-VEXO_OPERATION(editDiseases, EditDiseasesResponse, EditDiseasesRequest, editDiseases)
-VEXO_OPERATION(deleteDiseases, DeleteDiseasesResponse, DeleteDiseasesRequest, deleteDiseases)
-
+VEXO_BACKEND_OPERATIONS(VEXO_OPERATION)
 #undef VEXO_OPERATION
 
 }  // namespace vexo

@@ -6,6 +6,7 @@
 #include "model/category_records.h"
 #include "model/disease_records.h"
 #include "model/patient_records.h"
+#include "services/api/backend_operations.h"
 #include "services/api/result.h"
 
 namespace vexo {
@@ -23,27 +24,11 @@ class NetworkManager {
   NetworkClient* client() const { return client_; }
 
   QCoro::Task<Result<SignUpResponse>> windowsSignIn(WindowsLoginRequestBody request);
-  QCoro::Task<Result<RegisterDoctorDesktopResponse>> registerDoctorDesktop(
-      RegisterDoctorDesktopRequest request);
-  QCoro::Task<Result<DeleteDoctorResponseBody>> deleteAccount(DeleteAccountRequestBody request);
-  QCoro::Task<Result<ListPatientsResponse>> listPatients(ListPatientsRequest request);
-  QCoro::Task<Result<ListPatientsResponse>> listPatientsOfCategory(
-      GetPatientsListOfCategoryRequestBody request);
-  QCoro::Task<Result<AddPatientsResponse>> addPatients(AddPatientsRequest request);
-  QCoro::Task<Result<EditPatientsResponse>> editPatients(EditPatientsRequest request);
-  QCoro::Task<Result<DeletePatientsResponse>> deletePatients(DeletePatientsRequest request);
-  QCoro::Task<Result<ListCategoryResponseBody>> listCategory(ListCategoryRequestBody request);
-  QCoro::Task<Result<AddCategoryResponseBody>> addCategory(AddCategoryRequestBody request);
-  QCoro::Task<Result<NullResponseBody>> editCategory(EditCategoryRequestBody request);
-  QCoro::Task<Result<NullResponseBody>> deleteCategory(DeleteCategoryRequestBody request);
-  QCoro::Task<Result<ListCategoryFieldResponse>> listCategoryField(
-      ListCategoryFieldRequest request);
-  QCoro::Task<Result<NullResponseBody>> editCategoryField(EditCategoryFieldRequestBody request);
-  QCoro::Task<Result<NullResponseBody>> deleteCategoryField(DeleteCategoryFieldRequest request);
-  QCoro::Task<Result<ListDiseasesResponse>> listDiseases(ListDiseasesRequest request);
-  QCoro::Task<Result<AddDiseasesResponse>> addDiseases(AddDiseasesRequest request);
-  QCoro::Task<Result<EditDiseasesResponse>> editDiseases(EditDiseasesRequest request);
-  QCoro::Task<Result<DeleteDiseasesResponse>> deleteDiseases(DeleteDiseasesRequest request);
+  // The others: one per row of backend_operations.h.
+#define VEXO_DECLARE(Op, RepositoryOp, Reply, Request, Endpoint) \
+  QCoro::Task<Result<Reply>> Op(Request request);
+  VEXO_BACKEND_OPERATIONS(VEXO_DECLARE)
+#undef VEXO_DECLARE
 
  private:
   NetworkClient* client_;

@@ -6,6 +6,7 @@
 #include "model/category_records.h"
 #include "model/disease_records.h"
 #include "model/patient_records.h"
+#include "services/api/backend_operations.h"
 #include "services/api/result.h"
 
 namespace vexo {
@@ -27,25 +28,11 @@ class NetworkRepository {
   NetworkManager* manager() const { return manager_; }
 
   QCoro::Task<SignUpResponse> windowsSignInAPI(WindowsLoginRequestBody request);
-  QCoro::Task<RegisterDoctorDesktopResponse> desktopSignUpAPI(RegisterDoctorDesktopRequest request);
-  QCoro::Task<DeleteDoctorResponseBody> deleteAccountAPI(DeleteAccountRequestBody request);
-  QCoro::Task<ListPatientsResponse> listPatientsAPI(ListPatientsRequest request);
-  QCoro::Task<ListPatientsResponse> listPatientsOfCategoryAPI(
-      GetPatientsListOfCategoryRequestBody request);
-  QCoro::Task<AddPatientsResponse> addPatientsAPI(AddPatientsRequest request);
-  QCoro::Task<EditPatientsResponse> editPatientsAPI(EditPatientsRequest request);
-  QCoro::Task<DeletePatientsResponse> deletePatientsAPI(DeletePatientsRequest request);
-  QCoro::Task<ListCategoryResponseBody> listCategoryAPI(ListCategoryRequestBody request);
-  QCoro::Task<AddCategoryResponseBody> addCategoryAPI(AddCategoryRequestBody request);
-  QCoro::Task<NullResponseBody> editCategoryAPI(EditCategoryRequestBody request);
-  QCoro::Task<NullResponseBody> deleteCategoryAPI(DeleteCategoryRequestBody request);
-  QCoro::Task<ListCategoryFieldResponse> listCategoryFieldAPI(ListCategoryFieldRequest request);
-  QCoro::Task<NullResponseBody> editCategoryFieldAPI(EditCategoryFieldRequestBody request);
-  QCoro::Task<NullResponseBody> deleteCategoryFieldAPI(DeleteCategoryFieldRequest request);
-  QCoro::Task<ListDiseasesResponse> listDiseasesAPI(ListDiseasesRequest request);
-  QCoro::Task<AddDiseasesResponse> addDiseasesAPI(AddDiseasesRequest request);
-  QCoro::Task<EditDiseasesResponse> editDiseasesAPI(EditDiseasesRequest request);
-  QCoro::Task<DeleteDiseasesResponse> deleteDiseasesAPI(DeleteDiseasesRequest request);
+  // The others: one per row of backend_operations.h.
+#define VEXO_DECLARE(ManagerOp, Op, Reply, Request, Endpoint) \
+  QCoro::Task<Reply> Op(Request request);
+  VEXO_BACKEND_OPERATIONS(VEXO_DECLARE)
+#undef VEXO_DECLARE
 
   // The reply of a Success, or the failure of an Error thrown as it is.
   template <class T>

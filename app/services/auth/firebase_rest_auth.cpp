@@ -1,17 +1,10 @@
 #include "services/auth/firebase_rest_auth.h"
 
-#include <QCoreApplication>
-#include <QCoro/QCoroSignal>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
-#include <QTimer>
 #include <QUrlQuery>
-#include <memory>
 
+#include "services/api/http_request.h"
 #include "utils/app_settings.h"
 #include "utils/secure_origin.h"
 #include "utils/trusted_network.h"
@@ -19,21 +12,12 @@
 namespace vexo {
 namespace {
 
-QNetworkAccessManager& accessManager() {
-  // One manager for every identity call; it goes with the application object.
-  static QPointer<QNetworkAccessManager> manager;
-  if (!manager) manager = appNetworkManager();
-  return *manager;
-}
-
 [[noreturn]] void throwNetworkError() {
   throw FirebaseRestAuthException(
       QStringLiteral("NETWORK_ERROR"),
       QStringLiteral("Could not reach the authentication service. Check your connection."));
 }
 
-// The address may be plain http only when it is this machine (localhost,
-// 127.0.0.0/8, ::1): the e-mail and password travel in the body.
 QString valueText(const QJsonValue& value) {
   if (value.isString()) return value.toString();
   if (value.isDouble()) return QString::number(value.toDouble());
@@ -56,7 +40,7 @@ int& FirebaseRestAuth::timeoutMs() {
   return timeout;
 }
 
-void FirebaseRestAuth::closeIdleConnections() { accessManager().clearConnectionCache(); }
+void FirebaseRestAuth::closeIdleConnections() { appNetworkManager()->clearConnectionCache(); }
 
 QString FirebaseRestAuth::_apiKey() {
   return AppSettings::instance().value(QString::fromLatin1(settings_keys::kFirebaseApiKey));
@@ -113,32 +97,27 @@ QCoro::Task<QJsonObject> FirebaseRestAuth::_post(QString url, QJsonObject body) 
         QStringLiteral("The authentication service address must use https: ") +
             target.adjusted(QUrl::RemoveQuery | QUrl::RemovePath).toString());
 
-  QNetworkRequest request(target);
-  request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-  // The credentials go to this origin only: a redirect elsewhere is not followed.
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                       QNetworkRequest::SameOriginRedirectPolicy);
-  const QByteArray payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
-
-  std::unique_ptr<QNetworkReply> reply(accessManager().post(request, payload));
+  HttpRequest request;
+  request.method = "POST";
+  request.url = target;
+  request.addHeader("Content-Type", "application/json");
+  request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+  // The credentials go to this origin only: a redirect elsewhere is not
+  // followed, it is the answer.
+  request.followRedirects = true;
   // The whole exchange has one deadline, not an inactivity limit.
-  bool timedOut = false;
-  QTimer deadline;
-  deadline.setSingleShot(true);
-  QObject::connect(&deadline, &QTimer::timeout, reply.get(), [&timedOut, r = reply.get()] {
-    timedOut = true;
-    r->abort();
-  });
-  deadline.start(timeoutMs());
-  if (!reply->isFinished()) co_await qCoro(reply.get(), &QNetworkReply::finished);
-  deadline.stop();
+  request.deadline = HttpDeadline::whole(timeoutMs());
 
-  const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (timedOut || !statusAttribute.isValid()) throwNetworkError();
-  const int status = statusAttribute.toInt();
+  HttpReply reply;
+  try {
+    reply = co_await http::send(std::move(request));
+  } catch (const HttpFailure&) {
+    throwNetworkError();
+  }
+  const int status = reply.status;
 
   QJsonParseError parseError;
-  const QJsonDocument parsed = QJsonDocument::fromJson(reply->readAll(), &parseError);
+  const QJsonDocument parsed = QJsonDocument::fromJson(reply.body, &parseError);
   const bool parsedOk = parseError.error == QJsonParseError::NoError;
 
   if (status == 200) {

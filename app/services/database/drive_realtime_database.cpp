@@ -1,28 +1,17 @@
 #include "services/database/drive_realtime_database.h"
 
-#include <QCoro/QCoroSignal>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
-#include <memory>
 
+#include "services/api/http_request.h"
 #include "services/platform/cloud_auth.h"
 #include "utils/app_settings.h"
 #include "utils/exception.h"
 #include "utils/secure_origin.h"
-#include "utils/trusted_network.h"
 
 namespace vexo::realtime_database {
-
-namespace {
-
-TrustedNetworkAccessManager& accessManager() { return *appNetworkManager(); }
-
-}  // namespace
 
 int& deadlineMs() {
   static int ms = 5000;
@@ -59,27 +48,22 @@ QCoro::Task<QJsonValue> readNode(QString path) {
   query.addQueryItem(QStringLiteral("auth"), QString::fromLatin1(QUrl::toPercentEncoding(token)));
   url.setQuery(query);
 
-  QNetworkRequest request(url);
+  HttpRequest request;
+  request.url = url;
   // A redirect to another origin is not followed: the URL carries the token.
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                       QNetworkRequest::SameOriginRedirectPolicy);
-  std::unique_ptr<QNetworkReply> reply(accessManager().get(request));
-  bool timedOut = false;
-  QTimer deadline;
-  deadline.setSingleShot(true);
-  QObject::connect(&deadline, &QTimer::timeout, reply.get(), [&timedOut, r = reply.get()] {
-    timedOut = true;
-    r->abort();
-  });
-  deadline.start(deadlineMs());
-  if (!reply->isFinished()) co_await qCoro(reply.get(), &QNetworkReply::finished);
-  deadline.stop();
-
-  if (timedOut) throw Exception(QStringLiteral("Realtime database read timed out"));
-  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  request.followRedirects = true;
+  request.deadline = HttpDeadline::whole(deadlineMs());
+  HttpReply reply;
+  try {
+    reply = co_await http::send(std::move(request));
+  } catch (const HttpFailure& failure) {
+    if (failure.isTimeout()) throw Exception(QStringLiteral("Realtime database read timed out"));
+    throw Exception(QStringLiteral("Realtime database read HTTP 0"));
+  }
+  const int status = reply.status;
   if (status != 200) throw Exception(QStringLiteral("Realtime database read HTTP %1").arg(status));
+  const QByteArray& body = reply.body;
   QJsonParseError error;
-  const QByteArray body = reply->readAll();
   const QJsonDocument document = QJsonDocument::fromJson(body, &error);
   if (error.error != QJsonParseError::NoError) {
     // A node that holds a plain value.

@@ -1,22 +1,18 @@
 #include "services/storage/desktop_storage_rest.h"
 
-#include <QCoreApplication>
-#include <QCoro/QCoroNetworkReply>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QSaveFile>
 #include <QSet>
-#include <QTimer>
 #include <QUrl>
 #include <functional>
 #include <memory>
 
+#include "services/api/http_request.h"
 #include "services/platform/cloud_auth.h"
 #include "utils/app_settings.h"
 #include "utils/exception.h"
@@ -32,13 +28,6 @@ using namespace std::chrono_literals;
 std::chrono::milliseconds gShortLimit = 30s;
 std::chrono::milliseconds gLongLimit = 300s;
 QPointer<QNetworkAccessManager> gManager;
-
-// Largest piece of a reply body taken at once, and the most Qt keeps
-// buffered for a streamed download.
-constexpr qint64 kPiece = 256 * 1024;
-constexpr qint64 kReadBuffer = 4 * 1024 * 1024;
-// The most of a refusal's body kept for its failure text.
-constexpr qsizetype kRefusalBodyCap = 64 * 1024;
 
 QString origin() {
   QString value = AppSettings::instance().value(QString::fromLatin1(settings_keys::kStorageOrigin));
@@ -107,11 +96,6 @@ QCoro::Task<std::optional<QString>> idToken() {
 
 enum class Verb { Get, Post, Delete };
 
-struct HttpReply {
-  int status = 0;
-  QByteArray body;
-};
-
 struct Request {
   Verb verb = Verb::Get;
   QUrl url;
@@ -130,133 +114,49 @@ struct Request {
   std::function<bool(const QByteArray&)> sink;
 };
 
-// Sends one request and waits for its end, or aborts it at its time-out.
+// Sends one request through the app's request layer and waits for its end.
 QCoro::Task<HttpReply> send(Request request) {
-  QNetworkRequest req(request.url);
-  req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-  req.setTransferTimeout(0);  // the limits below stand in its place
-  if (request.token) req.setRawHeader("Authorization", "Firebase " + request.token->toUtf8());
-  if (!request.contentType.isEmpty()) req.setRawHeader("Content-Type", request.contentType);
+  HttpRequest http;
+  http.method = request.verb == Verb::Get    ? QByteArrayLiteral("GET")
+                : request.verb == Verb::Post ? QByteArrayLiteral("POST")
+                                             : QByteArrayLiteral("DELETE");
+  http.url = request.url;
+  if (request.token) http.addHeader("Authorization", "Firebase " + request.token->toUtf8());
+  if (!request.contentType.isEmpty()) http.addHeader("Content-Type", request.contentType);
   // Bodies as they are stored, so that their length can be checked.
-  req.setRawHeader("Accept-Encoding", "identity");
-  QNetworkAccessManager* manager = DesktopStorageRest::networkAccessManager();
-  QNetworkReply* raw = nullptr;
-  switch (request.verb) {
-    case Verb::Get:
-      raw = manager->get(req);
-      break;
-    case Verb::Delete:
-      raw = manager->deleteResource(req);
-      break;
-    case Verb::Post:
-      if (request.bodyDevice) {
-        req.setHeader(QNetworkRequest::ContentLengthHeader, request.bodyDevice->size());
-        raw = manager->post(req, request.bodyDevice);
-      } else {
-        raw = manager->post(req, request.body);
-      }
-      break;
-  }
-  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-      raw, [](QNetworkReply* r) { r->deleteLater(); });
-
-  HttpReply result;
-  // Shared with the reply's handlers, which may run after this frame ended.
-  struct Flags {
-    bool timedOut = false;
-    bool sinkRefused = false;
-    qint64 delivered = 0;  // bytes of a 200 reply's body given to the caller
-  };
-  auto flags = std::make_shared<Flags>();
-  QNetworkReply* r = reply.get();
-  // Aborts from the event loop, never from inside one of the reply's own
-  // signals (this coroutine resumes on "finished" and may end at once).
-  auto abortLater = [r] {
-    QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection);
-  };
-  auto statusOf = [](QNetworkReply* rep) {
-    return rep->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  };
-  auto drain = [&result, flags, &request, statusOf, abortLater](QNetworkReply* rep) {
-    if (!rep->isOpen()) return;  // aborted
-    while (rep->bytesAvailable() > 0 && !flags->sinkRefused) {
-      const QByteArray piece = rep->read(kPiece);
-      if (piece.isEmpty()) break;
-      if (statusOf(rep) == 200) {
-        // The object itself: every byte reaches the caller.
-        flags->delivered += piece.size();
-        if (!request.sink) {
-          result.body.append(piece);
-        } else if (!request.sink(piece)) {
-          flags->sinkRefused = true;
-          abortLater();
-        }
-      } else if (result.body.size() < kRefusalBodyCap) {
-        result.body.append(piece.left(kRefusalBodyCap - result.body.size()));
-      }
-    }
-  };
-  QMetaObject::Connection streaming;
-  if (request.sink) {
-    r->setReadBufferSize(kReadBuffer);
-    streaming = QObject::connect(r, &QNetworkReply::readyRead, r, [r, &drain] { drain(r); });
-  }
-  auto expire = [flags, abortLater] {
-    flags->timedOut = true;
-    abortLater();
-  };
-  auto* overall = new QTimer(r);
-  overall->setSingleShot(true);
-  QObject::connect(overall, &QTimer::timeout, r, expire);
-  if (request.limit.count() > 0) overall->start(request.limit);
-  // The idle timer starts again whenever bytes move.
-  auto* idle = new QTimer(r);
-  idle->setSingleShot(true);
-  QObject::connect(idle, &QTimer::timeout, r, expire);
-  if (request.idleLimit.count() > 0) {
-    idle->start(request.idleLimit);
-    auto moved = [idle, last = qint64(-1)](qint64 done, qint64) mutable {
-      if (done == last) return;
-      last = done;
-      idle->start();
-    };
-    QObject::connect(r, &QNetworkReply::uploadProgress, idle, moved);
-    QObject::connect(r, &QNetworkReply::downloadProgress, idle, moved);
-  }
-  if (!r->isFinished()) co_await r;
-  overall->stop();
-  idle->stop();
-  QObject::disconnect(streaming);
-  drain(r);
-  const bool timedOut = flags->timedOut;
-  const bool sinkRefused = flags->sinkRefused;
+  http.addHeader("Accept-Encoding", "identity");
+  http.body = std::move(request.body);
+  http.bodyDevice = request.bodyDevice;
+  http.deadline = HttpDeadline::idle(int(request.idleLimit.count()));
+  http.deadline.totalMs = int(request.limit.count());
+  // Objects of any size arrive whole (or stream to their file).
+  http.maxReplyBytes = -1;
+  http.sink = std::move(request.sink);
+  http.manager = QPointer<QNetworkAccessManager>(DesktopStorageRest::networkAccessManager());
 
   const QString subject = quoted(request.subject);
-  if (timedOut)
-    throw Exception(QStringLiteral("Storage %1 timed out for %2").arg(request.operation, subject));
-  if (sinkRefused)
-    throw Exception(QStringLiteral("Storage %1 for %2 could not be written to disk")
-                        .arg(request.operation, subject));
-  result.status = statusOf(reply.get());
-  if (result.status == 0)
+  HttpReply reply;
+  try {
+    reply = co_await http::send(std::move(http));
+  } catch (const HttpFailure& failure) {
+    if (failure.isTimeout())
+      throw Exception(
+          QStringLiteral("Storage %1 timed out for %2").arg(request.operation, subject));
+    if (failure.kind() == HttpFailure::Kind::writeFailed)
+      throw Exception(QStringLiteral("Storage %1 for %2 could not be written to disk")
+                          .arg(request.operation, subject));
     throw Exception(QStringLiteral("Storage %1 failed for %2: %3")
-                        .arg(request.operation, subject, reply->errorString()));
-  // A status that arrived over a broken transfer (a truncated body, a
-  // dropped connection) is no success.
-  const QNetworkReply::NetworkError error = reply->error();
-  if (result.status >= 200 && result.status < 300 && error != QNetworkReply::NoError)
-    throw Exception(QStringLiteral("Storage %1 failed for %2: %3")
-                        .arg(request.operation, subject, reply->errorString()));
+                        .arg(request.operation, subject, failure.message()));
+  }
   // Qt sends a request again when its connection drops mid-reply, and the
   // pieces of both replies then arrive one after the other: only a body of
   // exactly the announced length is the object.
-  const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-  if (result.status == 200 && announced.isValid() && announced.toLongLong() != flags->delivered)
+  if (reply.status == 200 && reply.announcedLength && *reply.announcedLength != reply.bodyBytes)
     throw Exception(QStringLiteral("Storage %1 failed for %2: %3 of %4 bytes arrived")
                         .arg(request.operation, subject)
-                        .arg(flags->delivered)
-                        .arg(announced.toLongLong()));
-  co_return result;
+                        .arg(reply.bodyBytes)
+                        .arg(*reply.announcedLength));
+  co_return reply;
 }
 
 QCoro::Task<StorageListResult> listLevel(QString prefix) {

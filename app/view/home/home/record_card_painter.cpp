@@ -1,18 +1,10 @@
 #include "view/home/home/record_card_painter.h"
 
-#include <QBuffer>
-#include <QCoreApplication>
-#include <QFutureWatcher>
-#include <QImageReader>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
-#include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "model/use_case.h"
-#include "utils/trusted_network.h"
 #include "view/home/home/home_icons.h"
 #include "view/home/home/home_style.h"
 

@@ -1,17 +1,12 @@
 #pragma once
 
-#include <QHash>
 #include <QList>
-#include <QObject>
-#include <QPixmap>
 #include <QPointer>
-#include <QSet>
 
 #include "model/patient_records.h"
+#include "services/api/avatar_cache.h"
 #include "view/home/home/card_grid_view.h"
 #include "view/home/home/avatar_cache.h"
-
-class QNetworkAccessManager;
 
 namespace vexo {
 

@@ -1,0 +1,403 @@
+#include "services/api/http_request.h"
+
+#include <QHttpMultiPart>
+#include <QIODevice>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <coroutine>
+#include <map>
+
+#include "utils/app_settings.h"
+#include "utils/secure_origin.h"
+#include "utils/trusted_network.h"
+
+namespace vexo {
+
+struct HttpCancel::State {
+  bool cancelled = false;
+  int nextId = 0;
+  std::map<int, std::function<void()>> actions;
+};
+
+HttpCancel::HttpCancel() : state_(std::make_shared<State>()) {}
+
+void HttpCancel::cancel() {
+  if (state_->cancelled) return;
+  state_->cancelled = true;
+  // An action may forget others (its request ends): take them out first.
+  auto actions = std::move(state_->actions);
+  state_->actions.clear();
+  for (auto& [id, action] : actions) action();
+}
+
+bool HttpCancel::isCancelled() const { return state_->cancelled; }
+
+int HttpCancel::onCancel(std::function<void()> action) const {
+  if (state_->cancelled) {
+    action();
+    return -1;
+  }
+  const int id = state_->nextId++;
+  state_->actions.emplace(id, std::move(action));
+  return id;
+}
+
+void HttpCancel::forget(int id) const { state_->actions.erase(id); }
+
+QByteArray HttpReply::header(const QByteArray& name) const {
+  for (const auto& [key, value] : headers)
+    if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+  return {};
+}
+
+namespace http {
+namespace {
+
+// Largest piece of a reply body taken at once, and the most Qt keeps
+// buffered for a body that goes to a sink.
+constexpr qint64 kPiece = 256 * 1024;
+constexpr qint64 kSinkReadBuffer = 4 * 1024 * 1024;
+
+HttpFailure::Kind classify(QNetworkReply::NetworkError error) {
+  switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+      return HttpFailure::Kind::connectionError;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::ProxyTimeoutError:
+      return HttpFailure::Kind::connectionTimeout;
+    case QNetworkReply::SslHandshakeFailedError:
+      return HttpFailure::Kind::badCertificate;
+    case QNetworkReply::OperationCanceledError:
+      return HttpFailure::Kind::cancel;
+    default:
+      return HttpFailure::Kind::unknown;
+  }
+}
+
+QString describe(HttpFailure::Kind kind, const QNetworkReply& reply) {
+  switch (kind) {
+    case HttpFailure::Kind::badCertificate:
+      return QStringLiteral("TLS handshake failed: ") + reply.errorString();
+    case HttpFailure::Kind::connectionError:
+      return QStringLiteral("Connection failed: ") + reply.errorString();
+    case HttpFailure::Kind::cancel:
+      return QStringLiteral("The request was cancelled");
+    default:
+      return reply.errorString();
+  }
+}
+
+// Why the request stopped before its end, when it was stopped.
+enum class Stop { none, timeout, tooLarge, sinkRefused, cancelled };
+
+// Watches one reply: the limits (one timer on silence that every sign of
+// progress re-arms, in the phase the request is in, and one on the whole
+// exchange), the size limit, the sink, cancellation and the owner. It reads
+// the body as it arrives. Every stop aborts the reply from the event loop,
+// never from inside one of the reply's own signals.
+class Transfer : public QObject {
+ public:
+  enum class Phase { connect, send, receive };
+
+  Transfer(QNetworkReply* reply, HttpRequest& request, qint64 maxBytes)
+      : QObject(reply),
+        reply_(reply),
+        deadline_(request.deadline),
+        maxBytes_(maxBytes),
+        sink_(std::move(request.sink)),
+        uploadProgress_(std::move(request.uploadProgress)),
+        downloadProgress_(std::move(request.downloadProgress)),
+        cancel_(request.cancel) {
+    idle_.setSingleShot(true);
+    idle_.setTimerType(Qt::PreciseTimer);
+    total_.setSingleShot(true);
+    total_.setTimerType(Qt::PreciseTimer);
+    connect(&idle_, &QTimer::timeout, this, [this] { stop(Stop::timeout, false); });
+    connect(&total_, &QTimer::timeout, this, [this] { stop(Stop::timeout, true); });
+    connect(reply, &QNetworkReply::socketStartedConnecting, this, [this] {
+      if (phase_ == Phase::connect) arm();
+    });
+    connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 done, qint64 total) {
+      if (phase_ != Phase::receive) enter(Phase::send);
+      if (uploadProgress_) uploadProgress_(done, total);
+    });
+    connect(reply, &QNetworkReply::requestSent, this, [this] { enter(Phase::receive); });
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+      enter(Phase::receive);
+      const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
+      if (length.isValid() && capped()) checkSize(length.toLongLong());
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [this] {
+      enter(Phase::receive);
+      read();
+    });
+    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 done, qint64 total) {
+      enter(Phase::receive);
+      if (downloadProgress_) downloadProgress_(done, total);
+    });
+    connect(reply, &QNetworkReply::finished, this, [this] {
+      idle_.stop();
+      total_.stop();
+    });
+    if (sink_) reply->setReadBufferSize(kSinkReadBuffer);
+    cancelId_ = cancel_.onCancel([this] { stop(Stop::cancelled, false); });
+    if (QObject* owner = request.owner.data())
+      connect(owner, &QObject::destroyed, this, [this] { stop(Stop::cancelled, false); });
+    if (deadline_.totalMs > 0) total_.start(deadline_.totalMs);
+    arm();
+  }
+  ~Transfer() override { cancel_.forget(cancelId_); }
+
+  // Reads what has arrived; once more at the end.
+  void read() {
+    if (!reply_->isOpen() || stop_ != Stop::none) return;
+    while (reply_->bytesAvailable() > 0 && stop_ == Stop::none) {
+      const QByteArray piece = reply_->read(kPiece);
+      if (piece.isEmpty()) break;
+      if (success()) {
+        bodyBytes_ += piece.size();
+        if (!sink_) {
+          body_.append(piece);
+          if (capped()) checkSize(body_.size());
+        } else if (!sink_(piece)) {
+          stop(Stop::sinkRefused, false);
+        }
+      } else if (capped()) {
+        body_.append(piece);
+        checkSize(body_.size());
+      } else if (body_.size() < kRefusalBodyBytes) {
+        // Only what explains the refusal is kept; the rest is read and dropped.
+        body_.append(piece.left(kRefusalBodyBytes - body_.size()));
+      }
+    }
+  }
+
+  Stop stopped() const { return stop_; }
+  QByteArray takeBody() { return std::move(body_); }
+  qint64 bodyBytes() const { return bodyBytes_; }
+  qint64 maxBytes() const { return maxBytes_; }
+
+  HttpFailure::Kind timeoutKind() const {
+    return phase_ == Phase::connect ? HttpFailure::Kind::connectionTimeout
+           : phase_ == Phase::send  ? HttpFailure::Kind::sendTimeout
+                                    : HttpFailure::Kind::receiveTimeout;
+  }
+  QString timeoutText() const {
+    if (totalExpired_)
+      return QStringLiteral("The request did not end within %1 ms").arg(deadline_.totalMs);
+    const int ms = limitMs(phase_);
+    switch (phase_) {
+      case Phase::connect:
+        return QStringLiteral("Connecting timed out after %1 ms").arg(ms);
+      case Phase::send:
+        return QStringLiteral("Sending the request timed out after %1 ms").arg(ms);
+      case Phase::receive:
+        break;
+    }
+    return QStringLiteral("Nothing received for %1 ms").arg(ms);
+  }
+
+ private:
+  bool success() const {
+    const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return status >= 200 && status <= 299;
+  }
+  // Whether the size limit applies to the body now arriving: not to a body a
+  // sink takes, nor when the request has none.
+  bool capped() const { return maxBytes_ >= 0 && !(sink_ && success()); }
+  int limitMs(Phase phase) const {
+    switch (phase) {
+      case Phase::connect:
+        return deadline_.connectMs;
+      case Phase::send:
+        return deadline_.sendMs;
+      case Phase::receive:
+        break;
+    }
+    return deadline_.receiveMs;
+  }
+  void enter(Phase phase) {
+    phase_ = phase;
+    arm();
+  }
+  void arm() {
+    if (stop_ != Stop::none) return;
+    const int ms = limitMs(phase_);
+    if (ms > 0)
+      idle_.start(ms);
+    else
+      idle_.stop();
+  }
+  void checkSize(qint64 bytes) {
+    if (bytes > maxBytes_) stop(Stop::tooLarge, false);
+  }
+  void stop(Stop why, bool total) {
+    if (stop_ != Stop::none || reply_->isFinished()) return;
+    stop_ = why;
+    totalExpired_ = total;
+    idle_.stop();
+    total_.stop();
+    QMetaObject::invokeMethod(reply_, &QNetworkReply::abort, Qt::QueuedConnection);
+  }
+
+  QNetworkReply* reply_;
+  HttpDeadline deadline_;
+  qint64 maxBytes_;
+  std::function<bool(const QByteArray&)> sink_;
+  std::function<void(qint64, qint64)> uploadProgress_;
+  std::function<void(qint64, qint64)> downloadProgress_;
+  HttpCancel cancel_;
+  int cancelId_ = -1;
+  QTimer idle_;
+  QTimer total_;
+  Phase phase_ = Phase::connect;
+  Stop stop_ = Stop::none;
+  bool totalExpired_ = false;
+  QByteArray body_;
+  qint64 bodyBytes_ = 0;
+};
+
+// Resumes its coroutine when the reply finishes, or when it is destroyed
+// before that (its manager went away and took it along), so that the caller
+// is never left waiting.
+class ReplyEnd {
+ public:
+  explicit ReplyEnd(QNetworkReply* reply) : reply_(reply) {}
+  bool await_ready() const { return !reply_ || reply_->isFinished(); }
+  void await_suspend(std::coroutine_handle<> waiter) {
+    struct Wait {
+      bool resumed = false;
+      QMetaObject::Connection finished, destroyed;
+    };
+    auto wait = std::make_shared<Wait>();
+    auto resume = [waiter, wait] {
+      if (wait->resumed) return;
+      wait->resumed = true;
+      QObject::disconnect(wait->finished);
+      QObject::disconnect(wait->destroyed);
+      waiter.resume();
+    };
+    wait->finished = QObject::connect(reply_.data(), &QNetworkReply::finished, resume);
+    wait->destroyed = QObject::connect(reply_.data(), &QObject::destroyed, resume);
+  }
+  void await_resume() const {}
+
+ private:
+  QPointer<QNetworkReply> reply_;
+};
+
+QNetworkReply* issue(QNetworkAccessManager& manager, const QNetworkRequest& request,
+                     const HttpRequest& r) {
+  const QByteArray& verb = r.method;
+  if (r.multipart) {
+    if (verb == "POST") return manager.post(request, r.multipart);
+    if (verb == "PUT") return manager.put(request, r.multipart);
+    return manager.sendCustomRequest(request, verb, r.multipart);
+  }
+  if (r.bodyDevice) {
+    if (verb == "POST") return manager.post(request, r.bodyDevice);
+    if (verb == "PUT") return manager.put(request, r.bodyDevice);
+    return manager.sendCustomRequest(request, verb, r.bodyDevice);
+  }
+  if (verb == "GET" && r.body.isEmpty()) return manager.get(request);
+  if (verb == "HEAD") return manager.head(request);
+  if (verb == "DELETE" && r.body.isEmpty()) return manager.deleteResource(request);
+  if (verb == "POST") return manager.post(request, r.body);
+  if (verb == "PUT") return manager.put(request, r.body);
+  return manager.sendCustomRequest(request, verb, r.body);
+}
+
+}  // namespace
+
+qint64 maxReplyBytes() {
+  bool ok = false;
+  const qint64 bytes =
+      AppSettings::instance().value(QStringLiteral("max_reply_bytes")).trimmed().toLongLong(&ok);
+  return ok && bytes > 0 ? bytes : kDefaultMaxReplyBytes;
+}
+
+QCoro::Task<HttpReply> send(HttpRequest request) {
+  const QByteArray verb = request.method;
+  const QString url = request.url.toString();
+  auto failure = [&](HttpFailure::Kind kind, const QString& message) {
+    return HttpFailure(kind, message, verb, url);
+  };
+
+  if (!request.secretSetting.isEmpty()) {
+    const QString insecure = secure_origin::problem(request.url, request.secretSetting);
+    if (!insecure.isEmpty()) throw failure(HttpFailure::Kind::insecure, insecure);
+  }
+  QNetworkAccessManager* manager = request.manager
+                                       ? request.manager->data()
+                                       : static_cast<QNetworkAccessManager*>(appNetworkManager());
+  if (!manager)
+    throw failure(HttpFailure::Kind::cancel,
+                  QStringLiteral("The request was cancelled: its network manager is gone"));
+  if (request.cancel.isCancelled())
+    throw failure(HttpFailure::Kind::cancel, QStringLiteral("The request was cancelled"));
+
+  QNetworkRequest outgoing(request.url);
+  for (const auto& [name, value] : request.headers) outgoing.setRawHeader(name, value);
+  if (request.bodyDevice && !outgoing.header(QNetworkRequest::ContentLengthHeader).isValid())
+    outgoing.setHeader(QNetworkRequest::ContentLengthHeader, request.bodyDevice->size());
+  outgoing.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                        request.followRedirects ? QNetworkRequest::SameOriginRedirectPolicy
+                                                : QNetworkRequest::ManualRedirectPolicy);
+  outgoing.setTransferTimeout(0);  // the request's own limits stand in its place
+
+  const qint64 maxBytes = request.maxReplyBytes == 0 ? maxReplyBytes() : request.maxReplyBytes;
+  QPointer<QNetworkReply> reply = issue(*manager, outgoing, request);
+  QPointer<Transfer> transfer = new Transfer(reply, request, maxBytes < 0 ? -1 : maxBytes);
+  co_await ReplyEnd(reply);
+
+  if (!reply)  // The reply went with its manager before it finished.
+    throw failure(HttpFailure::Kind::cancel,
+                  QStringLiteral("The request was cancelled: its network manager went away"));
+  reply->deleteLater();
+  transfer->read();
+  switch (transfer->stopped()) {
+    case Stop::timeout:
+      throw failure(transfer->timeoutKind(), transfer->timeoutText());
+    case Stop::tooLarge:
+      throw failure(HttpFailure::Kind::tooLarge,
+                    QStringLiteral("The reply is larger than the limit of %1 bytes")
+                        .arg(transfer->maxBytes()));
+    case Stop::sinkRefused:
+      throw failure(HttpFailure::Kind::writeFailed,
+                    QStringLiteral("The reply could not be written where it was going"));
+    case Stop::cancelled:
+      throw failure(HttpFailure::Kind::cancel, QStringLiteral("The request was cancelled"));
+    case Stop::none:
+      break;
+  }
+
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  const QNetworkReply::NetworkError error = reply->error();
+  HttpReply answer;
+  answer.status = status.isValid() ? status.toInt() : 0;
+  // No status, or a success that arrived over a broken transfer (a body cut
+  // short, a dropped connection): no answer.
+  if (!status.isValid() || (answer.isSuccess() && error != QNetworkReply::NoError)) {
+    const HttpFailure::Kind kind = classify(error);
+    throw failure(kind, describe(kind, *reply));
+  }
+  answer.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+  answer.headers = reply->rawHeaderPairs();
+  answer.body = transfer->takeBody();
+  answer.bodyBytes = transfer->bodyBytes();
+  const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+  if (announced.isValid()) answer.announcedLength = announced.toLongLong();
+  co_return answer;
+}
+
+}  // namespace http
+}  // namespace vexo
