@@ -1,10 +1,7 @@
 #include "main/startup.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QFontDatabase>
-#include <QFuture>
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 #include <utility>
@@ -18,6 +15,7 @@
 #include "services/platform/sqlite_library.h"
 #include "utils/app_settings.h"
 #include "utils/assets.h"
+#include "utils/bundled_fonts.h"
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "utils/secure_origin.h"
@@ -26,15 +24,7 @@
 
 namespace vexo::startup {
 
-int loadBundledFonts(const QString& fontsDir) {
-  int loaded = 0;
-  const QDir dir(fontsDir);
-  for (const QString& name :
-       dir.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files)) {
-    if (QFontDatabase::addApplicationFont(dir.filePath(name)) >= 0) ++loaded;
-  }
-  return loaded;
-}
+int loadBundledFonts(const QString& fontsDir) { return bundled_fonts::registerAll(fontsDir); }
 
 bool installCaBundle(const QString& pemPath) { return tls::installCaBundle(pemPath); }
 
@@ -47,9 +37,9 @@ QCoro::Task<void> main() {
   // client run; building the client collects it.
   TokenStore::instance().prefetch();
   // 1-2. The toolkit is bound by the engine; fonts come from the bundle only
-  // (registered on a worker; the root waits for them before its first frame).
-  QFuture<int> fonts =
-      QtConcurrent::run(loadBundledFonts, assets::path(QStringLiteral("asstes/fonts")));
+  // (registered on a worker; the splash draws no text, so its first frame
+  // does not wait for them: the first screen with text does, see routes).
+  bundled_fonts::startRegistering(assets::path(QStringLiteral("asstes/fonts")));
   // 3. The trusted certificate list: read on a worker, in force before the
   // first request of any of the app's HTTP clients (TrustedNetworkAccessManager).
   tls::startCaBundleInstall(assets::path(QStringLiteral("asstes/certs/cacert.pem")));
@@ -90,7 +80,6 @@ QCoro::Task<void> main() {
   }
   NetworkManager* manager = co_await networking::getAuthNetworkManager(baseUrl);
   // 9. The root.
-  fonts.waitForFinished();
   static MyApp* root = nullptr;
   root = new MyApp(manager);
   root->run();

@@ -1,7 +1,7 @@
 #include "view/routes.h"
 
 #include "services/auth/auth_session.h"
-
+#include "utils/bundled_fonts.h"
 #include "view/home/shell/desktop_main_view.h"
 #include "view/init_screen/desktop_login.h"
 #include "view/init_screen/splash.h"
@@ -9,12 +9,20 @@
 namespace vexo::routes {
 
 QWidget* makeSplash() { return new Splash; }
-QWidget* makeLogin() { return new DesktopLogin; }
+// The screens with text wait for the bundled fonts (registered on a worker
+// at start-up) so that they never lay out with a substitute.
+QWidget* makeLogin() {
+  bundled_fonts::waitUntilRegistered();
+  return new DesktopLogin;
+}
 
 void installSessionRoutes() {
   AuthSession::loginRoute = &makeLogin;
   AuthSession::splashRoute = &makeSplash;
 }
-QWidget* makeMainView() { return new DesktopMainView; }
+QWidget* makeMainView() {
+  bundled_fonts::waitUntilRegistered();
+  return new DesktopMainView;
+}
 
 }  // namespace vexo::routes

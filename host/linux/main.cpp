@@ -86,8 +86,6 @@ class EngineWindow : public QWidget {
 
   bool create(const QString& title, int x, int y, int width, int height) {
     setWindowTitle(title);
-    setWindowIcon(QIcon(QCoreApplication::applicationDirPath() +
-                        QStringLiteral("/data/ui_assets/asstes/icons/vexologo.png")));
     // Scale by the DPI of the screen nearest the unscaled origin, truncating.
     QScreen* screen = QGuiApplication::screenAt(QPoint(x, y));
     if (!screen) screen = QGuiApplication::primaryScreen();
@@ -137,6 +135,10 @@ class EngineWindow : public QWidget {
       std::printf("[host] first frame after %lld ms visible=%d state=%d\n", g_sinceStart.elapsed(),
                   int(self->isVisible()), int(self->windowState()));
     std::fflush(stdout);
+    // The icon is decoded only now: the hidden window does not need it, and
+    // it reaches the window system in the same turn as the window itself.
+    self->setWindowIcon(QIcon(QCoreApplication::applicationDirPath() +
+                              QStringLiteral("/data/ui_assets/asstes/icons/vexologo.png")));
     if (qEnvironmentVariableIsSet("VEXO_EXIT_AFTER_FIRST_FRAME"))
       QTimer::singleShot(0, self, [self] { self->close(); });
   }

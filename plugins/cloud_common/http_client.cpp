@@ -1,11 +1,13 @@
 #include "cloud_common/http_client.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <zlib.h>
 
 #include <QElapsedTimer>
 #include <QUrl>
 #include <mutex>
+#include <type_traits>
 
 #include "cloud_common/cloud_app.h"
 #include "cloud_common/cloud_log.h"
@@ -17,21 +19,70 @@ namespace {
 // Replies are small JSON documents; anything beyond this is refused.
 constexpr qint64 kMaxReplyBytes = 16 * 1024 * 1024;
 
-void initCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-    qCDebug(lcCloud, "[cloud] transport: libcurl %s, zlib %s", info->version, zlibVersion());
-  });
+// libcurl, and the TLS, HTTP/2, IDN, Kerberos and LDAP libraries under it,
+// are mapped at the first request rather than when the program starts: the
+// start-up's first frame sends none.
+struct Curl {
+  bool loaded = false;
+  CURLcode (*globalInit)(long) = nullptr;
+  curl_version_info_data* (*versionInfo)(CURLversion) = nullptr;
+  CURL* (*easyInit)() = nullptr;
+  void (*easyCleanup)(CURL*) = nullptr;
+  void (*easyReset)(CURL*) = nullptr;
+  CURLcode (*easySetopt)(CURL*, CURLoption, ...) = nullptr;
+  CURLcode (*easyPerform)(CURL*) = nullptr;
+  CURLcode (*easyGetinfo)(CURL*, CURLINFO, ...) = nullptr;
+  const char* (*easyStrerror)(CURLcode) = nullptr;
+  curl_slist* (*slistAppend)(curl_slist*, const char*) = nullptr;
+  void (*slistFreeAll)(curl_slist*) = nullptr;
+};
+
+const Curl& curl() {
+  static const Curl api = [] {
+    Curl c;
+    // Stays mapped for the process, like a library linked at load time.
+    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+      qCWarning(lcCloud, "[cloud] libcurl not loaded: %s", dlerror());
+      return c;
+    }
+    bool all = true;
+    auto bind = [&](auto& function, const char* name) {
+      function =
+          reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+      all = all && function;
+    };
+    bind(c.globalInit, "curl_global_init");
+    bind(c.versionInfo, "curl_version_info");
+    bind(c.easyInit, "curl_easy_init");
+    bind(c.easyCleanup, "curl_easy_cleanup");
+    bind(c.easyReset, "curl_easy_reset");
+    bind(c.easySetopt, "curl_easy_setopt");
+    bind(c.easyPerform, "curl_easy_perform");
+    bind(c.easyGetinfo, "curl_easy_getinfo");
+    bind(c.easyStrerror, "curl_easy_strerror");
+    bind(c.slistAppend, "curl_slist_append");
+    bind(c.slistFreeAll, "curl_slist_free_all");
+    if (!all) {
+      qCWarning(lcCloud, "[cloud] libcurl lacks an entry this transport needs");
+      return c;
+    }
+    c.loaded = c.globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    if (c.loaded) {
+      const curl_version_info_data* info = c.versionInfo(CURLVERSION_NOW);
+      qCDebug(lcCloud, "[cloud] transport: libcurl %s, zlib %s", info->version, zlibVersion());
+    }
+    return c;
+  }();
+  return api;
 }
 
 // One curl handle per worker thread, kept for its connection cache.
 struct EasyHandle {
   CURL* handle = nullptr;
-  EasyHandle() : handle(curl_easy_init()) {}
+  EasyHandle() : handle(curl().loaded ? curl().easyInit() : nullptr) {}
   ~EasyHandle() {
-    if (handle) curl_easy_cleanup(handle);
+    if (handle) curl().easyCleanup(handle);
   }
 };
 
@@ -84,13 +135,14 @@ QString loggedPath(const QByteArray& url) {
 }  // namespace
 
 void trustOnly(void* easyHandle, const QByteArray& caFile) {
-  CURL* curl = easyHandle;
+  CURL* handle = easyHandle;
+  if (!curl().loaded) return;
   // The list alone: no built-in bundle, no certificate folder of the system.
-  curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.isEmpty() ? nullptr : caFile.constData());
-  curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
-  curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, 0L);  // no native (operating system) store
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl().easySetopt(handle, CURLOPT_CAINFO, caFile.isEmpty() ? nullptr : caFile.constData());
+  curl().easySetopt(handle, CURLOPT_CAPATH, nullptr);
+  curl().easySetopt(handle, CURLOPT_SSL_OPTIONS, 0L);  // no native (operating system) store
+  curl().easySetopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl().easySetopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
 }
 
 QByteArray uriComponent(const QString& text) { return QUrl::toPercentEncoding(text, "!~*'()"); }
@@ -98,31 +150,30 @@ QByteArray uriComponent(const QString& text) { return QUrl::toPercentEncoding(te
 QByteArray queryComponent(const QString& text) { return QUrl::toPercentEncoding(text); }
 
 HttpResponse performHttp(const HttpRequest& request) {
-  initCurlOnce();
   thread_local EasyHandle easy;
   HttpResponse response;
-  CURL* curl = easy.handle;
-  if (!curl) {
+  CURL* handle = easy.handle;
+  if (!handle) {
     response.error = QStringLiteral("The HTTP transport could not start.");
     return response;
   }
-  curl_easy_reset(curl);  // keeps the connection cache
+  curl().easyReset(handle);  // keeps the connection cache
 
   Exchange ex{&request, {}, false, false, -1};
   const QByteArray url = request.url;
-  curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl().easySetopt(handle, CURLOPT_URL, url.constData());
+  curl().easySetopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl().easySetopt(handle, CURLOPT_NOSIGNAL, 1L);
   // Redirects are answers, never followed: a password, token or file goes to
   // the origin it was meant for and nowhere else.
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");  // gzip and deflate through zlib
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+  curl().easySetopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+  curl().easySetopt(handle, CURLOPT_ACCEPT_ENCODING, "");  // gzip and deflate through zlib
+  curl().easySetopt(handle, CURLOPT_CONNECTTIMEOUT, 30L);
   if (request.timeoutSeconds > 0) {
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(request.timeoutSeconds));
+    curl().easySetopt(handle, CURLOPT_TIMEOUT, long(request.timeoutSeconds));
   } else if (request.stallSeconds > 0) {
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(request.stallSeconds));
+    curl().easySetopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl().easySetopt(handle, CURLOPT_LOW_SPEED_TIME, long(request.stallSeconds));
   }
   const QByteArray caFile = CloudApp::caFile().toLocal8Bit();
   if (caFile.isEmpty() && url.left(6).toLower() == "https:") {
@@ -131,54 +182,54 @@ HttpResponse performHttp(const HttpRequest& request) {
            qUtf8Printable(loggedPath(url)), qUtf8Printable(response.error));
     return response;
   }
-  trustOnly(curl, caFile);
+  trustOnly(handle, caFile);
   char errorText[CURL_ERROR_SIZE] = {0};
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &onReply);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &ex);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &onProgress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &ex);
+  curl().easySetopt(handle, CURLOPT_ERRORBUFFER, errorText);
+  curl().easySetopt(handle, CURLOPT_WRITEFUNCTION, &onReply);
+  curl().easySetopt(handle, CURLOPT_WRITEDATA, &ex);
+  curl().easySetopt(handle, CURLOPT_NOPROGRESS, 0L);
+  curl().easySetopt(handle, CURLOPT_XFERINFOFUNCTION, &onProgress);
+  curl().easySetopt(handle, CURLOPT_XFERINFODATA, &ex);
 
   const bool sendsBody =
       request.method == "POST" || request.method == "PUT" || request.method == "PATCH";
   if (request.method == "GET") {
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    curl().easySetopt(handle, CURLOPT_HTTPGET, 1L);
   } else if (request.method == "POST") {
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl().easySetopt(handle, CURLOPT_POST, 1L);
   } else {
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.constData());
+    curl().easySetopt(handle, CURLOPT_CUSTOMREQUEST, request.method.constData());
   }
   if (sendsBody) {
-    if (request.method != "POST") curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    if (request.method != "POST") curl().easySetopt(handle, CURLOPT_POST, 1L);
     if (request.source) {
-      curl_easy_setopt(curl, CURLOPT_READFUNCTION, &onBody);
-      curl_easy_setopt(curl, CURLOPT_READDATA, &ex);
-      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.bodySize));
-      curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
+      curl().easySetopt(handle, CURLOPT_READFUNCTION, &onBody);
+      curl().easySetopt(handle, CURLOPT_READDATA, &ex);
+      curl().easySetopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.bodySize));
+      curl().easySetopt(handle, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
     } else {
-      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.constData());
-      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+      curl().easySetopt(handle, CURLOPT_POSTFIELDS, request.body.constData());
+      curl().easySetopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
     }
     if (request.method != "POST")
-      curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.constData());
+      curl().easySetopt(handle, CURLOPT_CUSTOMREQUEST, request.method.constData());
   }
 
   curl_slist* headers = nullptr;
   for (const QByteArray& header : request.headers)
-    headers = curl_slist_append(headers, header.constData());
-  if (sendsBody) headers = curl_slist_append(headers, "Expect:");  // no 100-continue round trip
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    headers = curl().slistAppend(headers, header.constData());
+  if (sendsBody) headers = curl().slistAppend(headers, "Expect:");  // no 100-continue round trip
+  curl().easySetopt(handle, CURLOPT_HTTPHEADER, headers);
 
   QElapsedTimer timer;
   timer.start();
-  const CURLcode code = curl_easy_perform(curl);
-  curl_slist_free_all(headers);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+  const CURLcode code = curl().easyPerform(handle);
+  curl().slistFreeAll(headers);
+  curl().easySetopt(handle, CURLOPT_ERRORBUFFER, nullptr);
 
   if (code == CURLE_OK) {
     response.outcome = HttpResponse::Outcome::Answered;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+    curl().easyGetinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
     response.body = std::move(ex.reply);
     qCInfo(lcCloud, "[cloud] %s %s -> %ld (%lld ms)", request.method.constData(),
            qUtf8Printable(loggedPath(url)), response.status, timer.elapsed());
@@ -192,7 +243,7 @@ HttpResponse performHttp(const HttpRequest& request) {
                                                         : HttpResponse::Outcome::NetworkError;
     response.error = ex.replyTooLarge ? QStringLiteral("The reply is too large.")
                      : errorText[0]   ? QString::fromUtf8(errorText)
-                                      : QString::fromUtf8(curl_easy_strerror(code));
+                                      : QString::fromUtf8(curl().easyStrerror(code));
   }
   qCInfo(lcCloud, "[cloud] %s %s failed: %s", request.method.constData(),
          qUtf8Printable(loggedPath(url)), qUtf8Printable(response.error));

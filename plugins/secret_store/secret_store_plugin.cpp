@@ -11,9 +11,13 @@
 #include <vexo_plugins/registrants.h>
 
 #include <QCborMap>
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QString>
+#include <QThread>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "plugin_channel.h"
 
@@ -24,16 +28,65 @@ using vexo::plugin::MethodResult;
 const QString kService = QStringLiteral("Vexo");
 const QString kErrorCode = QStringLiteral("secret_store_error");
 
-// Starts `job` and answers `result` from its completion. QtKeychain deletes
-// the job after it has finished.
-void run(QKeychain::Job* job, std::shared_ptr<MethodResult> result,
+// The credential store's jobs run on a thread of their own, one after the
+// other in the order of the calls. The first job loads the Secret Service
+// client (libsecret, GIO) and opens the session bus: work that would
+// otherwise hold up the UI thread while the app starts.
+struct KeychainThread {
+  QThread* thread = nullptr;
+  QObject* context = nullptr;  // lives in `thread`; the parent of its jobs
+};
+
+KeychainThread& keychainThread() {
+  static KeychainThread state;
+  return state;
+}
+
+// Stops the thread as the application ends; a job still unfinished then is
+// dropped, and its call answered "not implemented".
+void stopKeychainThread() {
+  KeychainThread& state = keychainThread();
+  QThread* thread = std::exchange(state.thread, nullptr);
+  state.context = nullptr;
+  if (!thread) return;
+  thread->quit();
+  thread->wait();
+  delete thread;
+}
+
+QObject* keychainContext() {
+  KeychainThread& state = keychainThread();
+  if (!state.context) {
+    state.thread = new QThread;
+    state.thread->setObjectName(QStringLiteral("SecretStore"));
+    state.context = new QObject;
+    state.context->moveToThread(state.thread);
+    // Deferred deletions still run once the thread's loop has stopped: the
+    // context and the jobs under it go with it.
+    QObject::connect(state.thread, &QThread::finished, state.context, &QObject::deleteLater);
+    state.thread->start();
+    qAddPostRoutine(stopKeychainThread);
+  }
+  return state.context;
+}
+
+// Makes a job on the keychain thread, starts it there and answers `result`
+// from its completion. QtKeychain deletes the job after it has finished.
+void run(std::function<QKeychain::Job*(QObject* parent)> makeJob,
+         std::shared_ptr<MethodResult> result,
          std::function<void(QKeychain::Job*, MethodResult&)> onSuccess) {
-  job->setAutoDelete(true);
-  QObject::connect(job, &QKeychain::Job::finished,
-                   [result, onSuccess = std::move(onSuccess)](QKeychain::Job* done) {
-                     onSuccess(done, *result);
-                   });
-  job->start();
+  QObject* context = keychainContext();
+  QMetaObject::invokeMethod(
+      context,
+      [context, makeJob = std::move(makeJob), result = std::move(result),
+       onSuccess = std::move(onSuccess)] {
+        QKeychain::Job* job = makeJob(context);
+        job->setAutoDelete(true);
+        QObject::connect(job, &QKeychain::Job::finished,
+                         [result, onSuccess](QKeychain::Job* done) { onSuccess(done, *result); });
+        job->start();
+      },
+      Qt::QueuedConnection);
 }
 
 void handle(const QString& method, const QCborValue& args, std::shared_ptr<MethodResult> result) {
@@ -51,40 +104,55 @@ void handle(const QString& method, const QCborValue& args, std::shared_ptr<Metho
   const QString key = keyValue.toString();
 
   if (method == QLatin1String("read")) {
-    auto* job = new QKeychain::ReadPasswordJob(kService);
-    job->setKey(key);
-    run(job, result, [](QKeychain::Job* done, MethodResult& r) {
-      if (done->error() == QKeychain::NoError)
-        r.success(static_cast<QKeychain::ReadPasswordJob*>(done)->textData());
-      else if (done->error() == QKeychain::EntryNotFound)
-        r.success(QCborValue(QCborValue::Null));
-      else
-        r.error(kErrorCode, done->errorString());
-    });
+    run(
+        [key](QObject* parent) {
+          auto* job = new QKeychain::ReadPasswordJob(kService, parent);
+          job->setKey(key);
+          return job;
+        },
+        result,
+        [](QKeychain::Job* done, MethodResult& r) {
+          if (done->error() == QKeychain::NoError)
+            r.success(static_cast<QKeychain::ReadPasswordJob*>(done)->textData());
+          else if (done->error() == QKeychain::EntryNotFound)
+            r.success(QCborValue(QCborValue::Null));
+          else
+            r.error(kErrorCode, done->errorString());
+        });
   } else if (method == QLatin1String("write")) {
     const QCborValue value = map.value(QStringLiteral("value"));
     if (!value.isString()) {
       result->error(kErrorCode, QStringLiteral("A text value is required"));
       return;
     }
-    auto* job = new QKeychain::WritePasswordJob(kService);
-    job->setKey(key);
-    job->setTextData(value.toString());
-    run(job, result, [](QKeychain::Job* done, MethodResult& r) {
-      if (done->error() == QKeychain::NoError)
-        r.success(QCborValue(QCborValue::Null));
-      else
-        r.error(kErrorCode, done->errorString());
-    });
+    run(
+        [key, text = value.toString()](QObject* parent) {
+          auto* job = new QKeychain::WritePasswordJob(kService, parent);
+          job->setKey(key);
+          job->setTextData(text);
+          return job;
+        },
+        result,
+        [](QKeychain::Job* done, MethodResult& r) {
+          if (done->error() == QKeychain::NoError)
+            r.success(QCborValue(QCborValue::Null));
+          else
+            r.error(kErrorCode, done->errorString());
+        });
   } else {
-    auto* job = new QKeychain::DeletePasswordJob(kService);
-    job->setKey(key);
-    run(job, result, [](QKeychain::Job* done, MethodResult& r) {
-      if (done->error() == QKeychain::NoError || done->error() == QKeychain::EntryNotFound)
-        r.success(QCborValue(QCborValue::Null));
-      else
-        r.error(kErrorCode, done->errorString());
-    });
+    run(
+        [key](QObject* parent) {
+          auto* job = new QKeychain::DeletePasswordJob(kService, parent);
+          job->setKey(key);
+          return job;
+        },
+        result,
+        [](QKeychain::Job* done, MethodResult& r) {
+          if (done->error() == QKeychain::NoError || done->error() == QKeychain::EntryNotFound)
+            r.success(QCborValue(QCborValue::Null));
+          else
+            r.error(kErrorCode, done->errorString());
+        });
   }
 }
 

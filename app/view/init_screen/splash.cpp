@@ -2,6 +2,7 @@
 
 #include <ui_engine/ui_app.h>
 
+#include <QImageReader>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
@@ -22,7 +23,11 @@ int& Splash::delayMs() {
 
 Splash::Splash(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("Splash"));
-  logo_ = QPixmap(assets::path(QStringLiteral("asstes/icons/vexologo.png")));
+  // Read as the PNG it is: a reader left to guess would load every image
+  // format plug-in to ask it first, on the way to the first frame.
+  QImageReader reader(assets::path(QStringLiteral("asstes/icons/vexologo.png")), "png");
+  reader.setAutoDetectImageFormat(false);
+  logo_ = QPixmap::fromImage(reader.read());
 }
 
 void Splash::paintEvent(QPaintEvent*) {
