@@ -50,6 +50,27 @@ class RouteEnd {
 
 // ---- Signing in and up -----------------------------------------------------------
 
+QCoro::Task<bool> Session::hasStoredSession() {
+  log(QStringLiteral("Firebase Auth user ID"));
+  try {
+    co_await TokenStore::instance().hydrate();
+  } catch (const std::exception& e) {
+    log(QStringLiteral("[VEXO][session] token not readable: ") + describeFailure(e));
+  }
+  SharedPreferences& prefs = SharedPreferences::instance();
+  const bool loggedIn = prefs.getBool(QString::fromLatin1(prefs::kLoggedIn)).value_or(false);
+  const auto doctorId = prefs.getInt(QString::fromLatin1(prefs::kDoctorId));
+  const auto& token = TokenStore::instance().token();
+  const qsizetype tokenLength = token ? token->size() : 0;
+  log(QStringLiteral("logged_in: %1")
+          .arg(loggedIn ? QStringLiteral("true") : QStringLiteral("false")));
+  log(QStringLiteral("doctorId: %1")
+          .arg(doctorId ? QString::number(*doctorId) : QStringLiteral("null")));
+  const bool complete = loggedIn && doctorId.has_value() && tokenLength > 0;
+  if (complete) log(QStringLiteral("User already logged in"));
+  co_return complete;
+}
+
 QCoro::Task<Session::Outcome> Session::signIn(QString email, QString password, bool keepLoggedIn,
                                               StillWanted stillWanted) {
   QPointer<Session> self(this);

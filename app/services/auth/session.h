@@ -47,6 +47,11 @@ class Session : public QObject {
 
   Session() = default;
 
+  // Whether a complete session is stored for this start: "logged_in" true,
+  // a "doctorId" and a server token (read from the secret store once). An
+  // unreadable token counts as none. Logs what it read, never the token.
+  static QCoro::Task<bool> hasStoredSession();
+
   // Signs in: the identity service checks the e-mail and password, the
   // backend exchanges the ID token for the doctor's record and server token,
   // then the session is stored (token, "doctorId", "logged_in", "userName")
