@@ -33,6 +33,12 @@ class AppStores {
     return *static_cast<T*>(it->second.object);
   }
 
+  // Whether the root gave a factory for T.
+  template <class T>
+  bool provided() const {
+    return factories_.count(typeid(T)) != 0;
+  }
+
   template <class T>
   bool created() const {
     return entries_.count(typeid(T)) != 0;

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include "services/auth/auth_session.h"
 #include "services/auth/token_store.h"
 #include "services/platform/cloud_auth.h"
 #include "services/storage/device_tree.h"
@@ -230,9 +229,8 @@ void DriveProvider::resetSessionState() {
   // The next main view reads the state when it is made.
 }
 
-QCoro::Task<void> DriveProvider::signOut(QWidget* context) {
+QCoro::Task<void> DriveProvider::signOut(SignOutCause cause) {
   QPointer<DriveProvider> self(this);
-  QPointer<QWidget> screen(context);
   // The queue goes first, before any wait, so that no retry starts meanwhile;
   // the page state is forgotten after the notification, quietly, so that a
   // main view on its way out opens no other page.
@@ -250,30 +248,47 @@ QCoro::Task<void> DriveProvider::signOut(QWidget* context) {
       // The upload may have ended meanwhile.
       log(QStringLiteral("cancelUpload error: ") + describeFailure(e));
     }
-    if (!self) co_return;
+  }
+  // Every step runs even when one before it failed: a cloud session that
+  // cannot be signed out must not keep the server token in force.
+  bool failed = false;
+  const auto step = [&failed](const std::exception& e) {
+    failed = true;
+    log(QStringLiteral("signOut error: ") + describeFailure(e));
+  };
+  SharedPreferences& prefs = SharedPreferences::instance();
+  if (cause == SignOutCause::logout) {
+    prefs.clear();
+  } else {
+    // A refused token ends the doctor's session; the device's offline switch
+    // and sync folder stay for the next sign-in.
+    for (const char* key :
+         {prefs::kDoctorId, prefs::kLoggedIn, prefs::kUserName, prefs::kUserProfile})
+      prefs.remove(QString::fromLatin1(key));
+  }
+  // A refused token leaves the native cloud session and the remembered
+  // credentials in place: only the button signs the cloud out.
+  if (cause == SignOutCause::logout) {
+    try {
+      co_await CloudAuth::signOut();
+    } catch (const std::exception& e) {
+      step(e);
+    }
   }
   try {
-    SharedPreferences::instance().clear();
-    co_await CloudAuth::signOut();
     co_await TokenStore::instance().clear();
-    if (screen) {
-      ui::Navigator* navigator = ui::Navigator::of(screen);
-      if (navigator && AuthSession::splashRoute) {
-        ui::Route* route = navigator->pushReplacement(AuthSession::splashRoute());
-        Q_UNUSED(route);
-      }
-    }
-    if (!self) co_return;
-    metadataCache_.clear();
-    const QList<UploadQueueItem*> items = uploadQueue_;
-    uploadQueue_.clear();
-    for (UploadQueueItem* item : items) item->deleteLater();
-    folders_.reset();
-    files_.reset();
-    log(QStringLiteral("User signed out successfully"));
   } catch (const std::exception& e) {
-    log(QStringLiteral("signOut error: ") + describeFailure(e));
+    step(e);
   }
+  if (!self) co_return;
+  // What a listing or an upload that ended during the waits brought in.
+  metadataCache_.clear();
+  const QList<UploadQueueItem*> items = uploadQueue_;
+  uploadQueue_.clear();
+  for (UploadQueueItem* item : items) item->deleteLater();
+  folders_.reset();
+  files_.reset();
+  if (!failed) log(QStringLiteral("User signed out successfully"));
 }
 
 QString DriveProvider::recordFolderId(qint64 doctorId, const QString& recordName) {

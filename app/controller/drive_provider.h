@@ -19,6 +19,7 @@
 #include "model/storage_folder.h"
 #include "model/storage_item.h"
 #include "model/storage_upload_queue_item.h"
+#include "services/auth/sign_out_cause.h"
 #include "services/platform/cloud_storage.h"
 #include "services/storage/cloud_drive_backend.h"
 #include "services/storage/device_drive_backend.h"
@@ -103,12 +104,14 @@ class DriveProvider : public QObject {
   void setBackend(StorageBackend backend);
   QCoro::Task<void> initDeviceRoot(qint64 doctorId);
   QCoro::Task<void> configureDesktopSyncRoot();
-  // Forgets the doctor's page state and listings at once (resetSessionState),
-  // drops the upload queue (the upload on its way is cancelled, and no
-  // dropped item is sent again), then clears the preferences, the cloud
-  // session and the server token; with a context still shown, replaces its
-  // screen with the splash. Never fails.
-  QCoro::Task<void> signOut(QWidget* context = nullptr);
+  // Ends the doctor's session: forgets the page state and listings at once
+  // (resetSessionState), drops the upload queue (the upload on its way is
+  // cancelled, and no dropped item is sent again), then clears the
+  // preferences (a refused token: only the doctor's own, see
+  // Session), signs the cloud session out and clears the server token.
+  // Shows no screen (the session's owner, Session, says "signed out").
+  // Never fails: a failing step is logged and the next one still runs.
+  QCoro::Task<void> signOut(SignOutCause cause = SignOutCause::logout);
   // Forgets what belongs to the signed-in doctor's session: the page goes
   // back to home (previous page home too), the shown record and folder, the
   // offline record folder and folder, the selected category, the device root

@@ -3,13 +3,14 @@
 #include <QApplication>
 #include <QPalette>
 
-#include "controller/drive_provider.h"
 #include "controller/app_stores.h"
+#include "controller/background_task_manager.h"
+#include "controller/drive_provider.h"
 #include "services/api/network_repository.h"
 #include "services/audio/audio_processing_manager.h"
 #include "services/auth/auth_session.h"
+#include "services/auth/session.h"
 #include "services/storage/upload_queue_manager.h"
-#include "controller/background_task_manager.h"
 #include "view/routes.h"
 
 namespace vexo {
@@ -22,6 +23,29 @@ void MyApp::provideStores() {
   stores.provide<UploadQueueManager>([] { return new UploadQueueManager; });
   stores.provide<BackgroundTaskManager>([] { return new BackgroundTaskManager; });
   stores.provide<AudioProcessingManager>([] { return new AudioProcessingManager; });
+  stores.provide<Session>([] { return new Session; });
+}
+
+void MyApp::followSession() {
+  static QMetaObject::Connection in;
+  static QMetaObject::Connection out;
+  QObject::disconnect(in);
+  QObject::disconnect(out);
+  Session* session = &AppStores::instance().get<Session>();
+  in = QObject::connect(session, &Session::signedIn, session, [] {
+    // The main view is then the only screen: a sign-in screen left beneath
+    // by the sign-up or reset path, or a screen opened over it, goes too.
+    if (ui::Navigator* navigator = AuthSession::navigatorKey.data())
+      navigator->pushAndRemoveAll(routes::makeMainView());
+  });
+  out = QObject::connect(session, &Session::signedOut, session, [session](SignOutCause cause) {
+    ui::Navigator* navigator = AuthSession::navigatorKey.data();
+    if (!navigator) return;
+    if (cause == SignOutCause::refusedToken)
+      session->holdForcedLogoutUntilFinished(navigator->pushAndRemoveAll(routes::makeLogin()));
+    else
+      navigator->pushAndRemoveAll(routes::makeSplash());
+  });
 }
 
 ui::Navigator* MyApp::run() {
@@ -37,10 +61,10 @@ ui::Navigator* MyApp::run() {
   QApplication::setPalette(palette);
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
-  routes::installSessionRoutes();
   ui::Navigator* navigator = ui::runApp(routes::makeSplash());
   navigator->setAutoFillBackground(true);
   AuthSession::navigatorKey = navigator;
+  followSession();
   return navigator;
 }
 

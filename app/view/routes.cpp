@@ -1,6 +1,5 @@
 #include "view/routes.h"
 
-#include "services/auth/auth_session.h"
 #include "utils/bundled_fonts.h"
 #include "view/home/shell/desktop_main_view.h"
 #include "view/init_screen/desktop_login.h"
@@ -16,10 +15,6 @@ QWidget* makeLogin() {
   return new DesktopLogin;
 }
 
-void installSessionRoutes() {
-  AuthSession::loginRoute = &makeLogin;
-  AuthSession::splashRoute = &makeSplash;
-}
 QWidget* makeMainView() {
   bundled_fonts::waitUntilRegistered();
   return new DesktopMainView;

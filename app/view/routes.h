@@ -9,7 +9,4 @@ QWidget* makeSplash();
 QWidget* makeLogin();
 QWidget* makeMainView();
 
-// Gives the session the screens that signing out and a refused token lead to.
-void installSessionRoutes();
-
 }  // namespace vexo::routes

@@ -13,6 +13,7 @@
 #include "main/my_app.h"
 #include "main/startup.h"
 #include "services/api/network_repository.h"
+#include "services/auth/auth_session.h"
 #include "services/auth/firebase_rest_auth.h"
 #include "services/auth/token_store.h"
 #include "utils/app_settings.h"
@@ -107,6 +108,9 @@ AccountFixture::AccountFixture() {
   nav->resize(1280, 720);
   nav->push(new DesktopLogin);
   nav->show();
+  // The root shows what the session's changes lead to on this navigator.
+  AuthSession::navigatorKey = nav.get();
+  MyApp::followSession();
 }
 
 AccountFixture::~AccountFixture() {

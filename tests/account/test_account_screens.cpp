@@ -9,7 +9,6 @@
 
 #include "account_fixture.h"
 #include "services/auth/auth_session.h"
-#include "view/routes.h"
 #include "services/auth/token_store.h"
 #include "utils/shared_preferences.h"
 #include "view/init_screen/branding_panel.h"
@@ -275,7 +274,6 @@ class AccountScreensTest : public QObject {
   void aRefusedSignInRequestLeavesOneFreshSignInScreen() {
     AccountFixture f;
     f.addDoctor(kEmail, kPassword, "Dr. House");
-    routes::installSessionRoutes();
     AuthSession::navigatorKey = f.nav.get();
     QWidget* first = f.top();
     test::LogCapture log;

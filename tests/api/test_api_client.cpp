@@ -10,6 +10,8 @@
 #include <QTest>
 #include <functional>
 
+#include "controller/app_stores.h"
+#include "main/my_app.h"
 #include "main/startup.h"
 #include "model/decoding_failure.h"
 #include "model/use_case.h"
@@ -19,7 +21,6 @@
 #include "services/api/network_repository.h"
 #include "services/api/networking.h"
 #include "services/auth/auth_session.h"
-#include "view/routes.h"
 #include "services/auth/token_store.h"
 #include "standins/backend_standin.h"
 #include "standins/http_standin.h"
@@ -295,6 +296,9 @@ void ApiClientTest::init() {
   AuthSession::navigatorKey = nullptr;
   AuthSession::handling = false;
   SharedPreferences::instance().clear();
+  // The root's stores: a refused token ends the session they hold.
+  AppStores::instance().reset();
+  MyApp(nullptr).provideStores();
 }
 
 // Must run first: the app's client is made once per process.
@@ -403,7 +407,7 @@ void ApiClientTest::concurrentUnauthorizedRepliesForceOneLogout() {
   home->setObjectName("DesktopMainView");
   navigator.push(home);
   navigator.push(new QWidget);
-  routes::installSessionRoutes();
+  MyApp::followSession();
   AuthSession::navigatorKey = &navigator;
   SignInCounter signIns(&navigator);
 
@@ -447,7 +451,7 @@ void ApiClientTest::lateUnauthorizedReplyKeepsTheNewerToken() {
   ui::Navigator navigator;
   QWidget* home = new QWidget;
   navigator.push(home);
-  routes::installSessionRoutes();
+  MyApp::followSession();
   AuthSession::navigatorKey = &navigator;
   HttpStandIn server;
   ScriptedReply refused = ScriptedReply::json("{}", 401);
@@ -485,7 +489,7 @@ void ApiClientTest::otherFailuresKeepTheSession() {
   SharedPreferences::instance().setInt(prefs::kDoctorId, 7);
   ui::Navigator navigator;
   navigator.push(new QWidget);
-  routes::installSessionRoutes();
+  MyApp::followSession();
   AuthSession::navigatorKey = &navigator;
   HttpStandIn server;
   const QByteArray body =

@@ -20,6 +20,7 @@
 #include "services/api/network_client.h"
 #include "services/api/network_manager.h"
 #include "services/api/network_repository.h"
+#include "services/auth/session.h"
 #include "services/auth/token_store.h"
 #include "standins/backend_standin.h"
 #include "support/test_support.h"
@@ -99,6 +100,7 @@ struct HomeEnv {
     AppStores::instance().provide<NetworkRepository>([m] { return new NetworkRepository(m); });
     AppStores::instance().provide<DriveProvider>([] { return new DriveProvider; });
     AppStores::instance().provide<BackgroundTaskManager>([] { return new BackgroundTaskManager; });
+    AppStores::instance().provide<Session>([] { return new Session; });
     SharedPreferences& prefs = SharedPreferences::instance();
     prefs.setInt(QString::fromLatin1(prefs::kDoctorId), int(doctorId));
     prefs.setBool(QString::fromLatin1(prefs::kLoggedIn), true);

@@ -15,6 +15,8 @@
 
 #include "home_fixture.h"
 #include "controller/background_task_manager.h"
+#include "main/my_app.h"
+#include "services/auth/auth_session.h"
 #include "view/home/home/desktop_home.h"
 #include "view/home/shell/desktop_main_view.h"
 #include "view/home/home/home_icons.h"
@@ -61,6 +63,9 @@ class MainViewTest : public QObject {
     view = new DesktopMainView;
     nav->push(view);
     nav->show();
+    // The root shows what the session's changes lead to on this navigator.
+    AuthSession::navigatorKey = nav.get();
+    MyApp::followSession();
     QVERIFY(QTest::qWaitForWindowExposed(nav.get()));
   }
 

@@ -4,24 +4,21 @@
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
-#include <QWidget>
-#include <functional>
 
 namespace vexo {
 
-// The application's navigator, and the forced logout on an unauthorised reply.
+// The application's navigator, and the entry of the forced logout on an
+// unauthorised reply.
 class AuthSession {
  public:
-  // Set by the root once the navigator exists.
+  // Set by the root once the navigator exists; the root shows the screens
+  // that the session's changes lead to on it.
   static QPointer<ui::Navigator> navigatorKey;
   // Raised while a forced logout runs: further refusals change no screen.
   static bool handling;
 
-  // The screens that a session change leads to. The core builds no screen:
-  // the screen layer installs these when it starts.
-  static std::function<QWidget*()> loginRoute;
-  static std::function<QWidget*()> splashRoute;
-
+  // Runs the session's forced logout (Session::forcedLogout). Without a
+  // session store (no root has provided one) there is no session to end.
   static QCoro::Task<void> handleUnauthorized();
 };
 

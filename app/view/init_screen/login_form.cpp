@@ -20,25 +20,19 @@
 
 #include "controller/app_stores.h"
 #include "controls/app_fonts.h"
-#include "model/account_records.h"
 #include "model/decoding_failure.h"
 #include "services/api/http_failure.h"
-#include "services/api/network_repository.h"
-#include "services/auth/desktop_firebase_session.h"
 #include "services/auth/firebase_rest_auth.h"
-#include "services/auth/token_store.h"
-#include "services/platform/cloud_auth.h"
+#include "services/auth/session.h"
 #include "utils/form_validators.h"
 #include "utils/global_colors.h"
 #include "utils/log.h"
-#include "utils/shared_preferences.h"
 #include "view/init_screen/account_field.h"
 #include "view/init_screen/account_form.h"
 #include "view/init_screen/branding_panel.h"
 #include "view/init_screen/desktop_forgot_password.h"
 #include "view/init_screen/desktop_sign_up.h"
 #include "view/init_screen/primary_button.h"
-#include "view/routes.h"
 
 namespace vexo {
 
@@ -273,76 +267,25 @@ QCoro::Task<void> LoginForm::_handleLogin() {
 
   setBusy(true);
   QPointer<LoginForm> self(this);
-  QPointer<QWidget> screen(screen_);
   const QString email = email_->text().trimmed();
   const QString password = password_->text();
   const bool keepLoggedIn = keepLoggedIn_->isChecked();
   std::optional<QString> error;
-  bool signedIn = false;
   try {
-    const QString idToken = co_await FirebaseRestAuth::signIn(email, password);
-    WindowsLoginRequestBody request;
-    request.idToken = idToken;
-    NetworkRepository& repository = AppStores::instance().get<NetworkRepository>();
-    const SignUpResponse reply = co_await repository.windowsSignInAPI(request);
-    log(QStringLiteral("Login Response: ") +
-        QString::fromUtf8(json::writeRedacted(json::Value(reply.toJson()))));
-    if (!reply.meta.succeeded() || !reply.data) {
-      const QString message = reply.meta.message.value_or(QString());
-      error = message.isEmpty() ? QStringLiteral("Login failed") : message;
-    } else if (self) {
-      co_await storeSession(*reply.data, email, password, keepLoggedIn);
-      signedIn = true;
-    }
+    // Signed in, the root shows the main view in this screen's place.
+    const Session::StillWanted stillShown = [self] { return !self.isNull(); };
+    QCoro::Task<Session::Outcome> signingIn =
+        AppStores::instance().get<Session>().signIn(email, password, keepLoggedIn, stillShown);
+    const Session::Outcome outcome = co_await std::move(signingIn);
+    if (outcome.status == Session::Outcome::Status::refused) error = outcome.refusal;
   } catch (const FirebaseRestAuthException& e) {
     error = describeIdentityError(e);
   } catch (const std::exception& e) {
-    log(QStringLiteral("Desktop login post-auth failure: ") + describeFailure(e));
     error = _describeError(e);
-  }
-  if (signedIn && screen && account_ui::isOnStack(screen)) {
-    // The main view takes this screen's place and is then the only screen: a
-    // sign-in screen left beneath by the sign-up or reset path, or a screen
-    // opened over this one meanwhile, goes with it.
-    if (ui::Navigator* navigator = ui::Navigator::of(screen))
-      navigator->pushAndRemoveAll(routes::makeMainView());
   }
   if (!self) co_return;
   if (error) setErrorText(error);
   setBusy(false);
-}
-
-QCoro::Task<void> LoginForm::storeSession(SignUpResponseData data, QString email, QString password,
-                                          bool keepLoggedIn) {
-  // The doctor id keys every later request: without one nothing is written.
-  if (!data.id) throw Exception(QStringLiteral("The sign-in reply holds no usable doctor id"));
-  TokenStore& tokens = TokenStore::instance();
-  if (data.token && !data.token->isEmpty()) {
-    co_await tokens.setToken(*data.token);
-  } else {
-    // No token in the reply: no earlier doctor's token may stay in force.
-    co_await tokens.clear();
-  }
-  SharedPreferences& prefs = SharedPreferences::instance();
-  prefs.setInt(QString::fromLatin1(prefs::kDoctorId), *data.id);
-  prefs.setBool(QString::fromLatin1(prefs::kLoggedIn), keepLoggedIn);
-  if (data.username) prefs.setString(QString::fromLatin1(prefs::kUserName), *data.username);
-  co_await DesktopFirebaseSession::signInAndRemember(email, password, *data.id);
-  co_await endForeignCloudSession(email);
-}
-
-QCoro::Task<void> LoginForm::endForeignCloudSession(QString email) {
-  // When the native sign-in failed, the native session may still be another
-  // account's (restored at start-up): it must not serve this doctor.
-  try {
-    const std::optional<CloudUser> user = co_await CloudAuth::currentUser();
-    if (user && user->email.compare(email, Qt::CaseInsensitive) == 0) co_return;
-    co_await CloudAuth::signOut();
-    log(QStringLiteral(
-        "[VEXO][session] native cloud session signed out: not the signed-in doctor's"));
-  } catch (const std::exception& e) {
-    log(QStringLiteral("[VEXO][session] native cloud sign-out failed: ") + describeFailure(e));
-  }
 }
 
 }  // namespace vexo

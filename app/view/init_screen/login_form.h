@@ -15,13 +15,12 @@ class QVBoxLayout;
 namespace vexo {
 
 class FirebaseRestAuthException;
-struct SignUpResponseData;
 
-// The sign-in form pane. Signing in runs in three stages: the identity
-// service checks the e-mail and password and gives an ID token; the backend
-// exchanges it for the doctor's record and server token; the session is
-// stored (token, "doctorId", "logged_in", "userName"), the native cloud
-// session is signed in, and the main view replaces the screen.
+// The sign-in form pane. The session (Session::signIn) signs in: the
+// identity service checks the e-mail and password, the backend gives the
+// doctor's record and server token, the session is stored and the native
+// cloud session signed in; then the root shows the main view. The form
+// shows the failure sentence.
 //
 //   idle --Sign In--> busy --+--> main view
 //                            +--> idle with the error banner set
@@ -54,12 +53,6 @@ class LoginForm : public QWidget {
   void setErrorText(const std::optional<QString>& text);
   void setBusy(bool busy);
   void applyCompact(bool compact);
-  // Stores the signed-in doctor's session; throws before writing anything
-  // when the reply has no usable doctor id.
-  static QCoro::Task<void> storeSession(SignUpResponseData data, QString email, QString password,
-                                        bool keepLoggedIn);
-  // Signs the native cloud session out unless it is the doctor's own.
-  static QCoro::Task<void> endForeignCloudSession(QString email);
 
   QWidget* screen_;
   bool narrow_;

@@ -15,10 +15,8 @@
 #include <optional>
 
 #include "controller/app_stores.h"
-#include "model/account_records.h"
-#include "services/api/network_repository.h"
 #include "services/auth/firebase_rest_auth.h"
-#include "services/auth/token_store.h"
+#include "services/auth/session.h"
 #include "utils/form_validators.h"
 #include "utils/log.h"
 #include "view/init_screen/account_field.h"
@@ -186,35 +184,29 @@ QCoro::Task<void> SignUpForm::_handleSignUp() {
   QPointer<SignUpForm> self(this);
   QPointer<QWidget> screen(screen_);
   const QString typedEmail = email_->text();
-  const QString email = typedEmail.trimmed();
-  const QString password = password_->text();
-  const QString name = name_->text().trimmed();
   std::optional<QString> error;
   bool registered = false;
   try {
-    const QString idToken = co_await FirebaseRestAuth::signUp(email, password);
-    // Closed meanwhile: nothing further is sent or shown.
-    if (!self || !account_ui::isOnStack(screen)) co_return;
-    RegisterDoctorDesktopRequest request;
-    request.idToken = idToken;
-    request.name = name;
-    NetworkRepository& repository = AppStores::instance().get<NetworkRepository>();
-    const RegisterDoctorDesktopResponse reply = co_await repository.desktopSignUpAPI(request);
-    log(QStringLiteral("SignUp Response: ") +
-        QString::fromUtf8(json::writeRedacted(json::Value(reply.toJson()))));
-    if (!self || !account_ui::isOnStack(screen)) co_return;
-    if (!reply.meta || !reply.meta->succeeded()) {
-      const QString message = reply.meta ? reply.meta->message.value_or(QString()) : QString();
-      error = message.isEmpty() ? QStringLiteral("Registration failed") : message;
-    } else {
-      if (reply.data && reply.data->token && !reply.data->token->isEmpty())
-        co_await TokenStore::instance().setToken(*reply.data->token);
-      registered = true;
+    // Named first: the call's arguments outlive the wait in one place.
+    const Session::StillWanted stillShown = [self, screen] {
+      return self && account_ui::isOnStack(screen);
+    };
+    QCoro::Task<Session::Outcome> signingUp = AppStores::instance().get<Session>().signUp(
+        typedEmail.trimmed(), password_->text(), name_->text().trimmed(), stillShown);
+    const Session::Outcome outcome = co_await std::move(signingUp);
+    switch (outcome.status) {
+      case Session::Outcome::Status::abandoned:
+        co_return;  // closed meanwhile: nothing is shown
+      case Session::Outcome::Status::refused:
+        error = outcome.refusal;
+        break;
+      case Session::Outcome::Status::done:
+        registered = true;
+        break;
     }
   } catch (const FirebaseRestAuthException& e) {
     error = describeIdentityError(e);
-  } catch (const std::exception& e) {
-    log(QStringLiteral("Desktop sign-up failure: ") + describeFailure(e));
+  } catch (const std::exception&) {
     error = QStringLiteral("Something went wrong. Please try again.");
   }
   if (!self) co_return;

@@ -7,11 +7,9 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "services/auth/token_store.h"
+#include "services/auth/session.h"
 #include "utils/assets.h"
-#include "utils/exception.h"
 #include "utils/log.h"
-#include "utils/shared_preferences.h"
 #include "view/routes.h"
 
 namespace vexo {
@@ -52,23 +50,7 @@ void Splash::showEvent(QShowEvent* event) {
 
 QCoro::Task<void> Splash::userLoggedIn() {
   QPointer<Splash> self(this);
-  log(QStringLiteral("Firebase Auth user ID"));
-  try {
-    co_await TokenStore::instance().hydrate();
-  } catch (const std::exception& e) {
-    log(QStringLiteral("[VEXO][session] token not readable: ") + describeFailure(e));
-  }
-  SharedPreferences& prefs = SharedPreferences::instance();
-  const bool loggedIn = prefs.getBool(QString::fromLatin1(prefs::kLoggedIn)).value_or(false);
-  const auto doctorId = prefs.getInt(QString::fromLatin1(prefs::kDoctorId));
-  const auto& token = TokenStore::instance().token();
-  const qsizetype tokenLength = token ? token->size() : 0;
-  log(QStringLiteral("logged_in: %1")
-          .arg(loggedIn ? QStringLiteral("true") : QStringLiteral("false")));
-  log(QStringLiteral("doctorId: %1")
-          .arg(doctorId ? QString::number(*doctorId) : QStringLiteral("null")));
-  const bool complete = loggedIn && doctorId.has_value() && tokenLength > 0;
-  if (complete) log(QStringLiteral("User already logged in"));
+  const bool complete = co_await Session::hasStoredSession();
   if (!self) co_return;
   // The wait belongs to the screen: it ends with it.
   QTimer::singleShot(delayMs(), self.data(), [self, complete] {

@@ -15,15 +15,11 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include "controller/drive_provider.h"
 #include "controller/app_stores.h"
-#include "services/auth/token_store.h"
-#include "utils/exception.h"
-#include "utils/log.h"
-#include "utils/shared_preferences.h"
+#include "controller/drive_provider.h"
+#include "services/auth/session.h"
 #include "view/home/home/home_layout.h"
 #include "view/home/home/home_style.h"
-#include "view/routes.h"
 
 namespace vexo {
 using home_style::easeInOut;
@@ -193,26 +189,15 @@ void ModernSidebar::_showLogoutDialog(QWidget* context) {
   ui::Navigator* navigator = ui::Navigator::of(context);
   if (!navigator) return;
   auto* dialog = new LogoutDialog;
-  QPointer<QWidget> screen(context);
-  QObject::connect(dialog->logoutButton(), &QPushButton::clicked, dialog,
-                   [dialog, navigator, screen] {
-                     navigator->popRoute(dialog);
-                     logout(screen);
-                   });
+  QObject::connect(dialog->logoutButton(), &QPushButton::clicked, dialog, [dialog, navigator] {
+    navigator->popRoute(dialog);
+    logout();
+  });
   navigator->showDialog(dialog, true);
 }
 
-QCoro::Task<void> ModernSidebar::logout(QPointer<QWidget> context) {
-  QPointer<ui::Navigator> navigator(ui::Navigator::of(context));
-  // Started without waiting and without a screen: it navigates nowhere.
-  AppStores::instance().get<DriveProvider>().signOut();
-  SharedPreferences::instance().clear();
-  try {
-    co_await TokenStore::instance().clear();
-  } catch (const std::exception& e) {
-    log(QStringLiteral("Logout: the server token could not be cleared: ") + describeFailure(e));
-  }
-  if (navigator) navigator->pushReplacement(routes::makeSplash());
+QCoro::Task<void> ModernSidebar::logout() {
+  co_await AppStores::instance().get<Session>().logout();
 }
 
 }  // namespace vexo

@@ -40,10 +40,9 @@ class ModernSidebar : public QWidget {
 
   // Opens the logout dialog over the navigator that holds `context`.
   static void _showLogoutDialog(QWidget* context);
-  // The logout sequence: starts DriveProvider::signOut without waiting,
-  // clears the preferences and the server token, then puts a new splash
-  // screen in place of the main view.
-  static QCoro::Task<void> logout(QPointer<QWidget> context);
+  // "Logout": the session ends it (Session::logout) and the root shows the
+  // splash screen in place of the main view.
+  static QCoro::Task<void> logout();
 
  signals:
   void currentWidthChanged(int width);

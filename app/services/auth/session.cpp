@@ -1,0 +1,211 @@
+#include "services/auth/session.h"
+
+#include <array>
+#include <coroutine>
+#include <memory>
+
+#include "controller/app_stores.h"
+#include "controller/drive_provider.h"
+#include "model/account_records.h"
+#include "services/api/network_repository.h"
+#include "services/auth/auth_session.h"
+#include "services/auth/desktop_firebase_session.h"
+#include "services/auth/firebase_rest_auth.h"
+#include "services/auth/token_store.h"
+#include "services/platform/cloud_auth.h"
+#include "utils/exception.h"
+#include "utils/log.h"
+#include "utils/shared_preferences.h"
+
+namespace vexo {
+
+namespace {
+
+bool wanted(const Session::StillWanted& stillWanted) { return !stillWanted || stillWanted(); }
+
+// Resumes once the route has left the stack, or has gone with its navigator
+// (a navigator that closes does not finish its routes).
+class RouteEnd {
+ public:
+  explicit RouteEnd(ui::Route* route) : route_(route) {}
+  bool await_ready() const { return !route_ || route_->isFinished(); }
+  void await_suspend(std::coroutine_handle<> handle) {
+    auto links = std::make_shared<std::array<QMetaObject::Connection, 2>>();
+    auto resume = [handle, links] {
+      QObject::disconnect((*links)[0]);
+      QObject::disconnect((*links)[1]);
+      handle.resume();
+    };
+    (*links)[0] = QObject::connect(route_.data(), &ui::Route::finished, route_.data(),
+                                   [resume](const QVariant&) { resume(); });
+    (*links)[1] = QObject::connect(route_.data(), &QObject::destroyed, resume);
+  }
+  void await_resume() const {}
+
+ private:
+  QPointer<ui::Route> route_;
+};
+
+}  // namespace
+
+// ---- Signing in and up -----------------------------------------------------------
+
+QCoro::Task<bool> Session::hasStoredSession() {
+  log(QStringLiteral("Firebase Auth user ID"));
+  try {
+    co_await TokenStore::instance().hydrate();
+  } catch (const std::exception& e) {
+    log(QStringLiteral("[VEXO][session] token not readable: ") + describeFailure(e));
+  }
+  SharedPreferences& prefs = SharedPreferences::instance();
+  const bool loggedIn = prefs.getBool(QString::fromLatin1(prefs::kLoggedIn)).value_or(false);
+  const auto doctorId = prefs.getInt(QString::fromLatin1(prefs::kDoctorId));
+  const auto& token = TokenStore::instance().token();
+  const qsizetype tokenLength = token ? token->size() : 0;
+  log(QStringLiteral("logged_in: %1")
+          .arg(loggedIn ? QStringLiteral("true") : QStringLiteral("false")));
+  log(QStringLiteral("doctorId: %1")
+          .arg(doctorId ? QString::number(*doctorId) : QStringLiteral("null")));
+  const bool complete = loggedIn && doctorId.has_value() && tokenLength > 0;
+  if (complete) log(QStringLiteral("User already logged in"));
+  co_return complete;
+}
+
+QCoro::Task<Session::Outcome> Session::signIn(QString email, QString password, bool keepLoggedIn,
+                                              StillWanted stillWanted) {
+  QPointer<Session> self(this);
+  try {
+    const QString idToken = co_await FirebaseRestAuth::signIn(email, password);
+    WindowsLoginRequestBody request;
+    request.idToken = idToken;
+    NetworkRepository& repository = AppStores::instance().get<NetworkRepository>();
+    const SignUpResponse reply = co_await repository.windowsSignInAPI(request);
+    log(QStringLiteral("Login Response: ") +
+        QString::fromUtf8(json::writeRedacted(json::Value(reply.toJson()))));
+    if (!reply.meta.succeeded() || !reply.data) {
+      const QString message = reply.meta.message.value_or(QString());
+      co_return Outcome{Outcome::Status::refused,
+                        message.isEmpty() ? QStringLiteral("Login failed") : message};
+    }
+    if (!wanted(stillWanted)) co_return Outcome{Outcome::Status::abandoned, {}};
+    co_await storeSession(*reply.data, email, password, keepLoggedIn);
+  } catch (const FirebaseRestAuthException&) {
+    throw;
+  } catch (const std::exception& e) {
+    log(QStringLiteral("Desktop login post-auth failure: ") + describeFailure(e));
+    throw;
+  }
+  if (self) emit signedIn();
+  co_return Outcome{};
+}
+
+QCoro::Task<void> Session::storeSession(SignUpResponseData data, QString email, QString password,
+                                        bool keepLoggedIn) {
+  // The doctor id keys every later request: without one nothing is written.
+  if (!data.id) throw Exception(QStringLiteral("The sign-in reply holds no usable doctor id"));
+  TokenStore& tokens = TokenStore::instance();
+  if (data.token && !data.token->isEmpty()) {
+    co_await tokens.setToken(*data.token);
+  } else {
+    // No token in the reply: no earlier doctor's token may stay in force.
+    co_await tokens.clear();
+  }
+  SharedPreferences& prefs = SharedPreferences::instance();
+  prefs.setInt(QString::fromLatin1(prefs::kDoctorId), *data.id);
+  prefs.setBool(QString::fromLatin1(prefs::kLoggedIn), keepLoggedIn);
+  if (data.username) prefs.setString(QString::fromLatin1(prefs::kUserName), *data.username);
+  co_await DesktopFirebaseSession::signInAndRemember(email, password, *data.id);
+  co_await endForeignCloudSession(email);
+}
+
+QCoro::Task<void> Session::endForeignCloudSession(QString email) {
+  // When the native sign-in failed, the native session may still be another
+  // account's (restored at start-up): it must not serve this doctor.
+  try {
+    const std::optional<CloudUser> user = co_await CloudAuth::currentUser();
+    if (user && user->email.compare(email, Qt::CaseInsensitive) == 0) co_return;
+    co_await CloudAuth::signOut();
+    log(QStringLiteral(
+        "[VEXO][session] native cloud session signed out: not the signed-in doctor's"));
+  } catch (const std::exception& e) {
+    log(QStringLiteral("[VEXO][session] native cloud sign-out failed: ") + describeFailure(e));
+  }
+}
+
+QCoro::Task<Session::Outcome> Session::signUp(QString email, QString password, QString name,
+                                              StillWanted stillWanted) {
+  try {
+    const QString idToken = co_await FirebaseRestAuth::signUp(email, password);
+    // Closed meanwhile: nothing further is sent or shown.
+    if (!wanted(stillWanted)) co_return Outcome{Outcome::Status::abandoned, {}};
+    RegisterDoctorDesktopRequest request;
+    request.idToken = idToken;
+    request.name = name;
+    NetworkRepository& repository = AppStores::instance().get<NetworkRepository>();
+    const RegisterDoctorDesktopResponse reply = co_await repository.desktopSignUpAPI(request);
+    log(QStringLiteral("SignUp Response: ") +
+        QString::fromUtf8(json::writeRedacted(json::Value(reply.toJson()))));
+    if (!wanted(stillWanted)) co_return Outcome{Outcome::Status::abandoned, {}};
+    if (!reply.meta || !reply.meta->succeeded()) {
+      const QString message = reply.meta ? reply.meta->message.value_or(QString()) : QString();
+      co_return Outcome{Outcome::Status::refused,
+                        message.isEmpty() ? QStringLiteral("Registration failed") : message};
+    }
+    if (reply.data && reply.data->token && !reply.data->token->isEmpty())
+      co_await TokenStore::instance().setToken(*reply.data->token);
+  } catch (const FirebaseRestAuthException&) {
+    throw;
+  } catch (const std::exception& e) {
+    log(QStringLiteral("Desktop sign-up failure: ") + describeFailure(e));
+    throw;
+  }
+  co_return Outcome{};
+}
+
+// ---- Signing out -----------------------------------------------------------------
+
+void Session::setSigningOut(bool signingOut) {
+  if (signingOut_ == signingOut) return;
+  signingOut_ = signingOut;
+  emit changed();
+}
+
+QCoro::Task<void> Session::endSession(SignOutCause cause) {
+  // The drive holds the session's data beside its own (queue, listings, page
+  // state) and clears the preferences, the cloud session and the token in
+  // the same pass. It never fails.
+  co_await AppStores::instance().get<DriveProvider>().signOut(cause);
+}
+
+QCoro::Task<void> Session::logout() {
+  if (signingOut_) co_return;
+  QPointer<Session> self(this);
+  setSigningOut(true);
+  co_await endSession(SignOutCause::logout);
+  if (!self) co_return;
+  setSigningOut(false);
+  emit signedOut(SignOutCause::logout);
+}
+
+QCoro::Task<void> Session::forcedLogout() {
+  if (AuthSession::handling || signingOut_) co_return;
+  AuthSession::handling = true;
+  struct Lower {
+    ~Lower() { AuthSession::handling = false; }
+  } lower;
+  QPointer<Session> self(this);
+  setSigningOut(true);
+  heldRoute_.clear();
+  co_await endSession(SignOutCause::refusedToken);
+  if (!self) co_return;
+  setSigningOut(false);
+  emit signedOut(SignOutCause::refusedToken);
+  if (!self) co_return;
+  // Raised until the screen the root showed for it is gone: a refusal
+  // meanwhile shows no other.
+  const QPointer<ui::Route> route = heldRoute_;
+  heldRoute_.clear();
+  co_await RouteEnd(route.data());
+}
+
+}  // namespace vexo

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <ui_engine/ui_app.h>
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "services/auth/sign_out_cause.h"
+
+namespace vexo {
+
+struct SignUpResponseData;
+
+// The doctor's session, owned in one place: signing in and up, the logout
+// and the forced logout on a refused token all run here; screens call these
+// and show the outcome. The root listens to `signedIn` and `signedOut` and
+// shows the screens they lead to; the session itself shows none.
+//
+// Ending a session runs one clearing sequence whatever the cause: the upload
+// queue (the running upload cancelled), the drive's listings, cache and page
+// state, the preferences, the native cloud session and the server token, all
+// awaited, then `signedOut` once. The logout clears every preference; a
+// refused token removes the doctor's own ("doctorId", "logged_in",
+// "userName", "userProfile") and keeps the device's offline switch and sync
+// folder. One sign-out runs at a time: a request for another while one runs
+// does nothing.
+class Session : public QObject {
+  Q_OBJECT
+ public:
+  // What a sign-in or sign-up came to, short of a failure (which is thrown).
+  struct Outcome {
+    enum class Status {
+      done,       // signed in / registered
+      refused,    // the backend said no: `refusal` holds its sentence
+      abandoned,  // the asking screen went away meanwhile: nothing shown
+    };
+    Status status = Status::done;
+    QString refusal;
+  };
+  // Asked between the stages of a sign-in or sign-up: false once the screen
+  // that asked is gone, so that nothing further is sent or stored.
+  using StillWanted = std::function<bool()>;
+
+  Session() = default;
+
+  // Whether a complete session is stored for this start: "logged_in" true,
+  // a "doctorId" and a server token (read from the secret store once). An
+  // unreadable token counts as none. Logs what it read, never the token.
+  static QCoro::Task<bool> hasStoredSession();
+
+  // Signs in: the identity service checks the e-mail and password, the
+  // backend exchanges the ID token for the doctor's record and server token,
+  // then the session is stored (token, "doctorId", "logged_in", "userName")
+  // and the native cloud session signed in; then `signedIn`. An identity
+  // failure is thrown as it is; any later failure is logged ("Desktop login
+  // post-auth failure: ") and thrown.
+  QCoro::Task<Outcome> signIn(QString email, QString password, bool keepLoggedIn,
+                              StillWanted stillWanted = {});
+  // Registers a new account and keeps the server token the reply carries.
+  // It does not sign in: the doctor signs in with the new account next.
+  // Failures after the identity step are logged ("Desktop sign-up failure: ")
+  // and thrown.
+  QCoro::Task<Outcome> signUp(QString email, QString password, QString name,
+                              StillWanted stillWanted = {});
+
+  // The "Logout" button.
+  QCoro::Task<void> logout();
+  // The forced logout on a refused token (AuthSession::handleUnauthorized).
+  // It stays raised (AuthSession::handling) until the screen the root showed
+  // for it is gone, so that a burst of refusals shows one sign-in screen.
+  QCoro::Task<void> forcedLogout();
+  // The root: the route it showed for a forced logout.
+  void holdForcedLogoutUntilFinished(ui::Route* route) { heldRoute_ = route; }
+
+  bool isSigningOut() const { return signingOut_; }
+
+ signals:
+  void changed();
+  void signedIn();
+  void signedOut(vexo::SignOutCause cause);
+
+ private:
+  QCoro::Task<void> endSession(SignOutCause cause);
+  // Stores the signed-in doctor's session; throws before writing anything
+  // when the reply has no usable doctor id.
+  static QCoro::Task<void> storeSession(SignUpResponseData data, QString email, QString password,
+                                        bool keepLoggedIn);
+  // Signs the native cloud session out unless it is the doctor's own.
+  static QCoro::Task<void> endForeignCloudSession(QString email);
+  void setSigningOut(bool signingOut);
+
+  bool signingOut_ = false;
+  QPointer<ui::Route> heldRoute_;
+};
+
+}  // namespace vexo

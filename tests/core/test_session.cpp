@@ -1,0 +1,247 @@
+// The session's owner: every way a session ends clears the same places once,
+// says "signed out" once, and the root shows the screen it leads to.
+#include <ui_engine/ui_app.h>
+
+#include <QCborMap>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "controller/app_stores.h"
+#include "controller/drive_provider.h"
+#include "main/my_app.h"
+#include "services/auth/auth_session.h"
+#include "services/auth/session.h"
+#include "services/auth/token_store.h"
+#include "support/test_support.h"
+#include "utils/platform_exception.h"
+#include "utils/shared_preferences.h"
+#include "view/init_screen/splash.h"
+
+using namespace vexo;
+
+namespace {
+
+// The cloud plug-ins: sign-out is recorded (and refused on demand); a put is
+// held unanswered until the app cancels it, as a large upload on its way.
+struct FakeCloud {
+  int signOuts = 0;
+  bool refuseSignOut = false;
+  QStringList putIds;
+  QStringList cancelled;
+  ui::BinaryMessenger::Reply heldPut;
+
+  FakeCloud() {
+    test::fakeChannel(QStringLiteral("vexo/cloud_auth"),
+                      [this](const QString& method, const QCborValue&) -> QCborValue {
+                        if (method == QLatin1String("signOut")) {
+                          ++signOuts;
+                          if (refuseSignOut)
+                            throw PlatformException(QStringLiteral("network"),
+                                                    QStringLiteral("offline"));
+                        }
+                        return QCborValue(QCborValue::Null);
+                      });
+    ui::BinaryMessenger::setMockPlatformHandler(
+        QStringLiteral("vexo/cloud_storage"),
+        [this](const QByteArray& message, ui::BinaryMessenger::Reply reply) {
+          const QCborMap call = QCborValue::fromCbor(message).toMap();
+          const QString method = call.value(QStringLiteral("method")).toString();
+          const QString id = call.value(QStringLiteral("args"))
+                                 .toMap()
+                                 .value(QStringLiteral("uploadId"))
+                                 .toString();
+          if (method == QLatin1String("putFile")) {
+            putIds.append(id);
+            heldPut = reply;
+          } else if (method == QLatin1String("cancel")) {
+            cancelled.append(id);
+            reply(ui::encodeSuccess({}));
+            if (heldPut)
+              std::exchange(heldPut, {})(
+                  ui::encodeError(QStringLiteral("canceled"), QStringLiteral("Upload cancelled")));
+          } else {
+            reply(ui::encodeError(QStringLiteral("unimplemented"), method));
+          }
+        });
+  }
+  ~FakeCloud() {
+    if (heldPut) heldPut(ui::encodeError(QStringLiteral("canceled"), QStringLiteral("gone")));
+    test::removeFakeChannel(QStringLiteral("vexo/cloud_storage"));
+    test::removeFakeChannel(QStringLiteral("vexo/cloud_auth"));
+  }
+};
+
+QString writeFile(const QTemporaryDir& dir, const QString& name) {
+  QFile file(dir.filePath(name));
+  file.open(QIODevice::WriteOnly);
+  file.write("x");
+  return file.fileName();
+}
+
+}  // namespace
+
+class SessionTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<ui::Navigator> nav;
+
+ private slots:
+  void initTestCase() {
+    test::isolateUserFiles();
+    Splash::delayMs() = 3600 * 1000;  // the splash stays where the logout puts it
+  }
+
+  void init() {
+    SharedPreferences::instance().clear();
+    TokenStore::instance().resetForTest();
+    AuthSession::handling = false;
+    AppStores::instance().reset();
+    MyApp(nullptr).provideStores();
+    nav = std::make_unique<ui::Navigator>();
+    nav->resize(900, 700);
+    auto* home = new QWidget;
+    home->setObjectName(QStringLiteral("DesktopMainView"));
+    nav->push(home);
+    nav->show();
+    AuthSession::navigatorKey = nav.get();
+    MyApp::followSession();
+  }
+
+  void cleanup() {
+    nav.reset();
+    AppStores::instance().reset();
+    AuthSession::navigatorKey = nullptr;
+  }
+
+  // The three ways out, with a signed-in doctor who has a record open and,
+  // where said, two files queued of which the first is on its way.
+  void everyWayOutEndsTheWholeSession_data() {
+    QTest::addColumn<bool>("forced");
+    QTest::addColumn<bool>("uploading");
+    QTest::addColumn<bool>("cloudRefuses");
+    QTest::addColumn<QString>("screen");
+    QTest::newRow("logout button") << false << false << false << "Splash";
+    QTest::newRow("refused token, upload queued") << true << true << false << "DesktopLogin";
+    QTest::newRow("logout while an upload runs") << false << true << false << "Splash";
+    QTest::newRow("cloud sign-out refused") << false << false << true << "Splash";
+  }
+  void everyWayOutEndsTheWholeSession() {
+    QFETCH(bool, forced);
+    QFETCH(bool, uploading);
+    QFETCH(bool, cloudRefuses);
+    QFETCH(QString, screen);
+    test::FakeSecretStore secrets;
+    FakeCloud cloud;
+    cloud.refuseSignOut = cloudRefuses;
+    QTemporaryDir files;
+    SharedPreferences& prefs = SharedPreferences::instance();
+    prefs.setInt(prefs::kDoctorId, 12);
+    prefs.setBool(prefs::kLoggedIn, true);
+    prefs.setString(prefs::kUserName, QStringLiteral("doctor@clinic.test"));
+    prefs.setString(prefs::kUserProfile, QStringLiteral("{}"));
+    prefs.setBool(prefs::kDesktopOfflineMode, false);
+    prefs.setString(prefs::kCloudSyncPath, files.path());
+    test::await(TokenStore::instance().setToken(QStringLiteral("jwt-12")));
+    DriveProvider& drive = AppStores::instance().get<DriveProvider>();
+    drive.updatePage(12, QStringLiteral("12/Ann"), QStringLiteral("Ann"));
+    if (uploading) {
+      drive.enqueueLocalFileForUpload(QStringLiteral("12/Ann"), QStringLiteral("a.txt"),
+                                      writeFile(files, QStringLiteral("a.txt")));
+      drive.enqueueLocalFileForUpload(QStringLiteral("12/Ann"), QStringLiteral("b.txt"),
+                                      writeFile(files, QStringLiteral("b.txt")));
+      QTRY_COMPARE(cloud.putIds.size(), 1);
+    }
+    Session& session = AppStores::instance().get<Session>();
+    QSignalSpy signedOut(&session, &Session::signedOut);
+    test::LogCapture log;
+
+    QCoro::Task<void> ending = forced ? AuthSession::handleUnauthorized() : session.logout();
+    QTRY_COMPARE(signedOut.count(), 1);
+    QCOMPARE(signedOut.first().first().value<SignOutCause>(),
+             forced ? SignOutCause::refusedToken : SignOutCause::logout);
+
+    // The screen the root shows, alone on the stack.
+    QTRY_COMPARE(nav->top()->objectName(), screen);
+    QCOMPARE(nav->depth(), 1);
+    // Preferences: the logout leaves none; a refused token keeps the
+    // device's switch and sync folder.
+    if (forced) {
+      QCOMPARE(prefs.keys().size(), 2);
+      QCOMPARE(prefs.getString(prefs::kCloudSyncPath), std::optional<QString>(files.path()));
+      QVERIFY(prefs.containsKey(prefs::kDesktopOfflineMode));
+    } else {
+      QCOMPARE(prefs.keys(), QStringList());
+    }
+    // No server token, in memory or stored.
+    QVERIFY(!TokenStore::instance().token());
+    QVERIFY(!secrets.values.count("server_jwt"));
+    // The upload queue is empty; the upload on its way was cancelled, and the
+    // file behind it was never sent.
+    QVERIFY(drive.uploadQueue().isEmpty());
+    QCOMPARE(cloud.cancelled, uploading ? cloud.putIds : QStringList());
+    QTRY_VERIFY(!drive.isProcessingQueue());
+    QCOMPARE(cloud.putIds.size(), uploading ? 1 : 0);
+    // The doctor's page state is gone; the button ends the cloud session, a
+    // refused token leaves it (and the remembered credentials) in place.
+    QCOMPARE(drive.page(), 1);
+    QCOMPARE(drive.fileId(), QString());
+    QCOMPARE(cloud.signOuts, forced ? 0 : 1);
+    QCOMPARE(log.lines().filter(QStringLiteral("User signed out successfully")).size(),
+             cloudRefuses ? 0 : 1);
+    QCOMPARE(log.contains(QStringLiteral("signOut error: Exception: offline")), cloudRefuses);
+    QVERIFY(!session.isSigningOut());
+
+    if (forced) {
+      // The forced logout lasts as long as its sign-in screen.
+      QVERIFY(AuthSession::handling);
+      nav->pushReplacement(new QWidget);
+    }
+    test::await(std::move(ending));
+    QVERIFY(!AuthSession::handling);
+    QCOMPARE(signedOut.count(), 1);
+  }
+
+  // The forced logout's sign-in screen can go with its window: the next
+  // refusal ends the next session again.
+  void aClosedWindowEndsTheForcedLogout() {
+    test::FakeSecretStore secrets;
+    FakeCloud cloud;
+    QCoro::Task<void> first = AuthSession::handleUnauthorized();
+    QTRY_COMPARE(nav->top()->objectName(), QStringLiteral("DesktopLogin"));
+    QVERIFY(AuthSession::handling);
+    nav.reset();
+    test::await(std::move(first));
+    QVERIFY(!AuthSession::handling);
+    SharedPreferences::instance().setInt(prefs::kDoctorId, 12);
+    test::await(AuthSession::handleUnauthorized());  // no window: no screen to wait for
+    QVERIFY(!SharedPreferences::instance().containsKey(prefs::kDoctorId));
+    QCOMPARE(cloud.signOuts, 0);
+  }
+
+  // A logout clicked again, or a refused token, while a sign-out runs adds
+  // nothing: one pass, one "signed out".
+  void oneSignOutAtATime() {
+    test::FakeSecretStore secrets;
+    FakeCloud cloud;
+    test::await(TokenStore::instance().setToken(QStringLiteral("jwt-12")));
+    Session& session = AppStores::instance().get<Session>();
+    QSignalSpy signedOut(&session, &Session::signedOut);
+    QCoro::Task<void> first = session.logout();
+    QVERIFY(session.isSigningOut());
+    QCoro::Task<void> again = session.logout();
+    QCoro::Task<void> refused = AuthSession::handleUnauthorized();
+    QVERIFY(!AuthSession::handling);
+    test::await(std::move(first));
+    test::await(std::move(again));
+    test::await(std::move(refused));
+    QCOMPARE(signedOut.count(), 1);
+    QCOMPARE(cloud.signOuts, 1);
+    QCOMPARE(nav->top()->objectName(), QStringLiteral("Splash"));
+    QCOMPARE(nav->depth(), 1);
+  }
+};
+
+QTEST_MAIN(SessionTest)
+#include "test_session.moc"
