@@ -6,7 +6,7 @@
 #include "model/patient_records.h"
 #include "services/api/avatar_cache.h"
 #include "view/home/home/card_grid_view.h"
-#include "view/home/home/avatar_cache.h"
+#include "services/api/avatar_cache.h"
 
 namespace vexo {
 

@@ -10,11 +10,8 @@
 #include <QLabel>
 #include <QLatin1Char>
 #include <QList>
-#include <QPainter>
 #include <QPointer>
-#include <QStackedWidget>
 #include <QStringList>
-#include <QStringLiteral>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -27,20 +24,11 @@
 #include "controller/app_stores.h"
 #include "controller/background_task_manager.h"
 #include "controller/drive_provider.h"
-#include "controls/show_msg.h"
-#include "services/platform/file_dialogs.h"
-#include "services/storage/device_tree.h"
-#include "utils/exception.h"
-#include "utils/log.h"
-#include "view/home/offline/count_confirm_dialog.h"
 #include "view/home/offline/lazy_grid.h"
 #include "view/home/offline/offline_folder_card.h"
 #include "view/home/offline/offline_icons.h"
 #include "view/home/offline/offline_page_common.h"
-#include "view/home/offline/offline_search_field.h"
 #include "view/home/offline/offline_style.h"
-#include "view/home/offline/offline_widgets.h"
-#include "view/home/offline/selection_bar.h"
 #include "view/home/offline/task_indicator.h"
 #include "view/home/tasks/tasks_panel_dialog.h"
 
@@ -51,9 +39,7 @@ using namespace offline_style;
 namespace {
 
 constexpr int kColumns = 4;
-
 constexpr int kRowHeight = 165;
-
 constexpr int kSpacing = 16;
 
 // What a listing of the record folder found.
@@ -102,14 +88,21 @@ PatientsSubFolderListDesktop::PatientsSubFolderListDesktop(QWidget* parent)
 PatientsSubFolderListDesktop::PatientsSubFolderListDesktop(DriveProvider& drive,
                                                            BackgroundTaskManager& tasks,
                                                            QWidget* parent)
-    : QWidget(parent), drive_(drive), tasks_(tasks) {
+    : OfflineListingPage(drive, tasks, parent) {
   setObjectName(QStringLiteral("PatientsSubFolderListDesktop"));
   rootPath_ = drive_.offlinePatientFolder();
-  buildUi();
+  buildListing(_buildHeader(),
+               {QStringLiteral("Search subfolders..."), QStringLiteral("Loading subfolders..."),
+                OfflineIcon::folder, QStringLiteral("No subfolders found"),
+                QStringLiteral("Create a folder to get started"), kColumns, kRowHeight, kSpacing,
+                [](QWidget* parent) -> QWidget* { return new OfflineFolderCard(parent); }});
+  column_->setContentsMargins(24, 20, 24, 16);
+  refreshHeader();
+  refreshContent();
   connect(&drive_, &DriveProvider::changed, this, &PatientsSubFolderListDesktop::refreshHeader);
   connect(&tasks_, &BackgroundTaskManager::changed, this,
-          &PatientsSubFolderListDesktop::_buildTaskIndicator);
-  _buildTaskIndicator();
+          &PatientsSubFolderListDesktop::refreshTasks);
+  refreshTasks();
   _loadFolders();
 }
 
@@ -121,39 +114,6 @@ int PatientsSubFolderListDesktop::_countItems(const QString& folderPath) {
   return int(dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                            QDir::NoSort)
                  .size());
-}
-
-void PatientsSubFolderListDesktop::buildUi() {
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(24, 20, 24, 16);
-  column->setSpacing(0);
-  column->addWidget(_buildHeader());
-  column->addSpacing(16);
-
-  search_ = new OfflineSearchField(QStringLiteral("Search subfolders..."), 48, this);
-  connect(search_, &OfflineSearchField::textChanged, this, [this](const QString& text) {
-    searchQuery_ = text;
-    refreshContent();
-  });
-  column->addWidget(search_);
-
-  selectionBar_ = new SelectionBar(this);
-  offline_page::bindSelectionBar(selectionBar_, this);
-  column->addWidget(selectionBar_);
-  column->addSpacing(16);
-
-  content_ =
-      offline_page::buildContentStack(this, QStringLiteral("Loading subfolders..."),
-                                      OfflineIcon::folder, QStringLiteral("No subfolders found"));
-
-  grid_ = new LazyGrid(
-      kColumns, kRowHeight, kSpacing,
-      [](QWidget* parent) -> QWidget* { return new OfflineFolderCard(parent); },
-      [this](QWidget* card, int index) { _buildFolderGridCard(card, index); }, content_.stack);
-  content_.stack->addWidget(grid_);
-  column->addWidget(content_.stack, 1);
-  refreshHeader();
-  refreshContent();
 }
 
 QWidget* PatientsSubFolderListDesktop::_buildBackButton(QWidget* parent) {
@@ -175,10 +135,7 @@ QWidget* PatientsSubFolderListDesktop::_buildHeader() {
   subtitle_->setObjectName(QStringLiteral("subfoldersSubtitle"));
   names->addWidget(subtitle_);
   row->addLayout(names, 1);
-  taskIndicator_ = new TaskIndicator(header);
-  connect(taskIndicator_, &TaskIndicator::clicked, this,
-          &PatientsSubFolderListDesktop::_showTasksPanel);
-  row->addWidget(taskIndicator_);
+  addTaskIndicator(row, header);
   return header;
 }
 
@@ -188,21 +145,12 @@ void PatientsSubFolderListDesktop::refreshHeader() {
   subtitle_->setText(QStringLiteral("%1 subfolders in %2").arg(folders_.size()).arg(last));
 }
 
-void PatientsSubFolderListDesktop::_buildTaskIndicator() {
-  offline_page::showTasks(taskIndicator_, tasks_);
-  // Folders copied into the record folder appear as their copy completes.
-  if (copiesIn_.completedSince(tasks_, rootPath_)) _loadFolders();
-}
-
-void PatientsSubFolderListDesktop::refreshContent() {
+int PatientsSubFolderListDesktop::refreshShown() {
   shown_ = _filteredFolders();
-  offline_page::showContent(content_, isLoading_, shown_.isEmpty(), !searchQuery_.isEmpty(),
-                            QStringLiteral("Create a folder to get started"));
-  grid_->setCount(int(shown_.size()));
-  offline_page::showSelection(selectionBar_, int(selectedPaths_.size()), isSelectionMode_);
+  return int(shown_.size());
 }
 
-void PatientsSubFolderListDesktop::_buildFolderGridCard(QWidget* widget, int index) {
+void PatientsSubFolderListDesktop::bindCard(QWidget* widget, int index) {
   if (index < 0 || index >= shown_.size()) return;
   auto* card = static_cast<OfflineFolderCard*>(widget);
   const FolderItem item = shown_[index];
@@ -217,26 +165,7 @@ void PatientsSubFolderListDesktop::_buildFolderGridCard(QWidget* widget, int ind
   card->setFields(std::move(fields));
 }
 
-void PatientsSubFolderListDesktop::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), kPageBackground);
-}
-
 QString PatientsSubFolderListDesktop::subtitleText() const { return subtitle_->text(); }
-
-QString PatientsSubFolderListDesktop::contentState() const {
-  return offline_page::contentState(content_.stack);
-}
-
-QString PatientsSubFolderListDesktop::emptyTitle() const { return content_.emptyTitle->text(); }
-
-QString PatientsSubFolderListDesktop::emptySubtitle() const {
-  return content_.emptySubtitle->text();
-}
-
-void PatientsSubFolderListDesktop::setSearchText(const QString& text) {
-  search_->input()->setText(text);
-}
 
 QCoro::Task<void> PatientsSubFolderListDesktop::_loadFolders() {
   QPointer<PatientsSubFolderListDesktop> self(this);
@@ -280,21 +209,13 @@ QList<FolderItem> PatientsSubFolderListDesktop::_filteredFolders() const {
 }
 
 void PatientsSubFolderListDesktop::_toggleSelection(const FolderItem& item) {
-  offline_page::toggleSelection(selectedPaths_, isSelectionMode_, item.path);
-  refreshContent();
+  toggleSelectionOf(item.path);
 }
 
 void PatientsSubFolderListDesktop::_selectAll() {
   QStringList paths;
   for (const FolderItem& f : _filteredFolders()) paths.append(f.path);
-  offline_page::selectAll(selectedPaths_, isSelectionMode_, paths);
-  refreshContent();
-}
-
-void PatientsSubFolderListDesktop::_clearSelection() {
-  selectedPaths_.clear();
-  isSelectionMode_ = false;
-  refreshContent();
+  selectAllOf(paths);
 }
 
 void PatientsSubFolderListDesktop::tapFolder(const FolderItem& item) {
@@ -318,41 +239,16 @@ void PatientsSubFolderListDesktop::deleteFolder(const FolderItem& item) {
 
 QCoro::Task<void> PatientsSubFolderListDesktop::_downloadSelected() {
   QPointer<PatientsSubFolderListDesktop> self(this);
-  std::optional<QString> directory;
-  try {
-    directory = co_await FileDialogs::getDirectoryPath(QStringLiteral("Select Download Location"));
-  } catch (const std::exception& e) {
-    if (self) show_msg::showErrorMsg(describeFailure(e), this);
-    co_return;
-  }
-  if (!self) co_return;
-  if (!directory) {
-    // The selection stays; a card's button may have added to it.
-    grid_->refresh();
-    co_return;
-  }
-  const QStringList paths = selectedPaths_;
-  tasks_.addDownloadTasks(*directory, paths);
-  offline_ui::showSnack(this, QStringLiteral("%1 folders queued for download").arg(paths.size()));
-  _clearSelection();
+  const bool queued = co_await downloadSelection(QStringLiteral("%1 folders queued for download"));
+  // The selection stays; a card's button may have added to it.
+  if (self && !queued) grid_->refresh();
 }
 
 QCoro::Task<void> PatientsSubFolderListDesktop::_deleteSelected() {
   QPointer<PatientsSubFolderListDesktop> self(this);
-  const QString title = QStringLiteral("Delete %1 folders?").arg(selectedPaths_.size());
-  const bool confirmed = co_await CountConfirmDialog::ask(this, title);
-  if (!self) co_return;
-  if (!confirmed) {
-    grid_->refresh();
-    co_return;
-  }
-  const QStringList paths = selectedPaths_;
-  QFuture<QStringList> removal = QtConcurrent::run(device_tree::removeEntries, paths);
-  const QStringList failures = co_await removal;
-  if (!self) co_return;
-  _clearSelection();
-  offline_page::reportDeleteFailures(failures, this);
-  co_await _loadFolders();
+  const bool deleted =
+      co_await deleteSelection(QStringLiteral("Delete %1 folders?").arg(selectedPaths_.size()));
+  if (self && !deleted) grid_->refresh();
 }
 
 void PatientsSubFolderListDesktop::_showTasksPanel() { TasksPanelDialog::show(this, tasks_); }
