@@ -5,6 +5,7 @@
 
 #include "controls/app_fonts.h"
 #include "utils/global_colors.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 
@@ -56,8 +57,8 @@ void UploadButton::paintEvent(QPaintEvent*) {
   const int textWidth = QFontMetrics(font()).horizontalAdvance(text());
   const int left = (width() - (iconSize + gap + textWidth)) / 2;
   app_icons::paint(p, QRectF(left, (height() - iconSize) / 2.0, iconSize, iconSize), icon_,
-                   Qt::white);
-  p.setPen(Qt::white);
+                   palette::white);
+  p.setPen(palette::white);
   p.setFont(font());
   p.drawText(QRect(left + iconSize + gap, 0, textWidth + 2, height()),
              Qt::AlignVCenter | Qt::AlignLeft, text());

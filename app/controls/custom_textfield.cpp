@@ -9,6 +9,7 @@
 
 #include "controls/app_fonts.h"
 #include "utils/global_colors.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 namespace {
@@ -157,7 +158,7 @@ void CustomTextfield::paintEvent(QPaintEvent*) {
   const QRectF box = boxRect().adjusted(width / 2, width / 2, -width / 2, -width / 2);
   QPainterPath shape;
   shape.addRoundedRect(box, 12, 12);
-  p.fillPath(shape, Qt::white);
+  p.fillPath(shape, palette::white);
   p.setPen(QPen(currentBorderColor(), width));
   p.drawPath(shape);
 }

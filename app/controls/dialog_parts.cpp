@@ -8,13 +8,14 @@
 #include <QPushButton>
 
 #include "utils/global_colors.h"
+#include "view/look/palette.h"
 
 namespace vexo::dialog_parts {
 
 namespace {
 
-const QColor kLabel(0x1F, 0x29, 0x37);
-const QColor kBorder(0xD1, 0xD5, 0xDB);
+const QColor& kLabel = palette::gray800;
+const QColor& kBorder = palette::gray300;
 
 }  // namespace
 
@@ -57,8 +58,8 @@ QHBoxLayout* footerRow(QWidget* parent, int sideMargin, int verticalMargin) {
   auto* footer = new QWidget(parent);
   footer->setObjectName(QStringLiteral("dialogFooter"));
   footer->setStyleSheet(
-      QStringLiteral("#dialogFooter { background: #F9FAFB; border-top: 1px solid #E5E7EB;"
-                     " border-bottom-left-radius: 14px; border-bottom-right-radius: 14px; }"));
+      palette::sheet(QStringLiteral("#dialogFooter { background: @gray50; border-top: 1px solid @gray200;"
+                     " border-bottom-left-radius: 14px; border-bottom-right-radius: 14px; }")));
   auto* buttons = new QHBoxLayout(footer);
   buttons->setContentsMargins(sideMargin, verticalMargin, sideMargin, verticalMargin);
   buttons->setSpacing(10);
@@ -99,7 +100,7 @@ void paintCard(QWidget* widget, qreal radius) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
   shape.addRoundedRect(QRectF(widget->rect()), radius, radius);
-  p.fillPath(shape, Qt::white);
+  p.fillPath(shape, palette::white);
 }
 
 }  // namespace vexo::dialog_parts

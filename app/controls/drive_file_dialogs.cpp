@@ -19,6 +19,7 @@
 #include "controller/app_stores.h"
 #include "utils/exception.h"
 #include "utils/global_colors.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 
@@ -26,7 +27,7 @@ using dialog_parts::uiFont;
 
 namespace {
 
-const QColor kError(0xDC, 0x26, 0x26);
+const QColor& kError = palette::red600;
 
 }  // namespace
 

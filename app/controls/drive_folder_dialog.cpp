@@ -33,6 +33,7 @@
 #include "utils/hex_to_color.h"
 #include "utils/log.h"
 #include "utils/responsive.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 
@@ -40,14 +41,14 @@ using dialog_parts::uiFont;
 
 namespace {
 
-const QColor kError(0xDC, 0x26, 0x26);
-const QColor kLabel(0x1F, 0x29, 0x37);
-const QColor kFaded(0x9C, 0xA3, 0xAF);
-const QColor kBorder(0xD1, 0xD5, 0xDB);
+const QColor& kError = palette::red600;
+const QColor& kLabel = palette::gray800;
+const QColor& kFaded = palette::gray400;
+const QColor& kBorder = palette::gray300;
 
 QString firstPaletteColor() {
   const QStringList& palette = global_colors::folderColor();
-  return palette.isEmpty() ? QStringLiteral("#000000") : palette.first();
+  return palette.isEmpty() ? palette::css(palette::black) : palette.first();
 }
 
 QString dateTextOf(const QDate& date) {
@@ -123,7 +124,7 @@ class DatePickerDialog : public QWidget {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 12, 12);
-    p.fillPath(shape, Qt::white);
+    p.fillPath(shape, palette::white);
   }
 };
 
@@ -155,7 +156,7 @@ class Swatch : public QPushButton {
     p.setBrush(color_);
     p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
     if (isChecked()) {
-      p.setPen(QPen(Qt::white, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      p.setPen(QPen(palette::white, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
       const QPointF c = QRectF(rect()).center();
       QPainterPath tick;
       tick.moveTo(c + QPointF(-6, 0.5));
@@ -364,13 +365,13 @@ void CreateFolder::build() {
   colours->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   colours->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   colours->setFixedHeight(62);
-  colours->setStyleSheet(QStringLiteral(
+  colours->setStyleSheet(palette::sheet(QStringLiteral(
       "QScrollArea { background: white; border: none; }"
-      "QScrollBar:horizontal { background: #F3F4F6; height: 8px; border-radius: 4px; }"
-      "QScrollBar::handle:horizontal { background: #9CA3AF; border-radius: 4px; min-width: 32px; }"
+      "QScrollBar:horizontal { background: @gray100; height: 8px; border-radius: 4px; }"
+      "QScrollBar::handle:horizontal { background: @gray400; border-radius: 4px; min-width: 32px; }"
       "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
       "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: transparent; "
-      "}"));
+      "}")));
   colourRow_ = colours;
   auto* row = new QWidget;
   row->setObjectName(QStringLiteral("colorRowBody"));

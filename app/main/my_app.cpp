@@ -11,6 +11,7 @@
 #include "services/storage/upload_queue_manager.h"
 #include "controller/background_task_manager.h"
 #include "view/routes.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 
@@ -32,8 +33,8 @@ ui::Navigator* MyApp::run() {
   QFont font(QStringLiteral("Satoshi"));
   QApplication::setFont(font);
   QPalette palette = QApplication::palette();
-  palette.setColor(QPalette::Window, Qt::white);
-  palette.setColor(QPalette::Base, Qt::white);
+  palette.setColor(QPalette::Window, palette::white);
+  palette.setColor(QPalette::Base, palette::white);
   QApplication::setPalette(palette);
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 

@@ -15,6 +15,7 @@
 #include "controls/app_fonts.h"
 #include "controls/spinner.h"
 #include "utils/global_colors.h"
+#include "view/look/palette.h"
 
 namespace vexo::account_ui {
 
@@ -153,13 +154,13 @@ bool AccountField::eventFilter(QObject* watched, QEvent* event) {
 ErrorBanner::ErrorBanner(QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("errorBanner"));
   setStyleSheet(
-      QStringLiteral("QFrame#errorBanner { background: #FEF2F2; border: 1px solid #FECACA;"
-                     " border-radius: 12px; }"));
+      palette::sheet(QStringLiteral("QFrame#errorBanner { background: @red50; border: 1px solid @red200;"
+                     " border-radius: 12px; }")));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(14, 12, 14, 12);
   row->setSpacing(10);
   row->addWidget(new IconView(AppIcon::error, 20, kError, this), 0, Qt::AlignTop);
-  text_ = makeText(QString(), 13, 500, QColor(0xB9, 0x1C, 0x1C), this);
+  text_ = makeText(QString(), 13, 500, palette::red700, this);
   text_->setObjectName(QStringLiteral("errorBannerText"));
   text_->setWordWrap(true);
   row->addWidget(text_, 1);
@@ -185,7 +186,7 @@ PrimaryButton::PrimaryButton(const QString& label, const QString& name, QWidget*
   setFocusPolicy(Qt::StrongFocus);
   auto* overlay = new QHBoxLayout(this);
   overlay->setContentsMargins(0, 0, 0, 0);
-  spinner_ = new Spinner(20, Qt::white, 2.2, this);
+  spinner_ = new Spinner(20, palette::white, 2.2, this);
   spinner_->setObjectName(name + QStringLiteral("Spinner"));
   spinner_->hide();
   overlay->addWidget(spinner_, 0, Qt::AlignCenter);
@@ -222,7 +223,7 @@ void PrimaryButton::paintEvent(QPaintEvent*) {
     p.drawPath(shape);
   }
   if (busy_) return;
-  p.setPen(Qt::white);
+  p.setPen(palette::white);
   p.setFont(font());
   p.drawText(rect(), Qt::AlignCenter, text());
 }
@@ -248,9 +249,9 @@ void TickBox::paintEvent(QPaintEvent*) {
   shape.addRoundedRect(box, 5, 5);
   if (isChecked()) {
     p.fillPath(shape, global_colors::richBlack);
-    app_icons::paint(p, box.adjusted(2, 2, -2, -2), AppIcon::check, Qt::white);
+    app_icons::paint(p, box.adjusted(2, 2, -2, -2), AppIcon::check, palette::white);
   } else {
-    p.fillPath(shape, Qt::white);
+    p.fillPath(shape, palette::white);
     p.setPen(QPen(hasFocus() ? global_colors::richBlack : kHint, 1.5));
     p.drawPath(shape);
   }
@@ -284,7 +285,7 @@ QWidget* makeLogoTile(int size, QWidget* parent) {
                           .arg(size * 12 / 44));
   auto* layout = new QHBoxLayout(tile);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new IconView(AppIcon::folder, size * 24 / 44, Qt::white, tile), 0,
+  layout->addWidget(new IconView(AppIcon::folder, size * 24 / 44, palette::white, tile), 0,
                     Qt::AlignCenter);
   return tile;
 }
@@ -334,7 +335,7 @@ QScrollArea* centreInScroll(QWidget* content, int maxWidth, const QMargins& marg
   rows->addStretch(1);
   scroll->setWidget(holder);
   QPalette palette = scroll->palette();
-  palette.setColor(QPalette::Window, Qt::white);
+  palette.setColor(QPalette::Window, palette::white);
   scroll->setPalette(palette);
   scroll->viewport()->setPalette(palette);
   holder->setPalette(palette);
@@ -345,7 +346,7 @@ QScrollArea* centreInScroll(QWidget* content, int maxWidth, const QMargins& marg
 void fillWhite(QWidget* widget) {
   widget->setAutoFillBackground(true);
   QPalette palette = widget->palette();
-  palette.setColor(QPalette::Window, Qt::white);
+  palette.setColor(QPalette::Window, palette::white);
   widget->setPalette(palette);
 }
 

@@ -10,6 +10,7 @@
 #include "controls/app_fonts.h"
 #include "utils/global_colors.h"
 #include "view/init_screen/account_form.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 namespace {
@@ -60,8 +61,8 @@ Texts textsOf(BrandingVariant variant) {
            {AppIcon::supportAgent, "24/7 Support", "We're here to help anytime"}}};
 }
 
-const QColor kWhite70(255, 255, 255, 178);
-const QColor kWhite60(255, 255, 255, 153);
+const QColor& kWhite70 = palette::withAlpha255(palette::white, 178);
+const QColor& kWhite60 = palette::withAlpha255(palette::white, 153);
 
 }  // namespace
 
@@ -76,7 +77,7 @@ QList<QLineF> GridPainter::lines(const QSizeF& size) {
 
 void GridPainter::paint(QPainter& painter, const QSizeF& size) {
   painter.save();
-  painter.setPen(QPen(QColor(255, 255, 255, qRound(255 * 0.03)), 1));
+  painter.setPen(QPen(palette::withAlpha255(palette::white, qRound(255 * 0.03)), 1));
   painter.drawLines(lines(size));
   painter.restore();
 }
@@ -92,8 +93,8 @@ FeatureItem::FeatureItem(AppIcon icon, const QString& title, const QString& subt
   tile_ = new QFrame(this);
   tile_->setObjectName(QStringLiteral("featureTile"));
   tile_->setStyleSheet(
-      QStringLiteral("QFrame#featureTile { background: rgba(255, 255, 255, 0.10);"
-                     " border: 1px solid rgba(255, 255, 255, 0.12); border-radius: 12px; }"));
+      palette::sheet(QStringLiteral("QFrame#featureTile { background: @white/0.10;"
+                     " border: 1px solid @white/0.12; border-radius: 12px; }")));
   auto* tileLayout = new QHBoxLayout(tile_);
   tileLayout->setContentsMargins(0, 0, 0, 0);
   icon_ = new IconView(icon, 24, global_colors::crystal, tile_);
@@ -101,7 +102,7 @@ FeatureItem::FeatureItem(AppIcon icon, const QString& title, const QString& subt
   row->addWidget(tile_, 0, Qt::AlignVCenter);
   auto* column = new QVBoxLayout;
   column->setSpacing(2);
-  title_ = account_ui::makeText(title, 16, 600, Qt::white, this);
+  title_ = account_ui::makeText(title, 16, 600, palette::white, this);
   subtitle_ = account_ui::makeText(subtitle, 14, 400, kWhite60, this);
   subtitle_->setWordWrap(true);
   column->addWidget(title_);
@@ -132,16 +133,16 @@ BrandingPanel::BrandingPanel(BrandingVariant variant, QWidget* parent)
   column_ = new QVBoxLayout(content);
   column_->setSpacing(0);
 
-  name_ = account_ui::makeText(QStringLiteral("Vexo"), 28, 700, Qt::white, content);
+  name_ = account_ui::makeText(QStringLiteral("Vexo"), 28, 700, palette::white, content);
   badge_ = account_ui::makeText(QStringLiteral("Data Management Tool"), 12, 600,
                                 global_colors::crystal, content);
   badge_->setObjectName(QStringLiteral("brandingBadge"));
-  badge_->setStyleSheet(QStringLiteral(
-      "QLabel#brandingBadge { background: rgba(170, 218, 218, 0.12);"
-      " border: 1px solid rgba(170, 218, 218, 0.35); border-radius: 14px; padding: 6px 14px; }"));
+  badge_->setStyleSheet(palette::sheet(QStringLiteral(
+      "QLabel#brandingBadge { background: @crystal/0.12;"
+      " border: 1px solid @crystal/0.35; border-radius: 14px; padding: 6px 14px; }")));
   headline_ = account_ui::makeText(
       QString::fromUtf8(texts.headline1) + QLatin1Char('\n') + QString::fromUtf8(texts.headline2),
-      40, 700, Qt::white, content);
+      40, 700, palette::white, content);
   headline_->setObjectName(QStringLiteral("brandingHeadline"));
   headline_->setWordWrap(true);
   description_ =
@@ -226,7 +227,7 @@ void BrandingPanel::paintEvent(QPaintEvent*) {
   QLinearGradient gradient(QPointF(0, 0), QPointF(width(), height()));
   gradient.setColorAt(0.0, global_colors::richBlack);
   gradient.setColorAt(0.55, global_colors::richBlack1.darker(130));
-  gradient.setColorAt(1.0, QColor(0x01, 0x1A, 0x1E));
+  gradient.setColorAt(1.0, palette::richBlackDeepest);
   p.fillRect(rect(), gradient);
   GridPainter::paint(p, QSizeF(size()));
 }

@@ -18,6 +18,7 @@
 #include "view/init_screen/account_form.h"
 #include "view/init_screen/branding_panel.h"
 #include "view/init_screen/desktop_login.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 
@@ -81,8 +82,8 @@ QWidget* ForgotPasswordForm::_buildFormState() {
   tile->setObjectName(QStringLiteral("resetIconTile"));
   tile->setFixedSize(64, 64);
   tile->setStyleSheet(
-      QStringLiteral("QFrame#resetIconTile { background: #E6F4F4; border: 1px solid #CFE8E8; "
-                     "border-radius: 18px; }"));
+      palette::sheet(QStringLiteral("QFrame#resetIconTile { background: @tealWash; border: 1px solid @tealWashBorder; "
+                     "border-radius: 18px; }")));
   auto* tileLayout = new QHBoxLayout(tile);
   tileLayout->setContentsMargins(0, 0, 0, 0);
   tileLayout->addWidget(new IconView(AppIcon::lockReset, 32, global_colors::richBlack, tile), 0,
@@ -141,7 +142,7 @@ QWidget* ForgotPasswordForm::_buildSuccessState() {
   auto* content = new QWidget;
   QVBoxLayout* column = account_ui::makeFormColumn(content);
 
-  column->addWidget(iconCircle(AppIcon::markEmailRead, QColor(0xDC, 0xFC, 0xE7),
+  column->addWidget(iconCircle(AppIcon::markEmailRead, palette::green100,
                                account_ui::kSuccess, 80, content, QStringLiteral("sentCircle")),
                     0, Qt::AlignHCenter);
   column->addSpacing(24);
@@ -160,8 +161,8 @@ QWidget* ForgotPasswordForm::_buildSuccessState() {
   auto* chip = new QFrame(content);
   chip->setObjectName(QStringLiteral("sentEmailChip"));
   chip->setStyleSheet(
-      QStringLiteral("QFrame#sentEmailChip { background: #F1F5F9; border: 1px solid #E2E8F0; "
-                     "border-radius: 18px; }"));
+      palette::sheet(QStringLiteral("QFrame#sentEmailChip { background: @slate100; border: 1px solid @slate200; "
+                     "border-radius: 18px; }")));
   auto* chipRow = new QHBoxLayout(chip);
   chipRow->setContentsMargins(14, 8, 14, 8);
   chipRow->setSpacing(8);
@@ -175,8 +176,8 @@ QWidget* ForgotPasswordForm::_buildSuccessState() {
   auto* info = new QFrame(content);
   info->setObjectName(QStringLiteral("resetInfoBox"));
   info->setStyleSheet(
-      QStringLiteral("QFrame#resetInfoBox { background: #F8FAFC; border: 1px solid #E2E8F0; "
-                     "border-radius: 12px; }"));
+      palette::sheet(QStringLiteral("QFrame#resetInfoBox { background: @slate50; border: 1px solid @slate200; "
+                     "border-radius: 12px; }")));
   auto* infoRow = new QHBoxLayout(info);
   infoRow->setContentsMargins(14, 12, 14, 12);
   infoRow->setSpacing(10);

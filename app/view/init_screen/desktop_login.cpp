@@ -29,6 +29,7 @@
 #include "view/init_screen/desktop_forgot_password.h"
 #include "view/init_screen/desktop_sign_up.h"
 #include "view/routes.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 
@@ -140,8 +141,8 @@ LoginForm::LoginForm(bool narrow, QWidget* screen, QWidget* parent)
   infoBox_ = new QFrame(content);
   infoBox_->setObjectName(QStringLiteral("crossPlatformBox"));
   infoBox_->setStyleSheet(
-      QStringLiteral("QFrame#crossPlatformBox { background: #F0F9F9; border: 1px solid #CFE8E8;"
-                     " border-radius: 14px; }"));
+      palette::sheet(QStringLiteral("QFrame#crossPlatformBox { background: @tealMist; border: 1px solid @tealWashBorder;"
+                     " border-radius: 14px; }")));
   auto* infoRow = new QHBoxLayout(infoBox_);
   infoRow->setContentsMargins(16, 14, 16, 14);
   infoRow->setSpacing(12);

@@ -24,6 +24,7 @@
 #include "view/init_screen/account_form.h"
 #include "view/init_screen/branding_panel.h"
 #include "view/init_screen/desktop_login.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 
@@ -254,7 +255,7 @@ SignUpSuccessDialog::SignUpSuccessDialog(const QString& email, QWidget* parent) 
   circle->setObjectName(QStringLiteral("successCircle"));
   circle->setFixedSize(72, 72);
   circle->setStyleSheet(
-      QStringLiteral("QFrame#successCircle { background: #DCFCE7; border-radius: 36px; }"));
+      palette::sheet(QStringLiteral("QFrame#successCircle { background: @green100; border-radius: 36px; }")));
   auto* circleLayout = new QHBoxLayout(circle);
   circleLayout->setContentsMargins(0, 0, 0, 0);
   circleLayout->addWidget(new IconView(AppIcon::check, 36, account_ui::kSuccess, circle), 0,
@@ -279,8 +280,8 @@ SignUpSuccessDialog::SignUpSuccessDialog(const QString& email, QWidget* parent) 
   // The address on one line, cut with an ellipsis when too long.
   auto* chip = new QFrame(this);
   chip->setObjectName(QStringLiteral("emailChip"));
-  chip->setStyleSheet(QStringLiteral(
-      "QFrame#emailChip { background: #F1F5F9; border: 1px solid #E2E8F0; border-radius: 18px; }"));
+  chip->setStyleSheet(palette::sheet(QStringLiteral(
+      "QFrame#emailChip { background: @slate100; border: 1px solid @slate200; border-radius: 18px; }")));
   auto* chipRow = new QHBoxLayout(chip);
   chipRow->setContentsMargins(14, 8, 14, 8);
   chipRow->setSpacing(8);
@@ -311,7 +312,7 @@ void SignUpSuccessDialog::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()), 20, 20);
-  p.fillPath(shape, Qt::white);
+  p.fillPath(shape, palette::white);
 }
 
 }  // namespace vexo

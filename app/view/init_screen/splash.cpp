@@ -12,6 +12,7 @@
 #include "utils/log.h"
 #include "utils/shared_preferences.h"
 #include "view/routes.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 
@@ -27,7 +28,7 @@ Splash::Splash(QWidget* parent) : QWidget(parent) {
 
 void Splash::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), Qt::white);
+  p.fillRect(rect(), palette::white);
   if (logo_.isNull()) return;
   // The logo in a 300 x 150 box, centred.
   const QSize box(300, 150);
