@@ -1,4 +1,5 @@
 #include "view/home/home/card_grid_view.h"
+#include "view/look/palette.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,13 +15,13 @@ CardGridView::CardGridView(QWidget* parent) : QAbstractScrollArea(parent) {
   viewport()->setAutoFillBackground(false);
   setAutoFillBackground(false);
   verticalScrollBar()->setSingleStep(40);
-  verticalScrollBar()->setStyleSheet(QStringLiteral(
+  verticalScrollBar()->setStyleSheet(palette::sheet(QStringLiteral(
       "QScrollBar:vertical { background: transparent; width: 8px; margin: 4px 0; }"
-      "QScrollBar::handle:vertical { background: rgba(15, 23, 42, 0.22); border-radius: 4px;"
+      "QScrollBar::handle:vertical { background: @slate900/0.22; border-radius: 4px;"
       " min-height: 32px; }"
-      "QScrollBar::handle:vertical:hover { background: rgba(15, 23, 42, 0.38); }"
+      "QScrollBar::handle:vertical:hover { background: @slate900/0.38; }"
       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")));
 }
 
 void CardGridView::setCount(int count) {

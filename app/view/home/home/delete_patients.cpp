@@ -18,6 +18,7 @@
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "view/home/home/home_style.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 namespace {
@@ -80,7 +81,7 @@ DeletePatients::DeletePatients(QString folderId, QString patientId, QString name
   column->addWidget(titleBar);
   auto* rule = new QFrame(this);
   rule->setFrameShape(QFrame::HLine);
-  rule->setStyleSheet(QStringLiteral("color: #E5E7EB;"));
+  rule->setStyleSheet(palette::sheet(QStringLiteral("color: @gray200;")));
   column->addWidget(rule);
 
   // The question.

@@ -29,6 +29,7 @@
 #include "view/home/home/home_style.h"
 #include "view/home/home/record_card_painter.h"
 #include "services/storage/sync_folder_reader.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 namespace {
@@ -40,8 +41,8 @@ NoPageFound* emptyBlock(const QString& title, const QString& line, const QString
                         QWidget* parent) {
   auto* block = new NoPageFound(title, line, image, parent);
   QPalette palette = block->palette();
-  palette.setColor(QPalette::Window, Qt::white);
-  palette.setColor(QPalette::Base, Qt::white);
+  palette.setColor(QPalette::Window, palette::white);
+  palette.setColor(QPalette::Base, palette::white);
   block->setPalette(palette);
   if (QWidget* content = block->widget()) content->setPalette(palette);
   return block;
@@ -85,13 +86,13 @@ class CardMenu : public QFrame {
     setObjectName(QStringLiteral("cardMenu"));
     setAttribute(Qt::WA_DeleteOnClose);
     setStyleSheet(
-        QStringLiteral("QFrame#cardMenu { background: white; border: 1px solid #E5E7EB;"
-                       " border-radius: 10px; }"));
+        palette::sheet(QStringLiteral("QFrame#cardMenu { background: white; border: 1px solid @gray200;"
+                       " border-radius: 10px; }")));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(4, 4, 4, 4);
     column->setSpacing(0);
-    addEntry(column, QStringLiteral("Edit"), QStringLiteral("#1F2937"), 1);
-    addEntry(column, QStringLiteral("Delete"), QStringLiteral("#EF4444"), 2);
+    addEntry(column, QStringLiteral("Edit"), palette::css(palette::gray800), 1);
+    addEntry(column, QStringLiteral("Delete"), palette::css(palette::red500), 2);
   }
 
  private:
@@ -102,9 +103,9 @@ class CardMenu : public QFrame {
     entry->setFont(home_style::font(14, 500));
     entry->setCursor(Qt::PointingHandCursor);
     entry->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; text-align: left; padding-left: 16px;"
+        palette::sheet(QStringLiteral("QPushButton { border: none; text-align: left; padding-left: 16px;"
                        " color: %1; background: transparent; border-radius: 8px; }"
-                       "QPushButton:hover { background: #F3F4F6; }")
+                       "QPushButton:hover { background: @gray100; }"))
             .arg(color));
     connect(entry, &QPushButton::clicked, this, [this, value] {
       auto choice = onChoice_;

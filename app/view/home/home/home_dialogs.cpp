@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "view/home/home/home_style.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 namespace {
@@ -50,9 +51,9 @@ void FilterOptionTile::paintEvent(QPaintEvent*) {
   QPainterPath shape;
   shape.addRoundedRect(box, 12, 12);
   const QColor fill = selected_ ? home_style::withAlpha(option_.color, 0.10)
-                                : (hovered_ ? QColor(0xF3, 0xF4, 0xF6) : QColor(0xF9, 0xFA, 0xFB));
+                                : (hovered_ ? palette::gray100 : palette::gray50);
   p.fillPath(shape, fill);
-  p.setPen(QPen(selected_ ? option_.color : QColor(0xE5, 0xE7, 0xEB), border));
+  p.setPen(QPen(selected_ ? option_.color : palette::gray200, border));
   p.drawPath(shape);
 
   const QRectF square(12, (height() - 36) / 2.0, 36, 36);
@@ -69,7 +70,7 @@ void FilterOptionTile::paintEvent(QPaintEvent*) {
   if (selected_)
     home_icons::paint(p, mark, HomeIcon::checkCircleFilled, option_.color);
   else
-    home_icons::paint(p, mark, HomeIcon::circle, QColor(0xB0, 0xB7, 0xC3));
+    home_icons::paint(p, mark, HomeIcon::circle, palette::gray350);
 }
 
 HomeFilterDialog::HomeFilterDialog(home_records::KindFilter current,

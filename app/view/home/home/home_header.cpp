@@ -11,6 +11,7 @@
 #include "view/home/home/home_layout.h"
 #include "view/home/home/home_style.h"
 #include "view/home/home/home_widgets.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 namespace {
@@ -52,12 +53,12 @@ void FilterButton::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-  p.fillPath(shape, hovered_ ? home_style::kFaintFill : Qt::white);
+  p.fillPath(shape, hovered_ ? home_style::kFaintFill : palette::white);
   p.setPen(QPen(home_style::kBorder, 1));
   p.drawPath(shape);
   home_icons::paint(p, QRectF(12, 12, 20, 20), HomeIcon::filter, home_style::kTitleText);
   if (marked_) {
-    p.setPen(QPen(Qt::white, 1.5));
+    p.setPen(QPen(palette::white, 1.5));
     p.setBrush(home_style::kDanger);
     p.drawEllipse(QRectF(width() - 13, 4, 9, 9));
   }
@@ -70,7 +71,7 @@ HomeSearchField::HomeSearchField(QWidget* parent) : QWidget(parent) {
   edit_->setFrame(false);
   edit_->setFont(home_style::font(14, 500));
   edit_->setStyleSheet(
-      QStringLiteral("QLineEdit { background: transparent; border: none; color: #1F2937; }"));
+      palette::sheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: @gray800; }")));
   clear_ = new QToolButton(this);
   clear_->setObjectName(QStringLiteral("homeSearchClear"));
   clear_->setIcon(home_icons::icon(HomeIcon::close, home_style::kMutedText, 18));
@@ -106,7 +107,7 @@ void HomeSearchField::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-  p.fillPath(shape, Qt::white);
+  p.fillPath(shape, palette::white);
   p.setPen(QPen(edit_->hasFocus() ? home_style::kAccent : home_style::kBorder,
                 edit_->hasFocus() ? 1.5 : 1));
   p.drawPath(shape);
@@ -126,7 +127,7 @@ HomeHeader::HomeHeader(QWidget* parent) : QWidget(parent) {
   add_ = home_widgets::filledButton(QStringLiteral("Add New"), home_style::kAccent, this,
                                     kControlHeight);
   add_->setObjectName(QStringLiteral("addNewButton"));
-  add_->setIcon(home_icons::icon(HomeIcon::add, Qt::white, 20));
+  add_->setIcon(home_icons::icon(HomeIcon::add, palette::white, 20));
   add_->setIconSize(QSize(20, 20));
   add_->setFixedWidth(140);
   setKindFilter(std::nullopt);

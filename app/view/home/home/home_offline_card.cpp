@@ -5,17 +5,18 @@
 
 #include "view/home/home/home_style.h"
 #include "services/storage/sync_folder_reader.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 
 OfflineFolderGridCard::Kind OfflineFolderGridCard::kindOf(const QString& kindText) {
   if (kindText == QLatin1String("EXCEL"))
-    return {QStringLiteral("Spreadsheet"), HomeIcon::table, QColor(0x10, 0xB9, 0x81)};
+    return {QStringLiteral("Spreadsheet"), HomeIcon::table, palette::emerald500};
   if (kindText == QLatin1String("RESEARCH"))
-    return {QStringLiteral("Research"), HomeIcon::flask, QColor(0xF5, 0x9E, 0x0B)};
+    return {QStringLiteral("Research"), HomeIcon::flask, palette::amber500};
   if (kindText == QLatin1String("PERSONAL_PHOTOS"))
-    return {QStringLiteral("Event Photos"), HomeIcon::photoLibrary, QColor(0xEC, 0x48, 0x99)};
-  return {QStringLiteral("Patient Record"), HomeIcon::folderOpen, QColor(0x3B, 0x82, 0xF6)};
+    return {QStringLiteral("Event Photos"), HomeIcon::photoLibrary, palette::pink500};
+  return {QStringLiteral("Patient Record"), HomeIcon::folderOpen, palette::blue500};
 }
 
 void OfflineFolderGridCard::paintCard(QPainter& p, const QRect& rect, int index, bool hovered) {

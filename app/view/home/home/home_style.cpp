@@ -1,4 +1,5 @@
 #include "view/home/home/home_style.h"
+#include "view/look/palette.h"
 
 #include <QHash>
 #include <QImage>
@@ -30,7 +31,7 @@ void paintSoftShadow(QPainter& painter, const QRectF& rect, qreal radius, qreal 
     QPainterPath path;
     path.addRoundedRect(rect.adjusted(-grow, -grow + 2, grow, grow + 2), radius + grow,
                         radius + grow);
-    painter.setBrush(QColor(15, 23, 42, int((10 - 2 * i) * strength)));
+    painter.setBrush(palette::withAlpha255(palette::slate900, int((10 - 2 * i) * strength)));
     painter.drawPath(path);
   }
   painter.restore();
@@ -59,7 +60,7 @@ void paintCardBackground(QPainter& painter, const QRect& rect, qreal radius, qre
     paintSoftShadow(p, card, radius, shadowStrength);
     QPainterPath shape;
     shape.addRoundedRect(card, radius, radius);
-    p.fillPath(shape, Qt::white);
+    p.fillPath(shape, palette::white);
     p.setPen(QPen(kBorder, 1));
     p.drawPath(shape);
     p.end();

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include "view/look/palette.h"
 
 class QPainter;
 class QRectF;
@@ -15,21 +16,21 @@ namespace vexo::home_style {
 QFont font(qreal pixelSize, int weight = 400);
 
 // The shell.
-inline const QColor kShellBackground{0xF1, 0xF4, 0xF8};
-inline const QColor kSidebarTop{0x02, 0x38, 0x3F};  // global_colors::richBlack
-inline const QColor kSidebarBottom{0x01, 0x24, 0x29};
-inline const QColor kSidebarLitIcon{0x7D, 0xD3, 0xFC};  // light blue
-inline const QColor kLogoutLitIcon{0xF8, 0x71, 0x71};   // red
-inline const QColor kPanel{0xFF, 0xFF, 0xFF};
-inline const QColor kBorder{0xE5, 0xE7, 0xEB};
-inline const QColor kTitleText{0x02, 0x38, 0x3F};
-inline const QColor kBodyText{0x1F, 0x29, 0x37};
-inline const QColor kMutedText{0x6B, 0x72, 0x80};
-inline const QColor kFaintFill{0xF8, 0xFA, 0xFC};
-inline const QColor kOnline{0x16, 0xA3, 0x4A};
-inline const QColor kOffline{0xEA, 0x58, 0x0C};
-inline const QColor kDanger{0xEF, 0x44, 0x44};
-inline const QColor kAccent{0x02, 0x38, 0x3F};
+inline const QColor& kShellBackground = palette::shellGray;
+inline const QColor& kSidebarTop = palette::richBlack;  // global_colors::richBlack
+inline const QColor& kSidebarBottom = palette::richBlackDeep;
+inline const QColor& kSidebarLitIcon = palette::sky300;  // light blue
+inline const QColor& kLogoutLitIcon = palette::red400;   // red
+inline const QColor& kPanel = palette::white;
+inline const QColor& kBorder = palette::gray200;
+inline const QColor& kTitleText = palette::richBlack;
+inline const QColor& kBodyText = palette::gray800;
+inline const QColor& kMutedText = palette::gray500;
+inline const QColor& kFaintFill = palette::slate50;
+inline const QColor& kOnline = palette::green600;
+inline const QColor& kOffline = palette::orange600;
+inline const QColor& kDanger = palette::red500;
+inline const QColor& kAccent = palette::richBlack;
 
 // `color` with the alpha `opacity` (0 to 1).
 QColor withAlpha(const QColor& color, qreal opacity);

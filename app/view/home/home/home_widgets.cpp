@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "view/home/home/home_style.h"
+#include "view/look/palette.h"
 
 namespace vexo::home_widgets {
 
@@ -36,7 +37,7 @@ void DialogPanel::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath path;
   path.addRoundedRect(QRectF(rect()), radius_, radius_);
-  p.fillPath(path, Qt::white);
+  p.fillPath(path, palette::white);
 }
 
 QPushButton* textButton(const QString& text, QWidget* parent) {
@@ -44,11 +45,11 @@ QPushButton* textButton(const QString& text, QWidget* parent) {
   button->setCursor(Qt::PointingHandCursor);
   button->setFont(home_style::font(15, 600));
   button->setMinimumHeight(44);
-  button->setStyleSheet(QStringLiteral(
-      "QPushButton { border: none; background: transparent; color: #4B5563; padding: 0 18px;"
+  button->setStyleSheet(palette::sheet(QStringLiteral(
+      "QPushButton { border: none; background: transparent; color: @gray600; padding: 0 18px;"
       " border-radius: 10px; }"
-      "QPushButton:hover { background: #F3F4F6; }"
-      "QPushButton:disabled { color: #B0B7C3; }"));
+      "QPushButton:hover { background: @gray100; }"
+      "QPushButton:disabled { color: @gray350; }")));
   return button;
 }
 
@@ -59,10 +60,10 @@ QPushButton* filledButton(const QString& text, const QColor& fill, QWidget* pare
   button->setFixedHeight(height);
   const QColor hover = fill.darker(112);
   button->setStyleSheet(
-      QStringLiteral("QPushButton { border: none; background: %1; color: white; padding: 0 22px;"
+      palette::sheet(QStringLiteral("QPushButton { border: none; background: %1; color: white; padding: 0 22px;"
                      " border-radius: 10px; }"
                      "QPushButton:hover { background: %2; }"
-                     "QPushButton:disabled { background: %3; color: rgba(255,255,255,0.8); }")
+                     "QPushButton:disabled { background: %3; color: @white/0.8; }"))
           .arg(fill.name(), hover.name(), home_style::withAlpha(fill, 0.45).name(QColor::HexArgb)));
   return button;
 }
@@ -86,7 +87,7 @@ class SnackBar : public QWidget {
     setObjectName(QStringLiteral("HomeSnackBar"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(20, 14, 20, 14);
-    auto* l = label(text, 14, 500, Qt::white, this);
+    auto* l = label(text, 14, 500, palette::white, this);
     l->setObjectName(QStringLiteral("snackText"));
     row->addWidget(l);
     host->installEventFilter(this);
@@ -113,7 +114,7 @@ class SnackBar : public QWidget {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 10, 10);
-    p.fillPath(path, QColor(0x32, 0x32, 0x32));
+    p.fillPath(path, palette::snackGray);
   }
 
  private:
@@ -138,7 +139,7 @@ QWidget* pendingScreen(const QString& name, bool withBack) {
   screen->setObjectName(name);
   screen->setAutoFillBackground(true);
   QPalette palette = screen->palette();
-  palette.setColor(QPalette::Window, Qt::white);
+  palette.setColor(QPalette::Window, palette::white);
   screen->setPalette(palette);
   auto* column = new QVBoxLayout(screen);
   column->setContentsMargins(24, 24, 24, 24);

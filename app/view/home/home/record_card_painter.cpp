@@ -15,6 +15,7 @@
 #include "utils/trusted_network.h"
 #include "view/home/home/home_icons.h"
 #include "view/home/home/home_style.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 namespace {
@@ -129,15 +130,15 @@ QString RecordCardPainter::subtitle(const ListPatientsResponseDatum& record) {
 QColor RecordCardPainter::accent(const ListPatientsResponseDatum& record) {
   switch (UseCaseConfig::fromString(record.useCase).type) {
     case UseCaseType::personalPhotos:
-      return QColor(0x0F, 0x76, 0x6E);
+      return palette::teal700;
     case UseCaseType::research:
-      return QColor(0x7C, 0x2D, 0x12);
+      return palette::orange900;
     case UseCaseType::excel:
-      return QColor(0x16, 0x65, 0x34);
+      return palette::green800;
     case UseCaseType::doctor:
       break;
   }
-  return QColor(0x04, 0x12, 0x27);
+  return palette::midnight;
 }
 
 QRect RecordCardPainter::menuButtonRect(const QRect& card) {

@@ -14,6 +14,7 @@
 #include "view/home/offline/offline_icons.h"
 #include "view/home/offline/offline_style.h"
 #include "view/home/offline/offline_widgets.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 
@@ -206,7 +207,7 @@ void FilesTasksPanel::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()), 16, 16);
-  p.fillPath(shape, Qt::white);
+  p.fillPath(shape, palette::white);
 }
 
 }  // namespace vexo

@@ -17,6 +17,7 @@
 #include "view/home/offline/offline_icons.h"
 #include "view/home/offline/offline_style.h"
 #include "view/home/offline/offline_widgets.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 
@@ -28,15 +29,15 @@ namespace {
 constexpr int kWidth = 520;
 constexpr int kMaxHeight = 550;
 
-const QColor kPanel(0x11, 0x18, 0x27);
-const QColor kRow(0x1F, 0x29, 0x37);
-const QColor kRowBorder(0x37, 0x41, 0x51);
-const QColor kText(0xF9, 0xFA, 0xFB);
-const QColor kMutedText(0x9C, 0xA3, 0xAF);
-const QColor kAmber(0xF5, 0x9E, 0x0B);
-const QColor kIndigo(0x63, 0x66, 0xF1);
-const QColor kGreen(0x10, 0xB9, 0x81);
-const QColor kRed(0xEF, 0x44, 0x44);
+const QColor& kPanel = palette::gray900;
+const QColor& kRow = palette::gray800;
+const QColor& kRowBorder = palette::gray700;
+const QColor& kText = palette::gray50;
+const QColor& kMutedText = palette::gray400;
+const QColor& kAmber = palette::amber500;
+const QColor& kIndigo = palette::indigo500;
+const QColor& kGreen = palette::emerald500;
+const QColor& kRed = palette::red500;
 
 QColor statusColor(TaskStatus status) {
   switch (status) {
@@ -82,8 +83,8 @@ QToolButton* glyphButton(OfflineIcon icon, const QColor& color, int size, QWidge
   button->setCursor(Qt::PointingHandCursor);
   button->setAutoRaise(true);
   button->setStyleSheet(
-      QStringLiteral("QToolButton { border: none; padding: 4px; border-radius: 6px; }"
-                     "QToolButton:hover { background: rgba(255,255,255,0.08); }"));
+      palette::sheet(QStringLiteral("QToolButton { border: none; padding: 4px; border-radius: 6px; }"
+                     "QToolButton:hover { background: @white/0.08; }")));
   return button;
 }
 
@@ -158,7 +159,7 @@ TaskItemWidget::TaskItemWidget(BackgroundTaskRef task, BackgroundTaskManager& ma
   errorRow->setSpacing(8);
   errorRow->addWidget(new OfflineIconView(OfflineIcon::error, 16, kRed, errorBlock_), 0,
                       Qt::AlignTop);
-  error_ = new ElidedLabel(QString(), 2, textFont(12), QColor(0xFC, 0xA5, 0xA5), errorBlock_);
+  error_ = new ElidedLabel(QString(), 2, textFont(12), palette::red300, errorBlock_);
   error_->setObjectName(QStringLiteral("taskError"));
   errorRow->addWidget(error_, 1);
   column->addWidget(errorBlock_);
@@ -311,7 +312,7 @@ QWidget* TasksPanelDialog::_buildProgressSummary() {
   overallText_->setObjectName(QStringLiteral("overallText"));
   labels->addWidget(overallText_);
   column->addLayout(labels);
-  overallBar_ = new LinearBar(8, kIndigo, QColor(0x37, 0x41, 0x51), box);
+  overallBar_ = new LinearBar(8, kIndigo, palette::gray700, box);
   column->addWidget(overallBar_);
   auto* badges = new QHBoxLayout;
   badges->setSpacing(10);
@@ -330,12 +331,12 @@ QWidget* TasksPanelDialog::_buildTasksList() {
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setStyleSheet(QStringLiteral(
+  scroll_->setStyleSheet(palette::sheet(QStringLiteral(
       "QScrollArea { background: transparent; border: none; }"
       "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
-      "QScrollBar::handle:vertical { background: #4B5563; border-radius: 3px; min-height: 24px; }"
+      "QScrollBar::handle:vertical { background: @gray600; border-radius: 3px; min-height: 24px; }"
       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")));
   scroll_->viewport()->setAutoFillBackground(false);
   listHost_ = new QWidget;
   listHost_->setObjectName(QStringLiteral("taskList"));
@@ -382,9 +383,9 @@ QWidget* TasksPanelDialog::_buildFooter() {
   clear_->setCursor(Qt::PointingHandCursor);
   clear_->setFont(textFont(13, 600));
   clear_->setFixedHeight(38);
-  clear_->setStyleSheet(QStringLiteral(
-      "QPushButton { color: #F9FAFB; background: #374151; border: none; border-radius: 8px;"
-      " padding: 0 14px; } QPushButton:hover { background: #4B5563; }"));
+  clear_->setStyleSheet(palette::sheet(QStringLiteral(
+      "QPushButton { color: @gray50; background: @gray700; border: none; border-radius: 8px;"
+      " padding: 0 14px; } QPushButton:hover { background: @gray600; }")));
   connect(clear_, &QPushButton::clicked, this, [this] { manager_.clearCompleted(); });
   row->addWidget(clear_);
   auto* close = new QPushButton(QStringLiteral("Close"), footer);
@@ -393,8 +394,8 @@ QWidget* TasksPanelDialog::_buildFooter() {
   close->setFont(textFont(13, 600));
   close->setFixedHeight(38);
   close->setStyleSheet(
-      QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 8px;"
-                     " padding: 0 18px; } QPushButton:hover { background: #4F46E5; }")
+      palette::sheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 8px;"
+                     " padding: 0 18px; } QPushButton:hover { background: @indigo600; }"))
           .arg(kIndigo.name()));
   connect(close, &QPushButton::clicked, this, &TasksPanelDialog::closePanel);
   row->addWidget(close);
