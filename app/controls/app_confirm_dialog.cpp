@@ -12,9 +12,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "controls/show_msg.h"
 #include "controls/spinner.h"
 #include "utils/exception.h"
+#include "view/look/messages.h"
 #include "view/look/palette.h"
 
 namespace vexo {
@@ -188,7 +188,7 @@ QCoro::Task<ConfirmOutcome> AppConfirmDialog::open(QWidget* context, AppConfirmD
     outcome = run->outcome;
   }
   if (outcome.kind == ConfirmOutcome::Kind::failed && reportFailure)
-    show_msg::showErrorMsg(QStringLiteral("Delete failed: ") + outcome.message, opener.data());
+    messages::toast(opener.data(), QStringLiteral("Delete failed: ") + outcome.message, messages::ToastKind::error);
   co_return outcome;
 }
 

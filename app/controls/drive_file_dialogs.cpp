@@ -14,11 +14,11 @@
 
 #include "controller/drive_provider.h"
 #include "controls/dialog_parts.h"
-#include "controls/show_msg.h"
 #include "controls/spinner.h"
 #include "controller/app_stores.h"
 #include "utils/exception.h"
 #include "utils/global_colors.h"
+#include "view/look/messages.h"
 #include "view/look/palette.h"
 
 namespace vexo {
@@ -145,13 +145,13 @@ QCoro::Task<void> UpdateFileName::_submit() {
     if (!self) co_return;
     busy_ = false;
     refresh();
-    show_msg::showErrorMsg(QStringLiteral("Rename failed: ") + describeFailure(e), this);
+    messages::toast(this, QStringLiteral("Rename failed: ") + describeFailure(e), messages::ToastKind::error);
     co_return;
   }
   if (!self) co_return;
   QWidget* host = ui::Navigator::of(this);
   closeDialog();
-  show_msg::showMsg(QStringLiteral("File name updated"), host);
+  messages::toast(host, QStringLiteral("File name updated"));
   busy_ = false;
 }
 

@@ -25,7 +25,6 @@
 #include "controls/dialog_parts.h"
 #include "services/database/drive_realtime_database.h"
 #include "controls/loading_widget.h"
-#include "controls/show_msg.h"
 #include "controller/app_stores.h"
 #include "services/platform/cloud_storage.h"
 #include "utils/exception.h"
@@ -33,6 +32,7 @@
 #include "utils/hex_to_color.h"
 #include "utils/log.h"
 #include "utils/responsive.h"
+#include "view/look/messages.h"
 #include "view/look/palette.h"
 
 namespace vexo {
@@ -527,7 +527,7 @@ QCoro::Task<void> CreateFolder::_submit() {
       co_await drive.updateFolder(selectedDate_, path_, *selectedColor_, name);
   } catch (const std::exception& e) {
     if (!self) co_return;
-    show_msg::showErrorMsg(QStringLiteral("Operation failed: ") + describeFailure(e), this);
+    messages::toast(this, QStringLiteral("Operation failed: ") + describeFailure(e), messages::ToastKind::error);
     busy_ = false;
     refresh();
     co_return;
@@ -536,9 +536,8 @@ QCoro::Task<void> CreateFolder::_submit() {
   // The toast needs a host after the dialog is gone.
   QWidget* host = ui::Navigator::of(this);
   closeDialog();
-  show_msg::showMsg(create ? QStringLiteral("Folder created successfully")
-                           : QStringLiteral("Folder details edited successfully"),
-                    host);
+  messages::toast(host, create ? QStringLiteral("Folder created successfully")
+                           : QStringLiteral("Folder details edited successfully"));
   busy_ = false;
 }
 

@@ -11,13 +11,13 @@
 
 #include "controller/drive_provider.h"
 #include "controls/loading_widget.h"
-#include "controls/show_msg.h"
 #include "controller/app_stores.h"
 #include "model/json.h"
 #include "services/api/network_repository.h"
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "view/home/home/home_style.h"
+#include "view/look/messages.h"
 #include "view/look/palette.h"
 
 namespace vexo {
@@ -40,7 +40,7 @@ QString DeletePatients::folderFailureText(const QString& error, int filesLeft) {
 namespace {
 
 void reportFailure(QWidget* context, const QString& reason) {
-  show_msg::showErrorMsg(failureText(reason), context);
+  messages::toast(context, failureText(reason), messages::ToastKind::error);
 }
 
 }  // namespace
@@ -195,7 +195,7 @@ QCoro::Task<void> DeletePatients::_deletePatients() {
   if (!self || self->closed_) {
     // Cancelled meanwhile: the opener has reloaded already; only a failure is told.
     if (!folderError.isEmpty())
-      show_msg::showErrorMsg(DeletePatients::folderFailureText(folderError, filesLeft), nullptr);
+      messages::toast(nullptr, DeletePatients::folderFailureText(folderError, filesLeft), messages::ToastKind::error);
     co_return;
   }
   self->setBusy(false);

@@ -12,7 +12,6 @@
 
 #include "controller/drive_provider.h"
 #include "controls/no_page_found.h"
-#include "controls/show_msg.h"
 #include "controller/app_stores.h"
 #include "services/api/network_repository.h"
 #include "utils/exception.h"
@@ -29,6 +28,7 @@
 #include "view/home/home/home_style.h"
 #include "view/home/home/record_card_painter.h"
 #include "services/storage/sync_folder_reader.h"
+#include "view/look/messages.h"
 #include "view/look/palette.h"
 
 namespace vexo {
@@ -314,11 +314,10 @@ void DesktopHome::deletePatientsDialog(QString id, QString folderId, QString nam
     if (outcome.value(QStringLiteral("deleted")).toBool()) {
       const QString folderError = outcome.value(QStringLiteral("folderError")).toString();
       if (folderError.isEmpty())
-        show_msg::showMsg(QStringLiteral("Patient deleted Successfully"), this);
+        messages::toast(this, QStringLiteral("Patient deleted Successfully"));
       else
-        show_msg::showErrorMsg(DeletePatients::folderFailureText(
-                                   folderError, outcome.value(QStringLiteral("filesLeft")).toInt()),
-                               this);
+        messages::toast(this, DeletePatients::folderFailureText(
+                                   folderError, outcome.value(QStringLiteral("filesLeft")).toInt()), messages::ToastKind::error);
     }
     patientsList();
   });
@@ -410,7 +409,7 @@ void DesktopHome::openOfflineRecord(int index) {
   const std::optional<QString> folder =
       sync_folder::folderForRecord(record, offlineFolderPaths_, own);
   if (!folder) {
-    home_widgets::showSnackBar(this, QStringLiteral("Folder not found"), 4000);
+    messages::snackBar(this, QStringLiteral("Folder not found"), {}, 4000);
     return;
   }
   if (sync_folder::cardKindText(record) != QLatin1String("EXCEL")) {

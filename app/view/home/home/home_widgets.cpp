@@ -78,62 +78,6 @@ QLabel* label(const QString& text, qreal size, int weight, const QColor& color, 
   return l;
 }
 
-namespace {
-
-// The snack bar over the navigator's routes.
-class SnackBar : public QWidget {
- public:
-  SnackBar(const QString& text, ui::Navigator* host) : QWidget(host), host_(host) {
-    setObjectName(QStringLiteral("HomeSnackBar"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(20, 14, 20, 14);
-    auto* l = label(text, 14, 500, palette::white, this);
-    l->setObjectName(QStringLiteral("snackText"));
-    row->addWidget(l);
-    host->installEventFilter(this);
-    place();
-  }
-  void place() {
-    if (!host_) return;
-    const QSize hint = sizeHint().boundedTo(QSize(host_->width() - 48, 200));
-    setGeometry((host_->width() - hint.width()) / 2, host_->height() - hint.height() - 24,
-                hint.width(), hint.height());
-    raise();
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == host_ &&
-        (event->type() == QEvent::Resize || event->type() == QEvent::ChildAdded))
-      QMetaObject::invokeMethod(
-          this, [this] { place(); }, Qt::QueuedConnection);
-    return false;
-  }
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 10, 10);
-    p.fillPath(path, palette::snackGray);
-  }
-
- private:
-  QPointer<QWidget> host_;
-};
-
-}  // namespace
-
-void showSnackBar(QWidget* context, const QString& text, int ms) {
-  ui::Navigator* host = ui::Navigator::of(context);
-  if (!host) return;
-  for (QWidget* old :
-       host->findChildren<QWidget*>(QStringLiteral("HomeSnackBar"), Qt::FindDirectChildrenOnly))
-    old->deleteLater();
-  auto* bar = new SnackBar(text, host);
-  bar->show();
-  QTimer::singleShot(ms, bar, [bar] { bar->deleteLater(); });
-}
-
 QWidget* pendingScreen(const QString& name, bool withBack) {
   auto* screen = new QWidget;
   screen->setObjectName(name);
