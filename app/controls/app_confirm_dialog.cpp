@@ -106,10 +106,11 @@ AppConfirmDialog::AppConfirmDialog(QString title, QString message, QString highl
   delete_->setCursor(Qt::PointingHandCursor);
   delete_->setFixedSize(96, 40);
   delete_->setStyleSheet(
-      palette::sheet(QStringLiteral(
-          "QPushButton { color: white; background: %1; border: none; font-weight: 600;"
-          " font-size: 14px; border-radius: 10px; }"
-          "QPushButton:disabled { color: transparent; background: @red600/0.55; }"))
+      palette::sheet(
+          QStringLiteral(
+              "QPushButton { color: white; background: %1; border: none; font-weight: 600;"
+              " font-size: 14px; border-radius: 10px; }"
+              "QPushButton:disabled { color: transparent; background: @red600/0.55; }"))
           .arg(kRed.name()));
   connect(delete_, &QPushButton::clicked, this, [this] { _confirm(); });
   auto* overlay = new QHBoxLayout(delete_);
@@ -188,7 +189,8 @@ QCoro::Task<ConfirmOutcome> AppConfirmDialog::open(QWidget* context, AppConfirmD
     outcome = run->outcome;
   }
   if (outcome.kind == ConfirmOutcome::Kind::failed && reportFailure)
-    messages::toast(opener.data(), QStringLiteral("Delete failed: ") + outcome.message, messages::ToastKind::error);
+    messages::toast(opener.data(), QStringLiteral("Delete failed: ") + outcome.message,
+                    messages::ToastKind::error);
   co_return outcome;
 }
 

@@ -7,9 +7,8 @@
 #include <QPlainTextEdit>
 #include <QVariantAnimation>
 
-#include "controls/app_fonts.h"
-#include "utils/global_colors.h"
 #include "view/look/palette.h"
+#include "view/look/text_styles.h"
 
 namespace vexo {
 namespace {
@@ -27,7 +26,7 @@ CustomTextfield::CustomTextfield(Options options, QWidget* parent)
     : QWidget(parent), options_(std::move(options)), controller_(options_.controller) {
   setObjectName(QStringLiteral("CustomTextfield"));
   const QString initial = controller_ ? controller_->text() : QString();
-  const QFont font = app_fonts::montserrat(15, 500);
+  const QFont font = text_styles::montserrat(15, 500);
   const QString colors = QStringLiteral("color: %1; background: transparent; border: none;")
                              .arg(options_.textColor.name(QColor::HexArgb));
 
@@ -113,7 +112,7 @@ qreal CustomTextfield::scale() const {
 QColor CustomTextfield::currentBorderColor() const {
   const qreal t = _animationController->currentValue().toDouble();
   const QColor from = options_.borderColor;
-  const QColor to = global_colors::black;
+  const QColor to = palette::steelBlue;
   return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t,
                           from.greenF() + (to.greenF() - from.greenF()) * t,
                           from.blueF() + (to.blueF() - from.blueF()) * t);

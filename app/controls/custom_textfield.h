@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+
 #include "view/look/palette.h"
 
 class QLineEdit;

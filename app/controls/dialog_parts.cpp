@@ -7,7 +7,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 
-#include "utils/global_colors.h"
 #include "view/look/palette.h"
 
 namespace vexo::dialog_parts {
@@ -36,7 +35,7 @@ QLabel* titleStrip(const QString& title, int pixelSize, int height, int sideMarg
   strip->setStyleSheet(
       QStringLiteral("#dialogTitle { color: white; background: %1;"
                      " border-top-left-radius: 14px; border-top-right-radius: 14px; }")
-          .arg(global_colors::richBlack.name()));
+          .arg(palette::richBlack.name()));
   return strip;
 }
 
@@ -50,15 +49,15 @@ QLineEdit* nameInput(const QString& objectName, const QString& placeholder, QWid
       QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 0 12px;"
                      " color: %2; background: white; }"
                      "QLineEdit:focus { border: 2px solid %3; }")
-          .arg(kBorder.name(), kLabel.name(), global_colors::richBlack.name()));
+          .arg(kBorder.name(), kLabel.name(), palette::richBlack.name()));
   return input;
 }
 
 QHBoxLayout* footerRow(QWidget* parent, int sideMargin, int verticalMargin) {
   auto* footer = new QWidget(parent);
   footer->setObjectName(QStringLiteral("dialogFooter"));
-  footer->setStyleSheet(
-      palette::sheet(QStringLiteral("#dialogFooter { background: @gray50; border-top: 1px solid @gray200;"
+  footer->setStyleSheet(palette::sheet(
+      QStringLiteral("#dialogFooter { background: @gray50; border-top: 1px solid @gray200;"
                      " border-bottom-left-radius: 14px; border-bottom-right-radius: 14px; }")));
   auto* buttons = new QHBoxLayout(footer);
   buttons->setContentsMargins(sideMargin, verticalMargin, sideMargin, verticalMargin);
@@ -90,7 +89,7 @@ QPushButton* primaryButton(const QString& text, const QString& objectName, QWidg
   button->setFixedHeight(height);
   button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none;"
                                        " border-radius: 8px; padding: 0 %2px; }")
-                            .arg(global_colors::richBlack.name())
+                            .arg(palette::richBlack.name())
                             .arg(horizontalPadding));
   return button;
 }

@@ -12,12 +12,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "controller/app_stores.h"
 #include "controller/drive_provider.h"
 #include "controls/dialog_parts.h"
 #include "controls/spinner.h"
-#include "controller/app_stores.h"
 #include "utils/exception.h"
-#include "utils/global_colors.h"
 #include "view/look/messages.h"
 #include "view/look/palette.h"
 
@@ -85,7 +84,7 @@ UpdateFileName::UpdateFileName(DriveProvider& drive, QString title, QString path
   buttons->addWidget(update_);
   outer->addWidget(footer);
 
-  spinner_ = new Spinner(36, global_colors::black, 3.0, this);
+  spinner_ = new Spinner(36, palette::steelBlue, 3.0, this);
   spinner_->hide();
   refresh();
 }
@@ -145,7 +144,8 @@ QCoro::Task<void> UpdateFileName::_submit() {
     if (!self) co_return;
     busy_ = false;
     refresh();
-    messages::toast(this, QStringLiteral("Rename failed: ") + describeFailure(e), messages::ToastKind::error);
+    messages::toast(this, QStringLiteral("Rename failed: ") + describeFailure(e),
+                    messages::ToastKind::error);
     co_return;
   }
   if (!self) co_return;

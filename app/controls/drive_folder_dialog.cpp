@@ -21,14 +21,13 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "controller/app_stores.h"
 #include "controller/drive_provider.h"
 #include "controls/dialog_parts.h"
-#include "services/database/drive_realtime_database.h"
 #include "controls/loading_widget.h"
-#include "controller/app_stores.h"
+#include "services/database/drive_realtime_database.h"
 #include "services/platform/cloud_storage.h"
 #include "utils/exception.h"
-#include "utils/global_colors.h"
 #include "utils/hex_to_color.h"
 #include "utils/log.h"
 #include "utils/responsive.h"
@@ -47,7 +46,7 @@ const QColor& kFaded = palette::gray400;
 const QColor& kBorder = palette::gray300;
 
 QString firstPaletteColor() {
-  const QStringList& palette = global_colors::folderColor();
+  const QStringList& palette = palette::folderColors();
   return palette.isEmpty() ? palette::css(palette::black) : palette.first();
 }
 
@@ -104,7 +103,7 @@ class DatePickerDialog : public QWidget {
       b->setFlat(true);
       b->setFont(uiFont(14, 600));
       b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 14px; }")
-                           .arg(global_colors::richBlack.name()));
+                           .arg(palette::richBlack.name()));
       buttons->addWidget(b);
     }
     column->addLayout(buttons);
@@ -379,7 +378,7 @@ void CreateFolder::build() {
   auto* rowLayout = new QHBoxLayout(row);
   rowLayout->setContentsMargins(0, 2, 0, 6);
   rowLayout->setSpacing(10);
-  const QStringList& palette = global_colors::folderColor();
+  const QStringList& palette = palette::folderColors();
   for (int i = 0; i < palette.size(); ++i) {
     auto* swatch = new Swatch(hex_to_color::fromHex(palette[i]), row);
     swatch->setObjectName(palette[i]);
@@ -450,7 +449,7 @@ void CreateFolder::onNameEdited(const QString& text) {
 }
 
 void CreateFolder::selectColor(int index) {
-  const QStringList& palette = global_colors::folderColor();
+  const QStringList& palette = palette::folderColors();
   if (index < 0 || index >= palette.size()) return;
   selectedColor_ = palette[index];
   refresh();
@@ -470,7 +469,7 @@ void CreateFolder::refresh() {
       QStringLiteral("QPushButton { text-align: left; padding: 0 12px; color: %1;"
                      " background: white; border: 1px solid %2; border-radius: 8px; }")
           .arg((dateText_.isEmpty() ? kFaded : kLabel).name(), kBorder.name()));
-  const QStringList& palette = global_colors::folderColor();
+  const QStringList& palette = palette::folderColors();
   for (int i = 0; i < swatches_.size(); ++i)
     swatches_[i]->setChecked(selectedColor_ &&
                              palette[i].compare(*selectedColor_, Qt::CaseInsensitive) == 0);
@@ -527,7 +526,8 @@ QCoro::Task<void> CreateFolder::_submit() {
       co_await drive.updateFolder(selectedDate_, path_, *selectedColor_, name);
   } catch (const std::exception& e) {
     if (!self) co_return;
-    messages::toast(this, QStringLiteral("Operation failed: ") + describeFailure(e), messages::ToastKind::error);
+    messages::toast(this, QStringLiteral("Operation failed: ") + describeFailure(e),
+                    messages::ToastKind::error);
     busy_ = false;
     refresh();
     co_return;
@@ -537,7 +537,7 @@ QCoro::Task<void> CreateFolder::_submit() {
   QWidget* host = ui::Navigator::of(this);
   closeDialog();
   messages::toast(host, create ? QStringLiteral("Folder created successfully")
-                           : QStringLiteral("Folder details edited successfully"));
+                               : QStringLiteral("Folder details edited successfully"));
   busy_ = false;
 }
 

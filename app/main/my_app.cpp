@@ -3,15 +3,15 @@
 #include <QApplication>
 #include <QPalette>
 
-#include "controller/drive_provider.h"
 #include "controller/app_stores.h"
+#include "controller/background_task_manager.h"
+#include "controller/drive_provider.h"
 #include "services/api/network_repository.h"
 #include "services/audio/audio_processing_manager.h"
 #include "services/auth/auth_session.h"
 #include "services/storage/upload_queue_manager.h"
-#include "controller/background_task_manager.h"
-#include "view/routes.h"
 #include "view/look/palette.h"
+#include "view/routes.h"
 
 namespace vexo {
 

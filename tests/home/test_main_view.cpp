@@ -13,18 +13,19 @@
 #include <QToolButton>
 #include <algorithm>
 
-#include "home_fixture.h"
 #include "controller/background_task_manager.h"
+#include "home_fixture.h"
 #include "view/home/home/desktop_home.h"
-#include "view/home/shell/desktop_main_view.h"
 #include "view/home/home/home_icons.h"
+#include "view/home/offline/offline_widgets.h"
+#include "view/home/shell/desktop_main_view.h"
 #include "view/home/shell/main_pages.h"
 #include "view/home/shell/modern_header.h"
 #include "view/home/shell/modern_sidebar.h"
-#include "view/home/offline/offline_widgets.h"
-#include "view/home/tasks/tasks_panel_dialog.h"
 #include "view/home/shell/upload_queue_card.h"
+#include "view/home/tasks/tasks_panel_dialog.h"
 #include "view/init_screen/splash.h"
+#include "view/look/messages.h"
 
 using namespace vexo;
 
@@ -174,13 +175,13 @@ class MainViewTest : public QObject {
   // to the tasks panel; the header's indicator leads there while failed
   // tasks wait (on the offline pages their own indicator does).
   void failedCopyIsToldWithAWayToThePanel() {
-    offline_ui::snackDurationMs() = 60000;
+    messages::snackBarDurationMs() = 60000;
     openMainView();
     auto& tasks = AppStores::instance().get<BackgroundTaskManager>();
     QTemporaryDir dir;
     tasks.addUploadTasks(dir.path(), {dir.filePath("missing.pdf")});
     QWidget* snack = nullptr;
-    QTRY_VERIFY((snack = nav->findChild<QWidget*>(QStringLiteral("OfflineSnack"))) != nullptr);
+    QTRY_VERIFY((snack = nav->findChild<QWidget*>(QStringLiteral("SnackBar"))) != nullptr);
     const QString text = snack->findChild<QLabel*>(QStringLiteral("snackText"))->text();
     QVERIFY2(text.startsWith(
                  QStringLiteral("Copy of missing.pdf failed: Exception: Source file not found")),

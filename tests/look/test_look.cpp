@@ -83,7 +83,7 @@ const QList<Pattern>& patterns() {
        QRegularExpression(
            QStringLiteral(R"(\bfrom(Rgb|Rgba|RgbF|Hsv|HsvF|Hsl|HslF)\s*\(\s*[\d.])")),
        false},
-      {"rgb() in a style sheet", QRegularExpression(QStringLiteral(R"(\brgba?\s*\()")), false},
+      {"rgb() in a style sheet", QRegularExpression(QStringLiteral(R"((?<![\w.>:])rgba?\s*\()")), false},
       {"named Qt colour",
        QRegularExpression(QStringLiteral(
            R"(\bQt::(white|black|red|darkRed|green|darkGreen|blue|darkBlue|cyan|darkCyan|magenta|darkMagenta|yellow|darkYellow|gray|darkGray|lightGray)\b)")),
@@ -148,6 +148,7 @@ class LookTest : public QObject {
         << "QColor::fromRgbF(a.redF() * t, 0, 0); QColor(c); QColor c = palette::primary;" << true
         << 0;
     QTest::newRow("a hash sign") << "s.indexOf(QLatin1Char('#')); \"#dialogFooter {\"" << true << 0;
+    QTest::newRow("a colour's value") << "key.arg(color.rgba()); c->rgb();" << true << 0;
     QTest::newRow("transparent") << "pixmap.fill(Qt::transparent);" << true << 0;
   }
   void scannerFindsEveryKindOfLiteral() {

@@ -10,21 +10,22 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QSemaphore>
 #include <QTest>
 
-#include "controller/drive_provider.h"
-#include "support/test_support.h"
 #include "controller/background_task_manager.h"
+#include "controller/drive_provider.h"
+#include "services/storage/offline_thumbnails.h"
+#include "support/test_support.h"
 #include "view/home/offline/offline_file_grid_card.h"
 #include "view/home/offline/offline_files_page.h"
 #include "view/home/offline/offline_screens.h"
 #include "view/home/offline/offline_subfolder_page.h"
-#include "services/storage/offline_thumbnails.h"
 #include "view/home/offline/offline_widgets.h"
 #include "view/home/tasks/tasks_files_panel.h"
+#include "view/look/messages.h"
 
 using namespace vexo;
 
@@ -62,7 +63,7 @@ QString shownText(ui::Navigator& nav, const char* holder, const char* label) {
     if (auto* l = w->findChild<QLabel*>(QString::fromLatin1(label))) return l->text();
   return QString();
 }
-QString snackText(ui::Navigator& nav) { return shownText(nav, "OfflineSnack", "snackText"); }
+QString snackText(ui::Navigator& nav) { return shownText(nav, "SnackBar", "snackText"); }
 QString toastText(ui::Navigator& nav) { return shownText(nav, "AppToast", "toastText"); }
 
 // Answers the confirmation dialog shown now; gives its title.
@@ -107,7 +108,7 @@ class OfflinePagesTest : public QObject {
  private slots:
   void initTestCase() {
     test::isolateUserFiles();
-    offline_ui::snackDurationMs() = 60000;
+    messages::snackBarDurationMs() = 60000;
     test::fakeChannel(QStringLiteral("vexo/file_dialogs"),
                       [this](const QString& method, const QCborValue&) -> QCborValue {
                         if (method == QLatin1String("getDirectoryPath"))

@@ -17,11 +17,12 @@
 #include "controls/drive_folder_dialog.h"
 #include "home/home_fixture.h"
 #include "view/home/home/desktop_home.h"
-#include "view/home/shell/desktop_main_view.h"
 #include "view/home/offline/offline_files_page.h"
 #include "view/home/offline/offline_subfolder_page.h"
 #include "view/home/offline/offline_widgets.h"
+#include "view/home/shell/desktop_main_view.h"
 #include "view/home/tasks/tasks_files_panel.h"
+#include "view/look/messages.h"
 
 using namespace vexo;
 
@@ -59,7 +60,7 @@ class OfflineScenarioTest : public QObject {
     test::setUpHomeTests();
     shots_ = qEnvironmentVariable("VEXO_SCREENSHOT_DIR");
     if (!shots_.isEmpty()) QDir().mkpath(shots_);
-    offline_ui::snackDurationMs() = 60000;
+    messages::snackBarDurationMs() = 60000;
     test::fakeChannel(QStringLiteral("vexo/file_dialogs"),
                       [this](const QString& method, const QCborValue&) -> QCborValue {
                         if (method == QLatin1String("getDirectoryPath"))
@@ -119,7 +120,7 @@ class OfflineScenarioTest : public QObject {
     pickedFiles_ = {elsewhere.filePath("picked/knee.jpg"),
                     elsewhere.filePath("picked/referral.pdf")};
     files->_uploadFiles();
-    QTRY_VERIFY(nav.findChild<QWidget*>(QStringLiteral("OfflineSnack")));
+    QTRY_VERIFY(nav.findChild<QWidget*>(QStringLiteral("SnackBar")));
     files->_showTasksPanel();
     auto* panel = nav.findChild<FilesTasksPanel*>();
     QVERIFY(panel);

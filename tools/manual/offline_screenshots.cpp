@@ -13,13 +13,13 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "controller/background_task_manager.h"
 #include "controller/drive_provider.h"
 #include "controls/app_confirm_dialog.h"
 #include "controls/drive_file_dialogs.h"
 #include "controls/drive_folder_dialog.h"
 #include "support/test_support.h"
 #include "utils/shared_preferences.h"
-#include "controller/background_task_manager.h"
 #include "view/home/offline/offline_file_grid_card.h"
 #include "view/home/offline/offline_files_page.h"
 #include "view/home/offline/offline_folder_card.h"
@@ -27,6 +27,7 @@
 #include "view/home/offline/offline_widgets.h"
 #include "view/home/tasks/tasks_files_panel.h"
 #include "view/home/tasks/tasks_panel_dialog.h"
+#include "view/look/messages.h"
 
 using namespace vexo;
 
@@ -66,7 +67,7 @@ class OfflineScreensTest : public QObject {
     for (const QString& f : fonts.entryList({"*.ttf", "*.otf"}))
       QFontDatabase::addApplicationFont(fonts.filePath(f));
     QApplication::setFont(QFont(QStringLiteral("Satoshi")));
-    offline_ui::snackDurationMs() = 60000;
+    messages::snackBarDurationMs() = 60000;
   }
 
   void pagesAndPanels() {

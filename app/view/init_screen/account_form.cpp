@@ -12,10 +12,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "controls/app_fonts.h"
 #include "controls/spinner.h"
-#include "utils/global_colors.h"
 #include "view/look/palette.h"
+#include "view/look/text_styles.h"
 
 namespace vexo::account_ui {
 
@@ -36,7 +35,7 @@ bool isOnStack(const QWidget* screen) {
 QLabel* makeText(const QString& text, int size, int weight, const QColor& color, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
-  label->setFont(app_fonts::montserrat(size, weight));
+  label->setFont(text_styles::montserrat(size, weight));
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, color);
   label->setPalette(palette);
@@ -66,7 +65,7 @@ AccountField::AccountField(const QString& label, const QString& hint, AppIcon ic
   input_->setObjectName(name);
   input_->setPlaceholderText(hint);
   input_->setFrame(false);
-  input_->setFont(app_fonts::montserrat(15, 500));
+  input_->setFont(text_styles::montserrat(15, 500));
   input_->setStyleSheet(
       QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
           .arg(kInk.name()));
@@ -123,21 +122,21 @@ std::optional<QString> AccountField::error() const {
 }
 
 void AccountField::setMetrics(const Metrics& metrics) {
-  label_->setFont(app_fonts::montserrat(metrics.label, 600));
-  input_->setFont(app_fonts::montserrat(metrics.input, 500));
+  label_->setFont(text_styles::montserrat(metrics.label, 600));
+  input_->setFont(text_styles::montserrat(metrics.input, 500));
   box_->setFixedHeight(metrics.fieldHeight);
   restyle();
 }
 
 void AccountField::restyle() {
-  const QColor border = hasError_ ? kError : focused_ ? global_colors::richBlack : kBorder;
+  const QColor border = hasError_ ? kError : focused_ ? palette::richBlack : kBorder;
   const QString width = focused_ || hasError_ ? QStringLiteral("1.5px") : QStringLiteral("1px");
   box_->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: %3 solid %4;"
                                      " border-radius: 12px; }")
                           .arg(box_->objectName(),
                                focused_ ? QStringLiteral("white") : kFieldFill.name(), width,
                                border.name()));
-  icon_->setColor(focused_ ? global_colors::richBlack : kHint);
+  icon_->setColor(focused_ ? palette::richBlack : kHint);
 }
 
 bool AccountField::eventFilter(QObject* watched, QEvent* event) {
@@ -153,8 +152,8 @@ bool AccountField::eventFilter(QObject* watched, QEvent* event) {
 
 ErrorBanner::ErrorBanner(QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("errorBanner"));
-  setStyleSheet(
-      palette::sheet(QStringLiteral("QFrame#errorBanner { background: @red50; border: 1px solid @red200;"
+  setStyleSheet(palette::sheet(
+      QStringLiteral("QFrame#errorBanner { background: @red50; border: 1px solid @red200;"
                      " border-radius: 12px; }")));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(14, 12, 14, 12);
@@ -202,7 +201,7 @@ void PrimaryButton::setBusy(bool busy) {
 
 void PrimaryButton::setMetrics(const Metrics& metrics) {
   setFixedHeight(metrics.buttonHeight);
-  setFont(app_fonts::montserrat(metrics.button, 600));
+  setFont(text_styles::montserrat(metrics.button, 600));
 }
 
 void PrimaryButton::paintEvent(QPaintEvent*) {
@@ -210,16 +209,16 @@ void PrimaryButton::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()), 12, 12);
-  QColor fill = global_colors::richBlack;
+  QColor fill = palette::richBlack;
   if (busy_ || !isEnabled())
     fill.setAlphaF(0.7);
   else if (isDown())
     fill = fill.darker(120);
   else if (underMouse())
-    fill = global_colors::richBlack1.lighter(115);
+    fill = palette::richBlack1.lighter(115);
   p.fillPath(shape, fill);
   if (hasFocus() && !busy_) {
-    p.setPen(QPen(global_colors::crystal, 2));
+    p.setPen(QPen(palette::crystal, 2));
     p.drawPath(shape);
   }
   if (busy_) return;
@@ -234,7 +233,7 @@ TickBox::TickBox(const QString& text, const QString& name, QWidget* parent)
     : QCheckBox(text, parent) {
   setObjectName(name);
   setCursor(Qt::PointingHandCursor);
-  setFont(app_fonts::montserrat(14, 500));
+  setFont(text_styles::montserrat(14, 500));
 }
 
 QSize TickBox::sizeHint() const {
@@ -248,11 +247,11 @@ void TickBox::paintEvent(QPaintEvent*) {
   QPainterPath shape;
   shape.addRoundedRect(box, 5, 5);
   if (isChecked()) {
-    p.fillPath(shape, global_colors::richBlack);
+    p.fillPath(shape, palette::richBlack);
     app_icons::paint(p, box.adjusted(2, 2, -2, -2), AppIcon::check, palette::white);
   } else {
     p.fillPath(shape, palette::white);
-    p.setPen(QPen(hasFocus() ? global_colors::richBlack : kHint, 1.5));
+    p.setPen(QPen(hasFocus() ? palette::richBlack : kHint, 1.5));
     p.drawPath(shape);
   }
   p.setPen(kLabel);
@@ -267,11 +266,11 @@ LinkButton::LinkButton(const QString& label, const QString& name, int size, QWid
   setObjectName(name);
   setCursor(Qt::PointingHandCursor);
   setFlat(true);
-  setFont(app_fonts::montserrat(size, 600));
+  setFont(text_styles::montserrat(size, 600));
   setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
                                " padding: 2px 0; text-align: left; }"
                                "QPushButton:hover { text-decoration: underline; }")
-                    .arg(global_colors::richBlack.name()));
+                    .arg(palette::richBlack.name()));
 }
 
 // ---- Header and layout helpers ----------------------------------------------------
@@ -281,7 +280,7 @@ QWidget* makeLogoTile(int size, QWidget* parent) {
   tile->setObjectName(QStringLiteral("logoTile"));
   tile->setFixedSize(size, size);
   tile->setStyleSheet(QStringLiteral("QFrame#logoTile { background: %1; border-radius: %2px; }")
-                          .arg(global_colors::richBlack.name())
+                          .arg(palette::richBlack.name())
                           .arg(size * 12 / 44));
   auto* layout = new QHBoxLayout(tile);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -308,7 +307,7 @@ QWidget* makeHeaderRow(const QString& backName, QWidget* parent, QPushButton** b
   row->addWidget(backButton);
   row->addSpacing(4);
   row->addWidget(makeLogoTile(40, header));
-  row->addWidget(makeText(QStringLiteral("Vexo"), 22, 700, global_colors::richBlack, header));
+  row->addWidget(makeText(QStringLiteral("Vexo"), 22, 700, palette::richBlack, header));
   row->addStretch(1);
   if (back) *back = backButton;
   return header;

@@ -7,10 +7,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "controls/app_fonts.h"
-#include "utils/global_colors.h"
 #include "view/init_screen/account_form.h"
 #include "view/look/palette.h"
+#include "view/look/text_styles.h"
 
 namespace vexo {
 namespace {
@@ -94,10 +93,10 @@ FeatureItem::FeatureItem(AppIcon icon, const QString& title, const QString& subt
   tile_->setObjectName(QStringLiteral("featureTile"));
   tile_->setStyleSheet(
       palette::sheet(QStringLiteral("QFrame#featureTile { background: @white/0.10;"
-                     " border: 1px solid @white/0.12; border-radius: 12px; }")));
+                                    " border: 1px solid @white/0.12; border-radius: 12px; }")));
   auto* tileLayout = new QHBoxLayout(tile_);
   tileLayout->setContentsMargins(0, 0, 0, 0);
-  icon_ = new IconView(icon, 24, global_colors::crystal, tile_);
+  icon_ = new IconView(icon, 24, palette::crystal, tile_);
   tileLayout->addWidget(icon_, 0, Qt::AlignCenter);
   row->addWidget(tile_, 0, Qt::AlignVCenter);
   auto* column = new QVBoxLayout;
@@ -115,8 +114,8 @@ void FeatureItem::setCompact(bool compact) {
   const int tile = compact ? 40 : 48;
   tile_->setFixedSize(tile, tile);
   icon_->setFixedSize(compact ? 20 : 24, compact ? 20 : 24);
-  title_->setFont(app_fonts::montserrat(compact ? 14 : 16, 600));
-  subtitle_->setFont(app_fonts::montserrat(compact ? 12 : 14, 400));
+  title_->setFont(text_styles::montserrat(compact ? 14 : 16, 600));
+  subtitle_->setFont(text_styles::montserrat(compact ? 12 : 14, 400));
 }
 
 // ---- BrandingPanel ----------------------------------------------------------------
@@ -134,8 +133,8 @@ BrandingPanel::BrandingPanel(BrandingVariant variant, QWidget* parent)
   column_->setSpacing(0);
 
   name_ = account_ui::makeText(QStringLiteral("Vexo"), 28, 700, palette::white, content);
-  badge_ = account_ui::makeText(QStringLiteral("Data Management Tool"), 12, 600,
-                                global_colors::crystal, content);
+  badge_ = account_ui::makeText(QStringLiteral("Data Management Tool"), 12, 600, palette::crystal,
+                                content);
   badge_->setObjectName(QStringLiteral("brandingBadge"));
   badge_->setStyleSheet(palette::sheet(QStringLiteral(
       "QLabel#brandingBadge { background: @crystal/0.12;"
@@ -202,10 +201,10 @@ void BrandingPanel::applyCompact(bool compact) {
   compact_ = compact;
   const int pad = compact ? 32 : 56;
   column_->setContentsMargins(pad, pad, pad, pad);
-  name_->setFont(app_fonts::montserrat(compact ? 22 : 28, 700));
-  badge_->setFont(app_fonts::montserrat(compact ? 11 : 12, 600));
-  headline_->setFont(app_fonts::montserrat(compact ? 30 : 40, 700));
-  description_->setFont(app_fonts::montserrat(compact ? 14 : 16, 400));
+  name_->setFont(text_styles::montserrat(compact ? 22 : 28, 700));
+  badge_->setFont(text_styles::montserrat(compact ? 11 : 12, 600));
+  headline_->setFont(text_styles::montserrat(compact ? 30 : 40, 700));
+  description_->setFont(text_styles::montserrat(compact ? 14 : 16, 400));
   // Gaps after the name, the badge, the headline, the description, then between features.
   const int sizes[] = {compact ? 16 : 24, compact ? 18 : 28, compact ? 14 : 20,
                        compact ? 24 : 40, compact ? 14 : 20, compact ? 14 : 20};
@@ -225,8 +224,8 @@ void BrandingPanel::resizeEvent(QResizeEvent* event) {
 void BrandingPanel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   QLinearGradient gradient(QPointF(0, 0), QPointF(width(), height()));
-  gradient.setColorAt(0.0, global_colors::richBlack);
-  gradient.setColorAt(0.55, global_colors::richBlack1.darker(130));
+  gradient.setColorAt(0.0, palette::richBlack);
+  gradient.setColorAt(0.55, palette::richBlack1.darker(130));
   gradient.setColorAt(1.0, palette::richBlackDeepest);
   p.fillRect(rect(), gradient);
   GridPainter::paint(p, QSizeF(size()));

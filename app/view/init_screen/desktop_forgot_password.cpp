@@ -12,7 +12,6 @@
 
 #include "services/platform/cloud_auth.h"
 #include "utils/form_validators.h"
-#include "utils/global_colors.h"
 #include "utils/log.h"
 #include "utils/platform_exception.h"
 #include "view/init_screen/account_form.h"
@@ -81,12 +80,12 @@ QWidget* ForgotPasswordForm::_buildFormState() {
   auto* tile = new QFrame(content);
   tile->setObjectName(QStringLiteral("resetIconTile"));
   tile->setFixedSize(64, 64);
-  tile->setStyleSheet(
-      palette::sheet(QStringLiteral("QFrame#resetIconTile { background: @tealWash; border: 1px solid @tealWashBorder; "
-                     "border-radius: 18px; }")));
+  tile->setStyleSheet(palette::sheet(QStringLiteral(
+      "QFrame#resetIconTile { background: @tealWash; border: 1px solid @tealWashBorder; "
+      "border-radius: 18px; }")));
   auto* tileLayout = new QHBoxLayout(tile);
   tileLayout->setContentsMargins(0, 0, 0, 0);
-  tileLayout->addWidget(new IconView(AppIcon::lockReset, 32, global_colors::richBlack, tile), 0,
+  tileLayout->addWidget(new IconView(AppIcon::lockReset, 32, palette::richBlack, tile), 0,
                         Qt::AlignCenter);
   column->addWidget(tile, 0, Qt::AlignLeft);
   column->addSpacing(24);
@@ -123,7 +122,7 @@ QWidget* ForgotPasswordForm::_buildFormState() {
   auto* linkRow = new QHBoxLayout;
   linkRow->setSpacing(6);
   linkRow->addStretch(1);
-  linkRow->addWidget(new IconView(AppIcon::arrowBack, 16, global_colors::richBlack, content));
+  linkRow->addWidget(new IconView(AppIcon::arrowBack, 16, palette::richBlack, content));
   auto* backLink = new LinkButton(QStringLiteral("Back to Sign In"),
                                   QStringLiteral("backToSignInLink"), 14, content);
   connect(backLink, &QPushButton::clicked, this, [this] {
@@ -142,8 +141,8 @@ QWidget* ForgotPasswordForm::_buildSuccessState() {
   auto* content = new QWidget;
   QVBoxLayout* column = account_ui::makeFormColumn(content);
 
-  column->addWidget(iconCircle(AppIcon::markEmailRead, palette::green100,
-                               account_ui::kSuccess, 80, content, QStringLiteral("sentCircle")),
+  column->addWidget(iconCircle(AppIcon::markEmailRead, palette::green100, account_ui::kSuccess, 80,
+                               content, QStringLiteral("sentCircle")),
                     0, Qt::AlignHCenter);
   column->addSpacing(24);
   auto* title =
@@ -160,13 +159,13 @@ QWidget* ForgotPasswordForm::_buildSuccessState() {
 
   auto* chip = new QFrame(content);
   chip->setObjectName(QStringLiteral("sentEmailChip"));
-  chip->setStyleSheet(
-      palette::sheet(QStringLiteral("QFrame#sentEmailChip { background: @slate100; border: 1px solid @slate200; "
+  chip->setStyleSheet(palette::sheet(
+      QStringLiteral("QFrame#sentEmailChip { background: @slate100; border: 1px solid @slate200; "
                      "border-radius: 18px; }")));
   auto* chipRow = new QHBoxLayout(chip);
   chipRow->setContentsMargins(14, 8, 14, 8);
   chipRow->setSpacing(8);
-  chipRow->addWidget(new IconView(AppIcon::email, 18, global_colors::richBlack, chip));
+  chipRow->addWidget(new IconView(AppIcon::email, 18, palette::richBlack, chip));
   sentAddress_ = account_ui::makeText(QString(), 14, 600, account_ui::kLabel, chip);
   sentAddress_->setObjectName(QStringLiteral("sentEmail"));
   chipRow->addWidget(sentAddress_);
@@ -175,8 +174,8 @@ QWidget* ForgotPasswordForm::_buildSuccessState() {
 
   auto* info = new QFrame(content);
   info->setObjectName(QStringLiteral("resetInfoBox"));
-  info->setStyleSheet(
-      palette::sheet(QStringLiteral("QFrame#resetInfoBox { background: @slate50; border: 1px solid @slate200; "
+  info->setStyleSheet(palette::sheet(
+      QStringLiteral("QFrame#resetInfoBox { background: @slate50; border: 1px solid @slate200; "
                      "border-radius: 12px; }")));
   auto* infoRow = new QHBoxLayout(info);
   infoRow->setContentsMargins(14, 12, 14, 12);

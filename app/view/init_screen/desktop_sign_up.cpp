@@ -12,14 +12,12 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "controls/app_fonts.h"
 #include "controller/app_stores.h"
 #include "model/account_records.h"
 #include "services/api/network_repository.h"
 #include "services/auth/firebase_rest_auth.h"
 #include "services/auth/token_store.h"
 #include "utils/form_validators.h"
-#include "utils/global_colors.h"
 #include "utils/log.h"
 #include "view/init_screen/account_form.h"
 #include "view/init_screen/branding_panel.h"
@@ -254,8 +252,8 @@ SignUpSuccessDialog::SignUpSuccessDialog(const QString& email, QWidget* parent) 
   auto* circle = new QFrame(this);
   circle->setObjectName(QStringLiteral("successCircle"));
   circle->setFixedSize(72, 72);
-  circle->setStyleSheet(
-      palette::sheet(QStringLiteral("QFrame#successCircle { background: @green100; border-radius: 36px; }")));
+  circle->setStyleSheet(palette::sheet(
+      QStringLiteral("QFrame#successCircle { background: @green100; border-radius: 36px; }")));
   auto* circleLayout = new QHBoxLayout(circle);
   circleLayout->setContentsMargins(0, 0, 0, 0);
   circleLayout->addWidget(new IconView(AppIcon::check, 36, account_ui::kSuccess, circle), 0,
@@ -280,12 +278,13 @@ SignUpSuccessDialog::SignUpSuccessDialog(const QString& email, QWidget* parent) 
   // The address on one line, cut with an ellipsis when too long.
   auto* chip = new QFrame(this);
   chip->setObjectName(QStringLiteral("emailChip"));
-  chip->setStyleSheet(palette::sheet(QStringLiteral(
-      "QFrame#emailChip { background: @slate100; border: 1px solid @slate200; border-radius: 18px; }")));
+  chip->setStyleSheet(
+      palette::sheet(QStringLiteral("QFrame#emailChip { background: @slate100; border: 1px solid "
+                                    "@slate200; border-radius: 18px; }")));
   auto* chipRow = new QHBoxLayout(chip);
   chipRow->setContentsMargins(14, 8, 14, 8);
   chipRow->setSpacing(8);
-  chipRow->addWidget(new IconView(AppIcon::email, 18, global_colors::richBlack, chip));
+  chipRow->addWidget(new IconView(AppIcon::email, 18, palette::richBlack, chip));
   auto* address = account_ui::makeText(QString(), 14, 600, account_ui::kLabel, chip);
   address->setObjectName(QStringLiteral("successEmail"));
   address->setToolTip(email);

@@ -11,8 +11,8 @@
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "utils/shared_preferences.h"
-#include "view/routes.h"
 #include "view/look/palette.h"
+#include "view/routes.h"
 
 namespace vexo {
 

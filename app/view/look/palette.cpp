@@ -91,7 +91,6 @@ constinit const QColor whiteGlass{255, 255, 255, 26};
 constinit const QColor whiteDim{255, 255, 255, 150};
 constinit const QColor whiteSoft{255, 255, 255, 170};
 constinit const QColor whiteStrong{255, 255, 255, 190};
-constinit const QColor shadowInk{15, 23, 42};
 
 QColor withAlpha(const QColor& color, qreal opacity) {
   QColor c = color;
@@ -198,7 +197,6 @@ const QHash<QString, const QColor*>& byName() {
       {QStringLiteral("whiteDim"), &whiteDim},
       {QStringLiteral("whiteSoft"), &whiteSoft},
       {QStringLiteral("whiteStrong"), &whiteStrong},
-      {QStringLiteral("shadowInk"), &shadowInk},
   };
   return colors;
 }

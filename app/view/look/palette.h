@@ -97,7 +97,6 @@ extern const QColor whiteGlass;  // tiles and hover fills on dark backgrounds
 extern const QColor whiteDim;    // secondary text and icons on dark backgrounds
 extern const QColor whiteSoft;
 extern const QColor whiteStrong;
-extern const QColor shadowInk;  // the colour of soft card shadows (alpha set per layer)
 
 // ---- Roles -------------------------------------------------------------------
 inline const QColor& primary = richBlack;

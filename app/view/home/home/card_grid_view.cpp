@@ -1,9 +1,10 @@
 #include "view/home/home/card_grid_view.h"
-#include "view/look/palette.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+
+#include "view/look/palette.h"
 
 namespace vexo {
 

@@ -10,10 +10,11 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "controller/app_stores.h"
 #include "controller/drive_provider.h"
 #include "controls/no_page_found.h"
-#include "controller/app_stores.h"
 #include "services/api/network_repository.h"
+#include "services/storage/sync_folder_reader.h"
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "utils/shared_preferences.h"
@@ -27,9 +28,9 @@
 #include "view/home/home/home_parts.h"
 #include "view/home/home/home_style.h"
 #include "view/home/home/record_card_painter.h"
-#include "services/storage/sync_folder_reader.h"
 #include "view/look/messages.h"
 #include "view/look/palette.h"
+#include "view/look/text_styles.h"
 
 namespace vexo {
 namespace {
@@ -85,8 +86,8 @@ class CardMenu : public QFrame {
       : QFrame(parent, Qt::Popup), onChoice_(std::move(onChoice)) {
     setObjectName(QStringLiteral("cardMenu"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setStyleSheet(
-        palette::sheet(QStringLiteral("QFrame#cardMenu { background: white; border: 1px solid @gray200;"
+    setStyleSheet(palette::sheet(
+        QStringLiteral("QFrame#cardMenu { background: white; border: 1px solid @gray200;"
                        " border-radius: 10px; }")));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(4, 4, 4, 4);
@@ -100,12 +101,13 @@ class CardMenu : public QFrame {
     auto* entry = new QPushButton(text, this);
     entry->setObjectName(QStringLiteral("cardMenu") + text);
     entry->setFixedSize(150, 48);
-    entry->setFont(home_style::font(14, 500));
+    entry->setFont(text_styles::satoshi(14, 500));
     entry->setCursor(Qt::PointingHandCursor);
     entry->setStyleSheet(
-        palette::sheet(QStringLiteral("QPushButton { border: none; text-align: left; padding-left: 16px;"
-                       " color: %1; background: transparent; border-radius: 8px; }"
-                       "QPushButton:hover { background: @gray100; }"))
+        palette::sheet(
+            QStringLiteral("QPushButton { border: none; text-align: left; padding-left: 16px;"
+                           " color: %1; background: transparent; border-radius: 8px; }"
+                           "QPushButton:hover { background: @gray100; }"))
             .arg(color));
     connect(entry, &QPushButton::clicked, this, [this, value] {
       auto choice = onChoice_;
@@ -316,8 +318,10 @@ void DesktopHome::deletePatientsDialog(QString id, QString folderId, QString nam
       if (folderError.isEmpty())
         messages::toast(this, QStringLiteral("Patient deleted Successfully"));
       else
-        messages::toast(this, DeletePatients::folderFailureText(
-                                   folderError, outcome.value(QStringLiteral("filesLeft")).toInt()), messages::ToastKind::error);
+        messages::toast(this,
+                        DeletePatients::folderFailureText(
+                            folderError, outcome.value(QStringLiteral("filesLeft")).toInt()),
+                        messages::ToastKind::error);
     }
     patientsList();
   });

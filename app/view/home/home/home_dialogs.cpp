@@ -12,6 +12,7 @@
 
 #include "view/home/home/home_style.h"
 #include "view/look/palette.h"
+#include "view/look/text_styles.h"
 
 namespace vexo {
 namespace {
@@ -50,7 +51,7 @@ void FilterOptionTile::paintEvent(QPaintEvent*) {
   const QRectF box = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
   QPainterPath shape;
   shape.addRoundedRect(box, 12, 12);
-  const QColor fill = selected_ ? home_style::withAlpha(option_.color, 0.10)
+  const QColor fill = selected_ ? palette::withAlpha(option_.color, 0.10)
                                 : (hovered_ ? palette::gray100 : palette::gray50);
   p.fillPath(shape, fill);
   p.setPen(QPen(selected_ ? option_.color : palette::gray200, border));
@@ -59,11 +60,11 @@ void FilterOptionTile::paintEvent(QPaintEvent*) {
   const QRectF square(12, (height() - 36) / 2.0, 36, 36);
   QPainterPath squareShape;
   squareShape.addRoundedRect(square, 10, 10);
-  p.fillPath(squareShape, home_style::withAlpha(option_.color, selected_ ? 0.18 : 0.12));
+  p.fillPath(squareShape, palette::withAlpha(option_.color, selected_ ? 0.18 : 0.12));
   home_icons::paint(p, square.adjusted(8, 8, -8, -8), option_.icon, option_.color);
 
-  p.setFont(home_style::font(15, selected_ ? 700 : 600));
-  p.setPen(selected_ ? option_.color : home_style::kBodyText);
+  p.setFont(text_styles::satoshi(15, selected_ ? 700 : 600));
+  p.setPen(selected_ ? option_.color : palette::textStrong);
   p.drawText(QRectF(square.right() + 14, 0, width() - square.right() - 60, height()),
              Qt::AlignLeft | Qt::AlignVCenter, option_.label);
   const QRectF mark(width() - 14 - 22, (height() - 22) / 2.0, 22, 22);
@@ -82,7 +83,7 @@ HomeFilterDialog::HomeFilterDialog(home_records::KindFilter current,
   column->setContentsMargins(24, 24, 24, 24);
   column->setSpacing(10);
   auto* title =
-      home_widgets::label(QStringLiteral("Filter by Type"), 20, 700, home_style::kTitleText, this);
+      home_widgets::label(QStringLiteral("Filter by Type"), 20, 700, palette::richBlack, this);
   column->addWidget(title);
   column->addSpacing(8);
   for (const home_records::KindOption& option : home_records::filterOptions()) {
@@ -124,15 +125,15 @@ void CreateOptionTile::paintEvent(QPaintEvent*) {
   const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
   QPainterPath shape;
   shape.addRoundedRect(box, 16, 16);
-  p.fillPath(shape, home_style::withAlpha(option_.color, hovered_ ? 0.14 : 0.07));
-  p.setPen(QPen(home_style::withAlpha(option_.color, hovered_ ? 0.8 : 0.35), 1.5));
+  p.fillPath(shape, palette::withAlpha(option_.color, hovered_ ? 0.14 : 0.07));
+  p.setPen(QPen(palette::withAlpha(option_.color, hovered_ ? 0.8 : 0.35), 1.5));
   p.drawPath(shape);
   const QRectF square((width() - 52) / 2.0, 20, 52, 52);
   QPainterPath squareShape;
   squareShape.addRoundedRect(square, 14, 14);
-  p.fillPath(squareShape, home_style::withAlpha(option_.color, 0.16));
+  p.fillPath(squareShape, palette::withAlpha(option_.color, 0.16));
   home_icons::paint(p, square.adjusted(13, 13, -13, -13), option_.icon, option_.color);
-  p.setFont(home_style::font(15, 700));
+  p.setFont(text_styles::satoshi(15, 700));
   p.setPen(option_.color);
   p.drawText(QRectF(0, square.bottom() + 8, width(), 24), Qt::AlignCenter, option_.label);
 }
@@ -144,10 +145,10 @@ CreateNewDialog::CreateNewDialog(std::function<void(UseCaseType)> onPick, QWidge
   column->setContentsMargins(28, 28, 28, 24);
   column->setSpacing(0);
   column->addWidget(
-      home_widgets::label(QStringLiteral("Create New"), 22, 700, home_style::kTitleText, this));
+      home_widgets::label(QStringLiteral("Create New"), 22, 700, palette::richBlack, this));
   column->addSpacing(6);
   column->addWidget(home_widgets::label(QStringLiteral("Choose what you want to create"), 14, 500,
-                                        home_style::kMutedText, this));
+                                        palette::textSecondary, this));
   column->addSpacing(22);
   auto* grid = new QGridLayout;
   grid->setSpacing(16);

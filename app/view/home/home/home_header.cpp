@@ -12,6 +12,7 @@
 #include "view/home/home/home_style.h"
 #include "view/home/home/home_widgets.h"
 #include "view/look/palette.h"
+#include "view/look/text_styles.h"
 
 namespace vexo {
 namespace {
@@ -53,13 +54,13 @@ void FilterButton::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-  p.fillPath(shape, hovered_ ? home_style::kFaintFill : palette::white);
-  p.setPen(QPen(home_style::kBorder, 1));
+  p.fillPath(shape, hovered_ ? palette::slate50 : palette::white);
+  p.setPen(QPen(palette::borderLight, 1));
   p.drawPath(shape);
-  home_icons::paint(p, QRectF(12, 12, 20, 20), HomeIcon::filter, home_style::kTitleText);
+  home_icons::paint(p, QRectF(12, 12, 20, 20), HomeIcon::filter, palette::richBlack);
   if (marked_) {
     p.setPen(QPen(palette::white, 1.5));
-    p.setBrush(home_style::kDanger);
+    p.setBrush(palette::danger);
     p.drawEllipse(QRectF(width() - 13, 4, 9, 9));
   }
 }
@@ -69,12 +70,12 @@ HomeSearchField::HomeSearchField(QWidget* parent) : QWidget(parent) {
   edit_ = new QLineEdit(this);
   edit_->setObjectName(QStringLiteral("homeSearch"));
   edit_->setFrame(false);
-  edit_->setFont(home_style::font(14, 500));
-  edit_->setStyleSheet(
-      palette::sheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: @gray800; }")));
+  edit_->setFont(text_styles::satoshi(14, 500));
+  edit_->setStyleSheet(palette::sheet(
+      QStringLiteral("QLineEdit { background: transparent; border: none; color: @gray800; }")));
   clear_ = new QToolButton(this);
   clear_->setObjectName(QStringLiteral("homeSearchClear"));
-  clear_->setIcon(home_icons::icon(HomeIcon::close, home_style::kMutedText, 18));
+  clear_->setIcon(home_icons::icon(HomeIcon::close, palette::textSecondary, 18));
   clear_->setIconSize(QSize(18, 18));
   clear_->setAutoRaise(true);
   clear_->setCursor(Qt::PointingHandCursor);
@@ -108,24 +109,24 @@ void HomeSearchField::paintEvent(QPaintEvent*) {
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
   p.fillPath(shape, palette::white);
-  p.setPen(QPen(edit_->hasFocus() ? home_style::kAccent : home_style::kBorder,
+  p.setPen(QPen(edit_->hasFocus() ? palette::primary : palette::borderLight,
                 edit_->hasFocus() ? 1.5 : 1));
   p.drawPath(shape);
   home_icons::paint(p, QRectF(14, (height() - 20) / 2.0, 20, 20), HomeIcon::search,
-                    home_style::kMutedText);
+                    palette::textSecondary);
 }
 
 HomeHeader::HomeHeader(QWidget* parent) : QWidget(parent) {
   welcome_ =
-      home_widgets::label(QStringLiteral("Welcome back!"), 26, 700, home_style::kTitleText, this);
+      home_widgets::label(QStringLiteral("Welcome back!"), 26, 700, palette::richBlack, this);
   welcome_->setObjectName(QStringLiteral("welcomeTitle"));
-  name_ = home_widgets::label(QStringLiteral("User"), 15, 500, home_style::kMutedText, this);
+  name_ = home_widgets::label(QStringLiteral("User"), 15, 500, palette::textSecondary, this);
   name_->setObjectName(QStringLiteral("welcomeName"));
   filter_ = new FilterButton(this);
   filter_->setObjectName(QStringLiteral("filterButton"));
   search_ = new HomeSearchField(this);
-  add_ = home_widgets::filledButton(QStringLiteral("Add New"), home_style::kAccent, this,
-                                    kControlHeight);
+  add_ =
+      home_widgets::filledButton(QStringLiteral("Add New"), palette::primary, this, kControlHeight);
   add_->setObjectName(QStringLiteral("addNewButton"));
   add_->setIcon(home_icons::icon(HomeIcon::add, palette::white, 20));
   add_->setIconSize(QSize(20, 20));

@@ -9,6 +9,7 @@
 #include "view/home/home/home_records.h"
 #include "view/home/home/home_style.h"
 #include "view/look/palette.h"
+#include "view/look/text_styles.h"
 
 namespace vexo {
 namespace {
@@ -29,7 +30,7 @@ void ActiveFilterChip::setKind(UseCaseType kind) {
 }
 
 QSize ActiveFilterChip::sizeHint() const {
-  const QFontMetrics metrics(home_style::font(13, 600));
+  const QFontMetrics metrics(text_styles::satoshi(13, 600));
   return {14 + metrics.horizontalAdvance(text_) + 8 + 18 + 10, kChipHeight};
 }
 
@@ -41,10 +42,10 @@ void ActiveFilterChip::paintEvent(QPaintEvent*) {
   QPainterPath shape;
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   shape.addRoundedRect(box, box.height() / 2, box.height() / 2);
-  p.fillPath(shape, home_style::withAlpha(color_, 0.10));
-  p.setPen(QPen(home_style::withAlpha(color_, 0.35), 1));
+  p.fillPath(shape, palette::withAlpha(color_, 0.10));
+  p.setPen(QPen(palette::withAlpha(color_, 0.35), 1));
   p.drawPath(shape);
-  p.setFont(home_style::font(13, 600));
+  p.setFont(text_styles::satoshi(13, 600));
   p.setPen(color_);
   p.drawText(QRectF(14, 0, width() - 14, height()), Qt::AlignLeft | Qt::AlignVCenter, text_);
   home_icons::paint(p, QRectF(width() - 10 - 18, (height() - 18) / 2.0, 18, 18), HomeIcon::close,
@@ -87,21 +88,20 @@ void OfflineHeaderCard::paintEvent(QPaintEvent*) {
   QPainterPath squareShape;
   squareShape.addRoundedRect(square, 14, 14);
   p.fillPath(squareShape, palette::whiteGlass);
-  home_icons::paint(p, square.adjusted(13, 13, -13, -13), HomeIcon::offline,
-                    palette::amber400);
+  home_icons::paint(p, square.adjusted(13, 13, -13, -13), HomeIcon::offline, palette::amber400);
 
-  QFont small = home_style::font(12, 700);
+  QFont small = text_styles::satoshi(12, 700);
   small.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
   p.setFont(small);
   p.setPen(palette::whiteDim);
   p.drawText(QRectF(square.right() + 16, pad + 2, width() / 2.0, 18),
              Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("OFFLINE WORKSPACE"));
-  p.setFont(home_style::font(22, 700));
+  p.setFont(text_styles::satoshi(22, 700));
   p.setPen(palette::white);
   p.drawText(QRectF(square.right() + 16, pad + 22, width() - 300, 30),
              Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Vexo Local Explorer"));
 
-  p.setFont(home_style::font(13, 700));
+  p.setFont(text_styles::satoshi(13, 700));
   const qreal badgeWidth = p.fontMetrics().horizontalAdvance(badge_) + 28;
   const QRectF badge(width() - pad - badgeWidth, pad + 10, badgeWidth, 32);
   QPainterPath badgeShape;
@@ -113,9 +113,8 @@ void OfflineHeaderCard::paintEvent(QPaintEvent*) {
   const qreal dividerY = square.bottom() + 18;
   p.setPen(QPen(palette::whiteFaint, 1));
   p.drawLine(QPointF(pad, dividerY), QPointF(width() - pad, dividerY));
-  home_icons::paint(p, QRectF(pad, dividerY + 15, 18, 18), HomeIcon::folder,
-                    palette::whiteDim);
-  p.setFont(home_style::font(13, 500));
+  home_icons::paint(p, QRectF(pad, dividerY + 15, 18, 18), HomeIcon::folder, palette::whiteDim);
+  p.setFont(text_styles::satoshi(13, 500));
   p.setPen(palette::whiteSoft);
   const qreal textLeft = pad + 26;
   p.drawText(QRectF(textLeft, dividerY + 12, width() - textLeft - pad, 24),

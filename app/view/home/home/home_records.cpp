@@ -1,7 +1,8 @@
 #include "view/home/home/home_records.h"
-#include "view/look/palette.h"
 
 #include <algorithm>
+
+#include "view/look/palette.h"
 
 namespace vexo::home_records {
 namespace {

@@ -1,26 +1,13 @@
 #include "view/home/home/home_style.h"
-#include "view/look/palette.h"
 
 #include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
+#include "view/look/palette.h"
+
 namespace vexo::home_style {
-
-QFont font(qreal pixelSize, int weight) {
-  QFont f(QStringLiteral("Satoshi"));
-  f.setPixelSize(qMax(1, qRound(pixelSize)));
-  f.setWeight(QFont::Weight(qBound(100, weight, 900)));
-  f.setStyleStrategy(QFont::PreferAntialias);
-  return f;
-}
-
-QColor withAlpha(const QColor& color, qreal opacity) {
-  QColor c = color;
-  c.setAlphaF(qBound(0.0, opacity, 1.0));
-  return c;
-}
 
 void paintSoftShadow(QPainter& painter, const QRectF& rect, qreal radius, qreal strength) {
   painter.save();
@@ -61,7 +48,7 @@ void paintCardBackground(QPainter& painter, const QRect& rect, qreal radius, qre
     QPainterPath shape;
     shape.addRoundedRect(card, radius, radius);
     p.fillPath(shape, palette::white);
-    p.setPen(QPen(kBorder, 1));
+    p.setPen(QPen(palette::borderLight, 1));
     p.drawPath(shape);
     p.end();
     if (cache.size() > 64) cache.clear();  // window sizes come and go

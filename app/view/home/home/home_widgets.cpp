@@ -15,6 +15,7 @@
 
 #include "view/home/home/home_style.h"
 #include "view/look/palette.h"
+#include "view/look/text_styles.h"
 
 namespace vexo::home_widgets {
 
@@ -43,7 +44,7 @@ void DialogPanel::paintEvent(QPaintEvent*) {
 QPushButton* textButton(const QString& text, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
   button->setCursor(Qt::PointingHandCursor);
-  button->setFont(home_style::font(15, 600));
+  button->setFont(text_styles::satoshi(15, 600));
   button->setMinimumHeight(44);
   button->setStyleSheet(palette::sheet(QStringLiteral(
       "QPushButton { border: none; background: transparent; color: @gray600; padding: 0 18px;"
@@ -56,22 +57,24 @@ QPushButton* textButton(const QString& text, QWidget* parent) {
 QPushButton* filledButton(const QString& text, const QColor& fill, QWidget* parent, int height) {
   auto* button = new QPushButton(text, parent);
   button->setCursor(Qt::PointingHandCursor);
-  button->setFont(home_style::font(15, 600));
+  button->setFont(text_styles::satoshi(15, 600));
   button->setFixedHeight(height);
   const QColor hover = fill.darker(112);
   button->setStyleSheet(
-      palette::sheet(QStringLiteral("QPushButton { border: none; background: %1; color: white; padding: 0 22px;"
-                     " border-radius: 10px; }"
-                     "QPushButton:hover { background: %2; }"
-                     "QPushButton:disabled { background: %3; color: @white/0.8; }"))
-          .arg(fill.name(), hover.name(), home_style::withAlpha(fill, 0.45).name(QColor::HexArgb)));
+      palette::sheet(
+          QStringLiteral(
+              "QPushButton { border: none; background: %1; color: white; padding: 0 22px;"
+              " border-radius: 10px; }"
+              "QPushButton:hover { background: %2; }"
+              "QPushButton:disabled { background: %3; color: @white/0.8; }"))
+          .arg(fill.name(), hover.name(), palette::withAlpha(fill, 0.45).name(QColor::HexArgb)));
   return button;
 }
 
 QLabel* label(const QString& text, qreal size, int weight, const QColor& color, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   l->setTextFormat(Qt::PlainText);
-  l->setFont(home_style::font(size, weight));
+  l->setFont(text_styles::satoshi(size, weight));
   QPalette palette = l->palette();
   palette.setColor(QPalette::WindowText, color);
   l->setPalette(palette);
@@ -90,7 +93,7 @@ QWidget* pendingScreen(const QString& name, bool withBack) {
   if (withBack) {
     auto* back = new QToolButton(screen);
     back->setObjectName(QStringLiteral("pendingBack"));
-    back->setIcon(home_icons::icon(HomeIcon::arrowBack, home_style::kTitleText));
+    back->setIcon(home_icons::icon(HomeIcon::arrowBack, palette::richBlack));
     back->setIconSize(QSize(24, 24));
     back->setAutoRaise(true);
     back->setCursor(Qt::PointingHandCursor);
@@ -100,7 +103,7 @@ QWidget* pendingScreen(const QString& name, bool withBack) {
     column->addWidget(back, 0, Qt::AlignLeft);
   }
   column->addStretch(1);
-  auto* text = label(name, 18, 600, home_style::kMutedText, screen);
+  auto* text = label(name, 18, 600, palette::textSecondary, screen);
   text->setAlignment(Qt::AlignCenter);
   column->addWidget(text);
   column->addStretch(1);

@@ -16,26 +16,25 @@
 #include <mutex>
 #include <vector>
 
-#include "controller/drive_provider.h"
-#include "controls/show_msg.h"
 #include "controller/app_stores.h"
+#include "controller/background_task_manager.h"
+#include "controller/drive_provider.h"
 #include "services/platform/file_dialogs.h"
+#include "services/storage/offline_fs.h"
+#include "services/storage/offline_thumbnails.h"
 #include "utils/exception.h"
 #include "utils/log.h"
-#include "controller/background_task_manager.h"
 #include "view/home/offline/offline_file_grid_card.h"
-#include "services/storage/offline_fs.h"
 #include "view/home/offline/offline_icons.h"
 #include "view/home/offline/offline_page_common.h"
 #include "view/home/offline/offline_screens.h"
-#include "view/home/offline/offline_style.h"
-#include "services/storage/offline_thumbnails.h"
 #include "view/home/offline/offline_widgets.h"
 #include "view/home/tasks/tasks_files_panel.h"
+#include "view/look/messages.h"
+#include "view/look/palette.h"
+#include "view/look/text_styles.h"
 
 namespace vexo {
-
-using namespace offline_style;
 
 namespace {
 
@@ -99,21 +98,22 @@ std::optional<QList<FileItemPtr>> listFolder(const QString& path) {
 QPushButton* headerButton(const QString& label, OfflineIcon icon, bool primary, QWidget* parent) {
   auto* button = new QPushButton(label, parent);
   button->setObjectName(label);
-  const QColor fg = primary ? QColor(Qt::white) : kPrimary;
+  const QColor fg = primary ? palette::white : palette::primary;
   button->setIcon(offline_icons::icon(icon, fg, 18));
   button->setIconSize(QSize(18, 18));
   button->setCursor(Qt::PointingHandCursor);
-  button->setFont(textFont(14, 600));
+  button->setFont(text_styles::appFace(14, 600));
   button->setFixedHeight(42);
   button->setStyleSheet(
-      primary ? QStringLiteral(
+      primary ? palette::sheet(QStringLiteral(
                     "QPushButton { color: white; background: %1; border: none; border-radius: 10px;"
-                    " padding: 0 18px; } QPushButton:hover { background: #035059; }")
-                    .arg(kPrimary.name())
+                    " padding: 0 18px; } QPushButton:hover { background: @richBlackHover; }"))
+                    .arg(palette::primary.name())
               : QStringLiteral("QPushButton { color: %1; background: white; border: 1px solid %2;"
                                " border-radius: 10px; padding: 0 16px; }"
                                " QPushButton:hover { background: %3; }")
-                    .arg(kPrimary.name(), kBorder.name(), kPageBackground.name()));
+                    .arg(palette::primary.name(), palette::border.name(),
+                         palette::pageBackground.name()));
   return button;
 }
 
@@ -191,19 +191,19 @@ QWidget* DesktopSubFolderFilesList::buildHeader() {
   badge->setObjectName(QStringLiteral("folderBadge"));
   badge->setStyleSheet(
       QStringLiteral("#folderBadge { background: %1; border-radius: 12px; border: none; }")
-          .arg(withAlpha(QColor(0x65, 0x74, 0xED), 0.12).name(QColor::HexArgb)));
+          .arg(palette::withAlpha(palette::folderIndigo, 0.12).name(QColor::HexArgb)));
   auto* badgeRow = new QHBoxLayout(badge);
   badgeRow->setContentsMargins(0, 0, 0, 0);
-  badgeRow->addWidget(new OfflineIconView(OfflineIcon::folder, 26, QColor(0x65, 0x74, 0xED), badge),
+  badgeRow->addWidget(new OfflineIconView(OfflineIcon::folder, 26, palette::folderIndigo, badge),
                       0, Qt::AlignCenter);
   row->addWidget(badge);
   auto* names = new QVBoxLayout;
   names->setSpacing(4);
-  title_ = offline_page::headerLabel(header, 20, 700, kTitle);
+  title_ = offline_page::headerLabel(header, 20, 700, palette::textTitle);
   title_->setObjectName(QStringLiteral("filesTitle"));
   title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   names->addWidget(title_);
-  counts_ = offline_page::headerLabel(header, 13, 500, kMuted);
+  counts_ = offline_page::headerLabel(header, 13, 500, palette::textMuted);
   counts_->setObjectName(QStringLiteral("filesCounts"));
   names->addWidget(counts_);
   row->addLayout(names, 1);
@@ -236,7 +236,7 @@ void DesktopSubFolderFilesList::resizeEvent(QResizeEvent* event) {
 
 void DesktopSubFolderFilesList::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), kPageBackground);
+  p.fillRect(rect(), palette::pageBackground);
 }
 
 void DesktopSubFolderFilesList::refreshHeader() {
@@ -485,13 +485,13 @@ QCoro::Task<bool> DesktopSubFolderFilesList::downloadSelection() {
   try {
     directory = co_await FileDialogs::getDirectoryPath(QStringLiteral("Select Download Location"));
   } catch (const std::exception& e) {
-    if (self) show_msg::showErrorMsg(describeFailure(e), this);
+    if (self) messages::toast(this, describeFailure(e), messages::ToastKind::error);
     co_return false;
   }
   if (!self || !directory) co_return false;
   const QStringList paths = selectedPaths_;
   tasks_.addDownloadTasks(*directory, paths);
-  offline_ui::showSnack(this, QStringLiteral("%1 files queued for download").arg(paths.size()));
+  messages::snackBar(this, QStringLiteral("%1 files queued for download").arg(paths.size()));
   _clearSelection();
   co_return true;
 }
@@ -502,12 +502,12 @@ QCoro::Task<void> DesktopSubFolderFilesList::_uploadFiles() {
   try {
     picked = co_await FileDialogs::openFiles();
   } catch (const std::exception& e) {
-    if (self) show_msg::showErrorMsg(describeFailure(e), this);
+    if (self) messages::toast(this, describeFailure(e), messages::ToastKind::error);
     co_return;
   }
   if (!self || picked.isEmpty()) co_return;
   tasks_.addUploadTasks(currentPath_, picked);
-  offline_ui::showSnack(this, QStringLiteral("%1 files queued for upload").arg(picked.size()));
+  messages::snackBar(this, QStringLiteral("%1 files queued for upload").arg(picked.size()));
 }
 
 QCoro::Task<void> DesktopSubFolderFilesList::_recordAudio() {

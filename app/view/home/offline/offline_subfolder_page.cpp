@@ -16,23 +16,21 @@
 #include <numeric>
 #include <vector>
 
-#include "controller/drive_provider.h"
-#include "controls/show_msg.h"
 #include "controller/app_stores.h"
+#include "controller/background_task_manager.h"
+#include "controller/drive_provider.h"
 #include "services/platform/file_dialogs.h"
+#include "services/storage/offline_fs.h"
 #include "utils/exception.h"
 #include "utils/log.h"
-#include "controller/background_task_manager.h"
-#include "services/storage/offline_fs.h"
 #include "view/home/offline/offline_icons.h"
 #include "view/home/offline/offline_page_common.h"
-#include "view/home/offline/offline_style.h"
 #include "view/home/offline/offline_widgets.h"
 #include "view/home/tasks/tasks_panel_dialog.h"
+#include "view/look/messages.h"
+#include "view/look/palette.h"
 
 namespace vexo {
-
-using namespace offline_style;
 
 namespace {
 
@@ -154,10 +152,10 @@ QWidget* PatientsSubFolderListDesktop::_buildHeader() {
   row->addWidget(_buildBackButton(header));
   auto* names = new QVBoxLayout;
   names->setSpacing(4);
-  auto* title = offline_page::headerLabel(header, 20, 700, kTitle);
+  auto* title = offline_page::headerLabel(header, 20, 700, palette::textTitle);
   title->setText(QStringLiteral("Subfolders Explorer"));
   names->addWidget(title);
-  subtitle_ = offline_page::headerLabel(header, 13, 500, kMuted);
+  subtitle_ = offline_page::headerLabel(header, 13, 500, palette::textMuted);
   subtitle_->setObjectName(QStringLiteral("subfoldersSubtitle"));
   names->addWidget(subtitle_);
   row->addLayout(names, 1);
@@ -205,7 +203,7 @@ void PatientsSubFolderListDesktop::_buildFolderGridCard(QWidget* widget, int ind
 
 void PatientsSubFolderListDesktop::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), kPageBackground);
+  p.fillRect(rect(), palette::pageBackground);
 }
 
 QString PatientsSubFolderListDesktop::subtitleText() const { return subtitle_->text(); }
@@ -312,7 +310,7 @@ QCoro::Task<void> PatientsSubFolderListDesktop::_downloadSelected() {
   try {
     directory = co_await FileDialogs::getDirectoryPath(QStringLiteral("Select Download Location"));
   } catch (const std::exception& e) {
-    if (self) show_msg::showErrorMsg(describeFailure(e), this);
+    if (self) messages::toast(this, describeFailure(e), messages::ToastKind::error);
     co_return;
   }
   if (!self) co_return;
@@ -323,7 +321,7 @@ QCoro::Task<void> PatientsSubFolderListDesktop::_downloadSelected() {
   }
   const QStringList paths = selectedPaths_;
   tasks_.addDownloadTasks(*directory, paths);
-  offline_ui::showSnack(this, QStringLiteral("%1 folders queued for download").arg(paths.size()));
+  messages::snackBar(this, QStringLiteral("%1 folders queued for download").arg(paths.size()));
   _clearSelection();
 }
 

@@ -19,90 +19,13 @@
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
-#include "controls/floating_notice.h"
 #include "view/home/offline/offline_icons.h"
-#include "view/home/offline/offline_style.h"
+#include "view/look/palette.h"
+#include "view/look/text_styles.h"
 
 namespace vexo {
 
-using namespace offline_style;
-
 namespace offline_ui {
-namespace {
-
-// One snack bar over the navigator's routes.
-class Snack : public FloatingNotice {
- public:
-  Snack(const QString& text, ui::Navigator* host)
-      : FloatingNotice(host, {560, 24, 48}, QStringLiteral("OfflineSnackClosed")) {
-    setObjectName(QStringLiteral("OfflineSnack"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(20, 14, 20, 14);
-    auto* label = new QLabel(text, this);
-    label->setObjectName(QStringLiteral("snackText"));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(textFont(14, 500));
-    label->setStyleSheet(QStringLiteral("color: white;"));
-    row->addWidget(label, 1);
-  }
-
-  // A text button at the end of the row that runs `action` and closes the
-  // snack bar.
-  void addAction(const QString& actionLabel, std::function<void()> action) {
-    auto* button = new QPushButton(actionLabel, this);
-    button->setObjectName(QStringLiteral("snackAction"));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFlat(true);
-    button->setFont(textFont(14, 700));
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0 4px; }"
-                                         " QPushButton:hover { color: white; }")
-                              .arg(kLightIndigo.name()));
-    QPointer<Snack> self(this);
-    connect(button, &QPushButton::clicked, this, [self, action = std::move(action)] {
-      if (self) self->dismiss();
-      if (action) action();
-    });
-    static_cast<QHBoxLayout*>(layout())->addWidget(button, 0, Qt::AlignVCenter);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 8, 8);
-    p.fillPath(shape, QColor(0x32, 0x32, 0x32));
-  }
-};
-
-QPointer<FloatingNotice>& shownSnack() {
-  static QPointer<FloatingNotice> snack;
-  return snack;
-}
-
-}  // namespace
-
-int& snackDurationMs() {
-  static int duration = 4000;
-  return duration;
-}
-
-void showSnack(QWidget* context, const QString& text) {
-  ui::Navigator* host = FloatingNotice::hostFor(context);
-  if (!host) return;
-  FloatingNotice::showReplacing(shownSnack(), new Snack(text, host), snackDurationMs());
-}
-
-void showSnack(QWidget* context, const QString& text, const QString& actionLabel,
-               std::function<void()> action) {
-  ui::Navigator* host = FloatingNotice::hostFor(context);
-  if (!host) return;
-  auto* snack = new Snack(text, host);
-  snack->addAction(actionLabel, std::move(action));
-  FloatingNotice::showReplacing(shownSnack(), snack, snackDurationMs());
-}
-
 QCoro::Task<QVariant> showDialog(QWidget* context, QWidget* content, bool barrierDismissible) {
   ui::Navigator* navigator = context ? ui::Navigator::of(context) : ui::Navigator::root();
   if (!navigator) {
@@ -267,11 +190,12 @@ TaskIndicator::TaskIndicator(QWidget* parent) : QAbstractButton(parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 6, 14, 6);
   row->setSpacing(8);
-  ring_ = new ProgressRing(18, 2.5, kIndigo, withAlpha(kIndigo, 0.2), this);
+  ring_ =
+      new ProgressRing(18, 2.5, palette::accent, palette::withAlpha(palette::accent, 0.2), this);
   row->addWidget(ring_);
   label_ = new QLabel(this);
-  label_->setFont(textFont(13, 600));
-  label_->setStyleSheet(QStringLiteral("color: %1;").arg(kIndigo.name()));
+  label_->setFont(text_styles::appFace(13, 600));
+  label_->setStyleSheet(QStringLiteral("color: %1;").arg(palette::accent.name()));
   row->addWidget(label_);
   hide();
 }
@@ -280,8 +204,8 @@ void TaskIndicator::setState(int activeCount, double progress, int failedCount) 
   const bool failure = activeCount <= 0 && failedCount > 0;
   if (failure != failure_) {
     failure_ = failure;
-    const QColor accent = failure ? kRed : kIndigo;
-    ring_->setColors(accent, withAlpha(accent, 0.2));
+    const QColor accent = failure ? palette::danger : palette::accent;
+    ring_->setColors(accent, palette::withAlpha(accent, 0.2));
     label_->setStyleSheet(QStringLiteral("color: %1;").arg(accent.name()));
     update();
   }
@@ -306,9 +230,10 @@ void TaskIndicator::paintEvent(QPaintEvent*) {
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), height() / 2.0,
                        height() / 2.0);
-  const QColor accent = failure_ ? kRed : kIndigo;
-  p.fillPath(shape, underMouse() ? withAlpha(accent, 0.16) : withAlpha(accent, 0.1));
-  p.setPen(QPen(withAlpha(accent, 0.3), 1));
+  const QColor accent = failure_ ? palette::danger : palette::accent;
+  p.fillPath(shape,
+             underMouse() ? palette::withAlpha(accent, 0.16) : palette::withAlpha(accent, 0.1));
+  p.setPen(QPen(palette::withAlpha(accent, 0.3), 1));
   p.drawPath(shape);
 }
 
@@ -321,17 +246,17 @@ OfflineSearchField::OfflineSearchField(const QString& hint, int height, QWidget*
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(14, 0, 8, 0);
   row->setSpacing(10);
-  row->addWidget(new OfflineIconView(OfflineIcon::search, 20, kFaint, this));
+  row->addWidget(new OfflineIconView(OfflineIcon::search, 20, palette::textFaint, this));
   input_ = new QLineEdit(this);
   input_->setPlaceholderText(hint);
   input_->setFrame(false);
-  input_->setFont(textFont(14));
-  input_->setStyleSheet(
-      QStringLiteral("QLineEdit { background: transparent; color: %1; }").arg(kTitle.name()));
+  input_->setFont(text_styles::appFace(14));
+  input_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }")
+                            .arg(palette::textTitle.name()));
   row->addWidget(input_, 1);
   auto* clear = new QToolButton(this);
   clear->setObjectName(QStringLiteral("searchClear"));
-  clear->setIcon(offline_icons::icon(OfflineIcon::close, kMuted, 18));
+  clear->setIcon(offline_icons::icon(OfflineIcon::close, palette::textMuted, 18));
   clear->setIconSize(QSize(18, 18));
   clear->setCursor(Qt::PointingHandCursor);
   clear->setAutoRaise(true);
@@ -351,8 +276,9 @@ void OfflineSearchField::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-  p.fillPath(shape, kCard);
-  p.setPen(QPen(input_->hasFocus() ? kIndigo : kBorder, input_->hasFocus() ? 1.5 : 1));
+  p.fillPath(shape, palette::surface);
+  p.setPen(
+      QPen(input_->hasFocus() ? palette::accent : palette::border, input_->hasFocus() ? 1.5 : 1));
   p.drawPath(shape);
 }
 
@@ -367,14 +293,14 @@ QPushButton* barAction(const QString& label, OfflineIcon icon, const QColor& col
   button->setIcon(offline_icons::icon(icon, color, 18));
   button->setIconSize(QSize(18, 18));
   button->setCursor(Qt::PointingHandCursor);
-  button->setFont(textFont(13, 600));
+  button->setFont(text_styles::appFace(13, 600));
   button->setFixedHeight(36);
   button->setStyleSheet(
       QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 8px;"
                      " padding: 0 12px; }"
                      "QPushButton:hover { background: %3; }")
-          .arg(color.name(), withAlpha(color, 0.08).name(QColor::HexArgb),
-               withAlpha(color, 0.16).name(QColor::HexArgb)));
+          .arg(color.name(), palette::withAlpha(color, 0.08).name(QColor::HexArgb),
+               palette::withAlpha(color, 0.16).name(QColor::HexArgb)));
   return button;
 }
 
@@ -389,18 +315,19 @@ SelectionBar::SelectionBar(QWidget* parent) : QWidget(parent) {
   outer->setContentsMargins(0, 12, 0, 0);
   auto* strip = new QFrame(content_);
   strip->setObjectName(QStringLiteral("selectionStrip"));
-  strip->setStyleSheet(
-      QStringLiteral("#selectionStrip { background: %1; border: 1px solid %2;"
-                     " border-radius: 12px; }")
-          .arg(kLightIndigo.name(), withAlpha(kIndigo, 0.25).name(QColor::HexArgb)));
+  strip->setStyleSheet(QStringLiteral("#selectionStrip { background: %1; border: 1px solid %2;"
+                                      " border-radius: 12px; }")
+                           .arg(palette::indigo50.name(),
+                                palette::withAlpha(palette::accent, 0.25).name(QColor::HexArgb)));
   outer->addWidget(strip);
   auto* row = new QHBoxLayout(strip);
   row->setContentsMargins(16, 8, 10, 8);
   row->setSpacing(8);
   count_ = new QLabel(strip);
   count_->setObjectName(QStringLiteral("selectedCount"));
-  count_->setFont(textFont(14, 700));
-  count_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kIndigo.name()));
+  count_->setFont(text_styles::appFace(14, 700));
+  count_->setStyleSheet(
+      QStringLiteral("color: %1; background: transparent;").arg(palette::accent.name()));
   row->addWidget(count_);
   row->addStretch(1);
   struct Action {
@@ -409,10 +336,11 @@ SelectionBar::SelectionBar(QWidget* parent) : QWidget(parent) {
     QColor color;
     void (SelectionBar::*signal)();
   };
-  const Action actions[] = {{"Select All", OfflineIcon::doneAll, kIndigo, &SelectionBar::selectAll},
-                            {"Download", OfflineIcon::download, kGreen, &SelectionBar::download},
-                            {"Delete", OfflineIcon::deleteBin, kRed, &SelectionBar::deleteSelected},
-                            {"Clear", OfflineIcon::close, kMuted, &SelectionBar::clear}};
+  const Action actions[] = {
+      {"Select All", OfflineIcon::doneAll, palette::accent, &SelectionBar::selectAll},
+      {"Download", OfflineIcon::download, palette::emerald500, &SelectionBar::download},
+      {"Delete", OfflineIcon::deleteBin, palette::danger, &SelectionBar::deleteSelected},
+      {"Clear", OfflineIcon::close, palette::textMuted, &SelectionBar::clear}};
   for (const Action& action : actions) {
     QPushButton* button =
         barAction(QString::fromLatin1(action.label), action.icon, action.color, strip);
@@ -487,13 +415,13 @@ CountConfirmDialog::CountConfirmDialog(const QString& title, QWidget* parent) : 
   auto* heading = new QLabel(title, this);
   heading->setObjectName(QStringLiteral("confirmTitle"));
   heading->setTextFormat(Qt::PlainText);
-  heading->setFont(textFont(20, 700));
-  heading->setStyleSheet(QStringLiteral("color: %1;").arg(kTitle.name()));
+  heading->setFont(text_styles::appFace(20, 700));
+  heading->setStyleSheet(QStringLiteral("color: %1;").arg(palette::textTitle.name()));
   column->addWidget(heading);
   auto* text = new QLabel(QStringLiteral("This action cannot be undone."), this);
   text->setObjectName(QStringLiteral("confirmText"));
-  text->setFont(textFont(14));
-  text->setStyleSheet(QStringLiteral("color: %1;").arg(kMuted.name()));
+  text->setFont(text_styles::appFace(14));
+  text->setStyleSheet(QStringLiteral("color: %1;").arg(palette::textMuted.name()));
   column->addWidget(text);
   column->addStretch(1);
   auto* buttons = new QHBoxLayout;
@@ -502,23 +430,23 @@ CountConfirmDialog::CountConfirmDialog(const QString& title, QWidget* parent) : 
   cancel->setObjectName(QStringLiteral("confirmCancel"));
   cancel->setCursor(Qt::PointingHandCursor);
   cancel->setFixedHeight(40);
-  cancel->setFont(textFont(14, 600));
+  cancel->setFont(text_styles::appFace(14, 600));
   cancel->setStyleSheet(
-      QStringLiteral(
+      palette::sheet(QStringLiteral(
           "QPushButton { color: %1; background: transparent; border: none; padding: 0 16px;"
-          " border-radius: 8px; } QPushButton:hover { background: #F1F5F9; }")
-          .arg(kBody.name()));
+          " border-radius: 8px; } QPushButton:hover { background: @slate100; }"))
+          .arg(palette::textBody.name()));
   connect(cancel, &QPushButton::clicked, this, [this] { offline_ui::closeDialog(this, false); });
   buttons->addWidget(cancel);
   auto* remove = new QPushButton(QStringLiteral("Delete"), this);
   remove->setObjectName(QStringLiteral("confirmDelete"));
   remove->setCursor(Qt::PointingHandCursor);
   remove->setFixedSize(96, 40);
-  remove->setFont(textFont(14, 600));
+  remove->setFont(text_styles::appFace(14, 600));
   remove->setStyleSheet(
-      QStringLiteral("QPushButton { color: white; background: %1; border: none;"
-                     " border-radius: 8px; } QPushButton:hover { background: #DC2626; }")
-          .arg(kRed.name()));
+      palette::sheet(QStringLiteral("QPushButton { color: white; background: %1; border: none;"
+                     " border-radius: 8px; } QPushButton:hover { background: @red600; }"))
+          .arg(palette::danger.name()));
   connect(remove, &QPushButton::clicked, this, [this] { offline_ui::closeDialog(this, true); });
   buttons->addWidget(remove);
   column->addLayout(buttons);
@@ -535,7 +463,7 @@ void CountConfirmDialog::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()), 16, 16);
-  p.fillPath(shape, Qt::white);
+  p.fillPath(shape, palette::white);
 }
 
 // ---- LazyGrid ----------------------------------------------------------------

@@ -5,17 +5,19 @@
 #include <QResizeEvent>
 #include <QTimer>
 
-#include "controller/drive_provider.h"
 #include "controller/app_stores.h"
+#include "controller/drive_provider.h"
 #include "view/home/home/home_layout.h"
 #include "view/home/home/home_style.h"
-#include "view/home/shell/modern_header.h"
-#include "view/home/shell/modern_sidebar.h"
 #include "view/home/offline/offline_page_common.h"
 #include "view/home/offline/offline_widgets.h"
+#include "view/home/shell/modern_header.h"
+#include "view/home/shell/modern_sidebar.h"
+#include "view/home/shell/upload_queue_card.h"
 #include "view/home/tasks/tasks_files_panel.h"
 #include "view/home/tasks/tasks_panel_dialog.h"
-#include "view/home/shell/upload_queue_card.h"
+#include "view/look/messages.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 
@@ -48,10 +50,10 @@ class PageArea : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), home_style::kShellBackground);
+    p.fillRect(rect(), palette::shellBackground);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
-    p.fillPath(shape, Qt::white);
+    p.fillPath(shape, palette::white);
   }
 
  private:
@@ -70,7 +72,7 @@ class PageArea : public QWidget {
       outside.addRect(QRectF(rect()));
       QPainterPath inside;
       inside.addRoundedRect(QRectF(rect()), kRadius, kRadius);
-      p.fillPath(outside.subtracted(inside), home_style::kShellBackground);
+      p.fillPath(outside.subtracted(inside), palette::shellBackground);
     }
   };
   QPointer<QWidget> page_;
@@ -175,9 +177,9 @@ void DesktopMainView::refreshTasks() {
           ? QStringLiteral("Copy of %1 failed: %2").arg(task->name, reason)
           : QStringLiteral("%1 copies failed; %2: %3").arg(fresh.size()).arg(task->name, reason);
   QPointer<DesktopMainView> self(this);
-  offline_ui::showSnack(this, text, QStringLiteral("View tasks"), [self] {
-    if (self) self->showTasksPanel();
-  });
+  messages::snackBar(this, text, {QStringLiteral("View tasks"), [self] {
+                                    if (self) self->showTasksPanel();
+                                  }});
 }
 
 void DesktopMainView::showTasksPanel() {
@@ -233,7 +235,7 @@ void DesktopMainView::resizeEvent(QResizeEvent* event) {
 
 void DesktopMainView::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), home_style::kShellBackground);
+  p.fillRect(rect(), palette::shellBackground);
 }
 
 }  // namespace vexo

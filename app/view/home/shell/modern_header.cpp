@@ -7,12 +7,13 @@
 #include <QVariantAnimation>
 #include <cmath>
 
-#include "controller/drive_provider.h"
 #include "controller/app_stores.h"
+#include "controller/drive_provider.h"
 #include "view/home/home/home_icons.h"
 #include "view/home/home/home_style.h"
 #include "view/home/home/home_widgets.h"
 #include "view/home/offline/offline_widgets.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 namespace {
@@ -34,8 +35,8 @@ class Pill : public QWidget {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    p.fillPath(shape, home_style::kFaintFill);
-    p.setPen(QPen(home_style::kBorder, 1));
+    p.fillPath(shape, palette::slate50);
+    p.setPen(QPen(palette::borderLight, 1));
     p.drawPath(shape);
   }
 };
@@ -55,8 +56,8 @@ class ProfileAvatar : public QWidget {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 12, 12);
-    p.fillPath(shape, home_style::kAccent);
-    home_icons::paint(p, QRectF(11, 11, 22, 22), HomeIcon::person, Qt::white);
+    p.fillPath(shape, palette::primary);
+    home_icons::paint(p, QRectF(11, 11, 22, 22), HomeIcon::person, palette::white);
   }
 };
 
@@ -109,8 +110,8 @@ void ModeSwitch::paintEvent(QPaintEvent*) {
   const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
   QPainterPath trackShape;
   trackShape.addRoundedRect(track, track.height() / 2, track.height() / 2);
-  QColor off(0xCB, 0xD5, 0xE1);
-  QColor on = home_style::kOffline;
+  QColor off = palette::slate300;
+  QColor on = palette::offline;
   const qreal t = knob_;
   const QColor fill = QColor::fromRgbF(off.redF() + (on.redF() - off.redF()) * t,
                                        off.greenF() + (on.greenF() - off.greenF()) * t,
@@ -119,7 +120,7 @@ void ModeSwitch::paintEvent(QPaintEvent*) {
   const qreal d = track.height() - 6;
   const qreal x = track.left() + 3 + (track.width() - 6 - d) * t;
   p.setPen(Qt::NoPen);
-  p.setBrush(Qt::white);
+  p.setBrush(palette::white);
   p.drawEllipse(QRectF(x, track.top() + 3, d, d));
 }
 
@@ -138,11 +139,11 @@ void StorageBar::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath track;
   track.addRoundedRect(QRectF(rect()), 3, 3);
-  p.fillPath(track, QColor(0xE2, 0xE8, 0xF0));
+  p.fillPath(track, palette::slate200);
   if (share_ > 0) {
     QPainterPath fill;
     fill.addRoundedRect(QRectF(0, 0, width() * share_, height()), 3, 3);
-    p.fillPath(fill, QColor(0x3B, 0x82, 0xF6));
+    p.fillPath(fill, palette::blue500);
   }
 }
 
@@ -153,7 +154,7 @@ ModernHeader::ModernHeader(QWidget* parent) : QWidget(parent) {
   row->setContentsMargins(24, 0, 16, 0);
   row->setSpacing(12);
   auto* title =
-      home_widgets::label(QStringLiteral("Vexo Console"), 22, 700, home_style::kTitleText, this);
+      home_widgets::label(QStringLiteral("Vexo Console"), 22, 700, palette::richBlack, this);
   title->setObjectName(QStringLiteral("headerTitle"));
   row->addWidget(title);
   row->addStretch(1);
@@ -173,15 +174,15 @@ QWidget* ModernHeader::_buildStorageCard() {
   auto* row = new QHBoxLayout(card);
   row->setContentsMargins(14, 0, 14, 0);
   row->setSpacing(8);
-  row->addWidget(new HomeIconView(HomeIcon::cloud, 20, QColor(0x3B, 0x82, 0xF6), card));
+  row->addWidget(new HomeIconView(HomeIcon::cloud, 20, palette::blue500, card));
   row->addWidget(
-      home_widgets::label(QStringLiteral("Storage:"), 13, 500, home_style::kMutedText, card));
-  storageText_ = home_widgets::label(QString(), 13, 700, home_style::kBodyText, card);
+      home_widgets::label(QStringLiteral("Storage:"), 13, 500, palette::textSecondary, card));
+  storageText_ = home_widgets::label(QString(), 13, 700, palette::textStrong, card);
   storageText_->setObjectName(QStringLiteral("storageText"));
   row->addWidget(storageText_);
   storageBar_ = new StorageBar(card);
   row->addWidget(storageBar_);
-  storagePercent_ = home_widgets::label(QString(), 12, 600, home_style::kMutedText, card);
+  storagePercent_ = home_widgets::label(QString(), 12, 600, palette::textSecondary, card);
   storagePercent_->setObjectName(QStringLiteral("storagePercent"));
   row->addWidget(storagePercent_);
   return card;
@@ -194,9 +195,9 @@ QWidget* ModernHeader::_buildModeCard() {
   auto* row = new QHBoxLayout(card);
   row->setContentsMargins(14, 0, 10, 0);
   row->setSpacing(8);
-  modeIcon_ = new HomeIconView(HomeIcon::wifi, 20, home_style::kOnline, card);
+  modeIcon_ = new HomeIconView(HomeIcon::wifi, 20, palette::online, card);
   row->addWidget(modeIcon_);
-  modeText_ = home_widgets::label(QStringLiteral("Online"), 14, 700, home_style::kOnline, card);
+  modeText_ = home_widgets::label(QStringLiteral("Online"), 14, 700, palette::online, card);
   modeText_->setObjectName(QStringLiteral("modeText"));
   modeText_->setMinimumWidth(
       QFontMetrics(modeText_->font()).horizontalAdvance(QStringLiteral("Offline")));
@@ -219,7 +220,7 @@ void ModernHeader::refresh() {
   storageBar_->setShare(figures.share);
   storagePercent_->setText(QString::number(figures.percent) + QLatin1Char('%'));
   const bool offline = drive.isOffline();
-  const QColor color = offline ? home_style::kOffline : home_style::kOnline;
+  const QColor color = offline ? palette::offline : palette::online;
   modeIcon_->setIcon(offline ? HomeIcon::wifiOff : HomeIcon::wifi);
   modeIcon_->setColor(color);
   modeText_->setText(offline ? QStringLiteral("Offline") : QStringLiteral("Online"));
@@ -234,8 +235,8 @@ void ModernHeader::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
-  p.fillPath(shape, Qt::white);
-  p.setPen(QPen(home_style::kBorder, 1));
+  p.fillPath(shape, palette::white);
+  p.setPen(QPen(palette::borderLight, 1));
   p.drawPath(shape);
 }
 

@@ -14,14 +14,16 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include "controller/drive_provider.h"
 #include "controller/app_stores.h"
+#include "controller/drive_provider.h"
 #include "services/auth/token_store.h"
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "utils/shared_preferences.h"
 #include "view/home/home/home_layout.h"
 #include "view/home/home/home_style.h"
+#include "view/look/palette.h"
+#include "view/look/text_styles.h"
 #include "view/routes.h"
 
 namespace vexo {
@@ -38,7 +40,7 @@ QEasingCurve easeInOut() {
   return curve;
 }
 
-const QColor kDimWhite(255, 255, 255, 150);
+const QColor& kDimWhite = palette::whiteDim;
 
 // The brand square with its folder glyph.
 class BrandMark : public QWidget {
@@ -52,19 +54,19 @@ class BrandMark : public QWidget {
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), width() * 0.28, width() * 0.28);
     QLinearGradient gradient(0, 0, width(), height());
-    gradient.setColorAt(0, QColor(0x38, 0xBD, 0xF8));
-    gradient.setColorAt(1, QColor(0x25, 0x63, 0xEB));
+    gradient.setColorAt(0, palette::sky400);
+    gradient.setColorAt(1, palette::blue600);
     p.fillPath(shape, gradient);
     const qreal inset = width() * 0.25;
     home_icons::paint(p, QRectF(rect()).adjusted(inset, inset, -inset, -inset), HomeIcon::folder,
-                      Qt::white);
+                      palette::white);
   }
 };
 
 QFrame* divider(QWidget* parent) {
   auto* line = new QFrame(parent);
   line->setFixedHeight(1);
-  line->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 0.12); border: none;"));
+  line->setStyleSheet(palette::sheet(QStringLiteral("background: @white/0.12; border: none;")));
   return line;
 }
 
@@ -117,7 +119,7 @@ void SidebarItem::animateBackground() {
 
 QColor SidebarItem::iconColor() const {
   if (!isLit()) return kDimWhite;
-  return isLogout_ ? home_style::kLogoutLitIcon : home_style::kSidebarLitIcon;
+  return isLogout_ ? palette::red400 : palette::sky300;
 }
 
 void SidebarItem::enterEvent(QEnterEvent* event) {
@@ -147,7 +149,7 @@ void SidebarItem::paintEvent(QPaintEvent*) {
   if (background_ > 0.001) {
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 12, 12);
-    p.fillPath(shape, QColor(255, 255, 255, int(background_ * 255)));
+    p.fillPath(shape, palette::withAlpha255(palette::white, int(background_ * 255)));
   }
   constexpr int iconSize = 22;
   const qreal iconTop = (height() - iconSize) / 2.0;
@@ -157,8 +159,8 @@ void SidebarItem::paintEvent(QPaintEvent*) {
     return;
   }
   home_icons::paint(p, QRectF(14, iconTop, iconSize, iconSize), icon_, iconColor());
-  p.setFont(home_style::font(15, isSelected_ ? 700 : 500));
-  p.setPen(isLit() ? QColor(Qt::white) : QColor(255, 255, 255, 170));
+  p.setFont(text_styles::satoshi(15, isSelected_ ? 700 : 500));
+  p.setPen(isLit() ? palette::white : palette::whiteSoft);
   p.drawText(QRectF(14 + iconSize + 14, 0, width() - 14 - iconSize - 14 - 8, height()),
              Qt::AlignLeft | Qt::AlignVCenter, label_);
 }
@@ -174,27 +176,26 @@ LogoutDialog::LogoutDialog(QWidget* parent) : DialogPanel(400, 20, parent) {
   badge->setFixedSize(64, 64);
   auto* badgeLayout = new QVBoxLayout(badge);
   badgeLayout->setContentsMargins(18, 18, 18, 18);
-  badgeLayout->addWidget(new HomeIconView(HomeIcon::logout, 28, home_style::kDanger, badge));
-  badge->setStyleSheet(QStringLiteral("background: rgba(239, 68, 68, 0.12); border-radius: 32px;"));
+  badgeLayout->addWidget(new HomeIconView(HomeIcon::logout, 28, palette::danger, badge));
+  badge->setStyleSheet(palette::sheet(QStringLiteral("background: @red500/0.12; border-radius: 32px;")));
   column->addWidget(badge, 0, Qt::AlignHCenter);
   column->addSpacing(16);
-  auto* title =
-      home_widgets::label(QStringLiteral("Logout"), 22, 700, home_style::kTitleText, this);
+  auto* title = home_widgets::label(QStringLiteral("Logout"), 22, 700, palette::richBlack, this);
   title->setAlignment(Qt::AlignCenter);
   column->addWidget(title);
   column->addSpacing(8);
   auto* text = home_widgets::label(QStringLiteral("Are you sure you want to logout?"), 15, 500,
-                                   home_style::kMutedText, this);
+                                   palette::textSecondary, this);
   text->setAlignment(Qt::AlignCenter);
   column->addWidget(text);
   column->addSpacing(24);
   auto* row = new QHBoxLayout;
   row->setSpacing(12);
-  cancel_ = home_widgets::filledButton(QStringLiteral("Cancel"), QColor(0xF3, 0xF4, 0xF6), this);
+  cancel_ = home_widgets::filledButton(QStringLiteral("Cancel"), palette::gray100, this);
   cancel_->setObjectName(QStringLiteral("logoutCancel"));
   cancel_->setStyleSheet(cancel_->styleSheet().replace(QStringLiteral("color: white"),
-                                                       QStringLiteral("color: #374151")));
-  logout_ = home_widgets::filledButton(QStringLiteral("Logout"), home_style::kDanger, this);
+                                                       palette::sheet(QStringLiteral("color: @gray700"))));
+  logout_ = home_widgets::filledButton(QStringLiteral("Logout"), palette::danger, this);
   logout_->setObjectName(QStringLiteral("logoutConfirm"));
   row->addWidget(cancel_, 1);
   row->addWidget(logout_, 1);
@@ -211,15 +212,15 @@ ModernSidebar::ModernSidebar(std::function<void()> onToggle, QWidget* parent)
     : QWidget(parent), onToggle_(std::move(onToggle)) {
   setObjectName(QStringLiteral("ModernSidebar"));
   brand_ = new BrandMark(this);
-  brandName_ = home_widgets::label(QStringLiteral("Vexo"), 22, 700, Qt::white, this);
+  brandName_ = home_widgets::label(QStringLiteral("Vexo"), 22, 700, palette::white, this);
   collapse_ = new QToolButton(this);
   collapse_->setObjectName(QStringLiteral("sidebarCollapse"));
   collapse_->setAutoRaise(true);
   collapse_->setCursor(Qt::PointingHandCursor);
   collapse_->setIconSize(QSize(20, 20));
-  collapse_->setStyleSheet(QStringLiteral(
-      "QToolButton { border: none; border-radius: 8px; background: rgba(255,255,255,0.08); }"
-      "QToolButton:hover { background: rgba(255,255,255,0.16); }"));
+  collapse_->setStyleSheet(palette::sheet(QStringLiteral(
+      "QToolButton { border: none; border-radius: 8px; background: @white/0.08; }"
+      "QToolButton:hover { background: @white/0.16; }")));
   connect(collapse_, &QToolButton::clicked, this, [this] {
     if (onToggle_) onToggle_();
   });
@@ -258,7 +259,7 @@ void ModernSidebar::setState(bool isExpanded, qreal windowWidth) {
   for (SidebarItem* item : items_) item->setExpanded(isExpanded);
   logout_->setExpanded(isExpanded);
   collapse_->setIcon(
-      home_icons::icon(isExpanded ? HomeIcon::chevronLeft : HomeIcon::chevronRight, Qt::white, 20));
+      home_icons::icon(isExpanded ? HomeIcon::chevronLeft : HomeIcon::chevronRight, palette::white, 20));
   collapse_->setToolTip(isExpanded ? QStringLiteral("Collapse") : QStringLiteral("Expand"));
   brandName_->setVisible(isExpanded);
   const int target = home_layout::sidebarWidth(isExpanded, windowWidth);
@@ -326,8 +327,8 @@ void ModernSidebar::paintEvent(QPaintEvent*) {
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()), 24, 24);
   QLinearGradient gradient(0, 0, 0, height());
-  gradient.setColorAt(0, home_style::kSidebarTop);
-  gradient.setColorAt(1, home_style::kSidebarBottom);
+  gradient.setColorAt(0, palette::richBlack);
+  gradient.setColorAt(1, palette::richBlackDeep);
   p.fillPath(shape, gradient);
 }
 

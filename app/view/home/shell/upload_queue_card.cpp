@@ -12,6 +12,8 @@
 #include "view/home/home/home_icons.h"
 #include "view/home/home/home_style.h"
 #include "view/home/home/home_widgets.h"
+#include "view/look/palette.h"
+#include "view/look/text_styles.h"
 
 namespace vexo {
 namespace {
@@ -38,27 +40,27 @@ void UploadQueueRow::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   constexpr int pad = 16;
-  p.setFont(home_style::font(12, 600));
+  p.setFont(text_styles::satoshi(12, 600));
   const QString percent = percentText();
   const int percentWidth = p.fontMetrics().horizontalAdvance(percent);
-  p.setPen(home_style::kMutedText);
+  p.setPen(palette::textSecondary);
   p.drawText(QRectF(width() - pad - percentWidth, 10, percentWidth, 20),
              Qt::AlignRight | Qt::AlignVCenter, percent);
-  p.setFont(home_style::font(13, 500));
-  p.setPen(home_style::kBodyText);
+  p.setFont(text_styles::satoshi(13, 500));
+  p.setPen(palette::textStrong);
   const int nameWidth = width() - 2 * pad - percentWidth - 10;
   p.drawText(QRectF(pad, 10, nameWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
              p.fontMetrics().elidedText(name_, Qt::ElideRight, nameWidth));
   const QRectF track(pad, 36, width() - 2 * pad, 4);
   QPainterPath trackShape;
   trackShape.addRoundedRect(track, 2, 2);
-  p.fillPath(trackShape, QColor(0xE5, 0xE7, 0xEB));
+  p.fillPath(trackShape, palette::gray200);
   const double share = qBound(0.0, progress_, 1.0);
   if (share > 0) {
     QPainterPath fill;
     fill.addRoundedRect(QRectF(track.left(), track.top(), track.width() * share, track.height()), 2,
                         2);
-    p.fillPath(fill, QColor(0x3B, 0x82, 0xF6));
+    p.fillPath(fill, palette::blue500);
   }
 }
 
@@ -71,14 +73,14 @@ UploadQueueCard::UploadQueueCard(QWidget* parent) : QWidget(parent) {
   auto* titleRow = new QHBoxLayout;
   titleRow->setContentsMargins(16, 12, 16, 12);
   titleRow->setSpacing(10);
-  titleRow->addWidget(new HomeIconView(HomeIcon::upload, 20, QColor(0x3B, 0x82, 0xF6), this));
-  title_ = home_widgets::label(QString(), 14, 700, home_style::kBodyText, this);
+  titleRow->addWidget(new HomeIconView(HomeIcon::upload, 20, palette::blue500, this));
+  title_ = home_widgets::label(QString(), 14, 700, palette::textStrong, this);
   title_->setObjectName(QStringLiteral("uploadTitle"));
   titleRow->addWidget(title_, 1);
   column->addLayout(titleRow);
   auto* rule = new QFrame(this);
   rule->setFixedHeight(1);
-  rule->setStyleSheet(QStringLiteral("background: #E5E7EB; border: none;"));
+  rule->setStyleSheet(palette::sheet(QStringLiteral("background: @gray200; border: none;")));
   column->addWidget(rule);
   scroll_ = new QScrollArea(this);
   scroll_->setFrameShape(QFrame::NoFrame);
@@ -120,7 +122,7 @@ void UploadQueueCard::refresh(const QList<UploadQueueItem*>& queue) {
       if (i > 0) {
         auto* line = new QFrame(list_);
         line->setFixedHeight(1);
-        line->setStyleSheet(QStringLiteral("background: #F1F5F9; border: none;"));
+        line->setStyleSheet(palette::sheet(QStringLiteral("background: @slate100; border: none;")));
         listLayout_->addWidget(line);
       }
       auto* row = new UploadQueueRow(queue[i], list_);
@@ -144,8 +146,8 @@ void UploadQueueCard::paintEvent(QPaintEvent*) {
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   QPainterPath shape;
   shape.addRoundedRect(box, 16, 16);
-  p.fillPath(shape, Qt::white);
-  p.setPen(QPen(home_style::kBorder, 1));
+  p.fillPath(shape, palette::white);
+  p.setPen(QPen(palette::borderLight, 1));
   p.drawPath(shape);
 }
 

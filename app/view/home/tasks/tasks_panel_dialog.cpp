@@ -15,14 +15,14 @@
 #include "controller/app_stores.h"
 #include "utils/offline_format.h"
 #include "view/home/offline/offline_icons.h"
-#include "view/home/offline/offline_style.h"
 #include "view/home/offline/offline_widgets.h"
 #include "view/look/palette.h"
+#include "view/look/text_styles.h"
 
 namespace vexo {
 
-using offline_style::textFont;
-using offline_style::withAlpha;
+using palette::withAlpha;
+using text_styles::appFace;
 
 namespace {
 
@@ -82,8 +82,8 @@ QToolButton* glyphButton(OfflineIcon icon, const QColor& color, int size, QWidge
   button->setIconSize(QSize(size, size));
   button->setCursor(Qt::PointingHandCursor);
   button->setAutoRaise(true);
-  button->setStyleSheet(
-      palette::sheet(QStringLiteral("QToolButton { border: none; padding: 4px; border-radius: 6px; }"
+  button->setStyleSheet(palette::sheet(
+      QStringLiteral("QToolButton { border: none; padding: 4px; border-radius: 6px; }"
                      "QToolButton:hover { background: @white/0.08; }")));
   return button;
 }
@@ -110,10 +110,10 @@ TaskItemWidget::TaskItemWidget(BackgroundTaskRef task, BackgroundTaskManager& ma
   first->addWidget(typeIcon_, 0, Qt::AlignTop);
   auto* names = new QVBoxLayout;
   names->setSpacing(2);
-  name_ = new ElidedLabel(task_->name, 1, textFont(14, 600), kText, this);
+  name_ = new ElidedLabel(task_->name, 1, appFace(14, 600), kText, this);
   name_->setObjectName(QStringLiteral("taskName"));
   names->addWidget(name_);
-  status_ = text(QString(), textFont(12, 500), kAmber, this);
+  status_ = text(QString(), appFace(12, 500), kAmber, this);
   status_->setObjectName(QStringLiteral("taskStatus"));
   names->addWidget(status_);
   first->addLayout(names, 1);
@@ -137,11 +137,11 @@ TaskItemWidget::TaskItemWidget(BackgroundTaskRef task, BackgroundTaskManager& ma
   bar_ = new LinearBar(4, kIndigo, withAlpha(kIndigo, 0.2), progressBlock_);
   progress->addWidget(bar_);
   auto* numbers = new QHBoxLayout;
-  percent_ = text(QString(), textFont(11, 600), kMutedText, progressBlock_);
+  percent_ = text(QString(), appFace(11, 600), kMutedText, progressBlock_);
   percent_->setObjectName(QStringLiteral("taskPercent"));
   numbers->addWidget(percent_);
   numbers->addStretch(1);
-  bytes_ = text(QString(), textFont(11, 500), kMutedText, progressBlock_);
+  bytes_ = text(QString(), appFace(11, 500), kMutedText, progressBlock_);
   bytes_->setObjectName(QStringLiteral("taskBytes"));
   numbers->addWidget(bytes_);
   progress->addLayout(numbers);
@@ -159,7 +159,7 @@ TaskItemWidget::TaskItemWidget(BackgroundTaskRef task, BackgroundTaskManager& ma
   errorRow->setSpacing(8);
   errorRow->addWidget(new OfflineIconView(OfflineIcon::error, 16, kRed, errorBlock_), 0,
                       Qt::AlignTop);
-  error_ = new ElidedLabel(QString(), 2, textFont(12), palette::red300, errorBlock_);
+  error_ = new ElidedLabel(QString(), 2, appFace(12), palette::red300, errorBlock_);
   error_->setObjectName(QStringLiteral("taskError"));
   errorRow->addWidget(error_, 1);
   column->addWidget(errorBlock_);
@@ -271,7 +271,7 @@ QWidget* TasksPanelDialog::_buildHeader() {
   row->setContentsMargins(20, 18, 14, 14);
   row->setSpacing(12);
   row->addWidget(new OfflineIconView(OfflineIcon::sync, 24, kIndigo, header));
-  auto* title = text(QStringLiteral("Background Tasks"), textFont(18, 700), kText, header);
+  auto* title = text(QStringLiteral("Background Tasks"), appFace(18, 700), kText, header);
   title->setObjectName(QStringLiteral("panelTitle"));
   row->addWidget(title, 1);
   close_ = glyphButton(OfflineIcon::close, kMutedText, 20, header);
@@ -291,10 +291,10 @@ QWidget* TasksPanelDialog::_buildStatBadge(const QString& label, const QColor& c
   auto* column = new QVBoxLayout(badge);
   column->setContentsMargins(8, 10, 8, 10);
   column->setSpacing(2);
-  *count = text(QStringLiteral("0"), textFont(20, 700), color, badge);
+  *count = text(QStringLiteral("0"), appFace(20, 700), color, badge);
   (*count)->setAlignment(Qt::AlignCenter);
   column->addWidget(*count);
-  auto* name = text(label, textFont(12, 500), color, badge);
+  auto* name = text(label, appFace(12, 500), color, badge);
   name->setAlignment(Qt::AlignCenter);
   column->addWidget(name);
   return badge;
@@ -306,9 +306,9 @@ QWidget* TasksPanelDialog::_buildProgressSummary() {
   column->setContentsMargins(20, 4, 20, 14);
   column->setSpacing(10);
   auto* labels = new QHBoxLayout;
-  labels->addWidget(text(QStringLiteral("Overall Progress"), textFont(13, 600), kMutedText, box));
+  labels->addWidget(text(QStringLiteral("Overall Progress"), appFace(13, 600), kMutedText, box));
   labels->addStretch(1);
-  overallText_ = text(QString(), textFont(13, 600), kText, box);
+  overallText_ = text(QString(), appFace(13, 600), kText, box);
   overallText_->setObjectName(QStringLiteral("overallText"));
   labels->addWidget(overallText_);
   column->addLayout(labels);
@@ -336,7 +336,8 @@ QWidget* TasksPanelDialog::_buildTasksList() {
       "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
       "QScrollBar::handle:vertical { background: @gray600; border-radius: 3px; min-height: 24px; }"
       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")));
+      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; "
+      "}")));
   scroll_->viewport()->setAutoFillBackground(false);
   listHost_ = new QWidget;
   listHost_->setObjectName(QStringLiteral("taskList"));
@@ -356,10 +357,10 @@ QWidget* TasksPanelDialog::_buildTasksList() {
   column->addWidget(
       new OfflineIconView(OfflineIcon::doneAll, 64, withAlpha(kMutedText, 0.4), empty_), 0,
       Qt::AlignHCenter);
-  auto* none = text(QStringLiteral("No tasks"), textFont(16, 600), kMutedText, empty_);
+  auto* none = text(QStringLiteral("No tasks"), appFace(16, 600), kMutedText, empty_);
   none->setAlignment(Qt::AlignCenter);
   column->addWidget(none);
-  auto* hint = text(QStringLiteral("Upload or download files to see tasks here"), textFont(13),
+  auto* hint = text(QStringLiteral("Upload or download files to see tasks here"), appFace(13),
                     withAlpha(kMutedText, 0.75), empty_);
   hint->setAlignment(Qt::AlignCenter);
   column->addWidget(hint);
@@ -373,7 +374,7 @@ QWidget* TasksPanelDialog::_buildFooter() {
   auto* row = new QHBoxLayout(footer);
   row->setContentsMargins(20, 12, 20, 16);
   row->setSpacing(10);
-  total_ = text(QString(), textFont(13, 500), kMutedText, footer);
+  total_ = text(QString(), appFace(13, 500), kMutedText, footer);
   total_->setObjectName(QStringLiteral("totalTasks"));
   row->addWidget(total_);
   row->addStretch(1);
@@ -381,7 +382,7 @@ QWidget* TasksPanelDialog::_buildFooter() {
   clear_->setObjectName(QStringLiteral("clearCompleted"));
   clear_->setIcon(offline_icons::icon(OfflineIcon::clearAll, kText, 18));
   clear_->setCursor(Qt::PointingHandCursor);
-  clear_->setFont(textFont(13, 600));
+  clear_->setFont(appFace(13, 600));
   clear_->setFixedHeight(38);
   clear_->setStyleSheet(palette::sheet(QStringLiteral(
       "QPushButton { color: @gray50; background: @gray700; border: none; border-radius: 8px;"
@@ -391,11 +392,13 @@ QWidget* TasksPanelDialog::_buildFooter() {
   auto* close = new QPushButton(QStringLiteral("Close"), footer);
   close->setObjectName(QStringLiteral("panelCloseButton"));
   close->setCursor(Qt::PointingHandCursor);
-  close->setFont(textFont(13, 600));
+  close->setFont(appFace(13, 600));
   close->setFixedHeight(38);
   close->setStyleSheet(
-      palette::sheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 8px;"
-                     " padding: 0 18px; } QPushButton:hover { background: @indigo600; }"))
+      palette::sheet(
+          QStringLiteral(
+              "QPushButton { color: white; background: %1; border: none; border-radius: 8px;"
+              " padding: 0 18px; } QPushButton:hover { background: @indigo600; }"))
           .arg(kIndigo.name()));
   connect(close, &QPushButton::clicked, this, &TasksPanelDialog::closePanel);
   row->addWidget(close);
