@@ -16,12 +16,6 @@ constexpr qreal kZoom = 1.02;
 constexpr int kPaddingX = 16;
 }  // namespace
 
-void TextController::setText(const QString& text) {
-  if (text == text_) return;
-  text_ = text;
-  emit textChanged(text_);
-}
-
 CustomTextfield::CustomTextfield(Options options, QWidget* parent)
     : QWidget(parent), options_(std::move(options)), controller_(options_.controller) {
   setObjectName(QStringLiteral("CustomTextfield"));

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include "controls/text_controller.h"
 
 #include "view/look/palette.h"
 
@@ -13,23 +14,6 @@ class QPlainTextEdit;
 class QVariantAnimation;
 
 namespace vexo {
-
-// Holds the text of an input; made and released by the form that owns the
-// input, so it may outlive the control.
-class TextController : public QObject {
-  Q_OBJECT
- public:
-  using QObject::QObject;
-  const QString& text() const { return text_; }
-  void setText(const QString& text);
-  void clear() { setText({}); }
-
- signals:
-  void textChanged(const QString& text);
-
- private:
-  QString text_;
-};
 
 // The shared single-box text input of the record forms: a white rounded box
 // whose border darkens and thickens while the input has the keyboard focus,

@@ -22,53 +22,6 @@ class Spinner;
 // extension).
 QString renamedFileName(const QString& oldName, const QString& typed);
 
-// The rename dialog of a drive file: the name without its extension in one
-// input, "Cancel" and "Update". The extension is kept. Success and failure
-// are told by toasts; on failure the dialog stays open for another try. It
-// closes with no result.
-class UpdateFileName : public QWidget {
-  Q_OBJECT
- public:
-  UpdateFileName(QString title, QString path, QString name, QWidget* parent = nullptr);
-  UpdateFileName(DriveProvider& drive, QString title, QString path, QString name,
-                 QWidget* parent = nullptr);
-
-  static QCoro::Task<void> open(QWidget* context, QString title, QString path, QString name);
-
-  QString text() const;
-  void setText(const QString& text);
-  const std::optional<QString>& error() const { return error_; }
-  bool isBusy() const { return busy_; }
-  QPushButton* updateButton() const { return update_; }
-  QPushButton* cancelButton() const { return cancel_; }
-  QCoro::Task<void> _submit();
-  QSize sizeHint() const override { return {341, 231}; }
-
- signals:
-  void closed();
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  void onEdited(const QString& text);
-  void refresh();
-  void closeDialog();
-
-  DriveProvider& drive_;
-  QString title_;
-  QString path_;
-  QString name_;
-  std::optional<QString> error_;
-  bool busy_ = false;
-  QLineEdit* input_ = nullptr;
-  QLabel* errorLabel_ = nullptr;
-  QPushButton* cancel_ = nullptr;
-  QPushButton* update_ = nullptr;
-  Spinner* spinner_ = nullptr;
-};
-
 // The confirmation that deletes one drive file ("Delete file?"). It gives
 // its opener the outcome: done, failed with the failure's text, or
 // cancelled. With `reportFailure` a failure is also shown as the error toast

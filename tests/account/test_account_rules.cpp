@@ -7,6 +7,7 @@
 #include "utils/responsive.h"
 #include "view/init_screen/account_form.h"
 #include "view/init_screen/branding_panel.h"
+#include "view/init_screen/grid_painter.h"
 #include "view/look/palette.h"
 
 using namespace vexo;

@@ -16,6 +16,7 @@
 #include "view/init_screen/desktop_forgot_password.h"
 #include "view/init_screen/desktop_login.h"
 #include "view/init_screen/desktop_sign_up.h"
+#include "view/init_screen/sign_up_success_dialog.h"
 
 using namespace vexo;
 using test::AccountFixture;

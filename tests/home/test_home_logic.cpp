@@ -11,13 +11,15 @@
 #include "support/test_support.h"
 #include "utils/exception.h"
 #include "view/home/home/home_layout.h"
-#include "view/home/home/home_offline_card.h"
+#include "view/home/home/offline_folder_grid_card.h"
 #include "view/home/home/home_records.h"
 #include "view/home/shell/main_pages.h"
 #include "view/home/shell/modern_header.h"
 #include "view/home/home/record_card_painter.h"
 #include "services/storage/sync_folder_reader.h"
 #include "view/home/shell/upload_queue_card.h"
+#include "view/home/offline/desktop_sub_folder_files_list.h"
+#include "view/home/offline/patients_sub_folder_list_desktop.h"
 
 using namespace vexo;
 using Record = ListPatientsResponseDatum;

@@ -26,9 +26,9 @@
 #include "view/home/home/card_grid_view.h"
 #include "view/home/home/delete_patients.h"
 #include "view/home/home/desktop_home.h"
-#include "view/home/home/home_dialogs.h"
+#include "view/home/home/create_new_dialog.h"
+#include "view/home/home/home_filter_dialog.h"
 #include "view/home/home/home_header.h"
-#include "view/home/home/home_parts.h"
 #include "view/home/home/record_card_painter.h"
 
 using namespace vexo;

@@ -2,7 +2,7 @@
 // and age texts of the offline pages and the tasks panels.
 #include <QTest>
 
-#include "view/home/offline/offline_file_grid_card.h"
+#include "view/home/offline/compact_offline_file_grid_card.h"
 #include "view/home/offline/offline_file_item.h"
 #include "view/home/offline/offline_folder_card.h"
 #include "utils/offline_format.h"

@@ -10,21 +10,23 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QSemaphore>
 #include <QTest>
 
-#include "controller/background_task_manager.h"
 #include "controller/drive_provider.h"
-#include "services/storage/offline_thumbnails.h"
 #include "support/test_support.h"
-#include "view/home/offline/offline_file_grid_card.h"
-#include "view/home/offline/offline_files_page.h"
+#include "controller/background_task_manager.h"
+#include "view/home/offline/compact_offline_file_grid_card.h"
+#include "view/home/offline/desktop_sub_folder_files_list.h"
 #include "view/home/offline/offline_screens.h"
-#include "view/home/offline/offline_subfolder_page.h"
+#include "view/home/offline/patients_sub_folder_list_desktop.h"
+#include "services/storage/offline_thumbnails.h"
 #include "view/home/offline/offline_widgets.h"
-#include "view/home/tasks/tasks_files_panel.h"
+#include "view/home/offline/count_confirm_dialog.h"
+#include "view/home/offline/task_indicator.h"
+#include "view/home/tasks/files_tasks_panel.h"
 #include "view/look/messages.h"
 
 using namespace vexo;

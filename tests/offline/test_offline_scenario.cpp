@@ -14,14 +14,17 @@
 
 #include "controls/app_confirm_dialog.h"
 #include "controls/drive_file_dialogs.h"
+#include "controls/update_file_name.h"
 #include "controls/drive_folder_dialog.h"
+#include "controls/create_folder.h"
 #include "home/home_fixture.h"
 #include "view/home/home/desktop_home.h"
-#include "view/home/offline/offline_files_page.h"
-#include "view/home/offline/offline_subfolder_page.h"
-#include "view/home/offline/offline_widgets.h"
 #include "view/home/shell/desktop_main_view.h"
-#include "view/home/tasks/tasks_files_panel.h"
+#include "view/home/offline/desktop_sub_folder_files_list.h"
+#include "view/home/offline/patients_sub_folder_list_desktop.h"
+#include "view/home/offline/offline_widgets.h"
+#include "view/home/offline/count_confirm_dialog.h"
+#include "view/home/tasks/files_tasks_panel.h"
 #include "view/look/messages.h"
 
 using namespace vexo;

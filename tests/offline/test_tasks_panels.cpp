@@ -12,7 +12,7 @@
 #include <mutex>
 
 #include "controller/background_task_manager.h"
-#include "view/home/tasks/tasks_files_panel.h"
+#include "view/home/tasks/files_tasks_panel.h"
 #include "view/home/tasks/tasks_panel_dialog.h"
 
 using namespace vexo;

@@ -17,8 +17,8 @@
 #include "controller/drive_provider.h"
 #include "support/test_support.h"
 #include "controller/background_task_manager.h"
-#include "view/home/offline/offline_files_page.h"
-#include "view/home/offline/offline_subfolder_page.h"
+#include "view/home/offline/desktop_sub_folder_files_list.h"
+#include "view/home/offline/patients_sub_folder_list_desktop.h"
 
 using namespace vexo;
 

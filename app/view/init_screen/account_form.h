@@ -58,38 +58,6 @@ struct Metrics {
 // True while `screen` is a route of its navigator (not yet popped or replaced).
 bool isOnStack(const QWidget* screen);
 
-// A label, the input box (leading icon, the text, an eye button for
-// passwords) and the rule text under it. Object names: <name> (the
-// QLineEdit), <name>Toggle (eye), <name>Error (rule text).
-class AccountField : public QWidget {
-  Q_OBJECT
- public:
-  AccountField(const QString& label, const QString& hint, AppIcon icon, bool password,
-               const QString& name, QWidget* parent = nullptr);
-  QLineEdit* input() const { return input_; }
-  QString text() const;
-  void setError(const std::optional<QString>& error);
-  std::optional<QString> error() const;
-  bool isTextHidden() const { return hidden_; }
-  void setMetrics(const Metrics& metrics);
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  void setTextHidden(bool hidden);
-  void restyle();
-  QLabel* label_;
-  QFrame* box_;
-  IconView* icon_;
-  QLineEdit* input_;
-  QToolButton* eye_ = nullptr;
-  QLabel* error_;
-  bool hidden_ = false;
-  bool focused_ = false;
-  bool hasError_ = false;
-};
-
 // An error icon and the wrapping text, on a light red surface. Hidden while
 // there is no text. Object names "errorBanner" and "errorBannerText".
 class ErrorBanner : public QFrame {
@@ -101,24 +69,6 @@ class ErrorBanner : public QFrame {
 
  private:
   QLabel* text_;
-};
-
-// The full-width primary button; while busy it is disabled and shows a white
-// spinner in place of its label.
-class PrimaryButton : public QPushButton {
-  Q_OBJECT
- public:
-  PrimaryButton(const QString& label, const QString& name, QWidget* parent = nullptr);
-  void setBusy(bool busy);
-  bool isBusy() const { return busy_; }
-  void setMetrics(const Metrics& metrics);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  bool busy_ = false;
-  Spinner* spinner_;
 };
 
 // A tick box with its text; a click anywhere on the row flips it.

@@ -1,4 +1,5 @@
 #include "view/init_screen/branding_panel.h"
+#include "view/init_screen/grid_painter.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -61,62 +62,8 @@ Texts textsOf(BrandingVariant variant) {
 }
 
 const QColor& kWhite70 = palette::withAlpha255(palette::white, 178);
-const QColor& kWhite60 = palette::withAlpha255(palette::white, 153);
 
 }  // namespace
-
-// ---- GridPainter ----------------------------------------------------------------
-
-QList<QLineF> GridPainter::lines(const QSizeF& size) {
-  QList<QLineF> result;
-  for (qreal x = 0; x < size.width(); x += 40) result.append(QLineF(x, 0, x, size.height()));
-  for (qreal y = 0; y < size.height(); y += 40) result.append(QLineF(0, y, size.width(), y));
-  return result;
-}
-
-void GridPainter::paint(QPainter& painter, const QSizeF& size) {
-  painter.save();
-  painter.setPen(QPen(palette::withAlpha255(palette::white, qRound(255 * 0.03)), 1));
-  painter.drawLines(lines(size));
-  painter.restore();
-}
-
-// ---- FeatureItem ----------------------------------------------------------------
-
-FeatureItem::FeatureItem(AppIcon icon, const QString& title, const QString& subtitle,
-                         QWidget* parent)
-    : QWidget(parent) {
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(16);
-  tile_ = new QFrame(this);
-  tile_->setObjectName(QStringLiteral("featureTile"));
-  tile_->setStyleSheet(
-      palette::sheet(QStringLiteral("QFrame#featureTile { background: @white/0.10;"
-                                    " border: 1px solid @white/0.12; border-radius: 12px; }")));
-  auto* tileLayout = new QHBoxLayout(tile_);
-  tileLayout->setContentsMargins(0, 0, 0, 0);
-  icon_ = new IconView(icon, 24, palette::crystal, tile_);
-  tileLayout->addWidget(icon_, 0, Qt::AlignCenter);
-  row->addWidget(tile_, 0, Qt::AlignVCenter);
-  auto* column = new QVBoxLayout;
-  column->setSpacing(2);
-  title_ = account_ui::makeText(title, 16, 600, palette::white, this);
-  subtitle_ = account_ui::makeText(subtitle, 14, 400, kWhite60, this);
-  subtitle_->setWordWrap(true);
-  column->addWidget(title_);
-  column->addWidget(subtitle_);
-  row->addLayout(column, 1);
-  setCompact(false);
-}
-
-void FeatureItem::setCompact(bool compact) {
-  const int tile = compact ? 40 : 48;
-  tile_->setFixedSize(tile, tile);
-  icon_->setFixedSize(compact ? 20 : 24, compact ? 20 : 24);
-  title_->setFont(text_styles::montserrat(compact ? 14 : 16, 600));
-  subtitle_->setFont(text_styles::montserrat(compact ? 12 : 14, 400));
-}
 
 // ---- BrandingPanel ----------------------------------------------------------------
 
@@ -133,8 +80,8 @@ BrandingPanel::BrandingPanel(BrandingVariant variant, QWidget* parent)
   column_->setSpacing(0);
 
   name_ = account_ui::makeText(QStringLiteral("Vexo"), 28, 700, palette::white, content);
-  badge_ = account_ui::makeText(QStringLiteral("Data Management Tool"), 12, 600, palette::crystal,
-                                content);
+  badge_ = account_ui::makeText(QStringLiteral("Data Management Tool"), 12, 600,
+                                palette::crystal, content);
   badge_->setObjectName(QStringLiteral("brandingBadge"));
   badge_->setStyleSheet(palette::sheet(QStringLiteral(
       "QLabel#brandingBadge { background: @crystal/0.12;"

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "controls/app_icons.h"
+#include "view/init_screen/feature_item.h"
 
 class QLabel;
 class QScrollArea;
@@ -15,30 +16,6 @@ namespace vexo {
 
 // The texts of the three account screens' branding panes.
 enum class BrandingVariant { signIn, signUp, passwordReset };
-
-// The faint grid behind the branding pane: vertical lines every 40 pixels
-// from x = 0 while x < width, then horizontal lines every 40 from y = 0 while
-// y < height; 1 pixel wide, white at 3% opacity.
-class GridPainter {
- public:
-  static QList<QLineF> lines(const QSizeF& size);
-  static void paint(QPainter& painter, const QSizeF& size);
-};
-
-// One feature row: the icon in a rounded tile, the title above the subtitle.
-class FeatureItem : public QWidget {
-  Q_OBJECT
- public:
-  FeatureItem(AppIcon icon, const QString& title, const QString& subtitle,
-              QWidget* parent = nullptr);
-  void setCompact(bool compact);
-
- private:
-  QWidget* tile_;
-  IconView* icon_;
-  QLabel* title_;
-  QLabel* subtitle_;
-};
 
 // The dark pane beside the account forms: "Vexo", the badge "Data Management
 // Tool", the two-line headline, the description and three feature rows over

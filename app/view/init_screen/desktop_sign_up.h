@@ -3,6 +3,9 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 #include <optional>
+#include "view/init_screen/account_field.h"
+#include "view/init_screen/primary_button.h"
+#include "view/init_screen/sign_up_form.h"
 
 class QLabel;
 
@@ -17,47 +20,6 @@ class ErrorBanner;
 class PrimaryButton;
 }  // namespace account_ui
 
-// The sign-up form pane: creates the identity account, registers the doctor
-// with the backend under it and the typed name, keeps the server token the
-// backend returns, and shows the "Account Created!" dialog, which leads to a
-// new sign-in screen. It signs nobody in.
-class SignUpForm : public QWidget {
-  Q_OBJECT
- public:
-  SignUpForm(QWidget* screen, QWidget* parent = nullptr);
-
-  bool isBusy() const { return busy_; }
-  std::optional<QString> errorText() const { return errorText_; }
-
-  // The action of "Create Account" and of Enter in the confirmation field.
-  QCoro::Task<void> _handleSignUp();
-
-  static std::optional<QString> _validateName(const QString& text);
-  static std::optional<QString> _validateEmail(const QString& text);
-  static std::optional<QString> _validatePassword(const QString& text);
-  std::optional<QString> _validateConfirmPassword(const QString& text) const;
-  // The sentence shown for an identity failure.
-  static QString describeIdentityError(const FirebaseRestAuthException& failure);
-
- private:
-  // Validates the four fields at once, showing each one's result.
-  bool validateAll();
-  void setErrorText(const std::optional<QString>& text);
-  void setBusy(bool busy);
-  void _showSuccessDialog(const QString& email);
-
-  QWidget* screen_;
-  bool busy_ = false;
-  std::optional<QString> errorText_;
-  account_ui::ErrorBanner* banner_;
-  QWidget* bannerGap_;
-  account_ui::AccountField* name_;
-  account_ui::AccountField* email_;
-  account_ui::AccountField* password_;
-  account_ui::AccountField* confirm_;
-  account_ui::PrimaryButton* create_;
-};
-
 // The sign-up screen: the form and the sign-up branding panel side by side as
 // equal halves at every width.
 class DesktopSignUp : public QWidget {
@@ -69,21 +31,6 @@ class DesktopSignUp : public QWidget {
  private:
   SignUpForm* form_;
   BrandingPanel* branding_;
-};
-
-// The dialog after a registration: a check mark, "Account Created!", the
-// verification note, the address and "Continue to Sign In".
-class SignUpSuccessDialog : public QWidget {
-  Q_OBJECT
- public:
-  SignUpSuccessDialog(const QString& email, QWidget* parent = nullptr);
-  QSize sizeHint() const override;
-
- signals:
-  void continueToSignIn();
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace vexo

@@ -4,6 +4,8 @@
 #include <QWidget>
 
 #include "view/home/home/home_records.h"
+#include "view/home/home/filter_button.h"
+#include "view/home/home/home_search_field.h"
 
 class QLabel;
 class QLineEdit;
@@ -11,49 +13,6 @@ class QPushButton;
 class QToolButton;
 
 namespace vexo {
-
-// The 44 x 44 filter button; a dot marks its upper right corner while a kind
-// filter is set.
-class FilterButton : public QAbstractButton {
-  Q_OBJECT
- public:
-  explicit FilterButton(QWidget* parent = nullptr);
-  void setMarked(bool marked);
-  bool isMarked() const { return marked_; }
-  QSize sizeHint() const override { return {44, 44}; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
-
- private:
-  bool marked_ = false;
-  bool hovered_ = false;
-};
-
-// The search field: 44 high, a search icon at its start and, while it holds
-// text, a clear icon at its end.
-class HomeSearchField : public QWidget {
-  Q_OBJECT
- public:
-  explicit HomeSearchField(QWidget* parent = nullptr);
-  QLineEdit* lineEdit() const { return edit_; }
-  QToolButton* clearButton() const { return clear_; }
-  void setHint(const QString& hint);
-
- signals:
-  void textChanged(const QString& text);
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  QLineEdit* edit_;
-  QToolButton* clear_;
-};
 
 // The online home's header (`_buildSingleRowHeader`): the welcome title, the
 // filter button, the search field and "Add New". One row from a width of 950,

@@ -9,6 +9,12 @@
 
 namespace vexo::home_style {
 
+QEasingCurve easeInOut() {
+  QEasingCurve curve(QEasingCurve::BezierSpline);
+  curve.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
+  return curve;
+}
+
 void paintSoftShadow(QPainter& painter, const QRectF& rect, qreal radius, qreal strength) {
   painter.save();
   painter.setPen(Qt::NoPen);

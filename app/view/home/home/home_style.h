@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEasingCurve>
 #include <QRect>
 
 class QPainter;
@@ -8,6 +9,10 @@ class QRectF;
 // Painters of the main view and the home pages: card backgrounds and their
 // soft shadows.
 namespace vexo::home_style {
+
+// Ease-in-out as a cubic Bézier from (0, 0) to (1, 1) with control points
+// (0.42, 0) and (0.58, 1): the shell's animations.
+QEasingCurve easeInOut();
 
 // A soft drop shadow under a rounded rectangle.
 void paintSoftShadow(QPainter& painter, const QRectF& rect, qreal radius, qreal strength = 1.0);

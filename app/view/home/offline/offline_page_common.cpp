@@ -11,11 +11,14 @@
 
 #include "utils/log.h"
 #include "view/home/offline/offline_widgets.h"
+#include "view/home/offline/selection_bar.h"
+#include "view/home/offline/task_indicator.h"
 #include "view/look/messages.h"
-#include "view/look/palette.h"
 #include "view/look/text_styles.h"
+#include "view/look/palette.h"
 
 namespace vexo::offline_page {
+
 
 QHBoxLayout* buildHeaderRow(QWidget* parent, const QString& objectName) {
   auto* header = new QFrame(parent);
@@ -58,8 +61,7 @@ ContentStack buildContentStack(QWidget* parent, const QString& loadingText, Offl
   auto* loading = new QWidget(out.stack);
   auto* loadingColumn = new QVBoxLayout(loading);
   loadingColumn->addStretch(1);
-  auto* spinner = new ProgressRing(36, 3, palette::primary,
-                                   palette::withAlpha(palette::primary, 0.15), loading);
+  auto* spinner = new ProgressRing(36, 3, palette::primary, palette::withAlpha(palette::primary, 0.15), loading);
   spinner->setValue(0.3);
   loadingColumn->addWidget(spinner, 0, Qt::AlignHCenter);
   auto* loadingLabel = new QLabel(loadingText, loading);
@@ -73,9 +75,8 @@ ContentStack buildContentStack(QWidget* parent, const QString& loadingText, Offl
   auto* emptyColumn = new QVBoxLayout(empty);
   emptyColumn->setSpacing(8);
   emptyColumn->addStretch(1);
-  emptyColumn->addWidget(
-      new OfflineIconView(emptyIcon, 80, palette::withAlpha(palette::textFaint, 0.8), empty), 0,
-      Qt::AlignHCenter);
+  emptyColumn->addWidget(new OfflineIconView(emptyIcon, 80, palette::withAlpha(palette::textFaint, 0.8), empty), 0,
+                         Qt::AlignHCenter);
   out.emptyTitle = new QLabel(emptyTitle, empty);
   out.emptyTitle->setFont(text_styles::appFace(18, 600));
   out.emptyTitle->setStyleSheet(QStringLiteral("color: %1;").arg(palette::textBody.name()));
@@ -161,8 +162,7 @@ bool CopiesInto::completedSince(const BackgroundTaskManager& tasks, const QStrin
 void reportDeleteFailures(const QStringList& failures, QWidget* parent) {
   if (failures.isEmpty()) return;
   for (const QString& failure : failures) log(QStringLiteral("Offline delete failed: ") + failure);
-  messages::toast(parent, QStringLiteral("Delete failed: ") + failures.join(QStringLiteral("; ")),
-                  messages::ToastKind::error);
+  messages::toast(parent, QStringLiteral("Delete failed: ") + failures.join(QStringLiteral("; ")), messages::ToastKind::error);
 }
 
 }  // namespace vexo::offline_page

@@ -7,6 +7,8 @@
 #include "controller/background_task_manager.h"
 #include "view/home/offline/offline_icons.h"
 #include "view/home/offline/offline_widgets.h"
+#include "view/home/offline/selection_bar.h"
+#include "view/home/offline/task_indicator.h"
 
 class QHBoxLayout;
 class QLabel;

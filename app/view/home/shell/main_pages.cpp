@@ -4,8 +4,8 @@
 
 #include "controller/drive_provider.h"
 #include "view/home/home/desktop_home.h"
-#include "view/home/offline/offline_files_page.h"
-#include "view/home/offline/offline_subfolder_page.h"
+#include "view/home/offline/desktop_sub_folder_files_list.h"
+#include "view/home/offline/patients_sub_folder_list_desktop.h"
 
 namespace vexo::main_pages {
 namespace {

@@ -2,6 +2,9 @@
 
 #include <QAbstractButton>
 #include <QWidget>
+#include "view/home/offline/task_indicator.h"
+#include "view/home/shell/mode_switch.h"
+#include "view/home/shell/storage_bar.h"
 
 class QLabel;
 class QVariantAnimation;
@@ -19,39 +22,6 @@ struct StorageFigures {
 };
 // A text that is no number reads as 0.
 StorageFigures storageFigures(const QString& usedText, const QString& totalText);
-
-// The on/off switch of the mode card (on: offline); the knob slides over 150 ms.
-class ModeSwitch : public QAbstractButton {
-  Q_OBJECT
- public:
-  explicit ModeSwitch(QWidget* parent = nullptr);
-  // Shows `on` without reporting a toggle.
-  void setOn(bool on);
-  QSize sizeHint() const override { return {46, 26}; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void nextCheckState() override;
-
- private:
-  qreal knob_ = 0;
-  QVariantAnimation* knobAnimation_;
-};
-
-// A thin bar filled to a share.
-class StorageBar : public QWidget {
-  Q_OBJECT
- public:
-  explicit StorageBar(QWidget* parent = nullptr);
-  void setShare(double share);
-  double share() const { return share_; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  double share_ = 0;
-};
 
 // The header of the main view (`_ModernHeader`): "Vexo Console", the storage
 // card, the online/offline mode card with its switch, and the avatar; before

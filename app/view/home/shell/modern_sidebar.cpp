@@ -1,4 +1,5 @@
 #include "view/home/shell/modern_sidebar.h"
+#include "view/home/shell/logout_dialog.h"
 
 #include <ui_engine/ui_app.h>
 
@@ -14,33 +15,24 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include "controller/app_stores.h"
 #include "controller/drive_provider.h"
+#include "controller/app_stores.h"
 #include "services/auth/token_store.h"
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "utils/shared_preferences.h"
 #include "view/home/home/home_layout.h"
 #include "view/home/home/home_style.h"
-#include "view/look/palette.h"
-#include "view/look/text_styles.h"
 #include "view/routes.h"
+#include "view/look/palette.h"
 
 namespace vexo {
+using home_style::easeInOut;
+
 namespace {
 
 constexpr int kWidthAnimationMs = 200;
-constexpr int kItemAnimationMs = 150;
 constexpr int kInnerPadding = 14;
-
-// Ease-in-out as a cubic Bézier from (0, 0) to (1, 1) with control points (0.42, 0) and (0.58, 1).
-QEasingCurve easeInOut() {
-  QEasingCurve curve(QEasingCurve::BezierSpline);
-  curve.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
-  return curve;
-}
-
-const QColor& kDimWhite = palette::whiteDim;
 
 // The brand square with its folder glyph.
 class BrandMark : public QWidget {
@@ -71,140 +63,6 @@ QFrame* divider(QWidget* parent) {
 }
 
 }  // namespace
-
-// ---- Sidebar item -------------------------------------------------------------
-
-SidebarItem::SidebarItem(HomeIcon icon, QString label, bool isLogout, std::function<void()> onTap,
-                         QWidget* parent)
-    : QWidget(parent),
-      icon_(icon),
-      label_(std::move(label)),
-      isLogout_(isLogout),
-      onTap_(std::move(onTap)) {
-  setObjectName(QStringLiteral("sidebarItem_") + label_);
-  setFixedHeight(kHeight);
-  setCursor(Qt::PointingHandCursor);
-  setAttribute(Qt::WA_Hover);
-  backgroundAnimation_ = new QVariantAnimation(this);
-  backgroundAnimation_->setDuration(kItemAnimationMs);
-  backgroundAnimation_->setEasingCurve(easeInOut());
-  connect(backgroundAnimation_, &QVariantAnimation::valueChanged, this,
-          [this](const QVariant& value) {
-            background_ = value.toReal();
-            update();
-          });
-}
-
-void SidebarItem::setSelected(bool selected) {
-  if (selected == isSelected_) return;
-  isSelected_ = selected;
-  animateBackground();
-}
-
-void SidebarItem::setExpanded(bool expanded) {
-  if (expanded == isExpanded_) return;
-  isExpanded_ = expanded;
-  setToolTip(expanded ? QString() : label_);
-  update();
-}
-
-void SidebarItem::animateBackground() {
-  const qreal target = isSelected_ ? 0.16 : (isHovered_ ? 0.08 : 0.0);
-  backgroundAnimation_->stop();
-  backgroundAnimation_->setStartValue(background_);
-  backgroundAnimation_->setEndValue(target);
-  backgroundAnimation_->start();
-  update();
-}
-
-QColor SidebarItem::iconColor() const {
-  if (!isLit()) return kDimWhite;
-  return isLogout_ ? palette::red400 : palette::sky300;
-}
-
-void SidebarItem::enterEvent(QEnterEvent* event) {
-  isHovered_ = true;
-  animateBackground();
-  QWidget::enterEvent(event);
-}
-
-void SidebarItem::leaveEvent(QEvent* event) {
-  isHovered_ = false;
-  animateBackground();
-  QWidget::leaveEvent(event);
-}
-
-void SidebarItem::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) {
-    auto tap = onTap_;
-    tap();
-    return;
-  }
-  QWidget::mouseReleaseEvent(event);
-}
-
-void SidebarItem::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  if (background_ > 0.001) {
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 12, 12);
-    p.fillPath(shape, palette::withAlpha255(palette::white, int(background_ * 255)));
-  }
-  constexpr int iconSize = 22;
-  const qreal iconTop = (height() - iconSize) / 2.0;
-  if (!isExpanded_) {
-    home_icons::paint(p, QRectF((width() - iconSize) / 2.0, iconTop, iconSize, iconSize), icon_,
-                      iconColor());
-    return;
-  }
-  home_icons::paint(p, QRectF(14, iconTop, iconSize, iconSize), icon_, iconColor());
-  p.setFont(text_styles::satoshi(15, isSelected_ ? 700 : 500));
-  p.setPen(isLit() ? palette::white : palette::whiteSoft);
-  p.drawText(QRectF(14 + iconSize + 14, 0, width() - 14 - iconSize - 14 - 8, height()),
-             Qt::AlignLeft | Qt::AlignVCenter, label_);
-}
-
-// ---- Logout dialog ------------------------------------------------------------
-
-LogoutDialog::LogoutDialog(QWidget* parent) : DialogPanel(400, 20, parent) {
-  setObjectName(QStringLiteral("LogoutDialog"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(28, 28, 28, 24);
-  column->setSpacing(0);
-  auto* badge = new QWidget(this);
-  badge->setFixedSize(64, 64);
-  auto* badgeLayout = new QVBoxLayout(badge);
-  badgeLayout->setContentsMargins(18, 18, 18, 18);
-  badgeLayout->addWidget(new HomeIconView(HomeIcon::logout, 28, palette::danger, badge));
-  badge->setStyleSheet(palette::sheet(QStringLiteral("background: @red500/0.12; border-radius: 32px;")));
-  column->addWidget(badge, 0, Qt::AlignHCenter);
-  column->addSpacing(16);
-  auto* title = home_widgets::label(QStringLiteral("Logout"), 22, 700, palette::richBlack, this);
-  title->setAlignment(Qt::AlignCenter);
-  column->addWidget(title);
-  column->addSpacing(8);
-  auto* text = home_widgets::label(QStringLiteral("Are you sure you want to logout?"), 15, 500,
-                                   palette::textSecondary, this);
-  text->setAlignment(Qt::AlignCenter);
-  column->addWidget(text);
-  column->addSpacing(24);
-  auto* row = new QHBoxLayout;
-  row->setSpacing(12);
-  cancel_ = home_widgets::filledButton(QStringLiteral("Cancel"), palette::gray100, this);
-  cancel_->setObjectName(QStringLiteral("logoutCancel"));
-  cancel_->setStyleSheet(cancel_->styleSheet().replace(QStringLiteral("color: white"),
-                                                       palette::sheet(QStringLiteral("color: @gray700"))));
-  logout_ = home_widgets::filledButton(QStringLiteral("Logout"), palette::danger, this);
-  logout_->setObjectName(QStringLiteral("logoutConfirm"));
-  row->addWidget(cancel_, 1);
-  row->addWidget(logout_, 1);
-  column->addLayout(row);
-
-  connect(cancel_, &QPushButton::clicked, this, [this] {
-    if (ui::Navigator* navigator = ui::Navigator::of(this)) navigator->popRoute(this);
-  });
-}
 
 // ---- Sidebar ------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 
 #include "view/home/home/home_icons.h"
 #include "view/home/home/home_widgets.h"
+#include "view/home/shell/sidebar_item.h"
 
 class QLabel;
 class QToolButton;
@@ -14,57 +15,6 @@ class QVariantAnimation;
 class QPushButton;
 
 namespace vexo {
-
-// One entry of the sidebar (`_SidebarItem`): lit while selected or under the
-// pointer; the label only while expanded.
-class SidebarItem : public QWidget {
-  Q_OBJECT
- public:
-  SidebarItem(HomeIcon icon, QString label, bool isLogout, std::function<void()> onTap,
-              QWidget* parent = nullptr);
-  void setSelected(bool selected);
-  void setExpanded(bool expanded);
-  bool isSelected() const { return isSelected_; }
-  bool isExpanded() const { return isExpanded_; }
-  bool isHovered() const { return isHovered_; }
-  bool isLit() const { return isSelected_ || isHovered_; }
-  bool isLogout() const { return isLogout_; }
-  const QString& label() const { return label_; }
-  QColor iconColor() const;
-  bool showsLabel() const { return isExpanded_; }
-  static constexpr int kHeight = 48;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-
- private:
-  void animateBackground();
-  HomeIcon icon_;
-  QString label_;
-  bool isSelected_ = false;
-  bool isExpanded_ = true;
-  bool isLogout_;
-  bool isHovered_ = false;
-  std::function<void()> onTap_;
-  qreal background_ = 0;  // 0 none, 0.08 hovered, 0.16 selected (white)
-  QVariantAnimation* backgroundAnimation_;
-};
-
-// "Logout": "Are you sure you want to logout?", "Cancel" and "Logout" (red).
-class LogoutDialog : public home_widgets::DialogPanel {
-  Q_OBJECT
- public:
-  explicit LogoutDialog(QWidget* parent = nullptr);
-  QPushButton* cancelButton() const { return cancel_; }
-  QPushButton* logoutButton() const { return logout_; }
-
- private:
-  QPushButton* cancel_;
-  QPushButton* logout_;
-};
 
 // The main view's sidebar (`_ModernSidebar`): the brand, the collapse button,
 // "Home", "Cloud Sync" and "Settings", and "Logout" at the bottom. It is 260

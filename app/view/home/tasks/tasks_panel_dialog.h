@@ -5,6 +5,9 @@
 #include <QWidget>
 
 #include "controller/background_task_manager.h"
+#include "view/home/offline/elided_label.h"
+#include "view/home/offline/linear_bar.h"
+#include "view/home/tasks/task_item_widget.h"
 
 class QLabel;
 class QPushButton;
@@ -18,49 +21,6 @@ class ElidedLabel;
 class LinearBar;
 class OfflineIconView;
 class ProgressRing;
-
-// One task row of the tasks panel: the type arrow in the status colour, the
-// name and the status text, and at the right the status glyph, a progress
-// ring while copying, or a retry button before the error mark. While
-// copying, a bar with the percentage and the byte counts; after a failure, a
-// red box with the error.
-class TaskItemWidget : public QWidget {
-  Q_OBJECT
- public:
-  TaskItemWidget(BackgroundTaskRef task, BackgroundTaskManager& manager, QWidget* parent = nullptr);
-  const BackgroundTaskRef& task() const { return task_; }
-  // Follows the task's fields as they are now.
-  void refresh();
-
-  // A byte count in units of 1024: B, KB and MB with one decimal, GB with two.
-  static QString _formatBytes(qint64 bytes);
-
-  QString statusText() const;
-  QString percentText() const;
-  QString bytesText() const;  // "" when not shown
-  QString errorText() const;  // "" when not shown
-  bool retryShown() const;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  BackgroundTaskRef task_;
-  QPointer<BackgroundTaskManager> manager_;
-  OfflineIconView* typeIcon_;
-  ElidedLabel* name_;
-  QLabel* status_;
-  OfflineIconView* statusIcon_;
-  ProgressRing* ring_;
-  QToolButton* retry_;
-  QWidget* progressBlock_;
-  LinearBar* bar_;
-  QLabel* percent_;
-  QLabel* bytes_;
-  QWidget* errorBlock_;
-  ElidedLabel* error_;
-  QColor statusColor_;
-};
 
 // The modal panel of the background copy tasks: overall progress with the
 // counts of active, done and failed tasks, the task rows newest first, and

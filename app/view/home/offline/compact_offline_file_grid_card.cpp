@@ -1,18 +1,30 @@
-#include "view/home/offline/offline_file_grid_card.h"
+#include "view/home/offline/compact_offline_file_grid_card.h"
 
+#include <QEasingCurve>
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
+#include <QStringLiteral>
+#include <QVariantAnimation>
 
+#include "view/home/offline/offline_card_base.h"
+#include "view/home/offline/offline_file_item.h"
 #include "view/look/palette.h"
 #include "view/look/text_styles.h"
 
 namespace vexo {
 
+
 namespace {
 
 constexpr qreal kRadius = 12;
+
 constexpr qreal kCheckBox = 18;
+
 constexpr qreal kRoundButton = 28;
 
 QColor mix(const QColor& a, const QColor& b, qreal t) {

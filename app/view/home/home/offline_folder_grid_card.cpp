@@ -1,9 +1,15 @@
-#include "view/home/home/home_offline_card.h"
+#include "view/home/home/offline_folder_grid_card.h"
 
+#include <QColor>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
+#include <QString>
+#include <QStringLiteral>
 
+#include "model/patient_records.h"
 #include "services/storage/sync_folder_reader.h"
+#include "view/home/home/home_icons.h"
 #include "view/home/home/home_style.h"
 #include "view/look/palette.h"
 #include "view/look/text_styles.h"

@@ -1,16 +1,23 @@
-#include "view/home/tasks/tasks_files_panel.h"
+#include "view/home/tasks/files_tasks_panel.h"
 
 #include <ui_engine/ui_app.h>
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QList>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStringLiteral>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidget>
 
+#include "controller/background_task_manager.h"
+#include "view/home/offline/elided_label.h"
+#include "view/home/offline/linear_bar.h"
 #include "view/home/offline/offline_icons.h"
 #include "view/home/offline/offline_widgets.h"
 #include "view/look/palette.h"
@@ -21,6 +28,7 @@ namespace vexo {
 namespace {
 
 constexpr int kWidth = 500;
+
 constexpr int kMaxHeight = 500;
 
 struct Look {
@@ -184,6 +192,7 @@ void FilesTasksPanel::rebuild() {
 }
 
 QList<FilesTasksPanel::RowView> FilesTasksPanel::rowViews() const { return views_; }
+
 bool FilesTasksPanel::emptyShown() const { return empty_->isVisibleTo(this); }
 
 QList<QPushButton*> FilesTasksPanel::retryButtons() const {

@@ -1,18 +1,29 @@
-#include "view/home/offline/offline_files_page.h"
+#include "view/home/offline/desktop_sub_folder_files_list.h"
 
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileInfoList>
+#include <QFontMetrics>
+#include <QFuture>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
+#include <QLatin1Char>
+#include <QList>
+#include <QMetaType>
+#include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
+#include <QResizeEvent>
+#include <QShowEvent>
+#include <QSizePolicy>
+#include <QStringList>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidget>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -20,21 +31,22 @@
 #include "controller/background_task_manager.h"
 #include "controller/drive_provider.h"
 #include "services/platform/file_dialogs.h"
-#include "services/storage/offline_fs.h"
 #include "services/storage/offline_thumbnails.h"
 #include "utils/exception.h"
-#include "utils/log.h"
-#include "view/home/offline/offline_file_grid_card.h"
+#include "view/home/offline/compact_offline_file_grid_card.h"
+#include "view/home/offline/lazy_grid.h"
+#include "view/home/offline/offline_file_item.h"
 #include "view/home/offline/offline_icons.h"
 #include "view/home/offline/offline_page_common.h"
 #include "view/home/offline/offline_screens.h"
 #include "view/home/offline/offline_widgets.h"
-#include "view/home/tasks/tasks_files_panel.h"
-#include "view/look/messages.h"
+#include "view/home/tasks/files_tasks_panel.h"
 #include "view/look/palette.h"
+#include "view/look/messages.h"
 #include "view/look/text_styles.h"
 
 namespace vexo {
+
 
 namespace {
 
@@ -43,10 +55,13 @@ constexpr int kRowHeight = 165;
 constexpr int kSpacing = 16;
 constexpr int kWideFrom = 980;
 
+const QString kQueuedDownloads = QStringLiteral("%1 files queued for download");
+
 std::mutex& listingGateMutex() {
   static std::mutex m;
   return m;
 }
+
 std::function<void(const QString&)>& listingGate() {
   static std::function<void(const QString&)> gate;
   return gate;
@@ -112,8 +127,7 @@ QPushButton* headerButton(const QString& label, OfflineIcon icon, bool primary, 
               : QStringLiteral("QPushButton { color: %1; background: white; border: 1px solid %2;"
                                " border-radius: 10px; padding: 0 16px; }"
                                " QPushButton:hover { background: %3; }")
-                    .arg(palette::primary.name(), palette::border.name(),
-                         palette::pageBackground.name()));
+                    .arg(palette::primary.name(), palette::border.name(), palette::pageBackground.name()));
   return button;
 }
 
@@ -125,56 +139,27 @@ DesktopSubFolderFilesList::DesktopSubFolderFilesList(QWidget* parent)
 
 DesktopSubFolderFilesList::DesktopSubFolderFilesList(DriveProvider& drive,
                                                      BackgroundTaskManager& tasks, QWidget* parent)
-    : QWidget(parent), drive_(drive), tasks_(tasks) {
+    : OfflineListingPage(drive, tasks, parent) {
   setObjectName(QStringLiteral("DesktopSubFolderFilesList"));
   currentPath_ = drive_.offlineFolder();
-  buildUi();
+  setAutoFillBackground(false);
+  buildListing(
+      buildHeader(),
+      {QStringLiteral("Search files and folders..."), QStringLiteral("Loading files..."),
+       OfflineIcon::folderOpen, QStringLiteral("No files found"),
+       QStringLiteral("Upload files to get started"), kColumns, kRowHeight, kSpacing,
+       [](QWidget* parent) -> QWidget* { return new CompactOfflineFileGridCard(parent); }});
+  connect(grid_, &LazyGrid::pulledDown, this, [this] { _loadFiles(); });
+  applyMargins();
+  refreshHeader();
+  refreshContent();
   connect(&drive_, &DriveProvider::changed, this, &DesktopSubFolderFilesList::refreshHeader);
-  connect(&tasks_, &BackgroundTaskManager::changed, this, &DesktopSubFolderFilesList::refreshTasks);
+  connect(&tasks_, &BackgroundTaskManager::changed, this, [this] { refreshTasks(); });
   refreshTasks();
   _loadFiles();
 }
 
 DesktopSubFolderFilesList::~DesktopSubFolderFilesList() = default;
-
-// ---- Screen --------------------------------------------------------------------
-
-void DesktopSubFolderFilesList::buildUi() {
-  setAutoFillBackground(false);
-  column_ = new QVBoxLayout(this);
-  column_->setSpacing(0);
-  column_->addWidget(buildHeader());
-  column_->addSpacing(16);
-
-  search_ = new OfflineSearchField(QStringLiteral("Search files and folders..."), 48, this);
-  connect(search_, &OfflineSearchField::textChanged, this, [this](const QString& text) {
-    searchQuery_ = text;
-    refreshContent();
-  });
-  column_->addWidget(search_);
-
-  selectionBar_ = new SelectionBar(this);
-  offline_page::bindSelectionBar(selectionBar_, this);
-  column_->addWidget(selectionBar_);
-  column_->addSpacing(16);
-
-  content_ =
-      offline_page::buildContentStack(this, QStringLiteral("Loading files..."),
-                                      OfflineIcon::folderOpen, QStringLiteral("No files found"));
-  content_.emptyTitle->setObjectName(QStringLiteral("emptyTitle"));
-  content_.emptySubtitle->setObjectName(QStringLiteral("emptySubtitle"));
-  // Grid.
-  grid_ = new LazyGrid(
-      kColumns, kRowHeight, kSpacing,
-      [](QWidget* parent) -> QWidget* { return new CompactOfflineFileGridCard(parent); },
-      [this](QWidget* card, int index) { bindCard(card, index); }, content_.stack);
-  connect(grid_, &LazyGrid::pulledDown, this, [this] { _loadFiles(); });
-  content_.stack->addWidget(grid_);
-  column_->addWidget(content_.stack, 1);
-  applyMargins();
-  refreshHeader();
-  refreshContent();
-}
 
 QWidget* DesktopSubFolderFilesList::_buildBackButton(QWidget* parent) {
   auto* back = offline_page::buildBackButton(parent);
@@ -207,10 +192,7 @@ QWidget* DesktopSubFolderFilesList::buildHeader() {
   counts_->setObjectName(QStringLiteral("filesCounts"));
   names->addWidget(counts_);
   row->addLayout(names, 1);
-  taskIndicator_ = new TaskIndicator(header);
-  connect(taskIndicator_, &TaskIndicator::clicked, this,
-          &DesktopSubFolderFilesList::_showTasksPanel);
-  row->addWidget(taskIndicator_);
+  addTaskIndicator(row, header);
   auto* record = headerButton(QStringLiteral("Record"), OfflineIcon::mic, false, header);
   connect(record, &QPushButton::clicked, this, [this] { _recordAudio(); });
   row->addWidget(record);
@@ -234,11 +216,6 @@ void DesktopSubFolderFilesList::resizeEvent(QResizeEvent* event) {
   refreshHeader();
 }
 
-void DesktopSubFolderFilesList::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), palette::pageBackground);
-}
-
 void DesktopSubFolderFilesList::refreshHeader() {
   const QString title = currentPath_.isEmpty() ? QString() : QFileInfo(currentPath_).fileName();
   title_->setProperty("fullText", title);
@@ -254,18 +231,9 @@ void DesktopSubFolderFilesList::refreshHeader() {
                        .arg(total - folders));
 }
 
-void DesktopSubFolderFilesList::refreshTasks() {
-  offline_page::showTasks(taskIndicator_, tasks_);
-  // Files copied into the folder shown appear as their copy completes.
-  if (copiesIn_.completedSince(tasks_, currentPath_)) _loadFiles();
-}
-
-void DesktopSubFolderFilesList::refreshContent() {
+int DesktopSubFolderFilesList::refreshShown() {
   shown_ = _filteredFiles();
-  offline_page::showContent(content_, isLoading_, shown_.isEmpty(), !searchQuery_.isEmpty(),
-                            QStringLiteral("Upload files to get started"));
-  grid_->setCount(int(shown_.size()));
-  offline_page::showSelection(selectionBar_, int(selectedPaths_.size()), isSelectionMode_);
+  return int(shown_.size());
 }
 
 void DesktopSubFolderFilesList::bindCard(QWidget* widget, int index) {
@@ -292,12 +260,8 @@ void DesktopSubFolderFilesList::bindCard(QWidget* widget, int index) {
 QString DesktopSubFolderFilesList::titleText() const {
   return title_->property("fullText").toString();
 }
+
 QString DesktopSubFolderFilesList::countsText() const { return counts_->text(); }
-QString DesktopSubFolderFilesList::contentState() const {
-  return offline_page::contentState(content_.stack);
-}
-QString DesktopSubFolderFilesList::emptyTitle() const { return content_.emptyTitle->text(); }
-QString DesktopSubFolderFilesList::emptySubtitle() const { return content_.emptySubtitle->text(); }
 
 QSize DesktopSubFolderFilesList::thumbnailSize() const {
   // The picture area of a card as the grid lays it out, in device pixels.
@@ -316,12 +280,6 @@ void DesktopSubFolderFilesList::setListingGate(std::function<void(const QString&
   std::lock_guard lock(listingGateMutex());
   listingGate() = std::move(gate);
 }
-
-void DesktopSubFolderFilesList::setSearchText(const QString& text) {
-  search_->input()->setText(text);
-}
-
-// ---- Listing ---------------------------------------------------------------------
 
 QCoro::Task<void> DesktopSubFolderFilesList::_loadFiles() {
   QPointer<DesktopSubFolderFilesList> self(this);
@@ -370,8 +328,6 @@ QList<FileItemPtr> DesktopSubFolderFilesList::_filteredFiles() const {
   return out;
 }
 
-// ---- Thumbnails -----------------------------------------------------------------
-
 QCoro::Task<void> DesktopSubFolderFilesList::_loadThumbnailsInBackground() {
   QPointer<DesktopSubFolderFilesList> self(this);
   const QList<FileItemPtr> walk = files_;
@@ -399,24 +355,14 @@ QCoro::Task<void> DesktopSubFolderFilesList::_loadThumbnailsInBackground() {
   }
 }
 
-// ---- Selection --------------------------------------------------------------------
-
 void DesktopSubFolderFilesList::_toggleSelection(const FileItemPtr& entry) {
-  offline_page::toggleSelection(selectedPaths_, isSelectionMode_, entry->path);
-  refreshContent();
+  toggleSelectionOf(entry->path);
 }
 
 void DesktopSubFolderFilesList::_selectAll() {
   QStringList paths;
   for (const FileItemPtr& f : _filteredFiles()) paths.append(f->path);
-  offline_page::selectAll(selectedPaths_, isSelectionMode_, paths);
-  refreshContent();
-}
-
-void DesktopSubFolderFilesList::_clearSelection() {
-  selectedPaths_.clear();
-  isSelectionMode_ = false;
-  refreshContent();
+  selectAllOf(paths);
 }
 
 QCoro::Task<void> DesktopSubFolderFilesList::_cardAction(QString path, CardAction action) {
@@ -427,14 +373,12 @@ QCoro::Task<void> DesktopSubFolderFilesList::_cardAction(QString path, CardActio
   // show must never ride along with a later action.
   const bool added = !selectedPaths_.contains(path);
   if (added) selectedPaths_.append(path);
-  const bool ran =
-      action == CardAction::remove ? co_await deleteSelection() : co_await downloadSelection();
+  const bool ran = action == CardAction::remove ? co_await deleteSelection(deleteTitle())
+                                                : co_await downloadSelection(kQueuedDownloads);
   if (!self || ran || !added) co_return;
   selectedPaths_.removeAll(path);
   refreshContent();
 }
-
-// ---- Opening ------------------------------------------------------------------------
 
 QCoro::Task<void> DesktopSubFolderFilesList::_openFile(FileItemPtr entry) {
   QPointer<DesktopSubFolderFilesList> self(this);
@@ -456,44 +400,16 @@ QCoro::Task<void> DesktopSubFolderFilesList::_openFile(FileItemPtr entry) {
   co_await self->_loadFiles();
 }
 
-// ---- Actions ------------------------------------------------------------------------
-
-QCoro::Task<void> DesktopSubFolderFilesList::_deleteSelected() { co_await deleteSelection(); }
-
-QCoro::Task<bool> DesktopSubFolderFilesList::deleteSelection() {
-  QPointer<DesktopSubFolderFilesList> self(this);
-  const QString title = QStringLiteral("Delete %1 items?").arg(selectedPaths_.size());
-  const bool confirmed = co_await CountConfirmDialog::ask(this, title);
-  if (!self || !confirmed) co_return false;
-  const QStringList paths = selectedPaths_;
-  // One after another; a link is removed itself and never followed. A path
-  // that cannot be removed does not stop the others.
-  QFuture<QStringList> job = QtConcurrent::run(offline_fs::removeEntries, paths);
-  const QStringList failures = co_await job;
-  if (!self) co_return true;
-  _clearSelection();
-  offline_page::reportDeleteFailures(failures, this);
-  co_await _loadFiles();
-  co_return true;
+QString DesktopSubFolderFilesList::deleteTitle() const {
+  return QStringLiteral("Delete %1 items?").arg(selectedPaths_.size());
 }
 
-QCoro::Task<void> DesktopSubFolderFilesList::_downloadSelected() { co_await downloadSelection(); }
+QCoro::Task<void> DesktopSubFolderFilesList::_deleteSelected() {
+  co_await deleteSelection(deleteTitle());
+}
 
-QCoro::Task<bool> DesktopSubFolderFilesList::downloadSelection() {
-  QPointer<DesktopSubFolderFilesList> self(this);
-  std::optional<QString> directory;
-  try {
-    directory = co_await FileDialogs::getDirectoryPath(QStringLiteral("Select Download Location"));
-  } catch (const std::exception& e) {
-    if (self) messages::toast(this, describeFailure(e), messages::ToastKind::error);
-    co_return false;
-  }
-  if (!self || !directory) co_return false;
-  const QStringList paths = selectedPaths_;
-  tasks_.addDownloadTasks(*directory, paths);
-  messages::snackBar(this, QStringLiteral("%1 files queued for download").arg(paths.size()));
-  _clearSelection();
-  co_return true;
+QCoro::Task<void> DesktopSubFolderFilesList::_downloadSelected() {
+  co_await downloadSelection(kQueuedDownloads);
 }
 
 QCoro::Task<void> DesktopSubFolderFilesList::_uploadFiles() {
@@ -519,8 +435,6 @@ QCoro::Task<void> DesktopSubFolderFilesList::_recordAudio() {
 }
 
 void DesktopSubFolderFilesList::_showTasksPanel() { FilesTasksPanel::show(this, tasks_); }
-
-// ---- Back -------------------------------------------------------------------------
 
 int DesktopSubFolderFilesList::backTarget() const {
   const QString record = drive_.offlinePatientFolder();

@@ -1,16 +1,21 @@
-#include "view/home/offline/offline_subfolder_page.h"
+#include "view/home/offline/patients_sub_folder_list_desktop.h"
 
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFileInfo>
-#include <QFrame>
+#include <QFileInfoList>
+#include <QFuture>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QStackedWidget>
+#include <QLatin1Char>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidget>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <numeric>
@@ -19,18 +24,16 @@
 #include "controller/app_stores.h"
 #include "controller/background_task_manager.h"
 #include "controller/drive_provider.h"
-#include "services/platform/file_dialogs.h"
-#include "services/storage/offline_fs.h"
-#include "utils/exception.h"
-#include "utils/log.h"
+#include "view/home/offline/lazy_grid.h"
+#include "view/home/offline/offline_folder_card.h"
 #include "view/home/offline/offline_icons.h"
 #include "view/home/offline/offline_page_common.h"
-#include "view/home/offline/offline_widgets.h"
+#include "view/home/offline/task_indicator.h"
 #include "view/home/tasks/tasks_panel_dialog.h"
-#include "view/look/messages.h"
 #include "view/look/palette.h"
 
 namespace vexo {
+
 
 namespace {
 
@@ -84,14 +87,21 @@ PatientsSubFolderListDesktop::PatientsSubFolderListDesktop(QWidget* parent)
 PatientsSubFolderListDesktop::PatientsSubFolderListDesktop(DriveProvider& drive,
                                                            BackgroundTaskManager& tasks,
                                                            QWidget* parent)
-    : QWidget(parent), drive_(drive), tasks_(tasks) {
+    : OfflineListingPage(drive, tasks, parent) {
   setObjectName(QStringLiteral("PatientsSubFolderListDesktop"));
   rootPath_ = drive_.offlinePatientFolder();
-  buildUi();
+  buildListing(_buildHeader(),
+               {QStringLiteral("Search subfolders..."), QStringLiteral("Loading subfolders..."),
+                OfflineIcon::folder, QStringLiteral("No subfolders found"),
+                QStringLiteral("Create a folder to get started"), kColumns, kRowHeight, kSpacing,
+                [](QWidget* parent) -> QWidget* { return new OfflineFolderCard(parent); }});
+  column_->setContentsMargins(24, 20, 24, 16);
+  refreshHeader();
+  refreshContent();
   connect(&drive_, &DriveProvider::changed, this, &PatientsSubFolderListDesktop::refreshHeader);
   connect(&tasks_, &BackgroundTaskManager::changed, this,
-          &PatientsSubFolderListDesktop::_buildTaskIndicator);
-  _buildTaskIndicator();
+          &PatientsSubFolderListDesktop::refreshTasks);
+  refreshTasks();
   _loadFolders();
 }
 
@@ -103,41 +113,6 @@ int PatientsSubFolderListDesktop::_countItems(const QString& folderPath) {
   return int(dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                            QDir::NoSort)
                  .size());
-}
-
-// ---- Screen --------------------------------------------------------------------
-
-void PatientsSubFolderListDesktop::buildUi() {
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(24, 20, 24, 16);
-  column->setSpacing(0);
-  column->addWidget(_buildHeader());
-  column->addSpacing(16);
-
-  search_ = new OfflineSearchField(QStringLiteral("Search subfolders..."), 48, this);
-  connect(search_, &OfflineSearchField::textChanged, this, [this](const QString& text) {
-    searchQuery_ = text;
-    refreshContent();
-  });
-  column->addWidget(search_);
-
-  selectionBar_ = new SelectionBar(this);
-  offline_page::bindSelectionBar(selectionBar_, this);
-  column->addWidget(selectionBar_);
-  column->addSpacing(16);
-
-  content_ =
-      offline_page::buildContentStack(this, QStringLiteral("Loading subfolders..."),
-                                      OfflineIcon::folder, QStringLiteral("No subfolders found"));
-
-  grid_ = new LazyGrid(
-      kColumns, kRowHeight, kSpacing,
-      [](QWidget* parent) -> QWidget* { return new OfflineFolderCard(parent); },
-      [this](QWidget* card, int index) { _buildFolderGridCard(card, index); }, content_.stack);
-  content_.stack->addWidget(grid_);
-  column->addWidget(content_.stack, 1);
-  refreshHeader();
-  refreshContent();
 }
 
 QWidget* PatientsSubFolderListDesktop::_buildBackButton(QWidget* parent) {
@@ -159,10 +134,7 @@ QWidget* PatientsSubFolderListDesktop::_buildHeader() {
   subtitle_->setObjectName(QStringLiteral("subfoldersSubtitle"));
   names->addWidget(subtitle_);
   row->addLayout(names, 1);
-  taskIndicator_ = new TaskIndicator(header);
-  connect(taskIndicator_, &TaskIndicator::clicked, this,
-          &PatientsSubFolderListDesktop::_showTasksPanel);
-  row->addWidget(taskIndicator_);
+  addTaskIndicator(row, header);
   return header;
 }
 
@@ -172,21 +144,12 @@ void PatientsSubFolderListDesktop::refreshHeader() {
   subtitle_->setText(QStringLiteral("%1 subfolders in %2").arg(folders_.size()).arg(last));
 }
 
-void PatientsSubFolderListDesktop::_buildTaskIndicator() {
-  offline_page::showTasks(taskIndicator_, tasks_);
-  // Folders copied into the record folder appear as their copy completes.
-  if (copiesIn_.completedSince(tasks_, rootPath_)) _loadFolders();
-}
-
-void PatientsSubFolderListDesktop::refreshContent() {
+int PatientsSubFolderListDesktop::refreshShown() {
   shown_ = _filteredFolders();
-  offline_page::showContent(content_, isLoading_, shown_.isEmpty(), !searchQuery_.isEmpty(),
-                            QStringLiteral("Create a folder to get started"));
-  grid_->setCount(int(shown_.size()));
-  offline_page::showSelection(selectionBar_, int(selectedPaths_.size()), isSelectionMode_);
+  return int(shown_.size());
 }
 
-void PatientsSubFolderListDesktop::_buildFolderGridCard(QWidget* widget, int index) {
+void PatientsSubFolderListDesktop::bindCard(QWidget* widget, int index) {
   if (index < 0 || index >= shown_.size()) return;
   auto* card = static_cast<OfflineFolderCard*>(widget);
   const FolderItem item = shown_[index];
@@ -201,24 +164,7 @@ void PatientsSubFolderListDesktop::_buildFolderGridCard(QWidget* widget, int ind
   card->setFields(std::move(fields));
 }
 
-void PatientsSubFolderListDesktop::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), palette::pageBackground);
-}
-
 QString PatientsSubFolderListDesktop::subtitleText() const { return subtitle_->text(); }
-QString PatientsSubFolderListDesktop::contentState() const {
-  return offline_page::contentState(content_.stack);
-}
-QString PatientsSubFolderListDesktop::emptyTitle() const { return content_.emptyTitle->text(); }
-QString PatientsSubFolderListDesktop::emptySubtitle() const {
-  return content_.emptySubtitle->text();
-}
-void PatientsSubFolderListDesktop::setSearchText(const QString& text) {
-  search_->input()->setText(text);
-}
-
-// ---- Listing ---------------------------------------------------------------------
 
 QCoro::Task<void> PatientsSubFolderListDesktop::_loadFolders() {
   QPointer<PatientsSubFolderListDesktop> self(this);
@@ -261,27 +207,15 @@ QList<FolderItem> PatientsSubFolderListDesktop::_filteredFolders() const {
   return out;
 }
 
-// ---- Selection --------------------------------------------------------------------
-
 void PatientsSubFolderListDesktop::_toggleSelection(const FolderItem& item) {
-  offline_page::toggleSelection(selectedPaths_, isSelectionMode_, item.path);
-  refreshContent();
+  toggleSelectionOf(item.path);
 }
 
 void PatientsSubFolderListDesktop::_selectAll() {
   QStringList paths;
   for (const FolderItem& f : _filteredFolders()) paths.append(f.path);
-  offline_page::selectAll(selectedPaths_, isSelectionMode_, paths);
-  refreshContent();
+  selectAllOf(paths);
 }
-
-void PatientsSubFolderListDesktop::_clearSelection() {
-  selectedPaths_.clear();
-  isSelectionMode_ = false;
-  refreshContent();
-}
-
-// ---- Card actions --------------------------------------------------------------------
 
 void PatientsSubFolderListDesktop::tapFolder(const FolderItem& item) {
   if (isSelectionMode_) {
@@ -302,45 +236,18 @@ void PatientsSubFolderListDesktop::deleteFolder(const FolderItem& item) {
   _deleteSelected();
 }
 
-// ---- Actions ------------------------------------------------------------------------
-
 QCoro::Task<void> PatientsSubFolderListDesktop::_downloadSelected() {
   QPointer<PatientsSubFolderListDesktop> self(this);
-  std::optional<QString> directory;
-  try {
-    directory = co_await FileDialogs::getDirectoryPath(QStringLiteral("Select Download Location"));
-  } catch (const std::exception& e) {
-    if (self) messages::toast(this, describeFailure(e), messages::ToastKind::error);
-    co_return;
-  }
-  if (!self) co_return;
-  if (!directory) {
-    // The selection stays; a card's button may have added to it.
-    grid_->refresh();
-    co_return;
-  }
-  const QStringList paths = selectedPaths_;
-  tasks_.addDownloadTasks(*directory, paths);
-  messages::snackBar(this, QStringLiteral("%1 folders queued for download").arg(paths.size()));
-  _clearSelection();
+  const bool queued = co_await downloadSelection(QStringLiteral("%1 folders queued for download"));
+  // The selection stays; a card's button may have added to it.
+  if (self && !queued) grid_->refresh();
 }
 
 QCoro::Task<void> PatientsSubFolderListDesktop::_deleteSelected() {
   QPointer<PatientsSubFolderListDesktop> self(this);
-  const QString title = QStringLiteral("Delete %1 folders?").arg(selectedPaths_.size());
-  const bool confirmed = co_await CountConfirmDialog::ask(this, title);
-  if (!self) co_return;
-  if (!confirmed) {
-    grid_->refresh();
-    co_return;
-  }
-  const QStringList paths = selectedPaths_;
-  QFuture<QStringList> removal = QtConcurrent::run(offline_fs::removeEntries, paths);
-  const QStringList failures = co_await removal;
-  if (!self) co_return;
-  _clearSelection();
-  offline_page::reportDeleteFailures(failures, this);
-  co_await _loadFolders();
+  const bool deleted =
+      co_await deleteSelection(QStringLiteral("Delete %1 folders?").arg(selectedPaths_.size()));
+  if (self && !deleted) grid_->refresh();
 }
 
 void PatientsSubFolderListDesktop::_showTasksPanel() { TasksPanelDialog::show(this, tasks_); }

@@ -3,26 +3,17 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QList>
-#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
 
+#include "view/home/offline/lazy_grid.h"
 #include "view/home/offline/offline_file_item.h"
-#include "view/home/offline/offline_page_common.h"
+#include "view/home/offline/offline_listing_page.h"
 
 class QLabel;
-class QPushButton;
-class QVBoxLayout;
 
 namespace vexo {
-
-class BackgroundTaskManager;
-class DriveProvider;
-class LazyGrid;
-class OfflineSearchField;
-class SelectionBar;
-class TaskIndicator;
 
 // Page 14 of the main view: the entries of one folder on the device (the
 // folder DriveProvider::offlineFolder names when the page opens) as a grid
@@ -38,7 +29,7 @@ class TaskIndicator;
 // itself, never what it points to. Thumbnails are made one at a time on a
 // worker and kept per path while the page lives; those that arrive after
 // the page has closed are dropped.
-class DesktopSubFolderFilesList : public QWidget {
+class DesktopSubFolderFilesList : public OfflineListingPage {
   Q_OBJECT
  public:
   explicit DesktopSubFolderFilesList(QWidget* parent = nullptr);
@@ -48,11 +39,7 @@ class DesktopSubFolderFilesList : public QWidget {
 
   // ---- State ------------------------------------------------------------------
   const QList<FileItemPtr>& files() const { return files_; }
-  const QStringList& selectedPaths() const { return selectedPaths_; }
   const QString& currentPath() const { return currentPath_; }
-  bool isLoading() const { return isLoading_; }
-  bool isSelectionMode() const { return isSelectionMode_; }
-  const QString& searchQuery() const { return searchQuery_; }
   const QHash<QString, QByteArray>& thumbnailCache() const { return thumbnailCache_; }
 
   // ---- Operations ---------------------------------------------------------------
@@ -60,30 +47,21 @@ class DesktopSubFolderFilesList : public QWidget {
   QCoro::Task<void> _loadThumbnailsInBackground();
   QList<FileItemPtr> _filteredFiles() const;
   void _toggleSelection(const FileItemPtr& entry);
-  void _selectAll();
-  void _clearSelection();
+  void _selectAll() override;
   QCoro::Task<void> _openFile(FileItemPtr entry);
-  QCoro::Task<void> _deleteSelected();
-  QCoro::Task<void> _downloadSelected();
+  QCoro::Task<void> _deleteSelected() override;
+  QCoro::Task<void> _downloadSelected() override;
   QCoro::Task<void> _uploadFiles();
   QCoro::Task<void> _recordAudio();
-  void _showTasksPanel();
+  void _showTasksPanel() override;
   // The back button: the home page when the record folder holds no
   // sub-folder, else the offline sub-folder page.
   void goBack();
   int backTarget() const;
-  void setSearchText(const QString& text);
 
   // ---- What the page shows (tests and the screenshots) ---------------------------
   QString titleText() const;
   QString countsText() const;
-  QString contentState() const;  // "loading", "empty" or "grid"
-  QString emptyTitle() const;
-  QString emptySubtitle() const;
-  LazyGrid* grid() const { return grid_; }
-  SelectionBar* selectionBar() const { return selectionBar_; }
-  TaskIndicator* taskIndicator() const { return taskIndicator_; }
-  OfflineSearchField* searchField() const { return search_; }
   // The size at which thumbnails are made: the cards' picture area.
   QSize thumbnailSize() const;
   // Tests: runs on the listing worker before each listing, with its folder.
@@ -96,50 +74,33 @@ class DesktopSubFolderFilesList : public QWidget {
   void listingDropped(const QString& folder);
 
  protected:
+  int refreshShown() override;
+  void bindCard(QWidget* card, int index) override;
+  QCoro::Task<void> reload() override { co_await _loadFiles(); }
+  QString listedFolder() const override { return currentPath_; }
   void resizeEvent(QResizeEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
-  void buildUi();
   QWidget* buildHeader();
   QWidget* _buildBackButton(QWidget* parent);
   void refreshHeader();
-  void refreshTasks();
-  void refreshContent();
-  void bindCard(QWidget* card, int index);
   enum class CardAction { download, remove };
   // A card's own download or delete button: the action on the selection
   // together with the card's entry.
   QCoro::Task<void> _cardAction(QString path, CardAction action);
   // The actions; true when they ran, false when the user cancelled.
-  QCoro::Task<bool> deleteSelection();
-  QCoro::Task<bool> downloadSelection();
   void applyMargins();
-
-  DriveProvider& drive_;
-  BackgroundTaskManager& tasks_;
+  QString deleteTitle() const;
 
   QList<FileItemPtr> files_;
-  QStringList selectedPaths_;
   QString currentPath_;
-  bool isLoading_ = true;
-  bool isSelectionMode_ = false;
-  QString searchQuery_;
   QHash<QString, QByteArray> thumbnailCache_;
   QList<FileItemPtr> shown_;  // _filteredFiles() as last laid out
   bool walkWhenShown_ = false;
-  quint64 listingGeneration_ = 0;
-  offline_page::CopiesInto copiesIn_;
 
-  QVBoxLayout* column_ = nullptr;
   QLabel* title_ = nullptr;
   QLabel* counts_ = nullptr;
-  TaskIndicator* taskIndicator_ = nullptr;
-  OfflineSearchField* search_ = nullptr;
-  SelectionBar* selectionBar_ = nullptr;
-  offline_page::ContentStack content_;
-  LazyGrid* grid_ = nullptr;
 };
 
 }  // namespace vexo

@@ -1,66 +1,18 @@
-#include "view/home/home/home_parts.h"
+#include "view/home/home/offline_header_card.h"
 
 #include <QLinearGradient>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
+#include <QStringLiteral>
+#include <QWidget>
 
 #include "view/home/home/home_icons.h"
-#include "view/home/home/home_records.h"
 #include "view/home/home/home_style.h"
 #include "view/look/palette.h"
 #include "view/look/text_styles.h"
 
 namespace vexo {
-namespace {
-constexpr int kChipHeight = 36;
-}  // namespace
-
-ActiveFilterChip::ActiveFilterChip(QWidget* parent) : QWidget(parent) {
-  setMouseTracking(true);
-  setFixedHeight(kChipHeight);
-  setKind(UseCaseType::doctor);
-}
-
-void ActiveFilterChip::setKind(UseCaseType kind) {
-  text_ = home_records::chipText(kind);
-  color_ = home_records::optionFor(kind).color;
-  setFixedWidth(sizeHint().width());
-  update();
-}
-
-QSize ActiveFilterChip::sizeHint() const {
-  const QFontMetrics metrics(text_styles::satoshi(13, 600));
-  return {14 + metrics.horizontalAdvance(text_) + 8 + 18 + 10, kChipHeight};
-}
-
-QRect ActiveFilterChip::closeRect() const { return QRect(width() - 10 - 18 - 4, 5, 26, 26); }
-
-void ActiveFilterChip::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath shape;
-  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  shape.addRoundedRect(box, box.height() / 2, box.height() / 2);
-  p.fillPath(shape, palette::withAlpha(color_, 0.10));
-  p.setPen(QPen(palette::withAlpha(color_, 0.35), 1));
-  p.drawPath(shape);
-  p.setFont(text_styles::satoshi(13, 600));
-  p.setPen(color_);
-  p.drawText(QRectF(14, 0, width() - 14, height()), Qt::AlignLeft | Qt::AlignVCenter, text_);
-  home_icons::paint(p, QRectF(width() - 10 - 18, (height() - 18) / 2.0, 18, 18), HomeIcon::close,
-                    color_);
-}
-
-void ActiveFilterChip::mouseMoveEvent(QMouseEvent* event) {
-  setCursor(closeRect().contains(event->position().toPoint()) ? Qt::PointingHandCursor
-                                                              : Qt::ArrowCursor);
-}
-
-void ActiveFilterChip::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && closeRect().contains(event->position().toPoint()))
-    emit cleared();
-}
 
 OfflineHeaderCard::OfflineHeaderCard(QWidget* parent) : QWidget(parent) {
   setFixedHeight(kHeight);
@@ -88,7 +40,8 @@ void OfflineHeaderCard::paintEvent(QPaintEvent*) {
   QPainterPath squareShape;
   squareShape.addRoundedRect(square, 14, 14);
   p.fillPath(squareShape, palette::whiteGlass);
-  home_icons::paint(p, square.adjusted(13, 13, -13, -13), HomeIcon::offline, palette::amber400);
+  home_icons::paint(p, square.adjusted(13, 13, -13, -13), HomeIcon::offline,
+                    palette::amber400);
 
   QFont small = text_styles::satoshi(12, 700);
   small.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
@@ -113,7 +66,8 @@ void OfflineHeaderCard::paintEvent(QPaintEvent*) {
   const qreal dividerY = square.bottom() + 18;
   p.setPen(QPen(palette::whiteFaint, 1));
   p.drawLine(QPointF(pad, dividerY), QPointF(width() - pad, dividerY));
-  home_icons::paint(p, QRectF(pad, dividerY + 15, 18, 18), HomeIcon::folder, palette::whiteDim);
+  home_icons::paint(p, QRectF(pad, dividerY + 15, 18, 18), HomeIcon::folder,
+                    palette::whiteDim);
   p.setFont(text_styles::satoshi(13, 500));
   p.setPen(palette::whiteSoft);
   const qreal textLeft = pad + 26;

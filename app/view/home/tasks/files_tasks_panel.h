@@ -8,14 +8,9 @@
 class QLabel;
 class QPushButton;
 class QScrollArea;
-class QToolButton;
 class QVBoxLayout;
 
 namespace vexo {
-
-class ElidedLabel;
-class LinearBar;
-class OfflineIconView;
 
 // The offline folder files page's own panel of the background copy tasks: a
 // white dialog with one row per task (arrow, name, status glyph, a 6 pixel

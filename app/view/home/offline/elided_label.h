@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QWidget>
+
+namespace vexo {
+
+// A text of at most `maxLines` lines, the last cut with an ellipsis.
+class ElidedLabel : public QWidget {
+  Q_OBJECT
+ public:
+  ElidedLabel(const QString& text, int maxLines, const QFont& font, const QColor& color,
+              QWidget* parent = nullptr);
+  void setText(const QString& text);
+  const QString& text() const { return text_; }
+  void setColor(const QColor& color);
+  // The lines as drawn at the current width.
+  QStringList shownLines() const;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QStringList layoutLines(int width) const;
+  QString text_;
+  int maxLines_;
+  QColor color_;
+};
+
+}  // namespace vexo

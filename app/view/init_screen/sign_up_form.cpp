@@ -1,0 +1,239 @@
+#include "view/init_screen/sign_up_form.h"
+
+#include <ui_engine/ui_app.h>
+
+#include <QCoro/QCoroTask>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSizePolicy>
+#include <QStringLiteral>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <optional>
+
+#include "controller/app_stores.h"
+#include "model/account_records.h"
+#include "services/api/network_repository.h"
+#include "services/auth/firebase_rest_auth.h"
+#include "services/auth/token_store.h"
+#include "utils/form_validators.h"
+#include "utils/log.h"
+#include "view/init_screen/account_field.h"
+#include "view/init_screen/account_form.h"
+#include "view/init_screen/branding_panel.h"
+#include "view/init_screen/desktop_login.h"
+#include "view/init_screen/desktop_sign_up.h"
+#include "view/init_screen/primary_button.h"
+#include "view/init_screen/sign_up_success_dialog.h"
+
+namespace vexo {
+
+using account_ui::AccountField;
+
+using account_ui::ErrorBanner;
+
+using account_ui::LinkButton;
+
+using account_ui::PrimaryButton;
+
+SignUpForm::SignUpForm(QWidget* screen, QWidget* parent) : QWidget(parent), screen_(screen) {
+  setObjectName(QStringLiteral("SignUpForm"));
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  account_ui::fillWhite(this);
+
+  auto* content = new QWidget;
+  QVBoxLayout* column = account_ui::makeFormColumn(content);
+
+  QPushButton* back = nullptr;
+  column->addWidget(account_ui::makeHeaderRow(QStringLiteral("signUpBack"), content, &back));
+  connect(back, &QPushButton::clicked, this, [this] {
+    if (ui::Navigator* navigator = ui::Navigator::of(screen_)) navigator->popRoute(screen_);
+  });
+  column->addSpacing(32);
+
+  column->addWidget(
+      account_ui::makeText(QStringLiteral("Create account"), 30, 700, account_ui::kInk, content));
+  column->addSpacing(8);
+  column->addWidget(account_ui::makeText(QStringLiteral("Get started with Vexo today"), 15, 400,
+                                         account_ui::kBody, content));
+  column->addSpacing(28);
+
+  banner_ = new ErrorBanner(content);
+  column->addWidget(banner_);
+  bannerGap_ = account_ui::makeBannerGap(content);
+  column->addWidget(bannerGap_);
+
+  name_ = new AccountField(QStringLiteral("Full Name"), QStringLiteral("Enter your full name"),
+                           AppIcon::person, false, QStringLiteral("signUpName"), content);
+  email_ = new AccountField(QStringLiteral("Email"), QStringLiteral("Enter your email"),
+                            AppIcon::email, false, QStringLiteral("signUpEmail"), content);
+  email_->input()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+  password_ = new AccountField(QStringLiteral("Password"), QStringLiteral("Create a password"),
+                               AppIcon::lock, true, QStringLiteral("signUpPassword"), content);
+  confirm_ =
+      new AccountField(QStringLiteral("Confirm Password"), QStringLiteral("Confirm your password"),
+                       AppIcon::lock, true, QStringLiteral("signUpConfirm"), content);
+  column->addWidget(name_);
+  column->addSpacing(18);
+  column->addWidget(email_);
+  column->addSpacing(18);
+  column->addWidget(password_);
+  column->addSpacing(6);
+  auto* note =
+      account_ui::makeText(QStringLiteral("Must be 8+ chars with uppercase, lowercase & number"),
+                           12, 400, account_ui::kBody, content);
+  note->setObjectName(QStringLiteral("passwordNote"));
+  note->setWordWrap(true);
+  column->addWidget(note);
+  column->addSpacing(18);
+  column->addWidget(confirm_);
+  column->addSpacing(28);
+
+  create_ = new PrimaryButton(QStringLiteral("Create Account"),
+                              QStringLiteral("createAccountButton"), content);
+  connect(create_, &QPushButton::clicked, this, [this] { _handleSignUp(); });
+  column->addWidget(create_);
+  column->addSpacing(24);
+
+  auto* signIn =
+      new LinkButton(QStringLiteral("Sign in"), QStringLiteral("signInLink"), 14, content);
+  connect(signIn, &QPushButton::clicked, this, [this] {
+    if (ui::Navigator* navigator = ui::Navigator::of(screen_);
+        navigator && navigator->top() == screen_)
+      navigator->pushReplacement(new DesktopLogin);
+  });
+  column->addLayout(
+      account_ui::makeLinkRow(QStringLiteral("Already have an account? "), signIn, content));
+
+  // Every change clears the banner; Enter moves on, the last field submits.
+  const QList<AccountField*> fields = {name_, email_, password_, confirm_};
+  for (int i = 0; i < fields.size(); ++i) {
+    connect(fields[i]->input(), &QLineEdit::textChanged, this,
+            [this] { setErrorText(std::nullopt); });
+    if (i + 1 < fields.size()) {
+      QLineEdit* next = fields[i + 1]->input();
+      connect(fields[i]->input(), &QLineEdit::returnPressed, next, [next] { next->setFocus(); });
+    }
+  }
+  connect(confirm_->input(), &QLineEdit::returnPressed, this, [this] { _handleSignUp(); });
+  // With a confirmation typed, a change of the password checks the whole form.
+  connect(password_->input(), &QLineEdit::textChanged, this, [this] {
+    if (!confirm_->text().isEmpty()) validateAll();
+  });
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(account_ui::centreInScroll(content, 440, QMargins(48, 40, 48, 40), this));
+}
+
+std::optional<QString> SignUpForm::_validateName(const QString& text) {
+  return form_validators::validateName(text);
+}
+
+std::optional<QString> SignUpForm::_validateEmail(const QString& text) {
+  return form_validators::validateEmail(text);
+}
+
+std::optional<QString> SignUpForm::_validatePassword(const QString& text) {
+  return form_validators::validateNewPassword(text);
+}
+
+std::optional<QString> SignUpForm::_validateConfirmPassword(const QString& text) const {
+  return form_validators::validateConfirmPassword(text, password_->text());
+}
+
+bool SignUpForm::validateAll() {
+  name_->setError(_validateName(name_->text()));
+  email_->setError(_validateEmail(email_->text()));
+  password_->setError(_validatePassword(password_->text()));
+  confirm_->setError(_validateConfirmPassword(confirm_->text()));
+  return !name_->error() && !email_->error() && !password_->error() && !confirm_->error();
+}
+
+void SignUpForm::setErrorText(const std::optional<QString>& text) {
+  errorText_ = text;
+  banner_->setText(text);
+  bannerGap_->setVisible(text.has_value());
+}
+
+void SignUpForm::setBusy(bool busy) {
+  busy_ = busy;
+  create_->setBusy(busy);
+}
+
+QString SignUpForm::describeIdentityError(const FirebaseRestAuthException& failure) {
+  const QString& code = failure.code();
+  if (code == QLatin1String("EMAIL_EXISTS"))
+    return QStringLiteral("An account with that email already exists.");
+  if (code == QLatin1String("WEAK_PASSWORD"))
+    return QStringLiteral("Password is too weak. Use at least 8 characters.");
+  if (code == QLatin1String("INVALID_EMAIL"))
+    return QStringLiteral("Please enter a valid email address.");
+  if (code == QLatin1String("NO_API_KEY"))
+    return QStringLiteral("App not configured. Please reinstall.");
+  return failure.message();
+}
+
+QCoro::Task<void> SignUpForm::_handleSignUp() {
+  if (busy_) co_return;
+  setErrorText(std::nullopt);
+  if (!validateAll()) co_return;
+
+  setBusy(true);
+  QPointer<SignUpForm> self(this);
+  QPointer<QWidget> screen(screen_);
+  const QString typedEmail = email_->text();
+  const QString email = typedEmail.trimmed();
+  const QString password = password_->text();
+  const QString name = name_->text().trimmed();
+  std::optional<QString> error;
+  bool registered = false;
+  try {
+    const QString idToken = co_await FirebaseRestAuth::signUp(email, password);
+    // Closed meanwhile: nothing further is sent or shown.
+    if (!self || !account_ui::isOnStack(screen)) co_return;
+    RegisterDoctorDesktopRequest request;
+    request.idToken = idToken;
+    request.name = name;
+    NetworkRepository& repository = AppStores::instance().get<NetworkRepository>();
+    const RegisterDoctorDesktopResponse reply = co_await repository.desktopSignUpAPI(request);
+    log(QStringLiteral("SignUp Response: ") +
+        QString::fromUtf8(json::writeRedacted(json::Value(reply.toJson()))));
+    if (!self || !account_ui::isOnStack(screen)) co_return;
+    if (!reply.meta || !reply.meta->succeeded()) {
+      const QString message = reply.meta ? reply.meta->message.value_or(QString()) : QString();
+      error = message.isEmpty() ? QStringLiteral("Registration failed") : message;
+    } else {
+      if (reply.data && reply.data->token && !reply.data->token->isEmpty())
+        co_await TokenStore::instance().setToken(*reply.data->token);
+      registered = true;
+    }
+  } catch (const FirebaseRestAuthException& e) {
+    error = describeIdentityError(e);
+  } catch (const std::exception& e) {
+    log(QStringLiteral("Desktop sign-up failure: ") + describeFailure(e));
+    error = QStringLiteral("Something went wrong. Please try again.");
+  }
+  if (!self) co_return;
+  if (error) setErrorText(error);
+  if (registered && account_ui::isOnStack(screen)) _showSuccessDialog(typedEmail);
+  setBusy(false);
+}
+
+void SignUpForm::_showSuccessDialog(const QString& email) {
+  ui::Navigator* navigator = ui::Navigator::of(screen_);
+  if (!navigator) return;
+  auto* dialog = new SignUpSuccessDialog(email);
+  QPointer<QWidget> screen(screen_);
+  connect(dialog, &SignUpSuccessDialog::continueToSignIn, dialog, [navigator, dialog, screen] {
+    navigator->popRoute(dialog);
+    // A new sign-in screen takes the sign-up screen's place.
+    if (screen && navigator->top() == screen.data()) navigator->pushReplacement(new DesktopLogin);
+  });
+  navigator->showDialog(dialog, false);
+}
+
+}  // namespace vexo
