@@ -12,15 +12,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "controls/show_msg.h"
 #include "controls/spinner.h"
 #include "utils/exception.h"
+#include "view/look/messages.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 namespace {
 
-const QColor kRed(0xDC, 0x26, 0x26);
-const QColor kRedTint(0xFE, 0xE2, 0xE2);
+const QColor& kRed = palette::red600;
+const QColor& kRedTint = palette::red100;
 const QString kOutcome = QStringLiteral("outcome");
 const QString kMessage = QStringLiteral("message");
 
@@ -67,7 +68,7 @@ AppConfirmDialog::AppConfirmDialog(QString title, QString message, QString highl
   titleFont.setPixelSize(18);
   titleFont.setWeight(QFont::Bold);
   titleLabel->setFont(titleFont);
-  titleLabel->setStyleSheet(QStringLiteral("color: #0F172A;"));
+  titleLabel->setStyleSheet(palette::sheet(QStringLiteral("color: @slate900;")));
   heading->addWidget(titleLabel, 1);
   column->addLayout(heading);
 
@@ -80,7 +81,7 @@ AppConfirmDialog::AppConfirmDialog(QString title, QString message, QString highl
   QFont paragraphFont = paragraph->font();
   paragraphFont.setPixelSize(14);
   paragraph->setFont(paragraphFont);
-  paragraph->setStyleSheet(QStringLiteral("color: #475569;"));
+  paragraph->setStyleSheet(palette::sheet(QStringLiteral("color: @slate600;")));
   column->addWidget(paragraph);
 
   auto* buttons = new QHBoxLayout;
@@ -90,11 +91,11 @@ AppConfirmDialog::AppConfirmDialog(QString title, QString message, QString highl
   cancel_->setObjectName(QStringLiteral("confirmCancel"));
   cancel_->setCursor(Qt::PointingHandCursor);
   cancel_->setFixedHeight(40);
-  cancel_->setStyleSheet(QStringLiteral(
-      "QPushButton { color: #475569; background: transparent; border: none; padding: 0 16px;"
+  cancel_->setStyleSheet(palette::sheet(QStringLiteral(
+      "QPushButton { color: @slate600; background: transparent; border: none; padding: 0 16px;"
       " font-weight: 600; font-size: 14px; border-radius: 10px; }"
-      "QPushButton:hover { background: #F1F5F9; }"
-      "QPushButton:disabled { color: #CBD5E1; }"));
+      "QPushButton:hover { background: @slate100; }"
+      "QPushButton:disabled { color: @slate300; }")));
   connect(cancel_, &QPushButton::clicked, this, [this] {
     if (!busy_) close(outcomeMap(QStringLiteral("cancelled")));
   });
@@ -105,15 +106,16 @@ AppConfirmDialog::AppConfirmDialog(QString title, QString message, QString highl
   delete_->setCursor(Qt::PointingHandCursor);
   delete_->setFixedSize(96, 40);
   delete_->setStyleSheet(
-      QStringLiteral(
-          "QPushButton { color: white; background: %1; border: none; font-weight: 600;"
-          " font-size: 14px; border-radius: 10px; }"
-          "QPushButton:disabled { color: transparent; background: rgba(220, 38, 38, 0.55); }")
+      palette::sheet(
+          QStringLiteral(
+              "QPushButton { color: white; background: %1; border: none; font-weight: 600;"
+              " font-size: 14px; border-radius: 10px; }"
+              "QPushButton:disabled { color: transparent; background: @red600/0.55; }"))
           .arg(kRed.name()));
   connect(delete_, &QPushButton::clicked, this, [this] { _confirm(); });
   auto* overlay = new QHBoxLayout(delete_);
   overlay->setContentsMargins(0, 0, 0, 0);
-  spinner_ = new Spinner(18, Qt::white, 2.0, delete_);
+  spinner_ = new Spinner(18, palette::white, 2.0, delete_);
   spinner_->setObjectName(QStringLiteral("confirmSpinner"));
   spinner_->hide();
   overlay->addWidget(spinner_, 0, Qt::AlignCenter);
@@ -132,7 +134,7 @@ void AppConfirmDialog::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()), 16, 16);
-  p.fillPath(shape, Qt::white);
+  p.fillPath(shape, palette::white);
 }
 
 void AppConfirmDialog::close(const QVariant& result) {
@@ -187,7 +189,8 @@ QCoro::Task<ConfirmOutcome> AppConfirmDialog::open(QWidget* context, AppConfirmD
     outcome = run->outcome;
   }
   if (outcome.kind == ConfirmOutcome::Kind::failed && reportFailure)
-    show_msg::showErrorMsg(QStringLiteral("Delete failed: ") + outcome.message, opener.data());
+    messages::toast(opener.data(), QStringLiteral("Delete failed: ") + outcome.message,
+                    messages::ToastKind::error);
   co_return outcome;
 }
 

@@ -33,12 +33,12 @@
 #include "controls/dialog_parts.h"
 #include "controls/drive_folder_dialog.h"
 #include "controls/loading_widget.h"
-#include "controls/show_msg.h"
 #include "utils/exception.h"
-#include "utils/global_colors.h"
 #include "utils/hex_to_color.h"
 #include "utils/log.h"
 #include "utils/responsive.h"
+#include "view/look/palette.h"
+#include "view/look/messages.h"
 
 namespace vexo {
 
@@ -46,17 +46,17 @@ using dialog_parts::uiFont;
 
 namespace {
 
-const QColor kError(0xDC, 0x26, 0x26);
+const QColor& kError = palette::red600;
 
-const QColor kLabel(0x1F, 0x29, 0x37);
+const QColor& kLabel = palette::gray800;
 
-const QColor kFaded(0x9C, 0xA3, 0xAF);
+const QColor& kFaded = palette::gray400;
 
-const QColor kBorder(0xD1, 0xD5, 0xDB);
+const QColor& kBorder = palette::gray300;
 
 QString firstPaletteColor() {
-  const QStringList& palette = global_colors::folderColor();
-  return palette.isEmpty() ? QStringLiteral("#000000") : palette.first();
+  const QStringList& palette = palette::folderColors();
+  return palette.isEmpty() ? palette::css(palette::black) : palette.first();
 }
 
 QString dateTextOf(const QDate& date) {
@@ -87,7 +87,7 @@ class DatePickerDialog : public QWidget {
       b->setFlat(true);
       b->setFont(uiFont(14, 600));
       b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 14px; }")
-                           .arg(global_colors::richBlack.name()));
+                           .arg(palette::richBlack.name()));
       buttons->addWidget(b);
     }
     column->addLayout(buttons);
@@ -107,7 +107,7 @@ class DatePickerDialog : public QWidget {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 12, 12);
-    p.fillPath(shape, Qt::white);
+    p.fillPath(shape, palette::white);
   }
 };
 
@@ -139,7 +139,7 @@ class Swatch : public QPushButton {
     p.setBrush(color_);
     p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
     if (isChecked()) {
-      p.setPen(QPen(Qt::white, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      p.setPen(QPen(palette::white, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
       const QPointF c = QRectF(rect()).center();
       QPainterPath tick;
       tick.moveTo(c + QPointF(-6, 0.5));
@@ -266,13 +266,13 @@ void CreateFolder::build() {
   colours->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   colours->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   colours->setFixedHeight(62);
-  colours->setStyleSheet(QStringLiteral(
+  colours->setStyleSheet(palette::sheet(QStringLiteral(
       "QScrollArea { background: white; border: none; }"
-      "QScrollBar:horizontal { background: #F3F4F6; height: 8px; border-radius: 4px; }"
-      "QScrollBar::handle:horizontal { background: #9CA3AF; border-radius: 4px; min-width: 32px; }"
+      "QScrollBar:horizontal { background: @gray100; height: 8px; border-radius: 4px; }"
+      "QScrollBar::handle:horizontal { background: @gray400; border-radius: 4px; min-width: 32px; }"
       "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
       "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: transparent; "
-      "}"));
+      "}")));
   colourRow_ = colours;
   auto* row = new QWidget;
   row->setObjectName(QStringLiteral("colorRowBody"));
@@ -280,7 +280,7 @@ void CreateFolder::build() {
   auto* rowLayout = new QHBoxLayout(row);
   rowLayout->setContentsMargins(0, 2, 0, 6);
   rowLayout->setSpacing(10);
-  const QStringList& palette = global_colors::folderColor();
+  const QStringList& palette = palette::folderColors();
   for (int i = 0; i < palette.size(); ++i) {
     auto* swatch = new Swatch(hex_to_color::fromHex(palette[i]), row);
     swatch->setObjectName(palette[i]);
@@ -351,7 +351,7 @@ void CreateFolder::onNameEdited(const QString& text) {
 }
 
 void CreateFolder::selectColor(int index) {
-  const QStringList& palette = global_colors::folderColor();
+  const QStringList& palette = palette::folderColors();
   if (index < 0 || index >= palette.size()) return;
   selectedColor_ = palette[index];
   refresh();
@@ -371,7 +371,7 @@ void CreateFolder::refresh() {
       QStringLiteral("QPushButton { text-align: left; padding: 0 12px; color: %1;"
                      " background: white; border: 1px solid %2; border-radius: 8px; }")
           .arg((dateText_.isEmpty() ? kFaded : kLabel).name(), kBorder.name()));
-  const QStringList& palette = global_colors::folderColor();
+  const QStringList& palette = palette::folderColors();
   for (int i = 0; i < swatches_.size(); ++i)
     swatches_[i]->setChecked(selectedColor_ &&
                              palette[i].compare(*selectedColor_, Qt::CaseInsensitive) == 0);
@@ -428,7 +428,7 @@ QCoro::Task<void> CreateFolder::_submit() {
       co_await drive.updateFolder(selectedDate_, path_, *selectedColor_, name);
   } catch (const std::exception& e) {
     if (!self) co_return;
-    show_msg::showErrorMsg(QStringLiteral("Operation failed: ") + describeFailure(e), this);
+    messages::toast(this, QStringLiteral("Operation failed: ") + describeFailure(e), messages::ToastKind::error);
     busy_ = false;
     refresh();
     co_return;
@@ -437,9 +437,8 @@ QCoro::Task<void> CreateFolder::_submit() {
   // The toast needs a host after the dialog is gone.
   QWidget* host = ui::Navigator::of(this);
   closeDialog();
-  show_msg::showMsg(create ? QStringLiteral("Folder created successfully")
-                           : QStringLiteral("Folder details edited successfully"),
-                    host);
+  messages::toast(host, create ? QStringLiteral("Folder created successfully")
+                           : QStringLiteral("Folder details edited successfully"));
   busy_ = false;
 }
 

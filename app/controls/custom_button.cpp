@@ -3,8 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "controls/app_fonts.h"
-#include "utils/global_colors.h"
+#include "view/look/palette.h"
+#include "view/look/text_styles.h"
 
 namespace vexo {
 
@@ -13,7 +13,7 @@ CustomButton::CustomButton(Options options, QWidget* parent)
   setText(options_.label);
   setFixedSize(qRound(options_.width), qRound(options_.height));
   setCursor(Qt::PointingHandCursor);
-  setFont(app_fonts::montserrat(options_.textSize, options_.fontWeight));
+  setFont(text_styles::montserrat(options_.textSize, options_.fontWeight));
   connect(this, &QAbstractButton::clicked, this, [this] {
     if (options_.onTap) options_.onTap();
   });
@@ -38,7 +38,7 @@ UploadButton::UploadButton(QString label, AppIcon icon, std::function<void()> on
   setText(label);
   setFixedSize(190, 48);
   setCursor(Qt::PointingHandCursor);
-  setFont(app_fonts::montserrat(16, 500));
+  setFont(text_styles::montserrat(16, 500));
   connect(this, &QAbstractButton::clicked, this, [this] {
     if (onTap_) onTap_();
   });
@@ -49,15 +49,15 @@ void UploadButton::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()), 30, 30);
-  p.fillPath(shape, global_colors::richBlack2);
+  p.fillPath(shape, palette::richBlack2);
   // A centred row: icon, a gap of 15, label.
   const int iconSize = 22;
   const int gap = 15;
   const int textWidth = QFontMetrics(font()).horizontalAdvance(text());
   const int left = (width() - (iconSize + gap + textWidth)) / 2;
   app_icons::paint(p, QRectF(left, (height() - iconSize) / 2.0, iconSize, iconSize), icon_,
-                   Qt::white);
-  p.setPen(Qt::white);
+                   palette::white);
+  p.setPen(palette::white);
   p.setFont(font());
   p.drawText(QRect(left + iconSize + gap, 0, textWidth + 2, height()),
              Qt::AlignVCenter | Qt::AlignLeft, text());

@@ -7,8 +7,8 @@
 #include <QPlainTextEdit>
 #include <QVariantAnimation>
 
-#include "controls/app_fonts.h"
-#include "utils/global_colors.h"
+#include "view/look/palette.h"
+#include "view/look/text_styles.h"
 
 namespace vexo {
 namespace {
@@ -20,7 +20,7 @@ CustomTextfield::CustomTextfield(Options options, QWidget* parent)
     : QWidget(parent), options_(std::move(options)), controller_(options_.controller) {
   setObjectName(QStringLiteral("CustomTextfield"));
   const QString initial = controller_ ? controller_->text() : QString();
-  const QFont font = app_fonts::montserrat(15, 500);
+  const QFont font = text_styles::montserrat(15, 500);
   const QString colors = QStringLiteral("color: %1; background: transparent; border: none;")
                              .arg(options_.textColor.name(QColor::HexArgb));
 
@@ -106,7 +106,7 @@ qreal CustomTextfield::scale() const {
 QColor CustomTextfield::currentBorderColor() const {
   const qreal t = _animationController->currentValue().toDouble();
   const QColor from = options_.borderColor;
-  const QColor to = global_colors::black;
+  const QColor to = palette::steelBlue;
   return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t,
                           from.greenF() + (to.greenF() - from.greenF()) * t,
                           from.blueF() + (to.blueF() - from.blueF()) * t);
@@ -151,7 +151,7 @@ void CustomTextfield::paintEvent(QPaintEvent*) {
   const QRectF box = boxRect().adjusted(width / 2, width / 2, -width / 2, -width / 2);
   QPainterPath shape;
   shape.addRoundedRect(box, 12, 12);
-  p.fillPath(shape, Qt::white);
+  p.fillPath(shape, palette::white);
   p.setPen(QPen(currentBorderColor(), width));
   p.drawPath(shape);
 }

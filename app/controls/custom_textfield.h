@@ -7,6 +7,8 @@
 #include <functional>
 #include "controls/text_controller.h"
 
+#include "view/look/palette.h"
+
 class QLineEdit;
 class QPlainTextEdit;
 class QVariantAnimation;
@@ -31,11 +33,11 @@ class CustomTextfield : public QWidget {
     KeyboardType keyboardType = KeyboardType::text;
     qreal height = 56;
     bool obscureText = false;
-    QColor hintColor = QColor(0x9E, 0x9E, 0x9E);
-    QColor borderColor = QColor(0xE0, 0xE0, 0xE0);
+    QColor hintColor = palette::hintGray;
+    QColor borderColor = palette::lineGray;
     QWidget* suffix = nullptr;
     TextCapitalization textCapitalization = TextCapitalization::none;
-    QColor textColor = QColor(0x1F, 0x29, 0x37);
+    QColor textColor = palette::gray800;
   };
 
   explicit CustomTextfield(Options options, QWidget* parent = nullptr);

@@ -7,14 +7,14 @@
 #include <QPainterPath>
 #include <QPushButton>
 
-#include "utils/global_colors.h"
+#include "view/look/palette.h"
 
 namespace vexo::dialog_parts {
 
 namespace {
 
-const QColor kLabel(0x1F, 0x29, 0x37);
-const QColor kBorder(0xD1, 0xD5, 0xDB);
+const QColor& kLabel = palette::gray800;
+const QColor& kBorder = palette::gray300;
 
 }  // namespace
 
@@ -35,7 +35,7 @@ QLabel* titleStrip(const QString& title, int pixelSize, int height, int sideMarg
   strip->setStyleSheet(
       QStringLiteral("#dialogTitle { color: white; background: %1;"
                      " border-top-left-radius: 14px; border-top-right-radius: 14px; }")
-          .arg(global_colors::richBlack.name()));
+          .arg(palette::richBlack.name()));
   return strip;
 }
 
@@ -49,16 +49,16 @@ QLineEdit* nameInput(const QString& objectName, const QString& placeholder, QWid
       QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 0 12px;"
                      " color: %2; background: white; }"
                      "QLineEdit:focus { border: 2px solid %3; }")
-          .arg(kBorder.name(), kLabel.name(), global_colors::richBlack.name()));
+          .arg(kBorder.name(), kLabel.name(), palette::richBlack.name()));
   return input;
 }
 
 QHBoxLayout* footerRow(QWidget* parent, int sideMargin, int verticalMargin) {
   auto* footer = new QWidget(parent);
   footer->setObjectName(QStringLiteral("dialogFooter"));
-  footer->setStyleSheet(
-      QStringLiteral("#dialogFooter { background: #F9FAFB; border-top: 1px solid #E5E7EB;"
-                     " border-bottom-left-radius: 14px; border-bottom-right-radius: 14px; }"));
+  footer->setStyleSheet(palette::sheet(
+      QStringLiteral("#dialogFooter { background: @gray50; border-top: 1px solid @gray200;"
+                     " border-bottom-left-radius: 14px; border-bottom-right-radius: 14px; }")));
   auto* buttons = new QHBoxLayout(footer);
   buttons->setContentsMargins(sideMargin, verticalMargin, sideMargin, verticalMargin);
   buttons->setSpacing(10);
@@ -89,7 +89,7 @@ QPushButton* primaryButton(const QString& text, const QString& objectName, QWidg
   button->setFixedHeight(height);
   button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none;"
                                        " border-radius: 8px; padding: 0 %2px; }")
-                            .arg(global_colors::richBlack.name())
+                            .arg(palette::richBlack.name())
                             .arg(horizontalPadding));
   return button;
 }
@@ -99,7 +99,7 @@ void paintCard(QWidget* widget, qreal radius) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
   shape.addRoundedRect(QRectF(widget->rect()), radius, radius);
-  p.fillPath(shape, Qt::white);
+  p.fillPath(shape, palette::white);
 }
 
 }  // namespace vexo::dialog_parts

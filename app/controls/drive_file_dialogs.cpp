@@ -14,11 +14,9 @@
 
 #include "controller/drive_provider.h"
 #include "controls/dialog_parts.h"
-#include "controls/show_msg.h"
 #include "controls/spinner.h"
 #include "controller/app_stores.h"
 #include "utils/exception.h"
-#include "utils/global_colors.h"
 
 namespace vexo {
 

@@ -6,10 +6,10 @@
 #include <QWidget>
 
 #include "controller/drive_provider.h"
-#include "controls/show_msg.h"
 #include "services/platform/file_dialogs.h"
 #include "utils/exception.h"
 #include "utils/log.h"
+#include "view/look/messages.h"
 
 namespace vexo {
 
@@ -36,10 +36,11 @@ QCoro::Task<void> downloadDriveFile(DriveProvider& drive, QWidget* context, QStr
         co_await drive.downloadFile(fileName, path, std::move(chooser));
     if (!saved) co_return;
     revealInFileManager(*saved);
-    if (screen) show_msg::showMsg(QStringLiteral("File saved: ") + fileName, screen);
+    if (screen) messages::toast(screen, QStringLiteral("File saved: ") + fileName);
   } catch (const std::exception& e) {
     if (screen)
-      show_msg::showErrorMsg(QStringLiteral("Download failed: ") + describeFailure(e), screen);
+      messages::toast(screen, QStringLiteral("Download failed: ") + describeFailure(e),
+                      messages::ToastKind::error);
   }
 }
 

@@ -4,7 +4,7 @@
 #include <QVariantAnimation>
 #include <QtMath>
 
-#include "utils/global_colors.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 
@@ -35,7 +35,7 @@ void LoadingWidget::paintEvent(QPaintEvent*) {
   const qreal grow = t < 0.5 ? t * 2 : (1 - t) * 2;
   const qreal sweep = 20 + 150 * grow;
   const qreal turn = 360 * t;
-  p.setPen(QPen(global_colors::black, stroke, Qt::SolidLine, Qt::RoundCap));
+  p.setPen(QPen(palette::steelBlue, stroke, Qt::SolidLine, Qt::RoundCap));
   p.drawArc(ring, int((90 - turn) * 16), int(-sweep * 16));
   p.drawArc(ring, int((270 - turn) * 16), int(-sweep * 16));
 }

@@ -7,7 +7,7 @@ class QVariantAnimation;
 namespace vexo {
 
 // The loading indicator: a 100 x 100 box in the middle of its space holding
-// an ink-drop animation 48 across in global_colors::black.
+// an ink-drop animation 48 across in palette::steelBlue.
 class LoadingWidget : public QWidget {
   Q_OBJECT
  public:

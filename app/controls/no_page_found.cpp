@@ -6,8 +6,8 @@
 
 #include "controls/text_montserrat.h"
 #include "utils/assets.h"
-#include "utils/global_colors.h"
 #include "utils/responsive.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 
@@ -59,12 +59,12 @@ void NoPageFound::applyBreakpoint() {
     if (!pixmap.isNull())
       image_->setPixmap(pixmap.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
   }
-  QColor faded = global_colors::richBlack;
+  QColor faded = palette::richBlack;
   faded.setAlphaF(0.5);
   TextMontserrat::Style titleStyle;
   titleStyle.fontSize = mobile ? 18 : 22;
   titleStyle.fontWeight = 600;
-  titleStyle.color = global_colors::richBlack;
+  titleStyle.color = palette::richBlack;
   titleStyle.textAlign = Qt::AlignCenter;
   title_->setStyle(titleStyle);
   TextMontserrat::Style subtitleStyle;

@@ -20,10 +20,10 @@
 #include "controls/app_confirm_dialog.h"
 #include "controls/dialog_parts.h"
 #include "controls/drive_file_dialogs.h"
-#include "controls/show_msg.h"
 #include "controls/spinner.h"
 #include "utils/exception.h"
-#include "utils/global_colors.h"
+#include "view/look/palette.h"
+#include "view/look/messages.h"
 
 namespace vexo {
 
@@ -31,7 +31,7 @@ using dialog_parts::uiFont;
 
 namespace {
 
-const QColor kError(0xDC, 0x26, 0x26);
+const QColor& kError = palette::red600;
 
 }  // namespace
 
@@ -81,7 +81,7 @@ UpdateFileName::UpdateFileName(DriveProvider& drive, QString title, QString path
   buttons->addWidget(update_);
   outer->addWidget(footer);
 
-  spinner_ = new Spinner(36, global_colors::black, 3.0, this);
+  spinner_ = new Spinner(36, palette::steelBlue, 3.0, this);
   spinner_->hide();
   refresh();
 }
@@ -141,13 +141,13 @@ QCoro::Task<void> UpdateFileName::_submit() {
     if (!self) co_return;
     busy_ = false;
     refresh();
-    show_msg::showErrorMsg(QStringLiteral("Rename failed: ") + describeFailure(e), this);
+    messages::toast(this, QStringLiteral("Rename failed: ") + describeFailure(e), messages::ToastKind::error);
     co_return;
   }
   if (!self) co_return;
   QWidget* host = ui::Navigator::of(this);
   closeDialog();
-  show_msg::showMsg(QStringLiteral("File name updated"), host);
+  messages::toast(host, QStringLiteral("File name updated"));
   busy_ = false;
 }
 

@@ -11,6 +11,7 @@
 #include "services/auth/auth_session.h"
 #include "services/auth/session.h"
 #include "services/storage/upload_queue_manager.h"
+#include "view/look/palette.h"
 #include "view/routes.h"
 
 namespace vexo {
@@ -56,8 +57,8 @@ ui::Navigator* MyApp::run() {
   QFont font(QStringLiteral("Satoshi"));
   QApplication::setFont(font);
   QPalette palette = QApplication::palette();
-  palette.setColor(QPalette::Window, Qt::white);
-  palette.setColor(QPalette::Base, Qt::white);
+  palette.setColor(QPalette::Window, palette::white);
+  palette.setColor(QPalette::Base, palette::white);
   QApplication::setPalette(palette);
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 

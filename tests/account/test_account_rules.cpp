@@ -3,12 +3,12 @@
 #include <QTest>
 
 #include "utils/form_validators.h"
-#include "utils/global_colors.h"
 #include "utils/hex_to_color.h"
 #include "utils/responsive.h"
 #include "view/init_screen/account_form.h"
 #include "view/init_screen/branding_panel.h"
 #include "view/init_screen/grid_painter.h"
+#include "view/look/palette.h"
 
 using namespace vexo;
 
@@ -139,10 +139,10 @@ class AccountRulesTest : public QObject {
   }
 
   void paletteParsesWhole() {
-    QCOMPARE(global_colors::folderColor().size(), 24);
-    QCOMPARE(global_colors::folderColor().first(), QStringLiteral("#8f8f8f"));
-    QCOMPARE(global_colors::folderColor().last(), QStringLiteral("#a47ae2"));
-    for (const QString& text : global_colors::folderColor())
+    QCOMPARE(palette::folderColors().size(), 24);
+    QCOMPARE(palette::folderColors().first(), QStringLiteral("#8f8f8f"));
+    QCOMPARE(palette::folderColors().last(), QStringLiteral("#a47ae2"));
+    for (const QString& text : palette::folderColors())
       QCOMPARE(hex_to_color::fromHex(text).alpha(), 255);
   }
 

@@ -13,10 +13,10 @@
 #include "controls/app_confirm_dialog.h"
 #include "controls/custom_button.h"
 #include "controls/custom_textfield.h"
-#include "controls/show_msg.h"
 #include "support/test_support.h"
 #include "utils/exception.h"
-#include "utils/global_colors.h"
+#include "view/look/messages.h"
+#include "view/look/palette.h"
 
 using namespace vexo;
 
@@ -65,7 +65,7 @@ class MessagesTest : public QObject {
  private slots:
   void toastWithoutAHostIsNotShown() {
     QVERIFY(!ui::Navigator::root());
-    show_msg::showMsg(QStringLiteral("Saved"));  // nothing happens, nothing breaks
+    messages::toast(nullptr, QStringLiteral("Saved"));  // nothing happens, nothing breaks
   }
 
   void toastsShowTitleAndTrimmedText() {
@@ -73,7 +73,7 @@ class MessagesTest : public QObject {
     nav.resize(900, 600);
     nav.push(new QWidget);
     nav.show();
-    show_msg::showMsg(QStringLiteral("  Folder created \n"), &nav);
+    messages::toast(&nav, QStringLiteral("  Folder created \n"));
     QList<QWidget*> toasts = visibleToasts(nav);
     QCOMPARE(toasts.size(), 1);
     QCOMPARE(childText(toasts[0], "toastTitle"), QStringLiteral("Success"));
@@ -81,7 +81,7 @@ class MessagesTest : public QObject {
     QVERIFY(toasts[0]->geometry().bottom() < nav.height());
     QVERIFY(toasts[0]->geometry().top() > nav.height() / 2);  // near the bottom edge
 
-    show_msg::showErrorMsg(QStringLiteral("   "), &nav);
+    messages::toast(&nav, QStringLiteral("   "), messages::ToastKind::error);
     toasts = visibleToasts(nav);
     QCOMPARE(toasts.size(), 1);  // replaced at once
     QCOMPARE(childText(toasts[0], "toastTitle"), QStringLiteral("Something went wrong"));
@@ -99,13 +99,13 @@ class MessagesTest : public QObject {
     ui::Navigator nav;
     nav.push(new QWidget);
     nav.show();
-    show_msg::durationMs() = 100;
-    show_msg::showMsg(QStringLiteral("first"), &nav);
-    show_msg::durationMs() = 1500;
+    messages::toastDurationMs() = 100;
+    messages::toast(&nav, QStringLiteral("first"));
+    messages::toastDurationMs() = 1500;
     QElapsedTimer shown;
     shown.start();
-    show_msg::showMsg(QStringLiteral("second"), &nav);
-    show_msg::durationMs() = 3000;
+    messages::toast(&nav, QStringLiteral("second"));
+    messages::toastDurationMs() = 3000;
     QCOMPARE(visibleToasts(nav).size(), 1);
     QCOMPARE(childText(visibleToasts(nav)[0], "toastText"), QStringLiteral("second"));
     // A new route does not cover it.
@@ -257,7 +257,7 @@ class MessagesTest : public QObject {
     QTest::mouseClick(field->editor(), Qt::LeftButton);
     QTRY_COMPARE(field->scale(), 1.02);
     QCOMPARE(field->borderWidth(), 2.0);
-    QCOMPARE(field->currentBorderColor(), global_colors::black);
+    QCOMPARE(field->currentBorderColor(), palette::steelBlue);
     other->setFocus();
     QTRY_COMPARE(field->scale(), 1.0);
     QCOMPARE(field->borderWidth(), 1.5);
@@ -291,7 +291,7 @@ class MessagesTest : public QObject {
     int taps = 0;
     CustomButton::Options options;
     options.label = QStringLiteral("Save");
-    options.color = global_colors::richBlack;
+    options.color = palette::richBlack;
     options.textColor = Qt::white;
     options.onTap = [&taps] { ++taps; };
     CustomButton button(options);

@@ -15,7 +15,7 @@
 #include <atomic>
 
 #include "controls/drive_file_transfers.h"
-#include "controls/show_msg.h"
+#include "view/look/messages.h"
 #include "drive/drive_fixture.h"
 #include "services/storage/desktop_storage_rest.h"
 #include "services/storage/device_tree.h"
@@ -647,7 +647,7 @@ class DriveFoldersTest : public QObject {
                               args.toMap().value(QStringLiteral("suggestedName")).toString();
                         return answer.isEmpty() ? QCborValue(QCborValue::Null) : QCborValue(answer);
                       });
-    show_msg::durationMs() = 60000;
+    messages::toastDurationMs() = 60000;
     ui::Navigator nav;
     nav.resize(400, 300);
     nav.show();

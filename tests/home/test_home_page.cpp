@@ -502,7 +502,7 @@ class HomePageTest : public QObject {
 
     // A record without a folder: "Folder not found".
     home->openOfflineRecord(0);
-    auto* snack = nav->findChild<QWidget*>(QStringLiteral("HomeSnackBar"));
+    auto* snack = nav->findChild<QWidget*>(QStringLiteral("SnackBar"));
     QVERIFY(snack);
     QCOMPARE(snack->findChild<QLabel*>(QStringLiteral("snackText"))->text(),
              QStringLiteral("Folder not found"));

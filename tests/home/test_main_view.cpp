@@ -31,6 +31,7 @@
 #include "view/init_screen/splash.h"
 #include "view/home/offline/desktop_sub_folder_files_list.h"
 #include "view/home/offline/patients_sub_folder_list_desktop.h"
+#include "view/look/messages.h"
 
 using namespace vexo;
 
@@ -183,13 +184,13 @@ class MainViewTest : public QObject {
   // to the tasks panel; the header's indicator leads there while failed
   // tasks wait (on the offline pages their own indicator does).
   void failedCopyIsToldWithAWayToThePanel() {
-    offline_ui::snackDurationMs() = 60000;
+    messages::snackBarDurationMs() = 60000;
     openMainView();
     auto& tasks = AppStores::instance().get<BackgroundTaskManager>();
     QTemporaryDir dir;
     tasks.addUploadTasks(dir.path(), {dir.filePath("missing.pdf")});
     QWidget* snack = nullptr;
-    QTRY_VERIFY((snack = nav->findChild<QWidget*>(QStringLiteral("OfflineSnack"))) != nullptr);
+    QTRY_VERIFY((snack = nav->findChild<QWidget*>(QStringLiteral("SnackBar"))) != nullptr);
     const QString text = snack->findChild<QLabel*>(QStringLiteral("snackText"))->text();
     QVERIFY2(text.startsWith(
                  QStringLiteral("Copy of missing.pdf failed: Exception: Source file not found")),

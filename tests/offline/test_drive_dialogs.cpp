@@ -19,13 +19,13 @@
 #include "controls/drive_folder_dialog.h"
 #include "controls/create_folder.h"
 #include "services/database/drive_realtime_database.h"
-#include "controls/show_msg.h"
 #include "standins/http_standin.h"
 #include "support/test_support.h"
 #include "utils/app_settings.h"
-#include "utils/global_colors.h"
 #include "utils/platform_exception.h"
 #include "utils/shared_preferences.h"
+#include "view/look/messages.h"
+#include "view/look/palette.h"
 
 using namespace vexo;
 
@@ -77,7 +77,7 @@ class DriveDialogsTest : public QObject {
  private slots:
   void initTestCase() {
     test::isolateUserFiles();
-    show_msg::durationMs() = 60000;
+    messages::toastDurationMs() = 60000;
     realtime_database::deadlineMs() = 400;
   }
 
@@ -137,7 +137,7 @@ class DriveDialogsTest : public QObject {
     goOffline();
     auto* dialog = show(new CreateFolder(*drive_, QStringLiteral("Create New Folder"),
                                          FolderType::Create, QStringLiteral("7/John/")));
-    QCOMPARE(dialog->selectedColor().value_or(QString()), global_colors::folderColor().first());
+    QCOMPARE(dialog->selectedColor().value_or(QString()), palette::folderColors().first());
     QCOMPARE(dialog->dateText(), today());
     QCOMPARE(dialog->submitButton()->text(), QStringLiteral("Create"));
     QCOMPARE(dialog->sizeHint(), QSize(400, 500));

@@ -27,6 +27,7 @@
 #include "view/home/offline/count_confirm_dialog.h"
 #include "view/home/offline/task_indicator.h"
 #include "view/home/tasks/files_tasks_panel.h"
+#include "view/look/messages.h"
 
 using namespace vexo;
 
@@ -64,7 +65,7 @@ QString shownText(ui::Navigator& nav, const char* holder, const char* label) {
     if (auto* l = w->findChild<QLabel*>(QString::fromLatin1(label))) return l->text();
   return QString();
 }
-QString snackText(ui::Navigator& nav) { return shownText(nav, "OfflineSnack", "snackText"); }
+QString snackText(ui::Navigator& nav) { return shownText(nav, "SnackBar", "snackText"); }
 QString toastText(ui::Navigator& nav) { return shownText(nav, "AppToast", "toastText"); }
 
 // Answers the confirmation dialog shown now; gives its title.
@@ -109,7 +110,7 @@ class OfflinePagesTest : public QObject {
  private slots:
   void initTestCase() {
     test::isolateUserFiles();
-    offline_ui::snackDurationMs() = 60000;
+    messages::snackBarDurationMs() = 60000;
     test::fakeChannel(QStringLiteral("vexo/file_dialogs"),
                       [this](const QString& method, const QCborValue&) -> QCborValue {
                         if (method == QLatin1String("getDirectoryPath"))

@@ -25,6 +25,7 @@
 #include "view/home/offline/offline_widgets.h"
 #include "view/home/offline/count_confirm_dialog.h"
 #include "view/home/tasks/files_tasks_panel.h"
+#include "view/look/messages.h"
 
 using namespace vexo;
 
@@ -62,7 +63,7 @@ class OfflineScenarioTest : public QObject {
     test::setUpHomeTests();
     shots_ = qEnvironmentVariable("VEXO_SCREENSHOT_DIR");
     if (!shots_.isEmpty()) QDir().mkpath(shots_);
-    offline_ui::snackDurationMs() = 60000;
+    messages::snackBarDurationMs() = 60000;
     test::fakeChannel(QStringLiteral("vexo/file_dialogs"),
                       [this](const QString& method, const QCborValue&) -> QCborValue {
                         if (method == QLatin1String("getDirectoryPath"))
@@ -122,7 +123,7 @@ class OfflineScenarioTest : public QObject {
     pickedFiles_ = {elsewhere.filePath("picked/knee.jpg"),
                     elsewhere.filePath("picked/referral.pdf")};
     files->_uploadFiles();
-    QTRY_VERIFY(nav.findChild<QWidget*>(QStringLiteral("OfflineSnack")));
+    QTRY_VERIFY(nav.findChild<QWidget*>(QStringLiteral("SnackBar")));
     files->_showTasksPanel();
     auto* panel = nav.findChild<FilesTasksPanel*>();
     QVERIFY(panel);

@@ -17,10 +17,10 @@
 #include "controls/custom_textfield.h"
 #include "controls/loading_widget.h"
 #include "controls/no_page_found.h"
-#include "controls/show_msg.h"
 #include "view/init_screen/desktop_forgot_password.h"
 #include "view/init_screen/forgot_password_form.h"
 #include "view/init_screen/sign_up_success_dialog.h"
+#include "view/look/messages.h"
 
 using namespace vexo;
 using test::AccountFixture;
@@ -72,7 +72,7 @@ class AccountScreenshots : public QObject {
                       1);
     nav.push(page);
     nav.show();
-    show_msg::showErrorMsg(QStringLiteral("Delete failed: Exception: Disk full"), page);
+    messages::toast(page, QStringLiteral("Delete failed: Exception: Disk full"), messages::ToastKind::error);
     settle();
     QVERIFY(nav.grab().save(dir_ + "/controls.png"));
     auto* dialog = new AppConfirmDialog(

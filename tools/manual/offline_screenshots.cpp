@@ -30,6 +30,7 @@
 #include "view/home/offline/desktop_sub_folder_files_list.h"
 #include "view/home/offline/patients_sub_folder_list_desktop.h"
 #include "view/home/tasks/files_tasks_panel.h"
+#include "view/look/messages.h"
 
 using namespace vexo;
 
@@ -69,7 +70,7 @@ class OfflineScreensTest : public QObject {
     for (const QString& f : fonts.entryList({"*.ttf", "*.otf"}))
       QFontDatabase::addApplicationFont(fonts.filePath(f));
     QApplication::setFont(QFont(QStringLiteral("Satoshi")));
-    offline_ui::snackDurationMs() = 60000;
+    messages::snackBarDurationMs() = 60000;
   }
 
   void pagesAndPanels() {

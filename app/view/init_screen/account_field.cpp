@@ -12,10 +12,10 @@
 #include <QWidget>
 #include <optional>
 
-#include "controls/app_fonts.h"
 #include "controls/app_icons.h"
-#include "utils/global_colors.h"
 #include "view/init_screen/account_form.h"
+#include "view/look/text_styles.h"
+#include "view/look/palette.h"
 
 namespace vexo::account_ui {
 
@@ -40,7 +40,7 @@ AccountField::AccountField(const QString& label, const QString& hint, AppIcon ic
   input_->setObjectName(name);
   input_->setPlaceholderText(hint);
   input_->setFrame(false);
-  input_->setFont(app_fonts::montserrat(15, 500));
+  input_->setFont(text_styles::montserrat(15, 500));
   input_->setStyleSheet(
       QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
           .arg(kInk.name()));
@@ -97,21 +97,21 @@ std::optional<QString> AccountField::error() const {
 }
 
 void AccountField::setMetrics(const Metrics& metrics) {
-  label_->setFont(app_fonts::montserrat(metrics.label, 600));
-  input_->setFont(app_fonts::montserrat(metrics.input, 500));
+  label_->setFont(text_styles::montserrat(metrics.label, 600));
+  input_->setFont(text_styles::montserrat(metrics.input, 500));
   box_->setFixedHeight(metrics.fieldHeight);
   restyle();
 }
 
 void AccountField::restyle() {
-  const QColor border = hasError_ ? kError : focused_ ? global_colors::richBlack : kBorder;
+  const QColor border = hasError_ ? kError : focused_ ? palette::richBlack : kBorder;
   const QString width = focused_ || hasError_ ? QStringLiteral("1.5px") : QStringLiteral("1px");
   box_->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: %3 solid %4;"
                                      " border-radius: 12px; }")
                           .arg(box_->objectName(),
                                focused_ ? QStringLiteral("white") : kFieldFill.name(), width,
                                border.name()));
-  icon_->setColor(focused_ ? global_colors::richBlack : kHint);
+  icon_->setColor(focused_ ? palette::richBlack : kHint);
 }
 
 bool AccountField::eventFilter(QObject* watched, QEvent* event) {

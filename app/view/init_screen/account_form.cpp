@@ -12,9 +12,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "controls/app_fonts.h"
 #include "controls/spinner.h"
-#include "utils/global_colors.h"
+#include "view/look/palette.h"
+#include "view/look/text_styles.h"
 
 namespace vexo::account_ui {
 
@@ -35,7 +35,7 @@ bool isOnStack(const QWidget* screen) {
 QLabel* makeText(const QString& text, int size, int weight, const QColor& color, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
-  label->setFont(app_fonts::montserrat(size, weight));
+  label->setFont(text_styles::montserrat(size, weight));
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, color);
   label->setPalette(palette);
@@ -47,13 +47,13 @@ QLabel* makeText(const QString& text, int size, int weight, const QColor& color,
 ErrorBanner::ErrorBanner(QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("errorBanner"));
   setStyleSheet(
-      QStringLiteral("QFrame#errorBanner { background: #FEF2F2; border: 1px solid #FECACA;"
-                     " border-radius: 12px; }"));
+      palette::sheet(QStringLiteral("QFrame#errorBanner { background: @red50; border: 1px solid @red200;"
+                     " border-radius: 12px; }")));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(14, 12, 14, 12);
   row->setSpacing(10);
   row->addWidget(new IconView(AppIcon::error, 20, kError, this), 0, Qt::AlignTop);
-  text_ = makeText(QString(), 13, 500, QColor(0xB9, 0x1C, 0x1C), this);
+  text_ = makeText(QString(), 13, 500, palette::red700, this);
   text_->setObjectName(QStringLiteral("errorBannerText"));
   text_->setWordWrap(true);
   row->addWidget(text_, 1);
@@ -76,7 +76,7 @@ TickBox::TickBox(const QString& text, const QString& name, QWidget* parent)
     : QCheckBox(text, parent) {
   setObjectName(name);
   setCursor(Qt::PointingHandCursor);
-  setFont(app_fonts::montserrat(14, 500));
+  setFont(text_styles::montserrat(14, 500));
 }
 
 QSize TickBox::sizeHint() const {
@@ -90,11 +90,11 @@ void TickBox::paintEvent(QPaintEvent*) {
   QPainterPath shape;
   shape.addRoundedRect(box, 5, 5);
   if (isChecked()) {
-    p.fillPath(shape, global_colors::richBlack);
-    app_icons::paint(p, box.adjusted(2, 2, -2, -2), AppIcon::check, Qt::white);
+    p.fillPath(shape, palette::richBlack);
+    app_icons::paint(p, box.adjusted(2, 2, -2, -2), AppIcon::check, palette::white);
   } else {
-    p.fillPath(shape, Qt::white);
-    p.setPen(QPen(hasFocus() ? global_colors::richBlack : kHint, 1.5));
+    p.fillPath(shape, palette::white);
+    p.setPen(QPen(hasFocus() ? palette::richBlack : kHint, 1.5));
     p.drawPath(shape);
   }
   p.setPen(kLabel);
@@ -109,11 +109,11 @@ LinkButton::LinkButton(const QString& label, const QString& name, int size, QWid
   setObjectName(name);
   setCursor(Qt::PointingHandCursor);
   setFlat(true);
-  setFont(app_fonts::montserrat(size, 600));
+  setFont(text_styles::montserrat(size, 600));
   setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
                                " padding: 2px 0; text-align: left; }"
                                "QPushButton:hover { text-decoration: underline; }")
-                    .arg(global_colors::richBlack.name()));
+                    .arg(palette::richBlack.name()));
 }
 
 // ---- Header and layout helpers ----------------------------------------------------
@@ -123,11 +123,11 @@ QWidget* makeLogoTile(int size, QWidget* parent) {
   tile->setObjectName(QStringLiteral("logoTile"));
   tile->setFixedSize(size, size);
   tile->setStyleSheet(QStringLiteral("QFrame#logoTile { background: %1; border-radius: %2px; }")
-                          .arg(global_colors::richBlack.name())
+                          .arg(palette::richBlack.name())
                           .arg(size * 12 / 44));
   auto* layout = new QHBoxLayout(tile);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new IconView(AppIcon::folder, size * 24 / 44, Qt::white, tile), 0,
+  layout->addWidget(new IconView(AppIcon::folder, size * 24 / 44, palette::white, tile), 0,
                     Qt::AlignCenter);
   return tile;
 }
@@ -150,7 +150,7 @@ QWidget* makeHeaderRow(const QString& backName, QWidget* parent, QPushButton** b
   row->addWidget(backButton);
   row->addSpacing(4);
   row->addWidget(makeLogoTile(40, header));
-  row->addWidget(makeText(QStringLiteral("Vexo"), 22, 700, global_colors::richBlack, header));
+  row->addWidget(makeText(QStringLiteral("Vexo"), 22, 700, palette::richBlack, header));
   row->addStretch(1);
   if (back) *back = backButton;
   return header;
@@ -177,7 +177,7 @@ QScrollArea* centreInScroll(QWidget* content, int maxWidth, const QMargins& marg
   rows->addStretch(1);
   scroll->setWidget(holder);
   QPalette palette = scroll->palette();
-  palette.setColor(QPalette::Window, Qt::white);
+  palette.setColor(QPalette::Window, palette::white);
   scroll->setPalette(palette);
   scroll->viewport()->setPalette(palette);
   holder->setPalette(palette);
@@ -188,7 +188,7 @@ QScrollArea* centreInScroll(QWidget* content, int maxWidth, const QMargins& marg
 void fillWhite(QWidget* widget) {
   widget->setAutoFillBackground(true);
   QPalette palette = widget->palette();
-  palette.setColor(QPalette::Window, Qt::white);
+  palette.setColor(QPalette::Window, palette::white);
   widget->setPalette(palette);
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "controls/app_icons.h"
+#include "view/look/palette.h"
 
 class QHBoxLayout;
 class QLabel;
@@ -24,14 +25,14 @@ class Spinner;
 // text is Montserrat.
 namespace account_ui {
 
-inline const QColor kInk(0x0F, 0x17, 0x2A);
-inline const QColor kBody(0x64, 0x74, 0x8B);
-inline const QColor kLabel(0x1E, 0x29, 0x3B);
-inline const QColor kBorder(0xE2, 0xE8, 0xF0);
-inline const QColor kFieldFill(0xF8, 0xFA, 0xFC);
-inline const QColor kHint(0x94, 0xA3, 0xB8);
-inline const QColor kError(0xDC, 0x26, 0x26);
-inline const QColor kSuccess(0x16, 0xA3, 0x4A);
+inline const QColor& kInk = palette::slate900;
+inline const QColor& kBody = palette::slate500;
+inline const QColor& kLabel = palette::slate800;
+inline const QColor& kBorder = palette::slate200;
+inline const QColor& kFieldFill = palette::slate50;
+inline const QColor& kHint = palette::slate400;
+inline const QColor& kError = palette::red600;
+inline const QColor& kSuccess = palette::green600;
 
 // The message for a failure the user cannot mend.
 inline const QString kSomethingWentWrong =

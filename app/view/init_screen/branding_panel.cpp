@@ -8,9 +8,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "controls/app_fonts.h"
-#include "utils/global_colors.h"
 #include "view/init_screen/account_form.h"
+#include "view/look/palette.h"
+#include "view/look/text_styles.h"
 
 namespace vexo {
 namespace {
@@ -61,7 +61,7 @@ Texts textsOf(BrandingVariant variant) {
            {AppIcon::supportAgent, "24/7 Support", "We're here to help anytime"}}};
 }
 
-const QColor kWhite70(255, 255, 255, 178);
+const QColor& kWhite70 = palette::withAlpha255(palette::white, 178);
 
 }  // namespace
 
@@ -79,16 +79,16 @@ BrandingPanel::BrandingPanel(BrandingVariant variant, QWidget* parent)
   column_ = new QVBoxLayout(content);
   column_->setSpacing(0);
 
-  name_ = account_ui::makeText(QStringLiteral("Vexo"), 28, 700, Qt::white, content);
+  name_ = account_ui::makeText(QStringLiteral("Vexo"), 28, 700, palette::white, content);
   badge_ = account_ui::makeText(QStringLiteral("Data Management Tool"), 12, 600,
-                                global_colors::crystal, content);
+                                palette::crystal, content);
   badge_->setObjectName(QStringLiteral("brandingBadge"));
-  badge_->setStyleSheet(QStringLiteral(
-      "QLabel#brandingBadge { background: rgba(170, 218, 218, 0.12);"
-      " border: 1px solid rgba(170, 218, 218, 0.35); border-radius: 14px; padding: 6px 14px; }"));
+  badge_->setStyleSheet(palette::sheet(QStringLiteral(
+      "QLabel#brandingBadge { background: @crystal/0.12;"
+      " border: 1px solid @crystal/0.35; border-radius: 14px; padding: 6px 14px; }")));
   headline_ = account_ui::makeText(
       QString::fromUtf8(texts.headline1) + QLatin1Char('\n') + QString::fromUtf8(texts.headline2),
-      40, 700, Qt::white, content);
+      40, 700, palette::white, content);
   headline_->setObjectName(QStringLiteral("brandingHeadline"));
   headline_->setWordWrap(true);
   description_ =
@@ -148,10 +148,10 @@ void BrandingPanel::applyCompact(bool compact) {
   compact_ = compact;
   const int pad = compact ? 32 : 56;
   column_->setContentsMargins(pad, pad, pad, pad);
-  name_->setFont(app_fonts::montserrat(compact ? 22 : 28, 700));
-  badge_->setFont(app_fonts::montserrat(compact ? 11 : 12, 600));
-  headline_->setFont(app_fonts::montserrat(compact ? 30 : 40, 700));
-  description_->setFont(app_fonts::montserrat(compact ? 14 : 16, 400));
+  name_->setFont(text_styles::montserrat(compact ? 22 : 28, 700));
+  badge_->setFont(text_styles::montserrat(compact ? 11 : 12, 600));
+  headline_->setFont(text_styles::montserrat(compact ? 30 : 40, 700));
+  description_->setFont(text_styles::montserrat(compact ? 14 : 16, 400));
   // Gaps after the name, the badge, the headline, the description, then between features.
   const int sizes[] = {compact ? 16 : 24, compact ? 18 : 28, compact ? 14 : 20,
                        compact ? 24 : 40, compact ? 14 : 20, compact ? 14 : 20};
@@ -171,9 +171,9 @@ void BrandingPanel::resizeEvent(QResizeEvent* event) {
 void BrandingPanel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   QLinearGradient gradient(QPointF(0, 0), QPointF(width(), height()));
-  gradient.setColorAt(0.0, global_colors::richBlack);
-  gradient.setColorAt(0.55, global_colors::richBlack1.darker(130));
-  gradient.setColorAt(1.0, QColor(0x01, 0x1A, 0x1E));
+  gradient.setColorAt(0.0, palette::richBlack);
+  gradient.setColorAt(0.55, palette::richBlack1.darker(130));
+  gradient.setColorAt(1.0, palette::richBlackDeepest);
   p.fillRect(rect(), gradient);
   GridPainter::paint(p, QSizeF(size()));
 }

@@ -12,7 +12,6 @@
 
 #include "services/platform/cloud_auth.h"
 #include "utils/form_validators.h"
-#include "utils/global_colors.h"
 #include "utils/log.h"
 #include "utils/platform_exception.h"
 #include "view/init_screen/account_form.h"

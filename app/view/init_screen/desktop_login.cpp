@@ -10,7 +10,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "controls/app_fonts.h"
 #include "controller/app_stores.h"
 #include "model/account_records.h"
 #include "model/decoding_failure.h"
@@ -21,7 +20,6 @@
 #include "services/auth/token_store.h"
 #include "services/platform/cloud_auth.h"
 #include "utils/form_validators.h"
-#include "utils/global_colors.h"
 #include "utils/log.h"
 #include "utils/shared_preferences.h"
 #include "view/init_screen/account_form.h"

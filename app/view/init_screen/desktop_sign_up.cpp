@@ -12,14 +12,12 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "controls/app_fonts.h"
 #include "controller/app_stores.h"
 #include "model/account_records.h"
 #include "services/api/network_repository.h"
 #include "services/auth/firebase_rest_auth.h"
 #include "services/auth/token_store.h"
 #include "utils/form_validators.h"
-#include "utils/global_colors.h"
 #include "utils/log.h"
 #include "view/init_screen/account_form.h"
 #include "view/init_screen/primary_button.h"

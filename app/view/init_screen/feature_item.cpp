@@ -7,17 +7,17 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "controls/app_fonts.h"
 #include "controls/app_icons.h"
-#include "utils/global_colors.h"
 #include "view/init_screen/account_form.h"
 #include "view/init_screen/branding_panel.h"
+#include "view/look/palette.h"
+#include "view/look/text_styles.h"
 
 namespace vexo {
 
 namespace {
 
-const QColor kWhite60(255, 255, 255, 153);
+const QColor& kWhite60 = palette::withAlpha255(palette::white, 153);
 
 }  // namespace
 
@@ -30,16 +30,16 @@ FeatureItem::FeatureItem(AppIcon icon, const QString& title, const QString& subt
   tile_ = new QFrame(this);
   tile_->setObjectName(QStringLiteral("featureTile"));
   tile_->setStyleSheet(
-      QStringLiteral("QFrame#featureTile { background: rgba(255, 255, 255, 0.10);"
-                     " border: 1px solid rgba(255, 255, 255, 0.12); border-radius: 12px; }"));
+      palette::sheet(QStringLiteral("QFrame#featureTile { background: @white/0.10;"
+                     " border: 1px solid @white/0.12; border-radius: 12px; }")));
   auto* tileLayout = new QHBoxLayout(tile_);
   tileLayout->setContentsMargins(0, 0, 0, 0);
-  icon_ = new IconView(icon, 24, global_colors::crystal, tile_);
+  icon_ = new IconView(icon, 24, palette::crystal, tile_);
   tileLayout->addWidget(icon_, 0, Qt::AlignCenter);
   row->addWidget(tile_, 0, Qt::AlignVCenter);
   auto* column = new QVBoxLayout;
   column->setSpacing(2);
-  title_ = account_ui::makeText(title, 16, 600, Qt::white, this);
+  title_ = account_ui::makeText(title, 16, 600, palette::white, this);
   subtitle_ = account_ui::makeText(subtitle, 14, 400, kWhite60, this);
   subtitle_->setWordWrap(true);
   column->addWidget(title_);
@@ -52,8 +52,8 @@ void FeatureItem::setCompact(bool compact) {
   const int tile = compact ? 40 : 48;
   tile_->setFixedSize(tile, tile);
   icon_->setFixedSize(compact ? 20 : 24, compact ? 20 : 24);
-  title_->setFont(app_fonts::montserrat(compact ? 14 : 16, 600));
-  subtitle_->setFont(app_fonts::montserrat(compact ? 12 : 14, 400));
+  title_->setFont(text_styles::montserrat(compact ? 14 : 16, 600));
+  subtitle_->setFont(text_styles::montserrat(compact ? 12 : 14, 400));
 }
 
 }  // namespace vexo

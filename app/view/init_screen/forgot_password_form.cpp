@@ -19,7 +19,6 @@
 
 #include "services/platform/cloud_auth.h"
 #include "utils/form_validators.h"
-#include "utils/global_colors.h"
 #include "utils/log.h"
 #include "utils/platform_exception.h"
 #include "view/init_screen/account_field.h"
@@ -27,6 +26,7 @@
 #include "view/init_screen/branding_panel.h"
 #include "view/init_screen/desktop_login.h"
 #include "view/init_screen/primary_button.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 
@@ -94,11 +94,11 @@ QWidget* ForgotPasswordForm::_buildFormState() {
   tile->setObjectName(QStringLiteral("resetIconTile"));
   tile->setFixedSize(64, 64);
   tile->setStyleSheet(
-      QStringLiteral("QFrame#resetIconTile { background: #E6F4F4; border: 1px solid #CFE8E8; "
-                     "border-radius: 18px; }"));
+      palette::sheet(QStringLiteral("QFrame#resetIconTile { background: @tealWash; border: 1px solid @tealWashBorder; "
+                     "border-radius: 18px; }")));
   auto* tileLayout = new QHBoxLayout(tile);
   tileLayout->setContentsMargins(0, 0, 0, 0);
-  tileLayout->addWidget(new IconView(AppIcon::lockReset, 32, global_colors::richBlack, tile), 0,
+  tileLayout->addWidget(new IconView(AppIcon::lockReset, 32, palette::richBlack, tile), 0,
                         Qt::AlignCenter);
   column->addWidget(tile, 0, Qt::AlignLeft);
   column->addSpacing(24);
@@ -135,7 +135,7 @@ QWidget* ForgotPasswordForm::_buildFormState() {
   auto* linkRow = new QHBoxLayout;
   linkRow->setSpacing(6);
   linkRow->addStretch(1);
-  linkRow->addWidget(new IconView(AppIcon::arrowBack, 16, global_colors::richBlack, content));
+  linkRow->addWidget(new IconView(AppIcon::arrowBack, 16, palette::richBlack, content));
   auto* backLink = new LinkButton(QStringLiteral("Back to Sign In"),
                                   QStringLiteral("backToSignInLink"), 14, content);
   connect(backLink, &QPushButton::clicked, this, [this] {
@@ -154,7 +154,7 @@ QWidget* ForgotPasswordForm::_buildSuccessState() {
   auto* content = new QWidget;
   QVBoxLayout* column = account_ui::makeFormColumn(content);
 
-  column->addWidget(iconCircle(AppIcon::markEmailRead, QColor(0xDC, 0xFC, 0xE7),
+  column->addWidget(iconCircle(AppIcon::markEmailRead, palette::green100,
                                account_ui::kSuccess, 80, content, QStringLiteral("sentCircle")),
                     0, Qt::AlignHCenter);
   column->addSpacing(24);
@@ -173,12 +173,12 @@ QWidget* ForgotPasswordForm::_buildSuccessState() {
   auto* chip = new QFrame(content);
   chip->setObjectName(QStringLiteral("sentEmailChip"));
   chip->setStyleSheet(
-      QStringLiteral("QFrame#sentEmailChip { background: #F1F5F9; border: 1px solid #E2E8F0; "
-                     "border-radius: 18px; }"));
+      palette::sheet(QStringLiteral("QFrame#sentEmailChip { background: @slate100; border: 1px solid @slate200; "
+                     "border-radius: 18px; }")));
   auto* chipRow = new QHBoxLayout(chip);
   chipRow->setContentsMargins(14, 8, 14, 8);
   chipRow->setSpacing(8);
-  chipRow->addWidget(new IconView(AppIcon::email, 18, global_colors::richBlack, chip));
+  chipRow->addWidget(new IconView(AppIcon::email, 18, palette::richBlack, chip));
   sentAddress_ = account_ui::makeText(QString(), 14, 600, account_ui::kLabel, chip);
   sentAddress_->setObjectName(QStringLiteral("sentEmail"));
   chipRow->addWidget(sentAddress_);
@@ -188,8 +188,8 @@ QWidget* ForgotPasswordForm::_buildSuccessState() {
   auto* info = new QFrame(content);
   info->setObjectName(QStringLiteral("resetInfoBox"));
   info->setStyleSheet(
-      QStringLiteral("QFrame#resetInfoBox { background: #F8FAFC; border: 1px solid #E2E8F0; "
-                     "border-radius: 12px; }"));
+      palette::sheet(QStringLiteral("QFrame#resetInfoBox { background: @slate50; border: 1px solid @slate200; "
+                     "border-radius: 12px; }")));
   auto* infoRow = new QHBoxLayout(info);
   infoRow->setContentsMargins(14, 12, 14, 12);
   infoRow->setSpacing(10);

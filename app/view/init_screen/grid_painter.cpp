@@ -6,6 +6,7 @@
 #include <QPen>
 
 #include "controls/app_icons.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 
@@ -18,7 +19,7 @@ QList<QLineF> GridPainter::lines(const QSizeF& size) {
 
 void GridPainter::paint(QPainter& painter, const QSizeF& size) {
   painter.save();
-  painter.setPen(QPen(QColor(255, 255, 255, qRound(255 * 0.03)), 1));
+  painter.setPen(QPen(palette::withAlpha255(palette::white, qRound(255 * 0.03)), 1));
   painter.drawLines(lines(size));
   painter.restore();
 }

@@ -19,13 +19,11 @@
 #include <optional>
 
 #include "controller/app_stores.h"
-#include "controls/app_fonts.h"
 #include "model/decoding_failure.h"
 #include "services/api/http_failure.h"
 #include "services/auth/firebase_rest_auth.h"
 #include "services/auth/session.h"
 #include "utils/form_validators.h"
-#include "utils/global_colors.h"
 #include "utils/log.h"
 #include "view/init_screen/account_field.h"
 #include "view/init_screen/account_form.h"
@@ -33,6 +31,8 @@
 #include "view/init_screen/desktop_forgot_password.h"
 #include "view/init_screen/desktop_sign_up.h"
 #include "view/init_screen/primary_button.h"
+#include "view/look/palette.h"
+#include "view/look/text_styles.h"
 
 namespace vexo {
 
@@ -72,7 +72,7 @@ LoginForm::LoginForm(bool narrow, QWidget* screen, QWidget* parent)
   brand->setSpacing(12);
   brand->addWidget(account_ui::makeLogoTile(44, content));
   brand->addWidget(
-      account_ui::makeText(QStringLiteral("Vexo"), 24, 700, global_colors::richBlack, content));
+      account_ui::makeText(QStringLiteral("Vexo"), 24, 700, palette::richBlack, content));
   brand->addStretch(1);
   column_->addLayout(brand);
   column_->addSpacing(40);
@@ -147,12 +147,12 @@ LoginForm::LoginForm(bool narrow, QWidget* screen, QWidget* parent)
   infoBox_ = new QFrame(content);
   infoBox_->setObjectName(QStringLiteral("crossPlatformBox"));
   infoBox_->setStyleSheet(
-      QStringLiteral("QFrame#crossPlatformBox { background: #F0F9F9; border: 1px solid #CFE8E8;"
-                     " border-radius: 14px; }"));
+      palette::sheet(QStringLiteral("QFrame#crossPlatformBox { background: @tealMist; border: 1px solid @tealWashBorder;"
+                     " border-radius: 14px; }")));
   auto* infoRow = new QHBoxLayout(infoBox_);
   infoRow->setContentsMargins(16, 14, 16, 14);
   infoRow->setSpacing(12);
-  infoRow->addWidget(new IconView(AppIcon::devices, 22, global_colors::richBlack, infoBox_), 0,
+  infoRow->addWidget(new IconView(AppIcon::devices, 22, palette::richBlack, infoBox_), 0,
                      Qt::AlignTop);
   auto* infoTexts = new QVBoxLayout;
   infoTexts->setSpacing(4);
@@ -188,8 +188,8 @@ void LoginForm::resizeEvent(QResizeEvent* event) {
 void LoginForm::applyCompact(bool compact) {
   compact_ = compact;
   const Metrics m = compact ? Metrics::compact() : Metrics::regular();
-  title_->setFont(app_fonts::montserrat(m.title, 700));
-  subtitle_->setFont(app_fonts::montserrat(m.subtitle, 400));
+  title_->setFont(text_styles::montserrat(m.title, 700));
+  subtitle_->setFont(text_styles::montserrat(m.subtitle, 400));
   email_->setMetrics(m);
   password_->setMetrics(m);
   signIn_->setMetrics(m);

@@ -8,10 +8,10 @@
 #include <QStringLiteral>
 #include <QWidget>
 
-#include "controls/app_fonts.h"
 #include "controls/spinner.h"
-#include "utils/global_colors.h"
 #include "view/init_screen/account_form.h"
+#include "view/look/palette.h"
+#include "view/look/text_styles.h"
 
 namespace vexo::account_ui {
 
@@ -22,7 +22,7 @@ PrimaryButton::PrimaryButton(const QString& label, const QString& name, QWidget*
   setFocusPolicy(Qt::StrongFocus);
   auto* overlay = new QHBoxLayout(this);
   overlay->setContentsMargins(0, 0, 0, 0);
-  spinner_ = new Spinner(20, Qt::white, 2.2, this);
+  spinner_ = new Spinner(20, palette::white, 2.2, this);
   spinner_->setObjectName(name + QStringLiteral("Spinner"));
   spinner_->hide();
   overlay->addWidget(spinner_, 0, Qt::AlignCenter);
@@ -38,7 +38,7 @@ void PrimaryButton::setBusy(bool busy) {
 
 void PrimaryButton::setMetrics(const Metrics& metrics) {
   setFixedHeight(metrics.buttonHeight);
-  setFont(app_fonts::montserrat(metrics.button, 600));
+  setFont(text_styles::montserrat(metrics.button, 600));
 }
 
 void PrimaryButton::paintEvent(QPaintEvent*) {
@@ -46,20 +46,20 @@ void PrimaryButton::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()), 12, 12);
-  QColor fill = global_colors::richBlack;
+  QColor fill = palette::richBlack;
   if (busy_ || !isEnabled())
     fill.setAlphaF(0.7);
   else if (isDown())
     fill = fill.darker(120);
   else if (underMouse())
-    fill = global_colors::richBlack1.lighter(115);
+    fill = palette::richBlack1.lighter(115);
   p.fillPath(shape, fill);
   if (hasFocus() && !busy_) {
-    p.setPen(QPen(global_colors::crystal, 2));
+    p.setPen(QPen(palette::crystal, 2));
     p.drawPath(shape);
   }
   if (busy_) return;
-  p.setPen(Qt::white);
+  p.setPen(palette::white);
   p.setFont(font());
   p.drawText(rect(), Qt::AlignCenter, text());
 }

@@ -13,13 +13,13 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "utils/global_colors.h"
 #include "view/init_screen/account_field.h"
 #include "view/init_screen/account_form.h"
 #include "view/init_screen/branding_panel.h"
 #include "view/init_screen/desktop_login.h"
 #include "view/init_screen/desktop_sign_up.h"
 #include "view/init_screen/primary_button.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 
@@ -41,7 +41,7 @@ SignUpSuccessDialog::SignUpSuccessDialog(const QString& email, QWidget* parent) 
   circle->setObjectName(QStringLiteral("successCircle"));
   circle->setFixedSize(72, 72);
   circle->setStyleSheet(
-      QStringLiteral("QFrame#successCircle { background: #DCFCE7; border-radius: 36px; }"));
+      palette::sheet(QStringLiteral("QFrame#successCircle { background: @green100; border-radius: 36px; }")));
   auto* circleLayout = new QHBoxLayout(circle);
   circleLayout->setContentsMargins(0, 0, 0, 0);
   circleLayout->addWidget(new IconView(AppIcon::check, 36, account_ui::kSuccess, circle), 0,
@@ -66,12 +66,12 @@ SignUpSuccessDialog::SignUpSuccessDialog(const QString& email, QWidget* parent) 
   // The address on one line, cut with an ellipsis when too long.
   auto* chip = new QFrame(this);
   chip->setObjectName(QStringLiteral("emailChip"));
-  chip->setStyleSheet(QStringLiteral(
-      "QFrame#emailChip { background: #F1F5F9; border: 1px solid #E2E8F0; border-radius: 18px; }"));
+  chip->setStyleSheet(palette::sheet(QStringLiteral(
+      "QFrame#emailChip { background: @slate100; border: 1px solid @slate200; border-radius: 18px; }")));
   auto* chipRow = new QHBoxLayout(chip);
   chipRow->setContentsMargins(14, 8, 14, 8);
   chipRow->setSpacing(8);
-  chipRow->addWidget(new IconView(AppIcon::email, 18, global_colors::richBlack, chip));
+  chipRow->addWidget(new IconView(AppIcon::email, 18, palette::richBlack, chip));
   auto* address = account_ui::makeText(QString(), 14, 600, account_ui::kLabel, chip);
   address->setObjectName(QStringLiteral("successEmail"));
   address->setToolTip(email);
@@ -98,7 +98,7 @@ void SignUpSuccessDialog::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()), 20, 20);
-  p.fillPath(shape, Qt::white);
+  p.fillPath(shape, palette::white);
 }
 
 }  // namespace vexo

@@ -10,6 +10,7 @@
 #include "services/auth/session.h"
 #include "utils/assets.h"
 #include "utils/log.h"
+#include "view/look/palette.h"
 #include "view/routes.h"
 
 namespace vexo {
@@ -30,7 +31,7 @@ Splash::Splash(QWidget* parent) : QWidget(parent) {
 
 void Splash::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), Qt::white);
+  p.fillRect(rect(), palette::white);
   if (logo_.isNull()) return;
   // The logo in a 300 x 150 box, centred.
   const QSize box(300, 150);

@@ -11,6 +11,8 @@
 #include "view/home/home/home_icons.h"
 #include "view/home/home/home_records.h"
 #include "view/home/home/home_style.h"
+#include "view/look/text_styles.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 
@@ -34,7 +36,7 @@ void ActiveFilterChip::setKind(UseCaseType kind) {
 }
 
 QSize ActiveFilterChip::sizeHint() const {
-  const QFontMetrics metrics(home_style::font(13, 600));
+  const QFontMetrics metrics(text_styles::satoshi(13, 600));
   return {14 + metrics.horizontalAdvance(text_) + 8 + 18 + 10, kChipHeight};
 }
 
@@ -46,10 +48,10 @@ void ActiveFilterChip::paintEvent(QPaintEvent*) {
   QPainterPath shape;
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   shape.addRoundedRect(box, box.height() / 2, box.height() / 2);
-  p.fillPath(shape, home_style::withAlpha(color_, 0.10));
-  p.setPen(QPen(home_style::withAlpha(color_, 0.35), 1));
+  p.fillPath(shape, palette::withAlpha(color_, 0.10));
+  p.setPen(QPen(palette::withAlpha(color_, 0.35), 1));
   p.drawPath(shape);
-  p.setFont(home_style::font(13, 600));
+  p.setFont(text_styles::satoshi(13, 600));
   p.setPen(color_);
   p.drawText(QRectF(14, 0, width() - 14, height()), Qt::AlignLeft | Qt::AlignVCenter, text_);
   home_icons::paint(p, QRectF(width() - 10 - 18, (height() - 18) / 2.0, 18, 18), HomeIcon::close,

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include "view/look/palette.h"
+
 namespace vexo {
 
 CardGridView::CardGridView(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -14,13 +16,13 @@ CardGridView::CardGridView(QWidget* parent) : QAbstractScrollArea(parent) {
   viewport()->setAutoFillBackground(false);
   setAutoFillBackground(false);
   verticalScrollBar()->setSingleStep(40);
-  verticalScrollBar()->setStyleSheet(QStringLiteral(
+  verticalScrollBar()->setStyleSheet(palette::sheet(QStringLiteral(
       "QScrollBar:vertical { background: transparent; width: 8px; margin: 4px 0; }"
-      "QScrollBar::handle:vertical { background: rgba(15, 23, 42, 0.22); border-radius: 4px;"
+      "QScrollBar::handle:vertical { background: @slate900/0.22; border-radius: 4px;"
       " min-height: 32px; }"
-      "QScrollBar::handle:vertical:hover { background: rgba(15, 23, 42, 0.38); }"
+      "QScrollBar::handle:vertical:hover { background: @slate900/0.38; }"
       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")));
 }
 
 void CardGridView::setCount(int count) {

@@ -15,6 +15,7 @@
 #include "view/home/home/home_records.h"
 #include "view/home/home/home_style.h"
 #include "view/home/home/home_widgets.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 
@@ -33,10 +34,10 @@ CreateNewDialog::CreateNewDialog(std::function<void(UseCaseType)> onPick, QWidge
   column->setContentsMargins(28, 28, 28, 24);
   column->setSpacing(0);
   column->addWidget(
-      home_widgets::label(QStringLiteral("Create New"), 22, 700, home_style::kTitleText, this));
+      home_widgets::label(QStringLiteral("Create New"), 22, 700, palette::richBlack, this));
   column->addSpacing(6);
   column->addWidget(home_widgets::label(QStringLiteral("Choose what you want to create"), 14, 500,
-                                        home_style::kMutedText, this));
+                                        palette::textSecondary, this));
   column->addSpacing(22);
   auto* grid = new QGridLayout;
   grid->setSpacing(16);

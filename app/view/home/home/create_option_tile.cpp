@@ -10,6 +10,8 @@
 #include "view/home/home/home_records.h"
 #include "view/home/home/home_style.h"
 #include "view/home/home/home_widgets.h"
+#include "view/look/text_styles.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 
@@ -39,15 +41,15 @@ void CreateOptionTile::paintEvent(QPaintEvent*) {
   const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
   QPainterPath shape;
   shape.addRoundedRect(box, 16, 16);
-  p.fillPath(shape, home_style::withAlpha(option_.color, hovered_ ? 0.14 : 0.07));
-  p.setPen(QPen(home_style::withAlpha(option_.color, hovered_ ? 0.8 : 0.35), 1.5));
+  p.fillPath(shape, palette::withAlpha(option_.color, hovered_ ? 0.14 : 0.07));
+  p.setPen(QPen(palette::withAlpha(option_.color, hovered_ ? 0.8 : 0.35), 1.5));
   p.drawPath(shape);
   const QRectF square((width() - 52) / 2.0, 20, 52, 52);
   QPainterPath squareShape;
   squareShape.addRoundedRect(square, 14, 14);
-  p.fillPath(squareShape, home_style::withAlpha(option_.color, 0.16));
+  p.fillPath(squareShape, palette::withAlpha(option_.color, 0.16));
   home_icons::paint(p, square.adjusted(13, 13, -13, -13), option_.icon, option_.color);
-  p.setFont(home_style::font(15, 700));
+  p.setFont(text_styles::satoshi(15, 700));
   p.setPen(option_.color);
   p.drawText(QRectF(0, square.bottom() + 8, width(), 24), Qt::AlignCenter, option_.label);
 }

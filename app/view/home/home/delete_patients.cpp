@@ -9,15 +9,16 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "controller/app_stores.h"
 #include "controller/drive_provider.h"
 #include "controls/loading_widget.h"
-#include "controls/show_msg.h"
-#include "controller/app_stores.h"
 #include "model/json.h"
 #include "services/api/network_repository.h"
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "view/home/home/home_style.h"
+#include "view/look/messages.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 namespace {
@@ -39,7 +40,7 @@ QString DeletePatients::folderFailureText(const QString& error, int filesLeft) {
 namespace {
 
 void reportFailure(QWidget* context, const QString& reason) {
-  show_msg::showErrorMsg(failureText(reason), context);
+  messages::toast(context, failureText(reason), messages::ToastKind::error);
 }
 
 }  // namespace
@@ -73,19 +74,19 @@ DeletePatients::DeletePatients(QString folderId, QString patientId, QString name
   auto* titleBar = new QWidget(this);
   auto* titleRow = new QHBoxLayout(titleBar);
   titleRow->setContentsMargins(24, 20, 24, 16);
-  auto* title = home_widgets::label(QStringLiteral("Are you sure ?"), 20, 700,
-                                    home_style::kTitleText, titleBar);
+  auto* title =
+      home_widgets::label(QStringLiteral("Are you sure ?"), 20, 700, palette::richBlack, titleBar);
   title->setObjectName(QStringLiteral("deleteTitle"));
   titleRow->addWidget(title);
   column->addWidget(titleBar);
   auto* rule = new QFrame(this);
   rule->setFrameShape(QFrame::HLine);
-  rule->setStyleSheet(QStringLiteral("color: #E5E7EB;"));
+  rule->setStyleSheet(palette::sheet(QStringLiteral("color: @gray200;")));
   column->addWidget(rule);
 
   // The question.
   auto* text =
-      home_widgets::label(QStringLiteral("Delete ") + name_, 15, 500, home_style::kBodyText, this);
+      home_widgets::label(QStringLiteral("Delete ") + name_, 15, 500, palette::textStrong, this);
   text->setObjectName(QStringLiteral("deleteText"));
   text->setWordWrap(true);
   text->setContentsMargins(24, 20, 24, 24);
@@ -99,7 +100,7 @@ DeletePatients::DeletePatients(QString folderId, QString patientId, QString name
   buttons->addStretch(1);
   cancel_ = home_widgets::textButton(QStringLiteral("Cancel"), bottom);
   cancel_->setObjectName(QStringLiteral("deleteCancel"));
-  delete_ = home_widgets::filledButton(QStringLiteral("Delete"), home_style::kDanger, bottom);
+  delete_ = home_widgets::filledButton(QStringLiteral("Delete"), palette::danger, bottom);
   delete_->setObjectName(QStringLiteral("deleteConfirm"));
   buttons->addWidget(cancel_);
   buttons->addSpacing(8);
@@ -194,7 +195,8 @@ QCoro::Task<void> DeletePatients::_deletePatients() {
   if (!self || self->closed_) {
     // Cancelled meanwhile: the opener has reloaded already; only a failure is told.
     if (!folderError.isEmpty())
-      show_msg::showErrorMsg(DeletePatients::folderFailureText(folderError, filesLeft), nullptr);
+      messages::toast(nullptr, DeletePatients::folderFailureText(folderError, filesLeft),
+                      messages::ToastKind::error);
     co_return;
   }
   self->setBusy(false);

@@ -10,11 +10,11 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "controller/app_stores.h"
 #include "controller/drive_provider.h"
 #include "controls/no_page_found.h"
-#include "controls/show_msg.h"
-#include "controller/app_stores.h"
 #include "services/api/network_repository.h"
+#include "services/storage/sync_folder_reader.h"
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "utils/shared_preferences.h"
@@ -30,7 +30,9 @@
 #include "view/home/home/active_filter_chip.h"
 #include "view/home/home/home_style.h"
 #include "view/home/home/record_card_painter.h"
-#include "services/storage/sync_folder_reader.h"
+#include "view/look/messages.h"
+#include "view/look/palette.h"
+#include "view/look/text_styles.h"
 
 namespace vexo {
 namespace {
@@ -42,8 +44,8 @@ NoPageFound* emptyBlock(const QString& title, const QString& line, const QString
                         QWidget* parent) {
   auto* block = new NoPageFound(title, line, image, parent);
   QPalette palette = block->palette();
-  palette.setColor(QPalette::Window, Qt::white);
-  palette.setColor(QPalette::Base, Qt::white);
+  palette.setColor(QPalette::Window, palette::white);
+  palette.setColor(QPalette::Base, palette::white);
   block->setPalette(palette);
   if (QWidget* content = block->widget()) content->setPalette(palette);
   return block;
@@ -86,14 +88,14 @@ class CardMenu : public QFrame {
       : QFrame(parent, Qt::Popup), onChoice_(std::move(onChoice)) {
     setObjectName(QStringLiteral("cardMenu"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setStyleSheet(
-        QStringLiteral("QFrame#cardMenu { background: white; border: 1px solid #E5E7EB;"
-                       " border-radius: 10px; }"));
+    setStyleSheet(palette::sheet(
+        QStringLiteral("QFrame#cardMenu { background: white; border: 1px solid @gray200;"
+                       " border-radius: 10px; }")));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(4, 4, 4, 4);
     column->setSpacing(0);
-    addEntry(column, QStringLiteral("Edit"), QStringLiteral("#1F2937"), 1);
-    addEntry(column, QStringLiteral("Delete"), QStringLiteral("#EF4444"), 2);
+    addEntry(column, QStringLiteral("Edit"), palette::css(palette::gray800), 1);
+    addEntry(column, QStringLiteral("Delete"), palette::css(palette::red500), 2);
   }
 
  private:
@@ -101,12 +103,13 @@ class CardMenu : public QFrame {
     auto* entry = new QPushButton(text, this);
     entry->setObjectName(QStringLiteral("cardMenu") + text);
     entry->setFixedSize(150, 48);
-    entry->setFont(home_style::font(14, 500));
+    entry->setFont(text_styles::satoshi(14, 500));
     entry->setCursor(Qt::PointingHandCursor);
     entry->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; text-align: left; padding-left: 16px;"
-                       " color: %1; background: transparent; border-radius: 8px; }"
-                       "QPushButton:hover { background: #F3F4F6; }")
+        palette::sheet(
+            QStringLiteral("QPushButton { border: none; text-align: left; padding-left: 16px;"
+                           " color: %1; background: transparent; border-radius: 8px; }"
+                           "QPushButton:hover { background: @gray100; }"))
             .arg(color));
     connect(entry, &QPushButton::clicked, this, [this, value] {
       auto choice = onChoice_;
@@ -315,11 +318,12 @@ void DesktopHome::deletePatientsDialog(QString id, QString folderId, QString nam
     if (outcome.value(QStringLiteral("deleted")).toBool()) {
       const QString folderError = outcome.value(QStringLiteral("folderError")).toString();
       if (folderError.isEmpty())
-        show_msg::showMsg(QStringLiteral("Patient deleted Successfully"), this);
+        messages::toast(this, QStringLiteral("Patient deleted Successfully"));
       else
-        show_msg::showErrorMsg(DeletePatients::folderFailureText(
-                                   folderError, outcome.value(QStringLiteral("filesLeft")).toInt()),
-                               this);
+        messages::toast(this,
+                        DeletePatients::folderFailureText(
+                            folderError, outcome.value(QStringLiteral("filesLeft")).toInt()),
+                        messages::ToastKind::error);
     }
     patientsList();
   });
@@ -411,7 +415,7 @@ void DesktopHome::openOfflineRecord(int index) {
   const std::optional<QString> folder =
       sync_folder::folderForRecord(record, offlineFolderPaths_, own);
   if (!folder) {
-    home_widgets::showSnackBar(this, QStringLiteral("Folder not found"), 4000);
+    messages::snackBar(this, QStringLiteral("Folder not found"), {}, 4000);
     return;
   }
   if (sync_folder::cardKindText(record) != QLatin1String("EXCEL")) {

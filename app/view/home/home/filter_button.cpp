@@ -11,6 +11,7 @@
 
 #include "view/home/home/home_icons.h"
 #include "view/home/home/home_style.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 
@@ -43,13 +44,13 @@ void FilterButton::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-  p.fillPath(shape, hovered_ ? home_style::kFaintFill : Qt::white);
-  p.setPen(QPen(home_style::kBorder, 1));
+  p.fillPath(shape, hovered_ ? palette::slate50 : palette::white);
+  p.setPen(QPen(palette::borderLight, 1));
   p.drawPath(shape);
-  home_icons::paint(p, QRectF(12, 12, 20, 20), HomeIcon::filter, home_style::kTitleText);
+  home_icons::paint(p, QRectF(12, 12, 20, 20), HomeIcon::filter, palette::richBlack);
   if (marked_) {
-    p.setPen(QPen(Qt::white, 1.5));
-    p.setBrush(home_style::kDanger);
+    p.setPen(QPen(palette::white, 1.5));
+    p.setBrush(palette::danger);
     p.drawEllipse(QRectF(width() - 13, 4, 9, 9));
   }
 }

@@ -10,6 +10,8 @@
 #include "view/home/home/home_records.h"
 #include "view/home/home/home_style.h"
 #include "view/home/home/home_widgets.h"
+#include "view/look/palette.h"
+#include "view/look/text_styles.h"
 
 namespace vexo {
 
@@ -41,27 +43,27 @@ void FilterOptionTile::paintEvent(QPaintEvent*) {
   const QRectF box = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
   QPainterPath shape;
   shape.addRoundedRect(box, 12, 12);
-  const QColor fill = selected_ ? home_style::withAlpha(option_.color, 0.10)
-                                : (hovered_ ? QColor(0xF3, 0xF4, 0xF6) : QColor(0xF9, 0xFA, 0xFB));
+  const QColor fill = selected_ ? palette::withAlpha(option_.color, 0.10)
+                                : (hovered_ ? palette::gray100 : palette::gray50);
   p.fillPath(shape, fill);
-  p.setPen(QPen(selected_ ? option_.color : QColor(0xE5, 0xE7, 0xEB), border));
+  p.setPen(QPen(selected_ ? option_.color : palette::gray200, border));
   p.drawPath(shape);
 
   const QRectF square(12, (height() - 36) / 2.0, 36, 36);
   QPainterPath squareShape;
   squareShape.addRoundedRect(square, 10, 10);
-  p.fillPath(squareShape, home_style::withAlpha(option_.color, selected_ ? 0.18 : 0.12));
+  p.fillPath(squareShape, palette::withAlpha(option_.color, selected_ ? 0.18 : 0.12));
   home_icons::paint(p, square.adjusted(8, 8, -8, -8), option_.icon, option_.color);
 
-  p.setFont(home_style::font(15, selected_ ? 700 : 600));
-  p.setPen(selected_ ? option_.color : home_style::kBodyText);
+  p.setFont(text_styles::satoshi(15, selected_ ? 700 : 600));
+  p.setPen(selected_ ? option_.color : palette::textStrong);
   p.drawText(QRectF(square.right() + 14, 0, width() - square.right() - 60, height()),
              Qt::AlignLeft | Qt::AlignVCenter, option_.label);
   const QRectF mark(width() - 14 - 22, (height() - 22) / 2.0, 22, 22);
   if (selected_)
     home_icons::paint(p, mark, HomeIcon::checkCircleFilled, option_.color);
   else
-    home_icons::paint(p, mark, HomeIcon::circle, QColor(0xB0, 0xB7, 0xC3));
+    home_icons::paint(p, mark, HomeIcon::circle, palette::gray350);
 }
 
 }  // namespace vexo

@@ -13,6 +13,7 @@
 #include "view/home/home/home_records.h"
 #include "view/home/home/home_style.h"
 #include "view/home/home/home_widgets.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 
@@ -33,7 +34,7 @@ HomeFilterDialog::HomeFilterDialog(home_records::KindFilter current,
   column->setContentsMargins(24, 24, 24, 24);
   column->setSpacing(10);
   auto* title =
-      home_widgets::label(QStringLiteral("Filter by Type"), 20, 700, home_style::kTitleText, this);
+      home_widgets::label(QStringLiteral("Filter by Type"), 20, 700, palette::richBlack, this);
   column->addWidget(title);
   column->addSpacing(8);
   for (const home_records::KindOption& option : home_records::filterOptions()) {

@@ -11,6 +11,7 @@
 #include "view/home/home/home_layout.h"
 #include "view/home/home/home_style.h"
 #include "view/home/home/home_widgets.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 namespace {
@@ -25,17 +26,17 @@ constexpr int kGap = 12;
 
 HomeHeader::HomeHeader(QWidget* parent) : QWidget(parent) {
   welcome_ =
-      home_widgets::label(QStringLiteral("Welcome back!"), 26, 700, home_style::kTitleText, this);
+      home_widgets::label(QStringLiteral("Welcome back!"), 26, 700, palette::richBlack, this);
   welcome_->setObjectName(QStringLiteral("welcomeTitle"));
-  name_ = home_widgets::label(QStringLiteral("User"), 15, 500, home_style::kMutedText, this);
+  name_ = home_widgets::label(QStringLiteral("User"), 15, 500, palette::textSecondary, this);
   name_->setObjectName(QStringLiteral("welcomeName"));
   filter_ = new FilterButton(this);
   filter_->setObjectName(QStringLiteral("filterButton"));
   search_ = new HomeSearchField(this);
-  add_ = home_widgets::filledButton(QStringLiteral("Add New"), home_style::kAccent, this,
+  add_ = home_widgets::filledButton(QStringLiteral("Add New"), palette::primary, this,
                                     kControlHeight);
   add_->setObjectName(QStringLiteral("addNewButton"));
-  add_->setIcon(home_icons::icon(HomeIcon::add, Qt::white, 20));
+  add_->setIcon(home_icons::icon(HomeIcon::add, palette::white, 20));
   add_->setIconSize(QSize(20, 20));
   add_->setFixedWidth(140);
   setKindFilter(std::nullopt);

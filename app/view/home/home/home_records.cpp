@@ -2,14 +2,16 @@
 
 #include <algorithm>
 
+#include "view/look/palette.h"
+
 namespace vexo::home_records {
 namespace {
 
-const QColor kPurple(0x8B, 0x5C, 0xF6);
-const QColor kBlue(0x3B, 0x82, 0xF6);
-const QColor kGreen(0x22, 0xC5, 0x5E);
-const QColor kOrange(0xF9, 0x73, 0x16);
-const QColor kTeal(0x14, 0xB8, 0xA6);
+const QColor& kPurple = palette::violet500;
+const QColor& kBlue = palette::blue500;
+const QColor& kGreen = palette::green500;
+const QColor& kOrange = palette::orange500;
+const QColor& kTeal = palette::teal500;
 
 bool containsLower(const std::optional<QString>& value, const QString& lowerText) {
   return value && value->toLower().contains(lowerText);

@@ -12,6 +12,8 @@
 
 #include "view/home/home/home_records.h"
 #include "view/home/home/home_style.h"
+#include "view/look/palette.h"
+#include "view/look/text_styles.h"
 
 namespace vexo {
 
@@ -26,12 +28,12 @@ HomeSearchField::HomeSearchField(QWidget* parent) : QWidget(parent) {
   edit_ = new QLineEdit(this);
   edit_->setObjectName(QStringLiteral("homeSearch"));
   edit_->setFrame(false);
-  edit_->setFont(home_style::font(14, 500));
+  edit_->setFont(text_styles::satoshi(14, 500));
   edit_->setStyleSheet(
-      QStringLiteral("QLineEdit { background: transparent; border: none; color: #1F2937; }"));
+      palette::sheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: @gray800; }")));
   clear_ = new QToolButton(this);
   clear_->setObjectName(QStringLiteral("homeSearchClear"));
-  clear_->setIcon(home_icons::icon(HomeIcon::close, home_style::kMutedText, 18));
+  clear_->setIcon(home_icons::icon(HomeIcon::close, palette::textSecondary, 18));
   clear_->setIconSize(QSize(18, 18));
   clear_->setAutoRaise(true);
   clear_->setCursor(Qt::PointingHandCursor);
@@ -64,12 +66,12 @@ void HomeSearchField::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-  p.fillPath(shape, Qt::white);
-  p.setPen(QPen(edit_->hasFocus() ? home_style::kAccent : home_style::kBorder,
+  p.fillPath(shape, palette::white);
+  p.setPen(QPen(edit_->hasFocus() ? palette::primary : palette::borderLight,
                 edit_->hasFocus() ? 1.5 : 1));
   p.drawPath(shape);
   home_icons::paint(p, QRectF(14, (height() - 20) / 2.0, 20, 20), HomeIcon::search,
-                    home_style::kMutedText);
+                    palette::textSecondary);
 }
 
 }  // namespace vexo

@@ -5,26 +5,14 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace vexo::home_style {
+#include "view/look/palette.h"
 
-QFont font(qreal pixelSize, int weight) {
-  QFont f(QStringLiteral("Satoshi"));
-  f.setPixelSize(qMax(1, qRound(pixelSize)));
-  f.setWeight(QFont::Weight(qBound(100, weight, 900)));
-  f.setStyleStrategy(QFont::PreferAntialias);
-  return f;
-}
+namespace vexo::home_style {
 
 QEasingCurve easeInOut() {
   QEasingCurve curve(QEasingCurve::BezierSpline);
   curve.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
   return curve;
-}
-
-QColor withAlpha(const QColor& color, qreal opacity) {
-  QColor c = color;
-  c.setAlphaF(qBound(0.0, opacity, 1.0));
-  return c;
 }
 
 void paintSoftShadow(QPainter& painter, const QRectF& rect, qreal radius, qreal strength) {
@@ -36,7 +24,7 @@ void paintSoftShadow(QPainter& painter, const QRectF& rect, qreal radius, qreal 
     QPainterPath path;
     path.addRoundedRect(rect.adjusted(-grow, -grow + 2, grow, grow + 2), radius + grow,
                         radius + grow);
-    painter.setBrush(QColor(15, 23, 42, int((10 - 2 * i) * strength)));
+    painter.setBrush(palette::withAlpha255(palette::slate900, int((10 - 2 * i) * strength)));
     painter.drawPath(path);
   }
   painter.restore();
@@ -65,8 +53,8 @@ void paintCardBackground(QPainter& painter, const QRect& rect, qreal radius, qre
     paintSoftShadow(p, card, radius, shadowStrength);
     QPainterPath shape;
     shape.addRoundedRect(card, radius, radius);
-    p.fillPath(shape, Qt::white);
-    p.setPen(QPen(kBorder, 1));
+    p.fillPath(shape, palette::white);
+    p.setPen(QPen(palette::borderLight, 1));
     p.drawPath(shape);
     p.end();
     if (cache.size() > 64) cache.clear();  // window sizes come and go

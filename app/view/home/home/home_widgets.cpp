@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 
 #include "view/home/home/home_style.h"
+#include "view/look/palette.h"
+#include "view/look/text_styles.h"
 
 namespace vexo::home_widgets {
 
@@ -36,101 +38,47 @@ void DialogPanel::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath path;
   path.addRoundedRect(QRectF(rect()), radius_, radius_);
-  p.fillPath(path, Qt::white);
+  p.fillPath(path, palette::white);
 }
 
 QPushButton* textButton(const QString& text, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
   button->setCursor(Qt::PointingHandCursor);
-  button->setFont(home_style::font(15, 600));
+  button->setFont(text_styles::satoshi(15, 600));
   button->setMinimumHeight(44);
-  button->setStyleSheet(QStringLiteral(
-      "QPushButton { border: none; background: transparent; color: #4B5563; padding: 0 18px;"
+  button->setStyleSheet(palette::sheet(QStringLiteral(
+      "QPushButton { border: none; background: transparent; color: @gray600; padding: 0 18px;"
       " border-radius: 10px; }"
-      "QPushButton:hover { background: #F3F4F6; }"
-      "QPushButton:disabled { color: #B0B7C3; }"));
+      "QPushButton:hover { background: @gray100; }"
+      "QPushButton:disabled { color: @gray350; }")));
   return button;
 }
 
 QPushButton* filledButton(const QString& text, const QColor& fill, QWidget* parent, int height) {
   auto* button = new QPushButton(text, parent);
   button->setCursor(Qt::PointingHandCursor);
-  button->setFont(home_style::font(15, 600));
+  button->setFont(text_styles::satoshi(15, 600));
   button->setFixedHeight(height);
   const QColor hover = fill.darker(112);
   button->setStyleSheet(
-      QStringLiteral("QPushButton { border: none; background: %1; color: white; padding: 0 22px;"
-                     " border-radius: 10px; }"
-                     "QPushButton:hover { background: %2; }"
-                     "QPushButton:disabled { background: %3; color: rgba(255,255,255,0.8); }")
-          .arg(fill.name(), hover.name(), home_style::withAlpha(fill, 0.45).name(QColor::HexArgb)));
+      palette::sheet(
+          QStringLiteral(
+              "QPushButton { border: none; background: %1; color: white; padding: 0 22px;"
+              " border-radius: 10px; }"
+              "QPushButton:hover { background: %2; }"
+              "QPushButton:disabled { background: %3; color: @white/0.8; }"))
+          .arg(fill.name(), hover.name(), palette::withAlpha(fill, 0.45).name(QColor::HexArgb)));
   return button;
 }
 
 QLabel* label(const QString& text, qreal size, int weight, const QColor& color, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   l->setTextFormat(Qt::PlainText);
-  l->setFont(home_style::font(size, weight));
+  l->setFont(text_styles::satoshi(size, weight));
   QPalette palette = l->palette();
   palette.setColor(QPalette::WindowText, color);
   l->setPalette(palette);
   return l;
-}
-
-namespace {
-
-// The snack bar over the navigator's routes.
-class SnackBar : public QWidget {
- public:
-  SnackBar(const QString& text, ui::Navigator* host) : QWidget(host), host_(host) {
-    setObjectName(QStringLiteral("HomeSnackBar"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(20, 14, 20, 14);
-    auto* l = label(text, 14, 500, Qt::white, this);
-    l->setObjectName(QStringLiteral("snackText"));
-    row->addWidget(l);
-    host->installEventFilter(this);
-    place();
-  }
-  void place() {
-    if (!host_) return;
-    const QSize hint = sizeHint().boundedTo(QSize(host_->width() - 48, 200));
-    setGeometry((host_->width() - hint.width()) / 2, host_->height() - hint.height() - 24,
-                hint.width(), hint.height());
-    raise();
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == host_ &&
-        (event->type() == QEvent::Resize || event->type() == QEvent::ChildAdded))
-      QMetaObject::invokeMethod(
-          this, [this] { place(); }, Qt::QueuedConnection);
-    return false;
-  }
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 10, 10);
-    p.fillPath(path, QColor(0x32, 0x32, 0x32));
-  }
-
- private:
-  QPointer<QWidget> host_;
-};
-
-}  // namespace
-
-void showSnackBar(QWidget* context, const QString& text, int ms) {
-  ui::Navigator* host = ui::Navigator::of(context);
-  if (!host) return;
-  for (QWidget* old :
-       host->findChildren<QWidget*>(QStringLiteral("HomeSnackBar"), Qt::FindDirectChildrenOnly))
-    old->deleteLater();
-  auto* bar = new SnackBar(text, host);
-  bar->show();
-  QTimer::singleShot(ms, bar, [bar] { bar->deleteLater(); });
 }
 
 QWidget* pendingScreen(const QString& name, bool withBack) {
@@ -138,14 +86,14 @@ QWidget* pendingScreen(const QString& name, bool withBack) {
   screen->setObjectName(name);
   screen->setAutoFillBackground(true);
   QPalette palette = screen->palette();
-  palette.setColor(QPalette::Window, Qt::white);
+  palette.setColor(QPalette::Window, palette::white);
   screen->setPalette(palette);
   auto* column = new QVBoxLayout(screen);
   column->setContentsMargins(24, 24, 24, 24);
   if (withBack) {
     auto* back = new QToolButton(screen);
     back->setObjectName(QStringLiteral("pendingBack"));
-    back->setIcon(home_icons::icon(HomeIcon::arrowBack, home_style::kTitleText));
+    back->setIcon(home_icons::icon(HomeIcon::arrowBack, palette::richBlack));
     back->setIconSize(QSize(24, 24));
     back->setAutoRaise(true);
     back->setCursor(Qt::PointingHandCursor);
@@ -155,7 +103,7 @@ QWidget* pendingScreen(const QString& name, bool withBack) {
     column->addWidget(back, 0, Qt::AlignLeft);
   }
   column->addStretch(1);
-  auto* text = label(name, 18, 600, home_style::kMutedText, screen);
+  auto* text = label(name, 18, 600, palette::textSecondary, screen);
   text->setAlignment(Qt::AlignCenter);
   column->addWidget(text);
   column->addStretch(1);

@@ -36,10 +36,6 @@ QPushButton* filledButton(const QString& label, const QColor& fill, QWidget* par
 // A label in Satoshi.
 QLabel* label(const QString& text, qreal size, int weight, const QColor& color, QWidget* parent);
 
-// A floating snack bar with `text` near the bottom of the window that holds
-// `context`, for `ms` milliseconds; a new one replaces the one shown.
-void showSnackBar(QWidget* context, const QString& text, int ms = 4000);
-
 // Stands where a screen or form of a later step will be: its name centred,
 // with a back arrow that pops it when it was pushed as a screen.
 QWidget* pendingScreen(const QString& name, bool withBack);

@@ -11,17 +11,19 @@
 #include "services/storage/sync_folder_reader.h"
 #include "view/home/home/home_icons.h"
 #include "view/home/home/home_style.h"
+#include "view/look/palette.h"
+#include "view/look/text_styles.h"
 
 namespace vexo {
 
 OfflineFolderGridCard::Kind OfflineFolderGridCard::kindOf(const QString& kindText) {
   if (kindText == QLatin1String("EXCEL"))
-    return {QStringLiteral("Spreadsheet"), HomeIcon::table, QColor(0x10, 0xB9, 0x81)};
+    return {QStringLiteral("Spreadsheet"), HomeIcon::table, palette::emerald500};
   if (kindText == QLatin1String("RESEARCH"))
-    return {QStringLiteral("Research"), HomeIcon::flask, QColor(0xF5, 0x9E, 0x0B)};
+    return {QStringLiteral("Research"), HomeIcon::flask, palette::amber500};
   if (kindText == QLatin1String("PERSONAL_PHOTOS"))
-    return {QStringLiteral("Event Photos"), HomeIcon::photoLibrary, QColor(0xEC, 0x48, 0x99)};
-  return {QStringLiteral("Patient Record"), HomeIcon::folderOpen, QColor(0x3B, 0x82, 0xF6)};
+    return {QStringLiteral("Event Photos"), HomeIcon::photoLibrary, palette::pink500};
+  return {QStringLiteral("Patient Record"), HomeIcon::folderOpen, palette::blue500};
 }
 
 void OfflineFolderGridCard::paintCard(QPainter& p, const QRect& rect, int index, bool hovered) {
@@ -37,42 +39,42 @@ void OfflineFolderGridCard::paintCard(QPainter& p, const QRect& rect, int index,
   const QRectF square(rect.left() + pad, rect.top() + pad, 48, 48);
   QPainterPath squareShape;
   squareShape.addRoundedRect(square, 12, 12);
-  p.fillPath(squareShape, home_style::withAlpha(kind.color, 0.12));
+  p.fillPath(squareShape, palette::withAlpha(kind.color, 0.12));
   home_icons::paint(p, square.adjusted(12, 12, -12, -12), kind.icon, kind.color);
-  p.setFont(home_style::font(11, 600));
+  p.setFont(text_styles::satoshi(11, 600));
   const qreal badgeWidth = p.fontMetrics().horizontalAdvance(kind.badge) + 20;
   const QRectF badge(rect.right() - pad - badgeWidth + 1, rect.top() + pad + 12, badgeWidth, 24);
   QPainterPath badgeShape;
   badgeShape.addRoundedRect(badge, 12, 12);
-  p.fillPath(badgeShape, home_style::withAlpha(kind.color, 0.12));
+  p.fillPath(badgeShape, palette::withAlpha(kind.color, 0.12));
   p.setPen(kind.color);
   p.drawText(badge, Qt::AlignCenter, kind.badge);
 
   // Name and file count.
   const qreal inner = rect.width() - 2 * pad;
   qreal y = square.bottom() + 16;
-  p.setFont(home_style::font(16, 700));
-  p.setPen(home_style::kBodyText);
+  p.setFont(text_styles::satoshi(16, 700));
+  p.setPen(palette::textStrong);
   p.drawText(
       QRectF(rect.left() + pad, y, inner, 22), Qt::AlignLeft | Qt::AlignVCenter,
       p.fontMetrics().elidedText(record.nameOfPatient.value_or(QStringLiteral("Unnamed Folder")),
                                  Qt::ElideRight, int(inner)));
   y += 24;
-  p.setFont(home_style::font(13, 500));
-  p.setPen(home_style::kMutedText);
+  p.setFont(text_styles::satoshi(13, 500));
+  p.setPen(palette::textSecondary);
   p.drawText(QRectF(rect.left() + pad, y, inner, 18), Qt::AlignLeft | Qt::AlignVCenter,
              p.fontMetrics().elidedText(record.phoneOfPatient.value_or(QStringLiteral("0 files")),
                                         Qt::ElideRight, int(inner)));
 
   // Divider, then the date and the arrow.
   const qreal dividerY = rect.bottom() - pad - 20 - 12;
-  p.setPen(QPen(home_style::kBorder, 1));
+  p.setPen(QPen(palette::borderLight, 1));
   p.drawLine(QPointF(rect.left() + pad, dividerY), QPointF(rect.right() - pad, dividerY));
   const qreal rowY = dividerY + 12;
   home_icons::paint(p, QRectF(rect.left() + pad, rowY + 2, 16, 16), HomeIcon::calendar,
-                    home_style::kMutedText);
-  p.setFont(home_style::font(12, 500));
-  p.setPen(home_style::kMutedText);
+                    palette::textSecondary);
+  p.setFont(text_styles::satoshi(12, 500));
+  p.setPen(palette::textSecondary);
   p.drawText(QRectF(rect.left() + pad + 22, rowY, inner - 22 - 24, 20),
              Qt::AlignLeft | Qt::AlignVCenter,
              record.dateOfRegistration.value_or(QStringLiteral("No date")));

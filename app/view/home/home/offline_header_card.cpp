@@ -9,6 +9,8 @@
 
 #include "view/home/home/home_icons.h"
 #include "view/home/home/home_style.h"
+#include "view/look/palette.h"
+#include "view/look/text_styles.h"
 
 namespace vexo {
 
@@ -29,45 +31,45 @@ void OfflineHeaderCard::paintEvent(QPaintEvent*) {
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()), 20, 20);
   QLinearGradient gradient(0, 0, width(), height());
-  gradient.setColorAt(0, QColor(0x0F, 0x17, 0x2A));
-  gradient.setColorAt(1, QColor(0x1E, 0x29, 0x3B));
+  gradient.setColorAt(0, palette::slate900);
+  gradient.setColorAt(1, palette::slate800);
   p.fillPath(shape, gradient);
 
   constexpr int pad = 24;
   const QRectF square(pad, pad, 52, 52);
   QPainterPath squareShape;
   squareShape.addRoundedRect(square, 14, 14);
-  p.fillPath(squareShape, QColor(255, 255, 255, 26));
+  p.fillPath(squareShape, palette::whiteGlass);
   home_icons::paint(p, square.adjusted(13, 13, -13, -13), HomeIcon::offline,
-                    QColor(0xFB, 0xBF, 0x24));
+                    palette::amber400);
 
-  QFont small = home_style::font(12, 700);
+  QFont small = text_styles::satoshi(12, 700);
   small.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
   p.setFont(small);
-  p.setPen(QColor(255, 255, 255, 150));
+  p.setPen(palette::whiteDim);
   p.drawText(QRectF(square.right() + 16, pad + 2, width() / 2.0, 18),
              Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("OFFLINE WORKSPACE"));
-  p.setFont(home_style::font(22, 700));
-  p.setPen(Qt::white);
+  p.setFont(text_styles::satoshi(22, 700));
+  p.setPen(palette::white);
   p.drawText(QRectF(square.right() + 16, pad + 22, width() - 300, 30),
              Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Vexo Local Explorer"));
 
-  p.setFont(home_style::font(13, 700));
+  p.setFont(text_styles::satoshi(13, 700));
   const qreal badgeWidth = p.fontMetrics().horizontalAdvance(badge_) + 28;
   const QRectF badge(width() - pad - badgeWidth, pad + 10, badgeWidth, 32);
   QPainterPath badgeShape;
   badgeShape.addRoundedRect(badge, 16, 16);
-  p.fillPath(badgeShape, QColor(255, 255, 255, 30));
-  p.setPen(Qt::white);
+  p.fillPath(badgeShape, palette::withAlpha255(palette::white, 30));
+  p.setPen(palette::white);
   p.drawText(badge, Qt::AlignCenter, badge_);
 
   const qreal dividerY = square.bottom() + 18;
-  p.setPen(QPen(QColor(255, 255, 255, 40), 1));
+  p.setPen(QPen(palette::whiteFaint, 1));
   p.drawLine(QPointF(pad, dividerY), QPointF(width() - pad, dividerY));
   home_icons::paint(p, QRectF(pad, dividerY + 15, 18, 18), HomeIcon::folder,
-                    QColor(255, 255, 255, 150));
-  p.setFont(home_style::font(13, 500));
-  p.setPen(QColor(255, 255, 255, 170));
+                    palette::whiteDim);
+  p.setFont(text_styles::satoshi(13, 500));
+  p.setPen(palette::whiteSoft);
   const qreal textLeft = pad + 26;
   p.drawText(QRectF(textLeft, dividerY + 12, width() - textLeft - pad, 24),
              Qt::AlignLeft | Qt::AlignVCenter,

@@ -7,6 +7,8 @@
 #include "model/use_case.h"
 #include "view/home/home/home_icons.h"
 #include "view/home/home/home_style.h"
+#include "view/look/palette.h"
+#include "view/look/text_styles.h"
 
 namespace vexo {
 namespace {
@@ -54,15 +56,15 @@ QString RecordCardPainter::subtitle(const ListPatientsResponseDatum& record) {
 QColor RecordCardPainter::accent(const ListPatientsResponseDatum& record) {
   switch (UseCaseConfig::fromString(record.useCase).type) {
     case UseCaseType::personalPhotos:
-      return QColor(0x0F, 0x76, 0x6E);
+      return palette::teal700;
     case UseCaseType::research:
-      return QColor(0x7C, 0x2D, 0x12);
+      return palette::orange900;
     case UseCaseType::excel:
-      return QColor(0x16, 0x65, 0x34);
+      return palette::green800;
     case UseCaseType::doctor:
       break;
   }
-  return QColor(0x04, 0x12, 0x27);
+  return palette::midnight;
 }
 
 QRect RecordCardPainter::menuButtonRect(const QRect& card) {
@@ -83,7 +85,7 @@ void RecordCardPainter::paintCard(QPainter& p, const QRect& rect, int index, boo
   const QRectF avatar(rect.left() + kPadding, rect.top() + kPadding, kAvatar, kAvatar);
   QPainterPath avatarShape;
   avatarShape.addRoundedRect(avatar, 12, 12);
-  p.fillPath(avatarShape, home_style::withAlpha(accentColor, 0.12));
+  p.fillPath(avatarShape, palette::withAlpha(accentColor, 0.12));
   QPixmap picture;
   if (record.avatarUrl && !record.avatarUrl->isEmpty() && avatars_)
     picture = avatars_->picture(*record.avatarUrl);
@@ -93,7 +95,7 @@ void RecordCardPainter::paintCard(QPainter& p, const QRect& rect, int index, boo
     p.drawPixmap(avatar, picture, QRectF(picture.rect()));
     p.restore();
   } else {
-    p.setFont(home_style::font(16, 700));
+    p.setFont(text_styles::satoshi(16, 700));
     p.setPen(accentColor);
     p.drawText(avatar, Qt::AlignCenter, initials(record.nameOfPatient));
   }
@@ -101,29 +103,29 @@ void RecordCardPainter::paintCard(QPainter& p, const QRect& rect, int index, boo
   // The menu button.
   const QRect menu = menuButtonRect(rect);
   home_icons::paint(p, QRectF(menu).adjusted(2, 2, -2, -2), HomeIcon::moreVert,
-                    home_style::kMutedText);
+                    palette::textSecondary);
 
   // Name over the badge.
   const qreal textLeft = avatar.right() + 12;
   const qreal textWidth = menu.left() - 8 - textLeft;
-  p.setFont(home_style::font(14, 600));
-  p.setPen(home_style::kBodyText);
+  p.setFont(text_styles::satoshi(14, 600));
+  p.setPen(palette::textStrong);
   const QString name =
       p.fontMetrics().elidedText(nameLine(record.nameOfPatient), Qt::ElideRight, int(textWidth));
   p.drawText(QRectF(textLeft, avatar.top(), textWidth, 20), Qt::AlignLeft | Qt::AlignVCenter, name);
   const QString badge = badgeLabel(record);
-  p.setFont(home_style::font(10, 600));
+  p.setFont(text_styles::satoshi(10, 600));
   const qreal badgeWidth = p.fontMetrics().horizontalAdvance(badge) + 16;
   const QRectF badgeRect(textLeft, avatar.top() + 22, qMin(badgeWidth, textWidth), 18);
-  paintPill(p, badgeRect, home_style::withAlpha(accentColor, 0.10));
+  paintPill(p, badgeRect, palette::withAlpha(accentColor, 0.10));
   p.setPen(accentColor);
   p.drawText(badgeRect, Qt::AlignCenter, badge);
 
   // Subtitle.
   const qreal innerWidth = rect.width() - 2 * kPadding;
   const qreal subtitleTop = avatar.bottom() + 12;
-  p.setFont(home_style::font(12, 500));
-  p.setPen(home_style::kMutedText);
+  p.setFont(text_styles::satoshi(12, 500));
+  p.setPen(palette::textSecondary);
   p.drawText(QRectF(rect.left() + kPadding, subtitleTop, innerWidth, 18),
              Qt::AlignLeft | Qt::AlignVCenter,
              p.fontMetrics().elidedText(subtitle(record), Qt::ElideRight, int(innerWidth)));
@@ -138,7 +140,7 @@ void RecordCardPainter::paintCard(QPainter& p, const QRect& rect, int index, boo
   chips.append({HomeIcon::calendar, date.isEmpty() ? QStringLiteral("No date") : date});
   if (record.phoneOfPatient && !record.phoneOfPatient->isEmpty())
     chips.append({HomeIcon::phone, *record.phoneOfPatient});
-  p.setFont(home_style::font(10, 500));
+  p.setFont(text_styles::satoshi(10, 500));
   qreal x = rect.left() + kPadding;
   qreal y = subtitleTop + 18 + 8;
   const qreal right = rect.right() - kPadding;
@@ -155,11 +157,11 @@ void RecordCardPainter::paintCard(QPainter& p, const QRect& rect, int index, boo
     const QRectF chipRect(x, y, width, 22);
     QPainterPath chipShape;
     chipShape.addRoundedRect(chipRect, 8, 8);
-    p.fillPath(chipShape, home_style::kFaintFill);
-    p.setPen(QPen(home_style::kBorder, 1));
+    p.fillPath(chipShape, palette::slate50);
+    p.setPen(QPen(palette::borderLight, 1));
     p.drawPath(chipShape);
-    home_icons::paint(p, QRectF(x + 8, y + 5, 12, 12), chip.icon, home_style::kMutedText);
-    p.setPen(home_style::kBodyText);
+    home_icons::paint(p, QRectF(x + 8, y + 5, 12, 12), chip.icon, palette::textSecondary);
+    p.setPen(palette::textStrong);
     p.drawText(QRectF(x + 8 + 12 + 4, y, width - 24, 22), Qt::AlignLeft | Qt::AlignVCenter, text);
     x += width + 6;
   }

@@ -13,11 +13,11 @@
 
 #include "view/home/offline/offline_card_base.h"
 #include "view/home/offline/offline_file_item.h"
-#include "view/home/offline/offline_style.h"
+#include "view/look/palette.h"
+#include "view/look/text_styles.h"
 
 namespace vexo {
 
-using namespace offline_style;
 
 namespace {
 
@@ -140,7 +140,7 @@ void CompactOfflineFileGridCard::paintEvent(QPaintEvent*) {
       QRectF(rect()).adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2);
   QPainterPath shape;
   shape.addRoundedRect(outer, kRadius, kRadius);
-  p.fillPath(shape, mix(kCard, kLightIndigo, frame_));
+  p.fillPath(shape, mix(palette::surface, palette::indigo50, frame_));
 
   // Picture area, clipped to the card's rounded top.
   p.save();
@@ -159,9 +159,9 @@ void CompactOfflineFileGridCard::paintEvent(QPaintEvent*) {
   } else {
     // A light ground; a selected card's is tinted with its type colour.
     if (fields_.isSelected)
-      p.fillRect(picture, withAlpha(type, 0.05));
+      p.fillRect(picture, palette::withAlpha(type, 0.05));
     else
-      p.fillRect(picture, kPageBackground);
+      p.fillRect(picture, palette::pageBackground);
     const QRectF icon(picture.center().x() - 18, picture.center().y() - 18, 36, 36);
     offline_icons::paint(p, icon, file.kindIcon(), type);
   }
@@ -170,8 +170,8 @@ void CompactOfflineFileGridCard::paintEvent(QPaintEvent*) {
   // Overlays on the picture area.
   if (o.shade) {
     QLinearGradient shade(0, 0, 0, picture.height() * 0.6);
-    shade.setColorAt(0, QColor(0, 0, 0, 90));
-    shade.setColorAt(1, QColor(0, 0, 0, 0));
+    shade.setColorAt(0, palette::withAlpha255(palette::black, 90));
+    shade.setColorAt(1, palette::withAlpha255(palette::black, 0));
     p.save();
     p.setClipPath(shape);
     p.fillRect(QRectF(0, 0, width(), picture.height() * 0.6), shade);
@@ -181,46 +181,46 @@ void CompactOfflineFileGridCard::paintEvent(QPaintEvent*) {
     const QRectF box = checkBoxRect();
     QPainterPath boxShape;
     boxShape.addRoundedRect(box, 4, 4);
-    p.fillPath(boxShape, mix(withAlpha(Qt::white, 0.35), type, tick_));
-    p.setPen(QPen(mix(QColor(Qt::white), type, tick_), 1.6));
+    p.fillPath(boxShape, mix(palette::withAlpha(palette::white, 0.35), type, tick_));
+    p.setPen(QPen(mix(palette::white, type, tick_), 1.6));
     p.drawPath(boxShape);
     if (tick_ > 0) {
       p.setOpacity(tick_);
-      offline_icons::paint(p, box.adjusted(2, 2, -2, -2), OfflineIcon::check, Qt::white, 3.0);
+      offline_icons::paint(p, box.adjusted(2, 2, -2, -2), OfflineIcon::check, palette::white, 3.0);
       p.setOpacity(1.0);
     }
   }
   auto roundButton = [&](const QRectF& r, OfflineIcon icon, const QColor& color) {
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 30));
+    p.setBrush(palette::withAlpha255(palette::black, 30));
     p.drawEllipse(r.translated(0, 1));
-    p.setBrush(Qt::white);
+    p.setBrush(palette::white);
     p.drawEllipse(r);
     offline_icons::paint(p, r.adjusted(6, 6, -6, -6), icon, color, 2.0);
   };
-  if (o.deleteButton) roundButton(roundButtonRect(0), OfflineIcon::deleteBin, kRed);
-  if (o.downloadButton) roundButton(roundButtonRect(1), OfflineIcon::download, kGreen);
+  if (o.deleteButton) roundButton(roundButtonRect(0), OfflineIcon::deleteBin, palette::danger);
+  if (o.downloadButton) roundButton(roundButtonRect(1), OfflineIcon::download, palette::emerald500);
   if (o.badge) {
-    p.setFont(textFont(9, 700));
+    p.setFont(text_styles::appFace(9, 700));
     const QFontMetricsF metrics(p.font());
     const qreal w = qMax<qreal>(18, metrics.horizontalAdvance(o.badgeText) + 12);
     const QRectF badge(width() - 8 - w, picture.bottom() - 8 - 18, w, 18);
     QPainterPath badgeShape;
     badgeShape.addRoundedRect(badge, 6, 6);
-    p.fillPath(badgeShape, mix(kCard, type, 0.12));
+    p.fillPath(badgeShape, mix(palette::surface, type, 0.12));
     p.setPen(type);
     p.drawText(badge, Qt::AlignCenter, o.badgeText);
   }
 
   // Info strip.
   const QRectF info(12, picture.bottom() + 8, width() - 24, kInfoHeight - 16);
-  p.setFont(textFont(13, 700));
-  p.setPen(kTitle);
+  p.setFont(text_styles::appFace(13, 700));
+  p.setPen(palette::textTitle);
   const QFontMetrics nameMetrics(p.font());
   p.drawText(QRectF(info.left(), info.top(), info.width(), 18), Qt::AlignLeft | Qt::AlignVCenter,
              nameMetrics.elidedText(file.name, Qt::ElideRight, int(info.width())));
-  p.setFont(textFont(11, 500));
-  p.setPen(kMuted);
+  p.setFont(text_styles::appFace(11, 500));
+  p.setPen(palette::textMuted);
   const QFontMetrics small(p.font());
   const QString age = dateText();
   const int ageWidth = small.horizontalAdvance(age);
@@ -231,7 +231,7 @@ void CompactOfflineFileGridCard::paintEvent(QPaintEvent*) {
              small.elidedText(sizeText(), Qt::ElideRight, int(line.width() - ageWidth - 8)));
 
   // The border last, over the picture.
-  p.setPen(QPen(mix(kBorder, type, frame_), borderWidth));
+  p.setPen(QPen(mix(palette::border, type, frame_), borderWidth));
   p.setBrush(Qt::NoBrush);
   p.drawPath(shape);
 }

@@ -16,12 +16,12 @@
 #include <QWidget>
 
 #include "view/home/offline/offline_icons.h"
-#include "view/home/offline/offline_style.h"
 #include "view/home/offline/offline_widgets.h"
+#include "view/look/palette.h"
+#include "view/look/text_styles.h"
 
 namespace vexo {
 
-using namespace offline_style;
 
 CountConfirmDialog::CountConfirmDialog(const QString& title, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("CountConfirmDialog"));
@@ -31,13 +31,13 @@ CountConfirmDialog::CountConfirmDialog(const QString& title, QWidget* parent) : 
   auto* heading = new QLabel(title, this);
   heading->setObjectName(QStringLiteral("confirmTitle"));
   heading->setTextFormat(Qt::PlainText);
-  heading->setFont(textFont(20, 700));
-  heading->setStyleSheet(QStringLiteral("color: %1;").arg(kTitle.name()));
+  heading->setFont(text_styles::appFace(20, 700));
+  heading->setStyleSheet(QStringLiteral("color: %1;").arg(palette::textTitle.name()));
   column->addWidget(heading);
   auto* text = new QLabel(QStringLiteral("This action cannot be undone."), this);
   text->setObjectName(QStringLiteral("confirmText"));
-  text->setFont(textFont(14));
-  text->setStyleSheet(QStringLiteral("color: %1;").arg(kMuted.name()));
+  text->setFont(text_styles::appFace(14));
+  text->setStyleSheet(QStringLiteral("color: %1;").arg(palette::textMuted.name()));
   column->addWidget(text);
   column->addStretch(1);
   auto* buttons = new QHBoxLayout;
@@ -46,23 +46,23 @@ CountConfirmDialog::CountConfirmDialog(const QString& title, QWidget* parent) : 
   cancel->setObjectName(QStringLiteral("confirmCancel"));
   cancel->setCursor(Qt::PointingHandCursor);
   cancel->setFixedHeight(40);
-  cancel->setFont(textFont(14, 600));
+  cancel->setFont(text_styles::appFace(14, 600));
   cancel->setStyleSheet(
-      QStringLiteral(
+      palette::sheet(QStringLiteral(
           "QPushButton { color: %1; background: transparent; border: none; padding: 0 16px;"
-          " border-radius: 8px; } QPushButton:hover { background: #F1F5F9; }")
-          .arg(kBody.name()));
+          " border-radius: 8px; } QPushButton:hover { background: @slate100; }"))
+          .arg(palette::textBody.name()));
   connect(cancel, &QPushButton::clicked, this, [this] { offline_ui::closeDialog(this, false); });
   buttons->addWidget(cancel);
   auto* remove = new QPushButton(QStringLiteral("Delete"), this);
   remove->setObjectName(QStringLiteral("confirmDelete"));
   remove->setCursor(Qt::PointingHandCursor);
   remove->setFixedSize(96, 40);
-  remove->setFont(textFont(14, 600));
+  remove->setFont(text_styles::appFace(14, 600));
   remove->setStyleSheet(
-      QStringLiteral("QPushButton { color: white; background: %1; border: none;"
-                     " border-radius: 8px; } QPushButton:hover { background: #DC2626; }")
-          .arg(kRed.name()));
+      palette::sheet(QStringLiteral("QPushButton { color: white; background: %1; border: none;"
+                     " border-radius: 8px; } QPushButton:hover { background: @red600; }"))
+          .arg(palette::danger.name()));
   connect(remove, &QPushButton::clicked, this, [this] { offline_ui::closeDialog(this, true); });
   buttons->addWidget(remove);
   column->addLayout(buttons);
@@ -79,7 +79,7 @@ void CountConfirmDialog::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()), 16, 16);
-  p.fillPath(shape, Qt::white);
+  p.fillPath(shape, palette::white);
 }
 
 }  // namespace vexo

@@ -30,7 +30,6 @@
 #include "controller/app_stores.h"
 #include "controller/background_task_manager.h"
 #include "controller/drive_provider.h"
-#include "controls/show_msg.h"
 #include "services/platform/file_dialogs.h"
 #include "services/storage/offline_thumbnails.h"
 #include "utils/exception.h"
@@ -40,13 +39,14 @@
 #include "view/home/offline/offline_icons.h"
 #include "view/home/offline/offline_page_common.h"
 #include "view/home/offline/offline_screens.h"
-#include "view/home/offline/offline_style.h"
 #include "view/home/offline/offline_widgets.h"
 #include "view/home/tasks/files_tasks_panel.h"
+#include "view/look/palette.h"
+#include "view/look/messages.h"
+#include "view/look/text_styles.h"
 
 namespace vexo {
 
-using namespace offline_style;
 
 namespace {
 
@@ -113,21 +113,21 @@ std::optional<QList<FileItemPtr>> listFolder(const QString& path) {
 QPushButton* headerButton(const QString& label, OfflineIcon icon, bool primary, QWidget* parent) {
   auto* button = new QPushButton(label, parent);
   button->setObjectName(label);
-  const QColor fg = primary ? QColor(Qt::white) : kPrimary;
+  const QColor fg = primary ? palette::white : palette::primary;
   button->setIcon(offline_icons::icon(icon, fg, 18));
   button->setIconSize(QSize(18, 18));
   button->setCursor(Qt::PointingHandCursor);
-  button->setFont(textFont(14, 600));
+  button->setFont(text_styles::appFace(14, 600));
   button->setFixedHeight(42);
   button->setStyleSheet(
-      primary ? QStringLiteral(
+      primary ? palette::sheet(QStringLiteral(
                     "QPushButton { color: white; background: %1; border: none; border-radius: 10px;"
-                    " padding: 0 18px; } QPushButton:hover { background: #035059; }")
-                    .arg(kPrimary.name())
+                    " padding: 0 18px; } QPushButton:hover { background: @richBlackHover; }"))
+                    .arg(palette::primary.name())
               : QStringLiteral("QPushButton { color: %1; background: white; border: 1px solid %2;"
                                " border-radius: 10px; padding: 0 16px; }"
                                " QPushButton:hover { background: %3; }")
-                    .arg(kPrimary.name(), kBorder.name(), kPageBackground.name()));
+                    .arg(palette::primary.name(), palette::border.name(), palette::pageBackground.name()));
   return button;
 }
 
@@ -176,19 +176,19 @@ QWidget* DesktopSubFolderFilesList::buildHeader() {
   badge->setObjectName(QStringLiteral("folderBadge"));
   badge->setStyleSheet(
       QStringLiteral("#folderBadge { background: %1; border-radius: 12px; border: none; }")
-          .arg(withAlpha(QColor(0x65, 0x74, 0xED), 0.12).name(QColor::HexArgb)));
+          .arg(palette::withAlpha(palette::folderIndigo, 0.12).name(QColor::HexArgb)));
   auto* badgeRow = new QHBoxLayout(badge);
   badgeRow->setContentsMargins(0, 0, 0, 0);
-  badgeRow->addWidget(new OfflineIconView(OfflineIcon::folder, 26, QColor(0x65, 0x74, 0xED), badge),
+  badgeRow->addWidget(new OfflineIconView(OfflineIcon::folder, 26, palette::folderIndigo, badge),
                       0, Qt::AlignCenter);
   row->addWidget(badge);
   auto* names = new QVBoxLayout;
   names->setSpacing(4);
-  title_ = offline_page::headerLabel(header, 20, 700, kTitle);
+  title_ = offline_page::headerLabel(header, 20, 700, palette::textTitle);
   title_->setObjectName(QStringLiteral("filesTitle"));
   title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   names->addWidget(title_);
-  counts_ = offline_page::headerLabel(header, 13, 500, kMuted);
+  counts_ = offline_page::headerLabel(header, 13, 500, palette::textMuted);
   counts_->setObjectName(QStringLiteral("filesCounts"));
   names->addWidget(counts_);
   row->addLayout(names, 1);
@@ -418,12 +418,12 @@ QCoro::Task<void> DesktopSubFolderFilesList::_uploadFiles() {
   try {
     picked = co_await FileDialogs::openFiles();
   } catch (const std::exception& e) {
-    if (self) show_msg::showErrorMsg(describeFailure(e), this);
+    if (self) messages::toast(this, describeFailure(e), messages::ToastKind::error);
     co_return;
   }
   if (!self || picked.isEmpty()) co_return;
   tasks_.addUploadTasks(currentPath_, picked);
-  offline_ui::showSnack(this, QStringLiteral("%1 files queued for upload").arg(picked.size()));
+  messages::snackBar(this, QStringLiteral("%1 files queued for upload").arg(picked.size()));
 }
 
 QCoro::Task<void> DesktopSubFolderFilesList::_recordAudio() {

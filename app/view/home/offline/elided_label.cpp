@@ -8,11 +8,9 @@
 #include <QWidget>
 
 #include "view/home/offline/offline_icons.h"
-#include "view/home/offline/offline_style.h"
 
 namespace vexo {
 
-using namespace offline_style;
 
 ElidedLabel::ElidedLabel(const QString& text, int maxLines, const QFont& font, const QColor& color,
                          QWidget* parent)

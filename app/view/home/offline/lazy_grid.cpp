@@ -8,11 +8,9 @@
 #include <QWheelEvent>
 #include <QWidget>
 
-#include "view/home/offline/offline_style.h"
 
 namespace vexo {
 
-using namespace offline_style;
 
 LazyGrid::LazyGrid(int columns, int rowHeight, int spacing, Create create, Bind bind,
                    QWidget* parent)

@@ -5,11 +5,9 @@
 #include <QWidget>
 
 #include "view/home/offline/offline_icons.h"
-#include "view/home/offline/offline_style.h"
 
 namespace vexo {
 
-using namespace offline_style;
 
 LinearBar::LinearBar(int height, const QColor& color, const QColor& track, QWidget* parent)
     : QWidget(parent), color_(color), track_(track) {

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "utils/offline_format.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 
@@ -62,15 +63,15 @@ OfflineIcon FileItem::kindIcon() const {
 }
 
 QColor FileItem::typeColor() const {
-  if (isDirectory) return QColor(0x65, 0x74, 0xED);
-  if (extension() == QLatin1String("pdf")) return QColor(0xEF, 0x44, 0x44);
-  if (isImage()) return QColor(0xF5, 0x9E, 0x0B);
-  if (isVideo()) return QColor(0xEC, 0x48, 0x99);
-  if (isAudio()) return QColor(0x06, 0xB6, 0xD4);
-  if (isDocument()) return QColor(0x3B, 0x82, 0xF6);
-  if (isSpreadsheet()) return QColor(0x10, 0xB9, 0x81);
-  if (isArchive()) return QColor(0x8B, 0x5C, 0xF6);
-  return QColor(0x64, 0x74, 0x8B);
+  if (isDirectory) return palette::folderIndigo;
+  if (extension() == QLatin1String("pdf")) return palette::red500;
+  if (isImage()) return palette::amber500;
+  if (isVideo()) return palette::pink500;
+  if (isAudio()) return palette::cyan500;
+  if (isDocument()) return palette::blue500;
+  if (isSpreadsheet()) return palette::emerald500;
+  if (isArchive()) return palette::violet500;
+  return palette::slate500;
 }
 
 void FileItem::setThumbnail(const QByteArray& jpeg) {

@@ -5,16 +5,15 @@
 
 #include "utils/offline_format.h"
 #include "view/home/offline/offline_icons.h"
-#include "view/home/offline/offline_style.h"
+#include "view/look/palette.h"
+#include "view/look/text_styles.h"
 
 namespace vexo {
-
-using namespace offline_style;
 
 namespace {
 constexpr qreal kRadius = 14;
 constexpr qreal kRoundButton = 28;
-const QColor kFolder(0x65, 0x74, 0xED);
+const QColor& kFolder = palette::folderIndigo;
 }  // namespace
 
 QString FolderItem::formattedDate(const QDateTime& now) const {
@@ -69,31 +68,31 @@ void OfflineFolderCard::paintEvent(QPaintEvent*) {
   const QRectF outer = QRectF(rect()).adjusted(1, 1, -1, -1);
   QPainterPath shape;
   shape.addRoundedRect(outer, kRadius, kRadius);
-  p.fillPath(shape, selected ? kLightIndigo : kCard);
+  p.fillPath(shape, selected ? palette::indigo50 : palette::surface);
 
   // Upper part: the folder glyph on a tinted ground.
   const qreal upperHeight = height() * 0.55;
   const QRectF upper(0, 0, width(), upperHeight);
   p.save();
   p.setClipPath(shape);
-  p.fillRect(upper,
-             selected ? withAlpha(kIndigo, 0.10) : withAlpha(kFolder, hovered ? 0.10 : 0.06));
+  p.fillRect(upper, selected ? palette::withAlpha(palette::accent, 0.10)
+                             : palette::withAlpha(kFolder, hovered ? 0.10 : 0.06));
   p.restore();
   offline_icons::paint(p, QRectF(upper.center().x() - 24, upper.center().y() - 24, 48, 48),
                        OfflineIcon::folder, kFolder, 1.6);
 
   // Lower part: name, "Subfolder", age.
   const QRectF lower(14, upperHeight + 10, width() - 28, height() - upperHeight - 18);
-  p.setFont(textFont(14, 700));
-  p.setPen(kTitle);
+  p.setFont(text_styles::appFace(14, 700));
+  p.setPen(palette::textTitle);
   p.drawText(
       QRectF(lower.left(), lower.top(), lower.width(), 20), Qt::AlignLeft | Qt::AlignVCenter,
       QFontMetrics(p.font()).elidedText(fields_.folder.name, Qt::ElideRight, int(lower.width())));
-  p.setFont(textFont(12, 500));
-  p.setPen(kMuted);
+  p.setFont(text_styles::appFace(12, 500));
+  p.setPen(palette::textMuted);
   p.drawText(QRectF(lower.left(), lower.top() + 22, lower.width(), 16),
              Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Subfolder"));
-  p.setPen(kFaint);
+  p.setPen(palette::textFaint);
   p.drawText(QRectF(lower.left(), lower.top() + 40, lower.width(), 16),
              Qt::AlignLeft | Qt::AlignVCenter, fields_.folder.formattedDate());
 
@@ -101,39 +100,40 @@ void OfflineFolderCard::paintEvent(QPaintEvent*) {
     const QRectF box = checkBoxRect();
     QPainterPath boxShape;
     boxShape.addRoundedRect(box, 5, 5);
-    p.fillPath(boxShape, selected ? kIndigo : QColor(Qt::white));
-    p.setPen(QPen(selected ? kIndigo : kFaint, 1.6));
+    p.fillPath(boxShape, selected ? palette::accent : palette::white);
+    p.setPen(QPen(selected ? palette::accent : palette::textFaint, 1.6));
     p.drawPath(boxShape);
     if (selected)
-      offline_icons::paint(p, box.adjusted(3, 3, -3, -3), OfflineIcon::check, Qt::white, 3.0);
+      offline_icons::paint(p, box.adjusted(3, 3, -3, -3), OfflineIcon::check, palette::white, 3.0);
   }
   if (hovered) {
     auto roundButton = [&](const QRectF& r, OfflineIcon icon, const QColor& color) {
       p.setPen(Qt::NoPen);
-      p.setBrush(QColor(0, 0, 0, 25));
+      p.setBrush(palette::withAlpha255(palette::black, 25));
       p.drawEllipse(r.translated(0, 1));
-      p.setBrush(Qt::white);
+      p.setBrush(palette::white);
       p.drawEllipse(r);
       offline_icons::paint(p, r.adjusted(6, 6, -6, -6), icon, color, 2.0);
     };
-    roundButton(roundButtonRect(0), OfflineIcon::deleteBin, kRed);
-    roundButton(roundButtonRect(1), OfflineIcon::download, kGreen);
+    roundButton(roundButtonRect(0), OfflineIcon::deleteBin, palette::danger);
+    roundButton(roundButtonRect(1), OfflineIcon::download, palette::emerald500);
   }
   if (badgeShown()) {
-    p.setFont(textFont(11, 600));
+    p.setFont(text_styles::appFace(11, 600));
     const QString text = badgeText();
     const qreal w = QFontMetricsF(p.font()).horizontalAdvance(text) + 14;
     const QRectF badge(width() - 10 - w, height() - 10 - 20, w, 20);
     QPainterPath badgeShape;
     badgeShape.addRoundedRect(badge, 10, 10);
-    p.fillPath(badgeShape, withAlpha(kFolder, 0.12));
+    p.fillPath(badgeShape, palette::withAlpha(kFolder, 0.12));
     p.setPen(kFolder);
     p.drawText(badge, Qt::AlignCenter, text);
   }
 
   p.setBrush(Qt::NoBrush);
-  p.setPen(
-      QPen(selected ? kIndigo : (hovered ? withAlpha(kIndigo, 0.35) : kBorder), selected ? 2 : 1));
+  p.setPen(QPen(selected ? palette::accent
+                         : (hovered ? palette::withAlpha(palette::accent, 0.35) : palette::border),
+                selected ? 2 : 1));
   p.drawPath(shape);
 }
 

@@ -11,17 +11,17 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "controller/background_task_manager.h"
-#include "controls/show_msg.h"
 #include "services/platform/file_dialogs.h"
 #include "services/storage/device_tree.h"
 #include "utils/exception.h"
 #include "view/home/offline/count_confirm_dialog.h"
 #include "view/home/offline/lazy_grid.h"
 #include "view/home/offline/offline_search_field.h"
-#include "view/home/offline/offline_style.h"
 #include "view/home/offline/offline_widgets.h"
 #include "view/home/offline/selection_bar.h"
 #include "view/home/offline/task_indicator.h"
+#include "view/look/messages.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 
@@ -81,7 +81,7 @@ void OfflineListingPage::refreshTasks() {
 
 void OfflineListingPage::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), offline_style::kPageBackground);
+  p.fillRect(rect(), palette::pageBackground);
 }
 
 QString OfflineListingPage::contentState() const {
@@ -132,13 +132,13 @@ QCoro::Task<bool> OfflineListingPage::downloadSelection(QString queuedText) {
   try {
     directory = co_await FileDialogs::getDirectoryPath(QStringLiteral("Select Download Location"));
   } catch (const std::exception& e) {
-    if (self) show_msg::showErrorMsg(describeFailure(e), this);
+    if (self) messages::toast(this, describeFailure(e), messages::ToastKind::error);
     co_return false;
   }
   if (!self || !directory) co_return false;
   const QStringList paths = selectedPaths_;
   tasks_.addDownloadTasks(*directory, paths);
-  offline_ui::showSnack(this, queuedText.arg(paths.size()));
+  messages::snackBar(this, queuedText.arg(paths.size()));
   _clearSelection();
   co_return true;
 }

@@ -9,23 +9,23 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "controls/show_msg.h"
 #include "utils/log.h"
-#include "view/home/offline/offline_style.h"
 #include "view/home/offline/offline_widgets.h"
 #include "view/home/offline/selection_bar.h"
 #include "view/home/offline/task_indicator.h"
+#include "view/look/messages.h"
+#include "view/look/text_styles.h"
+#include "view/look/palette.h"
 
 namespace vexo::offline_page {
 
-using namespace offline_style;
 
 QHBoxLayout* buildHeaderRow(QWidget* parent, const QString& objectName) {
   auto* header = new QFrame(parent);
   header->setObjectName(objectName);
   header->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2;"
                                        " border-radius: 16px; }")
-                            .arg(objectName, kBorder.name()));
+                            .arg(objectName, palette::border.name()));
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(16, 14, 16, 14);
   row->setSpacing(14);
@@ -35,20 +35,20 @@ QHBoxLayout* buildHeaderRow(QWidget* parent, const QString& objectName) {
 QToolButton* buildBackButton(QWidget* parent) {
   auto* back = new QToolButton(parent);
   back->setObjectName(QStringLiteral("backButton"));
-  back->setIcon(offline_icons::icon(OfflineIcon::arrowBack, kTitle, 22));
+  back->setIcon(offline_icons::icon(OfflineIcon::arrowBack, palette::textTitle, 22));
   back->setIconSize(QSize(22, 22));
   back->setCursor(Qt::PointingHandCursor);
   back->setFixedSize(40, 40);
   back->setStyleSheet(
       QStringLiteral("QToolButton { background: %1; border: none; border-radius: 10px; }"
                      "QToolButton:hover { background: %2; }")
-          .arg(kPageBackground.name(), kBorder.name()));
+          .arg(palette::pageBackground.name(), palette::border.name()));
   return back;
 }
 
 QLabel* headerLabel(QWidget* parent, int pointSize, int weight, const QColor& color) {
   auto* label = new QLabel(parent);
-  label->setFont(textFont(pointSize, weight));
+  label->setFont(text_styles::appFace(pointSize, weight));
   label->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(color.name()));
   return label;
 }
@@ -61,12 +61,12 @@ ContentStack buildContentStack(QWidget* parent, const QString& loadingText, Offl
   auto* loading = new QWidget(out.stack);
   auto* loadingColumn = new QVBoxLayout(loading);
   loadingColumn->addStretch(1);
-  auto* spinner = new ProgressRing(36, 3, kPrimary, withAlpha(kPrimary, 0.15), loading);
+  auto* spinner = new ProgressRing(36, 3, palette::primary, palette::withAlpha(palette::primary, 0.15), loading);
   spinner->setValue(0.3);
   loadingColumn->addWidget(spinner, 0, Qt::AlignHCenter);
   auto* loadingLabel = new QLabel(loadingText, loading);
-  loadingLabel->setFont(textFont(14, 500));
-  loadingLabel->setStyleSheet(QStringLiteral("color: %1;").arg(kMuted.name()));
+  loadingLabel->setFont(text_styles::appFace(14, 500));
+  loadingLabel->setStyleSheet(QStringLiteral("color: %1;").arg(palette::textMuted.name()));
   loadingColumn->addWidget(loadingLabel, 0, Qt::AlignHCenter);
   loadingColumn->addStretch(1);
   out.stack->addWidget(loading);
@@ -75,15 +75,15 @@ ContentStack buildContentStack(QWidget* parent, const QString& loadingText, Offl
   auto* emptyColumn = new QVBoxLayout(empty);
   emptyColumn->setSpacing(8);
   emptyColumn->addStretch(1);
-  emptyColumn->addWidget(new OfflineIconView(emptyIcon, 80, withAlpha(kFaint, 0.8), empty), 0,
+  emptyColumn->addWidget(new OfflineIconView(emptyIcon, 80, palette::withAlpha(palette::textFaint, 0.8), empty), 0,
                          Qt::AlignHCenter);
   out.emptyTitle = new QLabel(emptyTitle, empty);
-  out.emptyTitle->setFont(textFont(18, 600));
-  out.emptyTitle->setStyleSheet(QStringLiteral("color: %1;").arg(kBody.name()));
+  out.emptyTitle->setFont(text_styles::appFace(18, 600));
+  out.emptyTitle->setStyleSheet(QStringLiteral("color: %1;").arg(palette::textBody.name()));
   emptyColumn->addWidget(out.emptyTitle, 0, Qt::AlignHCenter);
   out.emptySubtitle = new QLabel(empty);
-  out.emptySubtitle->setFont(textFont(14));
-  out.emptySubtitle->setStyleSheet(QStringLiteral("color: %1;").arg(kMuted.name()));
+  out.emptySubtitle->setFont(text_styles::appFace(14));
+  out.emptySubtitle->setStyleSheet(QStringLiteral("color: %1;").arg(palette::textMuted.name()));
   emptyColumn->addWidget(out.emptySubtitle, 0, Qt::AlignHCenter);
   emptyColumn->addStretch(2);
   out.stack->addWidget(empty);
@@ -162,8 +162,7 @@ bool CopiesInto::completedSince(const BackgroundTaskManager& tasks, const QStrin
 void reportDeleteFailures(const QStringList& failures, QWidget* parent) {
   if (failures.isEmpty()) return;
   for (const QString& failure : failures) log(QStringLiteral("Offline delete failed: ") + failure);
-  show_msg::showErrorMsg(QStringLiteral("Delete failed: ") + failures.join(QStringLiteral("; ")),
-                         parent);
+  messages::toast(parent, QStringLiteral("Delete failed: ") + failures.join(QStringLiteral("; ")), messages::ToastKind::error);
 }
 
 }  // namespace vexo::offline_page

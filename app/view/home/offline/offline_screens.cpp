@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "view/home/offline/offline_widgets.h"
+#include "view/look/messages.h"
 
 namespace vexo::offline_screens {
 
@@ -47,7 +48,7 @@ void setAudioRecorderFactory(AudioRecorderFactory factory) {
 
 QCoro::Task<std::optional<QVariant>> openFilePreview(QWidget* context, QString path, QString name) {
   if (!previewFactory()) {
-    offline_ui::showSnack(context, QStringLiteral("File preview is not available yet"));
+    messages::snackBar(context, QStringLiteral("File preview is not available yet"));
     co_return std::nullopt;
   }
   co_return co_await push(context, previewFactory()(path, name));
@@ -56,7 +57,7 @@ QCoro::Task<std::optional<QVariant>> openFilePreview(QWidget* context, QString p
 QCoro::Task<std::optional<QVariant>> openExcelViewer(QWidget* context, QString title,
                                                      QString path) {
   if (!excelFactory()) {
-    offline_ui::showSnack(context, QStringLiteral("The spreadsheet editor is not available yet"));
+    messages::snackBar(context, QStringLiteral("The spreadsheet editor is not available yet"));
     co_return std::nullopt;
   }
   const QStringList columns;
@@ -65,7 +66,7 @@ QCoro::Task<std::optional<QVariant>> openExcelViewer(QWidget* context, QString t
 
 QCoro::Task<std::optional<QVariant>> openAudioRecorder(QWidget* context, QString targetFolder) {
   if (!recorderFactory()) {
-    offline_ui::showSnack(context, QStringLiteral("The voice recorder is not available yet"));
+    messages::snackBar(context, QStringLiteral("The voice recorder is not available yet"));
     co_return std::nullopt;
   }
   co_return co_await push(context, recorderFactory()(targetFolder));

@@ -10,12 +10,12 @@
 #include <QWidget>
 
 #include "view/home/offline/offline_icons.h"
-#include "view/home/offline/offline_style.h"
 #include "view/home/offline/offline_widgets.h"
+#include "view/look/text_styles.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 
-using namespace offline_style;
 
 OfflineSearchField::OfflineSearchField(const QString& hint, int height, QWidget* parent)
     : QWidget(parent) {
@@ -24,17 +24,17 @@ OfflineSearchField::OfflineSearchField(const QString& hint, int height, QWidget*
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(14, 0, 8, 0);
   row->setSpacing(10);
-  row->addWidget(new OfflineIconView(OfflineIcon::search, 20, kFaint, this));
+  row->addWidget(new OfflineIconView(OfflineIcon::search, 20, palette::textFaint, this));
   input_ = new QLineEdit(this);
   input_->setPlaceholderText(hint);
   input_->setFrame(false);
-  input_->setFont(textFont(14));
+  input_->setFont(text_styles::appFace(14));
   input_->setStyleSheet(
-      QStringLiteral("QLineEdit { background: transparent; color: %1; }").arg(kTitle.name()));
+      QStringLiteral("QLineEdit { background: transparent; color: %1; }").arg(palette::textTitle.name()));
   row->addWidget(input_, 1);
   auto* clear = new QToolButton(this);
   clear->setObjectName(QStringLiteral("searchClear"));
-  clear->setIcon(offline_icons::icon(OfflineIcon::close, kMuted, 18));
+  clear->setIcon(offline_icons::icon(OfflineIcon::close, palette::textMuted, 18));
   clear->setIconSize(QSize(18, 18));
   clear->setCursor(Qt::PointingHandCursor);
   clear->setAutoRaise(true);
@@ -54,8 +54,8 @@ void OfflineSearchField::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-  p.fillPath(shape, kCard);
-  p.setPen(QPen(input_->hasFocus() ? kIndigo : kBorder, input_->hasFocus() ? 1.5 : 1));
+  p.fillPath(shape, palette::surface);
+  p.setPen(QPen(input_->hasFocus() ? palette::accent : palette::border, input_->hasFocus() ? 1.5 : 1));
   p.drawPath(shape);
 }
 

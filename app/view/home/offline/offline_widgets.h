@@ -21,16 +21,6 @@ class OfflineIconView;
 
 namespace offline_ui {
 
-// A floating snack bar with `text` near the bottom of the navigator that
-// holds `context`, shown 4 s; a new one replaces the one shown.
-void showSnack(QWidget* context, const QString& text);
-// The same with a button at the end, `actionLabel`, that runs `action` and
-// closes the snack bar.
-void showSnack(QWidget* context, const QString& text, const QString& actionLabel,
-               std::function<void()> action);
-// How long a snack bar stays (tests shorten it).
-int& snackDurationMs();
-
 // Shows `content` as a modal dialog over the navigator of `context` and
 // gives the result it closed with (an invalid value when dismissed).
 QCoro::Task<QVariant> showDialog(QWidget* context, QWidget* content, bool barrierDismissible);

@@ -28,13 +28,12 @@
 #include "view/home/offline/offline_folder_card.h"
 #include "view/home/offline/offline_icons.h"
 #include "view/home/offline/offline_page_common.h"
-#include "view/home/offline/offline_style.h"
 #include "view/home/offline/task_indicator.h"
 #include "view/home/tasks/tasks_panel_dialog.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 
-using namespace offline_style;
 
 namespace {
 
@@ -128,10 +127,10 @@ QWidget* PatientsSubFolderListDesktop::_buildHeader() {
   row->addWidget(_buildBackButton(header));
   auto* names = new QVBoxLayout;
   names->setSpacing(4);
-  auto* title = offline_page::headerLabel(header, 20, 700, kTitle);
+  auto* title = offline_page::headerLabel(header, 20, 700, palette::textTitle);
   title->setText(QStringLiteral("Subfolders Explorer"));
   names->addWidget(title);
-  subtitle_ = offline_page::headerLabel(header, 13, 500, kMuted);
+  subtitle_ = offline_page::headerLabel(header, 13, 500, palette::textMuted);
   subtitle_->setObjectName(QStringLiteral("subfoldersSubtitle"));
   names->addWidget(subtitle_);
   row->addLayout(names, 1);

@@ -5,11 +5,9 @@
 #include <QWidget>
 
 #include "view/home/offline/offline_icons.h"
-#include "view/home/offline/offline_style.h"
 
 namespace vexo {
 
-using namespace offline_style;
 
 ProgressRing::ProgressRing(int size, qreal stroke, const QColor& color, const QColor& track,
                            QWidget* parent)

@@ -14,12 +14,12 @@
 #include <QWidget>
 
 #include "view/home/offline/offline_icons.h"
-#include "view/home/offline/offline_style.h"
 #include "view/home/offline/offline_widgets.h"
+#include "view/look/text_styles.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 
-using namespace offline_style;
 
 namespace {
 
@@ -30,14 +30,14 @@ QPushButton* barAction(const QString& label, OfflineIcon icon, const QColor& col
   button->setIcon(offline_icons::icon(icon, color, 18));
   button->setIconSize(QSize(18, 18));
   button->setCursor(Qt::PointingHandCursor);
-  button->setFont(textFont(13, 600));
+  button->setFont(text_styles::appFace(13, 600));
   button->setFixedHeight(36);
   button->setStyleSheet(
       QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 8px;"
                      " padding: 0 12px; }"
                      "QPushButton:hover { background: %3; }")
-          .arg(color.name(), withAlpha(color, 0.08).name(QColor::HexArgb),
-               withAlpha(color, 0.16).name(QColor::HexArgb)));
+          .arg(color.name(), palette::withAlpha(color, 0.08).name(QColor::HexArgb),
+               palette::withAlpha(color, 0.16).name(QColor::HexArgb)));
   return button;
 }
 
@@ -55,15 +55,15 @@ SelectionBar::SelectionBar(QWidget* parent) : QWidget(parent) {
   strip->setStyleSheet(
       QStringLiteral("#selectionStrip { background: %1; border: 1px solid %2;"
                      " border-radius: 12px; }")
-          .arg(kLightIndigo.name(), withAlpha(kIndigo, 0.25).name(QColor::HexArgb)));
+          .arg(palette::indigo50.name(), palette::withAlpha(palette::accent, 0.25).name(QColor::HexArgb)));
   outer->addWidget(strip);
   auto* row = new QHBoxLayout(strip);
   row->setContentsMargins(16, 8, 10, 8);
   row->setSpacing(8);
   count_ = new QLabel(strip);
   count_->setObjectName(QStringLiteral("selectedCount"));
-  count_->setFont(textFont(14, 700));
-  count_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kIndigo.name()));
+  count_->setFont(text_styles::appFace(14, 700));
+  count_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(palette::accent.name()));
   row->addWidget(count_);
   row->addStretch(1);
   struct Action {
@@ -72,10 +72,10 @@ SelectionBar::SelectionBar(QWidget* parent) : QWidget(parent) {
     QColor color;
     void (SelectionBar::*signal)();
   };
-  const Action actions[] = {{"Select All", OfflineIcon::doneAll, kIndigo, &SelectionBar::selectAll},
-                            {"Download", OfflineIcon::download, kGreen, &SelectionBar::download},
-                            {"Delete", OfflineIcon::deleteBin, kRed, &SelectionBar::deleteSelected},
-                            {"Clear", OfflineIcon::close, kMuted, &SelectionBar::clear}};
+  const Action actions[] = {{"Select All", OfflineIcon::doneAll, palette::accent, &SelectionBar::selectAll},
+                            {"Download", OfflineIcon::download, palette::emerald500, &SelectionBar::download},
+                            {"Delete", OfflineIcon::deleteBin, palette::danger, &SelectionBar::deleteSelected},
+                            {"Clear", OfflineIcon::close, palette::textMuted, &SelectionBar::clear}};
   for (const Action& action : actions) {
     QPushButton* button =
         barAction(QString::fromLatin1(action.label), action.icon, action.color, strip);

@@ -10,12 +10,12 @@
 #include <QWidget>
 
 #include "view/home/offline/offline_icons.h"
-#include "view/home/offline/offline_style.h"
 #include "view/home/offline/progress_ring.h"
+#include "view/look/text_styles.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 
-using namespace offline_style;
 
 TaskIndicator::TaskIndicator(QWidget* parent) : QAbstractButton(parent) {
   setObjectName(QStringLiteral("taskIndicator"));
@@ -23,11 +23,11 @@ TaskIndicator::TaskIndicator(QWidget* parent) : QAbstractButton(parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 6, 14, 6);
   row->setSpacing(8);
-  ring_ = new ProgressRing(18, 2.5, kIndigo, withAlpha(kIndigo, 0.2), this);
+  ring_ = new ProgressRing(18, 2.5, palette::accent, palette::withAlpha(palette::accent, 0.2), this);
   row->addWidget(ring_);
   label_ = new QLabel(this);
-  label_->setFont(textFont(13, 600));
-  label_->setStyleSheet(QStringLiteral("color: %1;").arg(kIndigo.name()));
+  label_->setFont(text_styles::appFace(13, 600));
+  label_->setStyleSheet(QStringLiteral("color: %1;").arg(palette::accent.name()));
   row->addWidget(label_);
   hide();
 }
@@ -36,8 +36,8 @@ void TaskIndicator::setState(int activeCount, double progress, int failedCount) 
   const bool failure = activeCount <= 0 && failedCount > 0;
   if (failure != failure_) {
     failure_ = failure;
-    const QColor accent = failure ? kRed : kIndigo;
-    ring_->setColors(accent, withAlpha(accent, 0.2));
+    const QColor accent = failure ? palette::danger : palette::accent;
+    ring_->setColors(accent, palette::withAlpha(accent, 0.2));
     label_->setStyleSheet(QStringLiteral("color: %1;").arg(accent.name()));
     update();
   }
@@ -63,9 +63,9 @@ void TaskIndicator::paintEvent(QPaintEvent*) {
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), height() / 2.0,
                        height() / 2.0);
-  const QColor accent = failure_ ? kRed : kIndigo;
-  p.fillPath(shape, underMouse() ? withAlpha(accent, 0.16) : withAlpha(accent, 0.1));
-  p.setPen(QPen(withAlpha(accent, 0.3), 1));
+  const QColor accent = failure_ ? palette::danger : palette::accent;
+  p.fillPath(shape, underMouse() ? palette::withAlpha(accent, 0.16) : palette::withAlpha(accent, 0.1));
+  p.setPen(QPen(palette::withAlpha(accent, 0.3), 1));
   p.drawPath(shape);
 }
 

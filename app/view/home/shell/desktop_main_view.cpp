@@ -17,6 +17,8 @@
 #include "view/home/tasks/files_tasks_panel.h"
 #include "view/home/tasks/tasks_panel_dialog.h"
 #include "view/home/shell/upload_queue_card.h"
+#include "view/look/palette.h"
+#include "view/look/messages.h"
 
 namespace vexo {
 
@@ -49,10 +51,10 @@ class PageArea : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), home_style::kShellBackground);
+    p.fillRect(rect(), palette::shellBackground);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
-    p.fillPath(shape, Qt::white);
+    p.fillPath(shape, palette::white);
   }
 
  private:
@@ -71,7 +73,7 @@ class PageArea : public QWidget {
       outside.addRect(QRectF(rect()));
       QPainterPath inside;
       inside.addRoundedRect(QRectF(rect()), kRadius, kRadius);
-      p.fillPath(outside.subtracted(inside), home_style::kShellBackground);
+      p.fillPath(outside.subtracted(inside), palette::shellBackground);
     }
   };
   QPointer<QWidget> page_;
@@ -176,9 +178,9 @@ void DesktopMainView::refreshTasks() {
           ? QStringLiteral("Copy of %1 failed: %2").arg(task->name, reason)
           : QStringLiteral("%1 copies failed; %2: %3").arg(fresh.size()).arg(task->name, reason);
   QPointer<DesktopMainView> self(this);
-  offline_ui::showSnack(this, text, QStringLiteral("View tasks"), [self] {
+  messages::snackBar(this, text, {QStringLiteral("View tasks"), [self] {
     if (self) self->showTasksPanel();
-  });
+  }});
 }
 
 void DesktopMainView::showTasksPanel() {
@@ -234,7 +236,7 @@ void DesktopMainView::resizeEvent(QResizeEvent* event) {
 
 void DesktopMainView::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), home_style::kShellBackground);
+  p.fillRect(rect(), palette::shellBackground);
 }
 
 }  // namespace vexo

@@ -9,6 +9,7 @@
 
 #include "controller/drive_provider.h"
 #include "view/home/home/home_style.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 
@@ -21,27 +22,27 @@ LogoutDialog::LogoutDialog(QWidget* parent) : DialogPanel(400, 20, parent) {
   badge->setFixedSize(64, 64);
   auto* badgeLayout = new QVBoxLayout(badge);
   badgeLayout->setContentsMargins(18, 18, 18, 18);
-  badgeLayout->addWidget(new HomeIconView(HomeIcon::logout, 28, home_style::kDanger, badge));
-  badge->setStyleSheet(QStringLiteral("background: rgba(239, 68, 68, 0.12); border-radius: 32px;"));
+  badgeLayout->addWidget(new HomeIconView(HomeIcon::logout, 28, palette::danger, badge));
+  badge->setStyleSheet(palette::sheet(QStringLiteral("background: @red500/0.12; border-radius: 32px;")));
   column->addWidget(badge, 0, Qt::AlignHCenter);
   column->addSpacing(16);
   auto* title =
-      home_widgets::label(QStringLiteral("Logout"), 22, 700, home_style::kTitleText, this);
+      home_widgets::label(QStringLiteral("Logout"), 22, 700, palette::richBlack, this);
   title->setAlignment(Qt::AlignCenter);
   column->addWidget(title);
   column->addSpacing(8);
   auto* text = home_widgets::label(QStringLiteral("Are you sure you want to logout?"), 15, 500,
-                                   home_style::kMutedText, this);
+                                   palette::textSecondary, this);
   text->setAlignment(Qt::AlignCenter);
   column->addWidget(text);
   column->addSpacing(24);
   auto* row = new QHBoxLayout;
   row->setSpacing(12);
-  cancel_ = home_widgets::filledButton(QStringLiteral("Cancel"), QColor(0xF3, 0xF4, 0xF6), this);
+  cancel_ = home_widgets::filledButton(QStringLiteral("Cancel"), palette::gray100, this);
   cancel_->setObjectName(QStringLiteral("logoutCancel"));
   cancel_->setStyleSheet(cancel_->styleSheet().replace(QStringLiteral("color: white"),
-                                                       QStringLiteral("color: #374151")));
-  logout_ = home_widgets::filledButton(QStringLiteral("Logout"), home_style::kDanger, this);
+                                                       palette::sheet(QStringLiteral("color: @gray700"))));
+  logout_ = home_widgets::filledButton(QStringLiteral("Logout"), palette::danger, this);
   logout_->setObjectName(QStringLiteral("logoutConfirm"));
   row->addWidget(cancel_, 1);
   row->addWidget(logout_, 1);

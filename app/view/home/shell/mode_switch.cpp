@@ -12,6 +12,7 @@
 #include "view/home/home/home_icons.h"
 #include "view/home/home/home_style.h"
 #include "view/home/offline/offline_widgets.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 
@@ -52,8 +53,8 @@ void ModeSwitch::paintEvent(QPaintEvent*) {
   const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
   QPainterPath trackShape;
   trackShape.addRoundedRect(track, track.height() / 2, track.height() / 2);
-  QColor off(0xCB, 0xD5, 0xE1);
-  QColor on = home_style::kOffline;
+  QColor off = palette::slate300;
+  QColor on = palette::offline;
   const qreal t = knob_;
   const QColor fill = QColor::fromRgbF(off.redF() + (on.redF() - off.redF()) * t,
                                        off.greenF() + (on.greenF() - off.greenF()) * t,
@@ -62,7 +63,7 @@ void ModeSwitch::paintEvent(QPaintEvent*) {
   const qreal d = track.height() - 6;
   const qreal x = track.left() + 3 + (track.width() - 6 - d) * t;
   p.setPen(Qt::NoPen);
-  p.setBrush(Qt::white);
+  p.setBrush(palette::white);
   p.drawEllipse(QRectF(x, track.top() + 3, d, d));
 }
 

@@ -14,6 +14,7 @@
 #include "view/home/home/home_widgets.h"
 #include "view/home/offline/offline_widgets.h"
 #include "view/home/offline/task_indicator.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 namespace {
@@ -35,8 +36,8 @@ class Pill : public QWidget {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    p.fillPath(shape, home_style::kFaintFill);
-    p.setPen(QPen(home_style::kBorder, 1));
+    p.fillPath(shape, palette::slate50);
+    p.setPen(QPen(palette::borderLight, 1));
     p.drawPath(shape);
   }
 };
@@ -56,8 +57,8 @@ class ProfileAvatar : public QWidget {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 12, 12);
-    p.fillPath(shape, home_style::kAccent);
-    home_icons::paint(p, QRectF(11, 11, 22, 22), HomeIcon::person, Qt::white);
+    p.fillPath(shape, palette::primary);
+    home_icons::paint(p, QRectF(11, 11, 22, 22), HomeIcon::person, palette::white);
   }
 };
 
@@ -80,7 +81,7 @@ ModernHeader::ModernHeader(QWidget* parent) : QWidget(parent) {
   row->setContentsMargins(24, 0, 16, 0);
   row->setSpacing(12);
   auto* title =
-      home_widgets::label(QStringLiteral("Vexo Console"), 22, 700, home_style::kTitleText, this);
+      home_widgets::label(QStringLiteral("Vexo Console"), 22, 700, palette::richBlack, this);
   title->setObjectName(QStringLiteral("headerTitle"));
   row->addWidget(title);
   row->addStretch(1);
@@ -100,15 +101,15 @@ QWidget* ModernHeader::_buildStorageCard() {
   auto* row = new QHBoxLayout(card);
   row->setContentsMargins(14, 0, 14, 0);
   row->setSpacing(8);
-  row->addWidget(new HomeIconView(HomeIcon::cloud, 20, QColor(0x3B, 0x82, 0xF6), card));
+  row->addWidget(new HomeIconView(HomeIcon::cloud, 20, palette::blue500, card));
   row->addWidget(
-      home_widgets::label(QStringLiteral("Storage:"), 13, 500, home_style::kMutedText, card));
-  storageText_ = home_widgets::label(QString(), 13, 700, home_style::kBodyText, card);
+      home_widgets::label(QStringLiteral("Storage:"), 13, 500, palette::textSecondary, card));
+  storageText_ = home_widgets::label(QString(), 13, 700, palette::textStrong, card);
   storageText_->setObjectName(QStringLiteral("storageText"));
   row->addWidget(storageText_);
   storageBar_ = new StorageBar(card);
   row->addWidget(storageBar_);
-  storagePercent_ = home_widgets::label(QString(), 12, 600, home_style::kMutedText, card);
+  storagePercent_ = home_widgets::label(QString(), 12, 600, palette::textSecondary, card);
   storagePercent_->setObjectName(QStringLiteral("storagePercent"));
   row->addWidget(storagePercent_);
   return card;
@@ -121,9 +122,9 @@ QWidget* ModernHeader::_buildModeCard() {
   auto* row = new QHBoxLayout(card);
   row->setContentsMargins(14, 0, 10, 0);
   row->setSpacing(8);
-  modeIcon_ = new HomeIconView(HomeIcon::wifi, 20, home_style::kOnline, card);
+  modeIcon_ = new HomeIconView(HomeIcon::wifi, 20, palette::online, card);
   row->addWidget(modeIcon_);
-  modeText_ = home_widgets::label(QStringLiteral("Online"), 14, 700, home_style::kOnline, card);
+  modeText_ = home_widgets::label(QStringLiteral("Online"), 14, 700, palette::online, card);
   modeText_->setObjectName(QStringLiteral("modeText"));
   modeText_->setMinimumWidth(
       QFontMetrics(modeText_->font()).horizontalAdvance(QStringLiteral("Offline")));
@@ -146,7 +147,7 @@ void ModernHeader::refresh() {
   storageBar_->setShare(figures.share);
   storagePercent_->setText(QString::number(figures.percent) + QLatin1Char('%'));
   const bool offline = drive.isOffline();
-  const QColor color = offline ? home_style::kOffline : home_style::kOnline;
+  const QColor color = offline ? palette::offline : palette::online;
   modeIcon_->setIcon(offline ? HomeIcon::wifiOff : HomeIcon::wifi);
   modeIcon_->setColor(color);
   modeText_->setText(offline ? QStringLiteral("Offline") : QStringLiteral("Online"));
@@ -161,8 +162,8 @@ void ModernHeader::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
-  p.fillPath(shape, Qt::white);
-  p.setPen(QPen(home_style::kBorder, 1));
+  p.fillPath(shape, palette::white);
+  p.setPen(QPen(palette::borderLight, 1));
   p.drawPath(shape);
 }
 

@@ -20,6 +20,7 @@
 #include "services/auth/session.h"
 #include "view/home/home/home_layout.h"
 #include "view/home/home/home_style.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 using home_style::easeInOut;
@@ -41,19 +42,19 @@ class BrandMark : public QWidget {
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), width() * 0.28, width() * 0.28);
     QLinearGradient gradient(0, 0, width(), height());
-    gradient.setColorAt(0, QColor(0x38, 0xBD, 0xF8));
-    gradient.setColorAt(1, QColor(0x25, 0x63, 0xEB));
+    gradient.setColorAt(0, palette::sky400);
+    gradient.setColorAt(1, palette::blue600);
     p.fillPath(shape, gradient);
     const qreal inset = width() * 0.25;
     home_icons::paint(p, QRectF(rect()).adjusted(inset, inset, -inset, -inset), HomeIcon::folder,
-                      Qt::white);
+                      palette::white);
   }
 };
 
 QFrame* divider(QWidget* parent) {
   auto* line = new QFrame(parent);
   line->setFixedHeight(1);
-  line->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 0.12); border: none;"));
+  line->setStyleSheet(palette::sheet(QStringLiteral("background: @white/0.12; border: none;")));
   return line;
 }
 
@@ -65,15 +66,15 @@ ModernSidebar::ModernSidebar(std::function<void()> onToggle, QWidget* parent)
     : QWidget(parent), onToggle_(std::move(onToggle)) {
   setObjectName(QStringLiteral("ModernSidebar"));
   brand_ = new BrandMark(this);
-  brandName_ = home_widgets::label(QStringLiteral("Vexo"), 22, 700, Qt::white, this);
+  brandName_ = home_widgets::label(QStringLiteral("Vexo"), 22, 700, palette::white, this);
   collapse_ = new QToolButton(this);
   collapse_->setObjectName(QStringLiteral("sidebarCollapse"));
   collapse_->setAutoRaise(true);
   collapse_->setCursor(Qt::PointingHandCursor);
   collapse_->setIconSize(QSize(20, 20));
-  collapse_->setStyleSheet(QStringLiteral(
-      "QToolButton { border: none; border-radius: 8px; background: rgba(255,255,255,0.08); }"
-      "QToolButton:hover { background: rgba(255,255,255,0.16); }"));
+  collapse_->setStyleSheet(palette::sheet(QStringLiteral(
+      "QToolButton { border: none; border-radius: 8px; background: @white/0.08; }"
+      "QToolButton:hover { background: @white/0.16; }")));
   connect(collapse_, &QToolButton::clicked, this, [this] {
     if (onToggle_) onToggle_();
   });
@@ -112,7 +113,7 @@ void ModernSidebar::setState(bool isExpanded, qreal windowWidth) {
   for (SidebarItem* item : items_) item->setExpanded(isExpanded);
   logout_->setExpanded(isExpanded);
   collapse_->setIcon(
-      home_icons::icon(isExpanded ? HomeIcon::chevronLeft : HomeIcon::chevronRight, Qt::white, 20));
+      home_icons::icon(isExpanded ? HomeIcon::chevronLeft : HomeIcon::chevronRight, palette::white, 20));
   collapse_->setToolTip(isExpanded ? QStringLiteral("Collapse") : QStringLiteral("Expand"));
   brandName_->setVisible(isExpanded);
   const int target = home_layout::sidebarWidth(isExpanded, windowWidth);
@@ -180,8 +181,8 @@ void ModernSidebar::paintEvent(QPaintEvent*) {
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()), 24, 24);
   QLinearGradient gradient(0, 0, 0, height());
-  gradient.setColorAt(0, home_style::kSidebarTop);
-  gradient.setColorAt(1, home_style::kSidebarBottom);
+  gradient.setColorAt(0, palette::richBlack);
+  gradient.setColorAt(1, palette::richBlackDeep);
   p.fillPath(shape, gradient);
 }
 

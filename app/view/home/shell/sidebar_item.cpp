@@ -14,6 +14,8 @@
 #include "view/home/home/home_icons.h"
 #include "view/home/home/home_style.h"
 #include "view/home/home/home_widgets.h"
+#include "view/look/palette.h"
+#include "view/look/text_styles.h"
 
 namespace vexo {
 
@@ -23,7 +25,7 @@ namespace {
 
 constexpr int kItemAnimationMs = 150;
 
-const QColor kDimWhite(255, 255, 255, 150);
+const QColor& kDimWhite = palette::whiteDim;
 
 }  // namespace
 
@@ -72,7 +74,7 @@ void SidebarItem::animateBackground() {
 
 QColor SidebarItem::iconColor() const {
   if (!isLit()) return kDimWhite;
-  return isLogout_ ? home_style::kLogoutLitIcon : home_style::kSidebarLitIcon;
+  return isLogout_ ? palette::red400 : palette::sky300;
 }
 
 void SidebarItem::enterEvent(QEnterEvent* event) {
@@ -102,7 +104,7 @@ void SidebarItem::paintEvent(QPaintEvent*) {
   if (background_ > 0.001) {
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 12, 12);
-    p.fillPath(shape, QColor(255, 255, 255, int(background_ * 255)));
+    p.fillPath(shape, palette::withAlpha255(palette::white, int(background_ * 255)));
   }
   constexpr int iconSize = 22;
   const qreal iconTop = (height() - iconSize) / 2.0;
@@ -112,8 +114,8 @@ void SidebarItem::paintEvent(QPaintEvent*) {
     return;
   }
   home_icons::paint(p, QRectF(14, iconTop, iconSize, iconSize), icon_, iconColor());
-  p.setFont(home_style::font(15, isSelected_ ? 700 : 500));
-  p.setPen(isLit() ? QColor(Qt::white) : QColor(255, 255, 255, 170));
+  p.setFont(text_styles::satoshi(15, isSelected_ ? 700 : 500));
+  p.setPen(isLit() ? palette::white : palette::whiteSoft);
   p.drawText(QRectF(14 + iconSize + 14, 0, width() - 14 - iconSize - 14 - 8, height()),
              Qt::AlignLeft | Qt::AlignVCenter, label_);
 }

@@ -9,6 +9,7 @@
 #include "controller/drive_provider.h"
 #include "view/home/home/home_icons.h"
 #include "view/home/home/home_style.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 
@@ -27,11 +28,11 @@ void StorageBar::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath track;
   track.addRoundedRect(QRectF(rect()), 3, 3);
-  p.fillPath(track, QColor(0xE2, 0xE8, 0xF0));
+  p.fillPath(track, palette::slate200);
   if (share_ > 0) {
     QPainterPath fill;
     fill.addRoundedRect(QRectF(0, 0, width() * share_, height()), 3, 3);
-    p.fillPath(fill, QColor(0x3B, 0x82, 0xF6));
+    p.fillPath(fill, palette::blue500);
   }
 }
 

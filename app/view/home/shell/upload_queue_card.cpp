@@ -12,6 +12,7 @@
 #include "view/home/home/home_icons.h"
 #include "view/home/home/home_style.h"
 #include "view/home/home/home_widgets.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 namespace {
@@ -27,14 +28,14 @@ UploadQueueCard::UploadQueueCard(QWidget* parent) : QWidget(parent) {
   auto* titleRow = new QHBoxLayout;
   titleRow->setContentsMargins(16, 12, 16, 12);
   titleRow->setSpacing(10);
-  titleRow->addWidget(new HomeIconView(HomeIcon::upload, 20, QColor(0x3B, 0x82, 0xF6), this));
-  title_ = home_widgets::label(QString(), 14, 700, home_style::kBodyText, this);
+  titleRow->addWidget(new HomeIconView(HomeIcon::upload, 20, palette::blue500, this));
+  title_ = home_widgets::label(QString(), 14, 700, palette::textStrong, this);
   title_->setObjectName(QStringLiteral("uploadTitle"));
   titleRow->addWidget(title_, 1);
   column->addLayout(titleRow);
   auto* rule = new QFrame(this);
   rule->setFixedHeight(1);
-  rule->setStyleSheet(QStringLiteral("background: #E5E7EB; border: none;"));
+  rule->setStyleSheet(palette::sheet(QStringLiteral("background: @gray200; border: none;")));
   column->addWidget(rule);
   scroll_ = new QScrollArea(this);
   scroll_->setFrameShape(QFrame::NoFrame);
@@ -76,7 +77,7 @@ void UploadQueueCard::refresh(const QList<UploadQueueItem*>& queue) {
       if (i > 0) {
         auto* line = new QFrame(list_);
         line->setFixedHeight(1);
-        line->setStyleSheet(QStringLiteral("background: #F1F5F9; border: none;"));
+        line->setStyleSheet(palette::sheet(QStringLiteral("background: @slate100; border: none;")));
         listLayout_->addWidget(line);
       }
       auto* row = new UploadQueueRow(queue[i], list_);
@@ -100,8 +101,8 @@ void UploadQueueCard::paintEvent(QPaintEvent*) {
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   QPainterPath shape;
   shape.addRoundedRect(box, 16, 16);
-  p.fillPath(shape, Qt::white);
-  p.setPen(QPen(home_style::kBorder, 1));
+  p.fillPath(shape, palette::white);
+  p.setPen(QPen(palette::borderLight, 1));
   p.drawPath(shape);
 }
 

@@ -8,6 +8,8 @@
 #include "model/storage_upload_queue_item.h"
 #include "view/home/home/home_icons.h"
 #include "view/home/home/home_style.h"
+#include "view/look/palette.h"
+#include "view/look/text_styles.h"
 
 namespace vexo {
 
@@ -37,27 +39,27 @@ void UploadQueueRow::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   constexpr int pad = 16;
-  p.setFont(home_style::font(12, 600));
+  p.setFont(text_styles::satoshi(12, 600));
   const QString percent = percentText();
   const int percentWidth = p.fontMetrics().horizontalAdvance(percent);
-  p.setPen(home_style::kMutedText);
+  p.setPen(palette::textSecondary);
   p.drawText(QRectF(width() - pad - percentWidth, 10, percentWidth, 20),
              Qt::AlignRight | Qt::AlignVCenter, percent);
-  p.setFont(home_style::font(13, 500));
-  p.setPen(home_style::kBodyText);
+  p.setFont(text_styles::satoshi(13, 500));
+  p.setPen(palette::textStrong);
   const int nameWidth = width() - 2 * pad - percentWidth - 10;
   p.drawText(QRectF(pad, 10, nameWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
              p.fontMetrics().elidedText(name_, Qt::ElideRight, nameWidth));
   const QRectF track(pad, 36, width() - 2 * pad, 4);
   QPainterPath trackShape;
   trackShape.addRoundedRect(track, 2, 2);
-  p.fillPath(trackShape, QColor(0xE5, 0xE7, 0xEB));
+  p.fillPath(trackShape, palette::gray200);
   const double share = qBound(0.0, progress_, 1.0);
   if (share > 0) {
     QPainterPath fill;
     fill.addRoundedRect(QRectF(track.left(), track.top(), track.width() * share, track.height()), 2,
                         2);
-    p.fillPath(fill, QColor(0x3B, 0x82, 0xF6));
+    p.fillPath(fill, palette::blue500);
   }
 }
 

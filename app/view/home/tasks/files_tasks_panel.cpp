@@ -19,12 +19,11 @@
 #include "view/home/offline/elided_label.h"
 #include "view/home/offline/linear_bar.h"
 #include "view/home/offline/offline_icons.h"
-#include "view/home/offline/offline_style.h"
 #include "view/home/offline/offline_widgets.h"
+#include "view/look/palette.h"
+#include "view/look/text_styles.h"
 
 namespace vexo {
-
-using namespace offline_style;
 
 namespace {
 
@@ -41,15 +40,15 @@ struct Look {
 Look lookOf(TaskStatus status) {
   switch (status) {
     case TaskStatus::pending:
-      return {OfflineIcon::clock, "clock", kGrey};
+      return {OfflineIcon::clock, "clock", palette::gray400};
     case TaskStatus::inProgress:
-      return {OfflineIcon::sync, "sync", kNavy};
+      return {OfflineIcon::sync, "sync", palette::slate800};
     case TaskStatus::completed:
-      return {OfflineIcon::checkCircle, "check", kGreen};
+      return {OfflineIcon::checkCircle, "check", palette::emerald500};
     case TaskStatus::failed:
-      return {OfflineIcon::error, "error", kRed};
+      return {OfflineIcon::error, "error", palette::danger};
   }
-  return {OfflineIcon::clock, "clock", kGrey};
+  return {OfflineIcon::clock, "clock", palette::gray400};
 }
 
 }  // namespace
@@ -63,12 +62,12 @@ FilesTasksPanel::FilesTasksPanel(BackgroundTaskManager& manager, QWidget* parent
 
   auto* header = new QHBoxLayout;
   auto* title = new QLabel(QStringLiteral("Background Tasks"), this);
-  title->setFont(textFont(18, 700));
-  title->setStyleSheet(QStringLiteral("color: %1;").arg(kTitle.name()));
+  title->setFont(text_styles::appFace(18, 700));
+  title->setStyleSheet(QStringLiteral("color: %1;").arg(palette::textTitle.name()));
   header->addWidget(title, 1);
   auto* close = new QToolButton(this);
   close->setObjectName(QStringLiteral("panelClose"));
-  close->setIcon(offline_icons::icon(OfflineIcon::close, kMuted, 20));
+  close->setIcon(offline_icons::icon(OfflineIcon::close, palette::textMuted, 20));
   close->setIconSize(QSize(20, 20));
   close->setCursor(Qt::PointingHandCursor);
   close->setAutoRaise(true);
@@ -94,8 +93,8 @@ FilesTasksPanel::FilesTasksPanel(BackgroundTaskManager& manager, QWidget* parent
   empty_ = new QLabel(QStringLiteral("No active tasks"), this);
   empty_->setObjectName(QStringLiteral("noTasks"));
   empty_->setAlignment(Qt::AlignCenter);
-  empty_->setFont(textFont(14, 500));
-  empty_->setStyleSheet(QStringLiteral("color: %1; padding: 24px;").arg(kMuted.name()));
+  empty_->setFont(text_styles::appFace(14, 500));
+  empty_->setStyleSheet(QStringLiteral("color: %1; padding: 24px;").arg(palette::textMuted.name()));
   column->addWidget(empty_);
 
   auto* footer = new QHBoxLayout;
@@ -103,13 +102,14 @@ FilesTasksPanel::FilesTasksPanel(BackgroundTaskManager& manager, QWidget* parent
   clear_ = new QPushButton(QStringLiteral("Clear Completed"), this);
   clear_->setObjectName(QStringLiteral("clearCompleted"));
   clear_->setCursor(Qt::PointingHandCursor);
-  clear_->setFont(textFont(13, 600));
+  clear_->setFont(text_styles::appFace(13, 600));
   clear_->setFixedHeight(36);
   clear_->setStyleSheet(
       QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
                      " padding: 0 12px; border-radius: 8px; }"
                      "QPushButton:hover { background: %2; }")
-          .arg(kPrimary.name(), withAlpha(kPrimary, 0.08).name(QColor::HexArgb)));
+          .arg(palette::primary.name(),
+               palette::withAlpha(palette::primary, 0.08).name(QColor::HexArgb)));
   connect(clear_, &QPushButton::clicked, this, [this] { manager_.clearCompleted(); });
   footer->addWidget(clear_);
   column->addLayout(footer);
@@ -130,20 +130,21 @@ QWidget* FilesTasksPanel::_buildTaskItem(const BackgroundTaskRef& task) {
   row->setAttribute(Qt::WA_StyledBackground);
   row->setStyleSheet(
       QStringLiteral("#taskRow { background: %1; border: 1px solid %2; border-radius: 10px; }")
-          .arg(kPageBackground.name(), kBorder.name()));
+          .arg(palette::pageBackground.name(), palette::border.name()));
   auto* column = new QVBoxLayout(row);
   column->setContentsMargins(12, 10, 12, 10);
   column->setSpacing(8);
   auto* first = new QHBoxLayout;
   first->setSpacing(10);
   first->addWidget(new OfflineIconView(
-      task->type == TaskType::upload ? OfflineIcon::upload : OfflineIcon::download, 20, kBody,
-      row));
-  auto* name = new ElidedLabel(task->name, 1, textFont(14, 600), kTitle, row);
+      task->type == TaskType::upload ? OfflineIcon::upload : OfflineIcon::download, 20,
+      palette::textBody, row));
+  auto* name =
+      new ElidedLabel(task->name, 1, text_styles::appFace(14, 600), palette::textTitle, row);
   first->addWidget(name, 1);
   first->addWidget(new OfflineIconView(look.icon, 20, look.color, row));
   column->addLayout(first);
-  auto* bar = new LinearBar(6, look.color, withAlpha(look.color, 0.15), row);
+  auto* bar = new LinearBar(6, look.color, palette::withAlpha(look.color, 0.15), row);
   bar->setValue(task->progress);
   column->addWidget(bar);
   auto* last = new QHBoxLayout;
@@ -151,21 +152,21 @@ QWidget* FilesTasksPanel::_buildTaskItem(const BackgroundTaskRef& task) {
   const QString caption = failed ? QStringLiteral("Failed")
                                  : QString::number(int(task->progress * 100)) + QStringLiteral("%");
   auto* label = new QLabel(caption, row);
-  label->setFont(textFont(12, 600));
-  label->setStyleSheet(
-      QStringLiteral("color: %1; background: transparent;").arg((failed ? kRed : kMuted).name()));
+  label->setFont(text_styles::appFace(12, 600));
+  label->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                           .arg((failed ? palette::danger : palette::textMuted).name()));
   last->addWidget(label);
   last->addStretch(1);
   if (failed) {
     auto* retry = new QPushButton(QStringLiteral("Retry"), row);
     retry->setObjectName(QStringLiteral("taskRetry"));
     retry->setCursor(Qt::PointingHandCursor);
-    retry->setFont(textFont(12, 600));
+    retry->setFont(text_styles::appFace(12, 600));
     retry->setFixedHeight(28);
     retry->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %1;"
                        " border-radius: 6px; padding: 0 10px; }")
-            .arg(kRed.name()));
+            .arg(palette::danger.name()));
     const QString id = task->id;
     connect(retry, &QPushButton::clicked, this, [this, id] { manager_.retryTask(id); });
     last->addWidget(retry);
@@ -215,7 +216,7 @@ void FilesTasksPanel::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()), 16, 16);
-  p.fillPath(shape, Qt::white);
+  p.fillPath(shape, palette::white);
 }
 
 }  // namespace vexo

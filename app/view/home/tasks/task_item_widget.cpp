@@ -14,22 +14,23 @@
 #include "view/home/offline/elided_label.h"
 #include "view/home/offline/linear_bar.h"
 #include "view/home/offline/offline_icons.h"
-#include "view/home/offline/offline_style.h"
 #include "view/home/offline/offline_widgets.h"
 #include "view/home/tasks/tasks_panel_dialog.h"
 #include "view/home/tasks/tasks_panel_parts.h"
+#include "view/look/palette.h"
+#include "view/look/text_styles.h"
 
 namespace vexo {
 
-using offline_style::textFont;
-using offline_style::withAlpha;
+using text_styles::appFace;
+using palette::withAlpha;
 using namespace tasks_panel_parts;
 
 namespace {
 
-const QColor kRow(0x1F, 0x29, 0x37);
-const QColor kRowBorder(0x37, 0x41, 0x51);
-const QColor kAmber(0xF5, 0x9E, 0x0B);
+const QColor& kRow = palette::gray800;
+const QColor& kRowBorder = palette::gray700;
+const QColor& kAmber = palette::amber500;
 
 QColor statusColor(TaskStatus status) {
   switch (status) {
@@ -79,10 +80,10 @@ TaskItemWidget::TaskItemWidget(BackgroundTaskRef task, BackgroundTaskManager& ma
   first->addWidget(typeIcon_, 0, Qt::AlignTop);
   auto* names = new QVBoxLayout;
   names->setSpacing(2);
-  name_ = new ElidedLabel(task_->name, 1, textFont(14, 600), kText, this);
+  name_ = new ElidedLabel(task_->name, 1, appFace(14, 600), kText, this);
   name_->setObjectName(QStringLiteral("taskName"));
   names->addWidget(name_);
-  status_ = text(QString(), textFont(12, 500), kAmber, this);
+  status_ = text(QString(), appFace(12, 500), kAmber, this);
   status_->setObjectName(QStringLiteral("taskStatus"));
   names->addWidget(status_);
   first->addLayout(names, 1);
@@ -106,11 +107,11 @@ TaskItemWidget::TaskItemWidget(BackgroundTaskRef task, BackgroundTaskManager& ma
   bar_ = new LinearBar(4, kIndigo, withAlpha(kIndigo, 0.2), progressBlock_);
   progress->addWidget(bar_);
   auto* numbers = new QHBoxLayout;
-  percent_ = text(QString(), textFont(11, 600), kMutedText, progressBlock_);
+  percent_ = text(QString(), appFace(11, 600), kMutedText, progressBlock_);
   percent_->setObjectName(QStringLiteral("taskPercent"));
   numbers->addWidget(percent_);
   numbers->addStretch(1);
-  bytes_ = text(QString(), textFont(11, 500), kMutedText, progressBlock_);
+  bytes_ = text(QString(), appFace(11, 500), kMutedText, progressBlock_);
   bytes_->setObjectName(QStringLiteral("taskBytes"));
   numbers->addWidget(bytes_);
   progress->addLayout(numbers);
@@ -128,7 +129,7 @@ TaskItemWidget::TaskItemWidget(BackgroundTaskRef task, BackgroundTaskManager& ma
   errorRow->setSpacing(8);
   errorRow->addWidget(new OfflineIconView(OfflineIcon::error, 16, kRed, errorBlock_), 0,
                       Qt::AlignTop);
-  error_ = new ElidedLabel(QString(), 2, textFont(12), QColor(0xFC, 0xA5, 0xA5), errorBlock_);
+  error_ = new ElidedLabel(QString(), 2, appFace(12), palette::red300, errorBlock_);
   error_->setObjectName(QStringLiteral("taskError"));
   errorRow->addWidget(error_, 1);
   column->addWidget(errorBlock_);

@@ -15,16 +15,17 @@
 #include "controller/app_stores.h"
 #include "utils/offline_format.h"
 #include "view/home/offline/offline_icons.h"
-#include "view/home/offline/offline_style.h"
 #include "view/home/offline/offline_widgets.h"
 #include "view/home/tasks/tasks_panel_parts.h"
 #include "view/home/offline/linear_bar.h"
 #include "view/home/offline/elided_label.h"
+#include "view/look/palette.h"
+#include "view/look/text_styles.h"
 
 namespace vexo {
 
-using offline_style::textFont;
-using offline_style::withAlpha;
+using text_styles::appFace;
+using palette::withAlpha;
 using namespace tasks_panel_parts;
 
 namespace {
@@ -32,7 +33,7 @@ namespace {
 constexpr int kWidth = 520;
 constexpr int kMaxHeight = 550;
 
-const QColor kPanel(0x11, 0x18, 0x27);
+const QColor& kPanel = palette::gray900;
 
 }  // namespace
 
@@ -76,7 +77,7 @@ QWidget* TasksPanelDialog::_buildHeader() {
   row->setContentsMargins(20, 18, 14, 14);
   row->setSpacing(12);
   row->addWidget(new OfflineIconView(OfflineIcon::sync, 24, kIndigo, header));
-  auto* title = text(QStringLiteral("Background Tasks"), textFont(18, 700), kText, header);
+  auto* title = text(QStringLiteral("Background Tasks"), appFace(18, 700), kText, header);
   title->setObjectName(QStringLiteral("panelTitle"));
   row->addWidget(title, 1);
   close_ = glyphButton(OfflineIcon::close, kMutedText, 20, header);
@@ -96,10 +97,10 @@ QWidget* TasksPanelDialog::_buildStatBadge(const QString& label, const QColor& c
   auto* column = new QVBoxLayout(badge);
   column->setContentsMargins(8, 10, 8, 10);
   column->setSpacing(2);
-  *count = text(QStringLiteral("0"), textFont(20, 700), color, badge);
+  *count = text(QStringLiteral("0"), appFace(20, 700), color, badge);
   (*count)->setAlignment(Qt::AlignCenter);
   column->addWidget(*count);
-  auto* name = text(label, textFont(12, 500), color, badge);
+  auto* name = text(label, appFace(12, 500), color, badge);
   name->setAlignment(Qt::AlignCenter);
   column->addWidget(name);
   return badge;
@@ -111,13 +112,13 @@ QWidget* TasksPanelDialog::_buildProgressSummary() {
   column->setContentsMargins(20, 4, 20, 14);
   column->setSpacing(10);
   auto* labels = new QHBoxLayout;
-  labels->addWidget(text(QStringLiteral("Overall Progress"), textFont(13, 600), kMutedText, box));
+  labels->addWidget(text(QStringLiteral("Overall Progress"), appFace(13, 600), kMutedText, box));
   labels->addStretch(1);
-  overallText_ = text(QString(), textFont(13, 600), kText, box);
+  overallText_ = text(QString(), appFace(13, 600), kText, box);
   overallText_->setObjectName(QStringLiteral("overallText"));
   labels->addWidget(overallText_);
   column->addLayout(labels);
-  overallBar_ = new LinearBar(8, kIndigo, QColor(0x37, 0x41, 0x51), box);
+  overallBar_ = new LinearBar(8, kIndigo, palette::gray700, box);
   column->addWidget(overallBar_);
   auto* badges = new QHBoxLayout;
   badges->setSpacing(10);
@@ -136,12 +137,12 @@ QWidget* TasksPanelDialog::_buildTasksList() {
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setStyleSheet(QStringLiteral(
+  scroll_->setStyleSheet(palette::sheet(QStringLiteral(
       "QScrollArea { background: transparent; border: none; }"
       "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
-      "QScrollBar::handle:vertical { background: #4B5563; border-radius: 3px; min-height: 24px; }"
+      "QScrollBar::handle:vertical { background: @gray600; border-radius: 3px; min-height: 24px; }"
       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")));
   scroll_->viewport()->setAutoFillBackground(false);
   listHost_ = new QWidget;
   listHost_->setObjectName(QStringLiteral("taskList"));
@@ -161,10 +162,10 @@ QWidget* TasksPanelDialog::_buildTasksList() {
   column->addWidget(
       new OfflineIconView(OfflineIcon::doneAll, 64, withAlpha(kMutedText, 0.4), empty_), 0,
       Qt::AlignHCenter);
-  auto* none = text(QStringLiteral("No tasks"), textFont(16, 600), kMutedText, empty_);
+  auto* none = text(QStringLiteral("No tasks"), appFace(16, 600), kMutedText, empty_);
   none->setAlignment(Qt::AlignCenter);
   column->addWidget(none);
-  auto* hint = text(QStringLiteral("Upload or download files to see tasks here"), textFont(13),
+  auto* hint = text(QStringLiteral("Upload or download files to see tasks here"), appFace(13),
                     withAlpha(kMutedText, 0.75), empty_);
   hint->setAlignment(Qt::AlignCenter);
   column->addWidget(hint);
@@ -178,7 +179,7 @@ QWidget* TasksPanelDialog::_buildFooter() {
   auto* row = new QHBoxLayout(footer);
   row->setContentsMargins(20, 12, 20, 16);
   row->setSpacing(10);
-  total_ = text(QString(), textFont(13, 500), kMutedText, footer);
+  total_ = text(QString(), appFace(13, 500), kMutedText, footer);
   total_->setObjectName(QStringLiteral("totalTasks"));
   row->addWidget(total_);
   row->addStretch(1);
@@ -186,21 +187,21 @@ QWidget* TasksPanelDialog::_buildFooter() {
   clear_->setObjectName(QStringLiteral("clearCompleted"));
   clear_->setIcon(offline_icons::icon(OfflineIcon::clearAll, kText, 18));
   clear_->setCursor(Qt::PointingHandCursor);
-  clear_->setFont(textFont(13, 600));
+  clear_->setFont(appFace(13, 600));
   clear_->setFixedHeight(38);
-  clear_->setStyleSheet(QStringLiteral(
-      "QPushButton { color: #F9FAFB; background: #374151; border: none; border-radius: 8px;"
-      " padding: 0 14px; } QPushButton:hover { background: #4B5563; }"));
+  clear_->setStyleSheet(palette::sheet(QStringLiteral(
+      "QPushButton { color: @gray50; background: @gray700; border: none; border-radius: 8px;"
+      " padding: 0 14px; } QPushButton:hover { background: @gray600; }")));
   connect(clear_, &QPushButton::clicked, this, [this] { manager_.clearCompleted(); });
   row->addWidget(clear_);
   auto* close = new QPushButton(QStringLiteral("Close"), footer);
   close->setObjectName(QStringLiteral("panelCloseButton"));
   close->setCursor(Qt::PointingHandCursor);
-  close->setFont(textFont(13, 600));
+  close->setFont(appFace(13, 600));
   close->setFixedHeight(38);
   close->setStyleSheet(
-      QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 8px;"
-                     " padding: 0 18px; } QPushButton:hover { background: #4F46E5; }")
+      palette::sheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 8px;"
+                     " padding: 0 18px; } QPushButton:hover { background: @indigo600; }"))
           .arg(kIndigo.name()));
   connect(close, &QPushButton::clicked, this, &TasksPanelDialog::closePanel);
   row->addWidget(close);

@@ -1,4 +1,5 @@
 #include "view/home/tasks/tasks_panel_parts.h"
+#include "view/look/palette.h"
 
 #include <QLabel>
 #include <QToolButton>
@@ -21,8 +22,8 @@ QToolButton* glyphButton(OfflineIcon icon, const QColor& color, int size, QWidge
   button->setCursor(Qt::PointingHandCursor);
   button->setAutoRaise(true);
   button->setStyleSheet(
-      QStringLiteral("QToolButton { border: none; padding: 4px; border-radius: 6px; }"
-                     "QToolButton:hover { background: rgba(255,255,255,0.08); }"));
+      palette::sheet(QStringLiteral("QToolButton { border: none; padding: 4px; border-radius: 6px; }"
+                     "QToolButton:hover { background: @white/0.08; }")));
   return button;
 }
 

@@ -3,6 +3,7 @@
 #include <QColor>
 
 #include "view/home/offline/offline_icons.h"
+#include "view/look/palette.h"
 
 class QFont;
 class QLabel;
@@ -12,11 +13,11 @@ class QWidget;
 // The dark background-tasks panel's shared colours and small parts.
 namespace vexo::tasks_panel_parts {
 
-inline const QColor kText{0xF9, 0xFA, 0xFB};
-inline const QColor kMutedText{0x9C, 0xA3, 0xAF};
-inline const QColor kIndigo{0x63, 0x66, 0xF1};
-inline const QColor kGreen{0x10, 0xB9, 0x81};
-inline const QColor kRed{0xEF, 0x44, 0x44};
+inline const QColor& kText = palette::gray50;
+inline const QColor& kMutedText = palette::gray400;
+inline const QColor& kIndigo = palette::indigo500;
+inline const QColor& kGreen = palette::emerald500;
+inline const QColor& kRed = palette::red500;
 
 // A plain-text label in `f` and `color` on a transparent background.
 QLabel* text(const QString& value, const QFont& f, const QColor& color, QWidget* parent);

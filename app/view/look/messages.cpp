@@ -1,0 +1,173 @@
+#include "view/look/messages.h"
+
+#include <ui_engine/ui_app.h>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "controls/app_icons.h"
+#include "controls/floating_notice.h"
+#include "view/look/palette.h"
+#include "view/look/text_styles.h"
+
+namespace vexo::messages {
+namespace {
+
+// One toast over the navigator's routes.
+class Toast : public FloatingNotice {
+ public:
+  Toast(ToastKind kind, const QString& text, ui::Navigator* host)
+      : FloatingNotice(host, {560, 24, 56}, QStringLiteral("AppToastClosed")) {
+    setObjectName(QStringLiteral("AppToast"));
+    setAttribute(Qt::WA_StyledBackground, false);
+    accent_ = kind == ToastKind::success ? palette::success : palette::danger;
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(18, 12, 10, 12);
+    row->setSpacing(12);
+    auto* icon = new IconView(kind == ToastKind::success ? AppIcon::checkCircle : AppIcon::error,
+                              22, accent_, this);
+    row->addWidget(icon, 0, Qt::AlignVCenter);
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    auto* title = new QLabel(kind == ToastKind::success ? QStringLiteral("Success")
+                                                        : QStringLiteral("Something went wrong"),
+                             this);
+    title->setObjectName(QStringLiteral("toastTitle"));
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(14);
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
+    title->setStyleSheet(palette::sheet(QStringLiteral("color: @white;")));
+    column->addWidget(title);
+    const QString trimmed = text.trimmed();
+    if (!trimmed.isEmpty()) {
+      auto* body = new QLabel(trimmed, this);
+      body->setObjectName(QStringLiteral("toastText"));
+      body->setWordWrap(true);
+      body->setTextFormat(Qt::PlainText);
+      QFont bodyFont = body->font();
+      bodyFont.setPixelSize(13);
+      body->setFont(bodyFont);
+      body->setStyleSheet(palette::sheet(QStringLiteral("color: @white/0.82;")));
+      column->addWidget(body);
+    }
+    row->addLayout(column, 1);
+
+    auto* close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("toastClose"));
+    close->setIcon(app_icons::icon(AppIcon::close, palette::whiteStrong));
+    close->setIconSize(QSize(16, 16));
+    close->setAutoRaise(true);
+    close->setCursor(Qt::PointingHandCursor);
+    close->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 4px; }"));
+    connect(close, &QToolButton::clicked, this, &Toast::dismiss);
+    row->addWidget(close, 0, Qt::AlignTop);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 10, 10);
+    p.fillPath(shape, palette::charcoal);
+    p.setClipPath(shape);
+    p.fillRect(QRectF(0, 0, 5, height()), accent_);
+  }
+
+ private:
+  QColor accent_;
+};
+
+// One snack bar over the navigator's routes.
+class SnackBar : public FloatingNotice {
+ public:
+  SnackBar(const QString& text, ui::Navigator* host)
+      : FloatingNotice(host, {560, 24, 48}, QStringLiteral("SnackBarClosed")) {
+    setObjectName(QStringLiteral("SnackBar"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(20, 14, 20, 14);
+    auto* label = new QLabel(text, this);
+    label->setObjectName(QStringLiteral("snackText"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(text_styles::snackBar().font());
+    label->setStyleSheet(palette::sheet(QStringLiteral("color: @white;")));
+    row->addWidget(label, 1);
+  }
+
+  // A text button at the end of the row that runs `action` and closes the
+  // snack bar.
+  void addAction(const QString& actionLabel, std::function<void()> action) {
+    auto* button = new QPushButton(actionLabel, this);
+    button->setObjectName(QStringLiteral("snackAction"));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFlat(true);
+    button->setFont(text_styles::appFace(14, 700));
+    button->setStyleSheet(palette::sheet(
+        QStringLiteral("QPushButton { color: @indigo50; border: none; padding: 0 4px; }"
+                       " QPushButton:hover { color: @white; }")));
+    QPointer<SnackBar> self(this);
+    connect(button, &QPushButton::clicked, this, [self, action = std::move(action)] {
+      if (self) self->dismiss();
+      if (action) action();
+    });
+    static_cast<QHBoxLayout*>(layout())->addWidget(button, 0, Qt::AlignVCenter);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 8, 8);
+    p.fillPath(shape, palette::snackGray);
+  }
+};
+
+QPointer<FloatingNotice>& shownToast() {
+  static QPointer<FloatingNotice> toast;
+  return toast;
+}
+
+QPointer<FloatingNotice>& shownSnackBar() {
+  static QPointer<FloatingNotice> snack;
+  return snack;
+}
+
+}  // namespace
+
+int& toastDurationMs() {
+  static int duration = 3000;
+  return duration;
+}
+
+int& snackBarDurationMs() {
+  static int duration = 4000;
+  return duration;
+}
+
+void toast(QWidget* context, const QString& text, ToastKind kind) {
+  ui::Navigator* host = FloatingNotice::hostFor(context);
+  if (!host) return;
+  FloatingNotice::showReplacing(shownToast(), new Toast(kind, text, host), toastDurationMs());
+}
+
+void snackBar(QWidget* context, const QString& text, SnackAction action, int durationMs) {
+  ui::Navigator* host = FloatingNotice::hostFor(context);
+  if (!host) return;
+  auto* bar = new SnackBar(text, host);
+  if (!action.label.isEmpty()) bar->addAction(action.label, std::move(action.callback));
+  FloatingNotice::showReplacing(shownSnackBar(), bar,
+                                durationMs < 0 ? snackBarDurationMs() : durationMs);
+}
+
+}  // namespace vexo::messages

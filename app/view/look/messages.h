@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// The one way the screens tell the user something in passing: a toast (a
+// titled message that reports a success or a failure) or a snack bar (a
+// line of text, maybe with one action). Both float near the bottom of the
+// navigator that holds `context` (the application's navigator when
+// `context` is null) above its routes, and close themselves after a while;
+// without a navigator nothing is shown. A new toast replaces the toast
+// shown, a new snack bar the snack bar shown.
+namespace vexo::messages {
+
+enum class ToastKind { success, error };
+
+// success: title "Success", green accent, a check mark in a circle;
+// error: title "Something went wrong", red accent, an error mark. The text,
+// trimmed, stands under the title unless it is blank.
+void toast(QWidget* context, const QString& text, ToastKind kind = ToastKind::success);
+
+// A button at the end of a snack bar: it runs `callback` and closes the bar.
+struct SnackAction {
+  QString label;
+  std::function<void()> callback;
+};
+
+// `text` on a dark bar, with `action` when it has a label, for `durationMs`
+// (snackBarDurationMs() when negative).
+void snackBar(QWidget* context, const QString& text, SnackAction action = {}, int durationMs = -1);
+
+// How long a toast and a snack bar stay (tests lengthen or shorten them).
+int& toastDurationMs();
+int& snackBarDurationMs();
+
+}  // namespace vexo::messages
