@@ -15,23 +15,9 @@ namespace vexo {
 class CompactOfflineFileGridCard : public OfflineCardBase {
   Q_OBJECT
  public:
-  struct Fields {
+  struct Fields : CardActions {
     FileItemPtr file;
-    bool isSelected = false;
-    bool isSelectionMode = false;
-    std::function<void()> onTap;
-    std::function<void()> onLongPress;
     std::function<void()> onSelect;
-    std::function<void()> onDownload;
-    std::function<void()> onDelete;
-  };
-
-  // The parts of the card a click can land on.
-  enum Part {
-    card = kCardPart,
-    checkBox = kCheckBoxPart,
-    downloadButton = kDownloadPart,
-    deleteButton = kDeletePart
   };
 
   // What the card draws over its picture area now.

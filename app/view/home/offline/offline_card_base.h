@@ -22,6 +22,25 @@ class OfflineCardBase : public QWidget {
   static constexpr int kDownloadPart = 2;
   static constexpr int kDeletePart = 3;
 
+  // The parts of a grid card a click can land on.
+  enum Part {
+    card = kCardPart,
+    checkBox = kCheckBoxPart,
+    downloadButton = kDownloadPart,
+    deleteButton = kDeletePart
+  };
+
+  // What every grid card shows of the selection and runs on a click; each
+  // card's own fields add what it draws.
+  struct CardActions {
+    bool isSelected = false;
+    bool isSelectionMode = false;
+    std::function<void()> onTap;
+    std::function<void()> onLongPress;
+    std::function<void()> onDownload;
+    std::function<void()> onDelete;
+  };
+
   explicit OfflineCardBase(QWidget* parent = nullptr);
   bool isHovered() const { return isHovered_; }
   // Tests: enter or leave with the pointer.

@@ -28,20 +28,8 @@ struct FolderItem {
 class OfflineFolderCard : public OfflineCardBase {
   Q_OBJECT
  public:
-  struct Fields {
+  struct Fields : CardActions {
     FolderItem folder;
-    bool isSelected = false;
-    bool isSelectionMode = false;
-    std::function<void()> onTap;
-    std::function<void()> onLongPress;
-    std::function<void()> onDownload;
-    std::function<void()> onDelete;
-  };
-  enum Part {
-    card = kCardPart,
-    checkBox = kCheckBoxPart,
-    downloadButton = kDownloadPart,
-    deleteButton = kDeletePart
   };
 
   explicit OfflineFolderCard(QWidget* parent = nullptr);
