@@ -32,6 +32,7 @@ DriveProvider::DriveProvider() {
   cacheCleanupTimer_.setInterval(kCacheCleanupInterval);
   connect(&cacheCleanupTimer_, &QTimer::timeout, this, &DriveProvider::cleanMetadataCacheTick);
   cacheCleanupTimer_.start();
+  connect(&pageState_, &PageState::changed, this, &DriveProvider::changed);
 }
 
 DriveProvider::~DriveProvider() { dispose(); }
@@ -116,19 +117,11 @@ void DriveProvider::pruneCache(const QString& prefix) {
 // ---- Page state -------------------------------------------------------------
 
 void DriveProvider::updatePage(int page, const QString& fileId, const QString& fileName) {
-  if (page != page_) previousPage_ = page_;
-  page_ = page;
-  fileId_ = fileId;
-  fileName_ = fileName;
-  log(QStringLiteral("Current Page: %1 || Id: %2 || Name: %3").arg(page_).arg(fileId_, fileName_));
-  notify();
+  pageState_.setPage(page, fileId, fileName);
 }
 
 void DriveProvider::updateFolderFiles(const QString& folderId, const QString& folderName) {
-  folderId_ = folderId;
-  folderName_ = folderName;
-  log(QStringLiteral("Folder Id: %1 || Folder Name: %2").arg(folderId_, folderName_));
-  notify();
+  pageState_.setFolder(folderId, folderName);
 }
 
 void DriveProvider::addDiseases(const QList<Disease>& diseases) {
@@ -140,11 +133,7 @@ void DriveProvider::addDiseases(const QList<Disease>& diseases) {
 }
 
 void DriveProvider::updateCategoryData(const CategoryData& category) {
-  selectedCategory_ = category;
-  log(QStringLiteral("Category Name: %1 || Category Id: %2")
-          .arg(category.title.value_or(QStringLiteral("null")),
-               category.id ? QString::number(*category.id) : QStringLiteral("null")));
-  notify();
+  pageState_.setCategory(category);
 }
 
 // ---- Storage mode -----------------------------------------------------------
@@ -211,15 +200,7 @@ QCoro::Task<void> DriveProvider::configureDesktopSyncRoot() {
 }
 
 void DriveProvider::resetSessionState() {
-  page_ = 1;
-  previousPage_ = 1;
-  fileId_.clear();
-  fileName_.clear();
-  folderId_.clear();
-  folderName_.clear();
-  offlinePatientFolder_.clear();
-  offlineFolder_.clear();
-  selectedCategory_.reset();
+  pageState_.reset();
   deviceRoot_.reset();
   folders_.reset();
   files_.reset();

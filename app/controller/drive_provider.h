@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+#include "controller/page_state.h"
 #include "model/category_records.h"
 #include "model/disease.h"
 #include "model/storage_backend.h"
@@ -65,12 +66,16 @@ class DriveProvider : public QObject {
   bool isLoading() const { return isLoading_; }
   bool isOffline() const { return isOffline_; }
 
-  int page() const { return page_; }
-  int previousPage() const { return previousPage_; }
-  const QString& fileId() const { return fileId_; }
-  const QString& folderId() const { return folderId_; }
-  const QString& fileName() const { return fileName_; }
-  const QString& folderName() const { return folderName_; }
+  // The main view's page state (its own store; its changes are the drive's
+  // changes too). The page accessors below read it.
+  PageState& pageState() { return pageState_; }
+  const PageState& pageState() const { return pageState_; }
+  int page() const { return pageState_.number(); }
+  int previousPage() const { return pageState_.previousNumber(); }
+  const QString& fileId() const { return pageState_.fileId(); }
+  const QString& folderId() const { return pageState_.folderId(); }
+  const QString& fileName() const { return pageState_.fileName(); }
+  const QString& folderName() const { return pageState_.folderName(); }
   const QString& usedStorageText() const { return usedStorageText_; }
   const QString& totalStorageText() const { return totalStorageText_; }
   const std::optional<QList<StorageFolder>>& folders() const { return folders_; }
@@ -80,20 +85,22 @@ class DriveProvider : public QObject {
   bool isProcessingQueue() const { return isProcessingQueue_; }
   const QHash<QString, CloudStorageObject>& metadataCache() const { return metadataCache_; }
   QTimer* cacheCleanupTimer() { return &cacheCleanupTimer_; }
-  const QString& offlinePatientFolder() const { return offlinePatientFolder_; }
-  const QString& offlineFolder() const { return offlineFolder_; }
-  const std::optional<CategoryData>& selectedCategory() const { return selectedCategory_; }
+  const QString& offlinePatientFolder() const { return pageState_.offlineRecordFolder(); }
+  const QString& offlineFolder() const { return pageState_.offlineFolder(); }
+  const std::optional<CategoryData>& selectedCategory() const { return pageState_.category(); }
 
-  // Written by screens directly, without a notification.
-  void setFileId(const QString& id) { fileId_ = id; }
-  void setFileName(const QString& name) { fileName_ = name; }
-  void setOfflinePatientFolder(const QString& path) { offlinePatientFolder_ = path; }
-  void setOfflineFolder(const QString& path) { offlineFolder_ = path; }
+  // Quiet steps of the page state (see PageState): a page moves with
+  // pageState().open(...), which notifies.
+  void setFileId(const QString& id) { pageState_.setFileId(id); }
+  void setFileName(const QString& name) { pageState_.setFileName(name); }
+  void setOfflinePatientFolder(const QString& path) { pageState_.setOfflineRecordFolder(path); }
+  void setOfflineFolder(const QString& path) { pageState_.setOfflineFolder(path); }
   void clearDiseases() { diseases_.clear(); }
 
   // ---- Page state and storage mode ----------------------------------------
   // Sets the page (the previous page takes the old one when it changes) and
-  // the shown record or folder; no id or name given clears them.
+  // the shown record or folder; no id or name given clears them. Forwards to
+  // the page state.
   void updatePage(int page, const QString& fileId = QString(), const QString& fileName = QString());
   void updateFolderFiles(const QString& folderId, const QString& folderName);
   // The header's online/offline switch (true: offline); stored as the
@@ -238,12 +245,7 @@ class DriveProvider : public QObject {
   std::optional<QString> syncRoot_;
   bool isLoading_ = false;
   bool isOffline_ = false;
-  int page_ = 1;
-  int previousPage_ = 1;
-  QString fileId_;
-  QString folderId_;
-  QString fileName_;
-  QString folderName_;
+  PageState pageState_;
   QString usedStorageText_ = QStringLiteral("0");
   QString totalStorageText_ = QStringLiteral("0");
   std::optional<QList<StorageFolder>> folders_;
@@ -259,9 +261,6 @@ class DriveProvider : public QObject {
   bool isProcessingQueue_ = false;
   QHash<QString, CloudStorageObject> metadataCache_;
   QTimer cacheCleanupTimer_;
-  QString offlinePatientFolder_;
-  QString offlineFolder_;
-  std::optional<CategoryData> selectedCategory_;
   Delay retryDelay_;
   std::chrono::milliseconds retryBackoffBase_{2000};
   // The cloud upload on its way, to cancel when signing out.

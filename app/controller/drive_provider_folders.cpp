@@ -90,7 +90,7 @@ QCoro::Task<void> DriveProvider::_deleteTreeAndReload(QString path, QString what
     }
     if (!self) co_return;
     pruneCache(path);
-    co_await folderInPatientsDesktop(fileId_);
+    co_await folderInPatientsDesktop(fileId());
     if (left) std::rethrow_exception(left);
   };
   co_await whileBusy(operation, std::move(step));
@@ -115,7 +115,7 @@ QCoro::Task<void> DriveProvider::createFolder(QDateTime date, QString parent, QS
     co_await store.createFolder(drive_path::checked(stripSlashes(parent) + QLatin1Char('/') + name),
                                 date, color);
     if (!self) co_return;
-    co_await folderInPatientsDesktop(folderId_);
+    co_await folderInPatientsDesktop(folderId());
   };
   co_await whileBusy(QStringLiteral("createFolder"), std::move(step));
 }
@@ -134,7 +134,7 @@ QCoro::Task<void> DriveProvider::updateFolder(QDateTime date, QString path, QStr
     if (!self) co_return;
     pruneCache(oldPath);
     pruneCache(newPath);
-    co_await folderInPatientsDesktop(folderId_);
+    co_await folderInPatientsDesktop(folderId());
   };
   co_await whileBusy(QStringLiteral("updateFolder"), std::move(step));
 }

@@ -88,7 +88,7 @@ QCoro::Task<void> DriveProvider::processUploadQueue() {
   isProcessingQueue_ = false;
   notify();
 
-  if (!fileId_.isEmpty()) co_await filesInFolderDesktop(fileId_);
+  if (!fileId().isEmpty()) co_await filesInFolderDesktop(fileId());
   if (!self) co_return;
   if (files_ && !files_->isEmpty()) {
     const QString first = files_->first()->path;

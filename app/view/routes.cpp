@@ -1,13 +1,27 @@
 #include "view/routes.h"
 
+#include <ui_engine/ui_app.h>
+
+#include <QCoro/QCoroSignal>
+#include <map>
+
 #include "utils/bundled_fonts.h"
+#include "view/home/home/desktop_home.h"
+#include "view/home/home/home_widgets.h"
+#include "view/home/offline/desktop_sub_folder_files_list.h"
+#include "view/home/offline/offline_widgets.h"
+#include "view/home/offline/patients_sub_folder_list_desktop.h"
 #include "view/home/shell/desktop_main_view.h"
 #include "view/init_screen/desktop_login.h"
 #include "view/init_screen/splash.h"
+#include "view/look/messages.h"
 
 namespace vexo::routes {
 
+// ---- Root screens ------------------------------------------------------------
+
 QWidget* makeSplash() { return new Splash; }
+
 // The screens with text wait for the bundled fonts (registered on a worker
 // at start-up) so that they never lay out with a substitute.
 QWidget* makeLogin() {
@@ -18,6 +32,181 @@ QWidget* makeLogin() {
 QWidget* makeMainView() {
   bundled_fonts::waitUntilRegistered();
   return new DesktopMainView;
+}
+
+// ---- Pages of the main view ----------------------------------------------------
+
+namespace {
+
+// The page's own arguments; defaults when it was opened without them.
+template <class Args>
+Args argumentsOf(const PageArguments& args) {
+  if (const Args* own = std::get_if<Args>(&args)) return *own;
+  return Args{};
+}
+
+struct PageEntry {
+  MainPage page;
+  const char* className;
+  PageFactory make;  // empty while the screen is not in this build
+};
+
+// Screens of later steps are added here as they land.
+const std::vector<PageEntry>& pageTable() {
+  static const std::vector<PageEntry> entries{
+      {MainPage::home, "DesktopHome",
+       [](const PageArguments&) -> QWidget* { return new DesktopHome; }},
+      {MainPage::patientsList, "DesktopPatientsList", {}},
+      {MainPage::syncCentre, "DesktopSyncScreen", {}},
+      {MainPage::diseases, "DesktopManageDiseases", {}},
+      {MainPage::categories, "DesktopManageCategory", {}},
+      {MainPage::settings, "DesktopSettingsPage", {}},
+      {MainPage::recordFolders, "DesktopPatientsDetailsFolder", {}},
+      {MainPage::folderFiles, "DesktopPatientsDetailsFiles", {}},
+      {MainPage::offlineSubFolders, "PatientsSubFolderListDesktop",
+       [](const PageArguments& args) -> QWidget* {
+         return new PatientsSubFolderListDesktop(argumentsOf<page_args::OfflineSubFolders>(args));
+       }},
+      {MainPage::offlineFolderFiles, "DesktopSubFolderFilesList",
+       [](const PageArguments& args) -> QWidget* {
+         return new DesktopSubFolderFilesList(argumentsOf<page_args::OfflineFolderFiles>(args));
+       }},
+      {MainPage::categoryFields, "DesktopManageFields", {}},
+  };
+  return entries;
+}
+
+std::map<MainPage, PageFactory>& testPageFactories() {
+  static std::map<MainPage, PageFactory> factories;
+  return factories;
+}
+
+const PageEntry& entryOf(MainPage page) {
+  for (const PageEntry& entry : pageTable())
+    if (entry.page == page) return entry;
+  return pageTable().front();
+}
+
+PageFactory pageFactoryOf(MainPage page) {
+  auto it = testPageFactories().find(page);
+  if (it != testPageFactories().end()) return it->second;
+  return entryOf(page).make;
+}
+
+}  // namespace
+
+QString pageClassName(MainPage page) { return QString::fromLatin1(entryOf(page).className); }
+
+bool isPageBuilt(MainPage page) { return bool(pageFactoryOf(page)); }
+
+QWidget* makePage(MainPage page, const PageArguments& args) {
+  const PageFactory make = pageFactoryOf(page);
+  QWidget* screen = make ? make(args) : home_widgets::pendingScreen(pageClassName(page), false);
+  if (screen->objectName().isEmpty()) screen->setObjectName(pageClassName(page));
+  return screen;
+}
+
+void setPageFactoryForTest(MainPage page, PageFactory factory) {
+  if (factory)
+    testPageFactories()[page] = std::move(factory);
+  else
+    testPageFactories().erase(page);
+}
+
+// ---- Record forms ----------------------------------------------------------------
+
+QString entryFormName(UseCaseType kind) {
+  switch (kind) {
+    case UseCaseType::personalPhotos:
+      return QStringLiteral("DesktopAddPersonalPhotos");
+    case UseCaseType::research:
+      return QStringLiteral("DesktopAddResearch");
+    case UseCaseType::excel:
+      return QStringLiteral("DesktopAddExcel");
+    case UseCaseType::doctor:
+      break;
+  }
+  return QStringLiteral("DesktopAddPatients");
+}
+
+std::optional<QSize> entryFormBox(UseCaseType kind) {
+  if (kind == UseCaseType::doctor) return QSize(490, 700);
+  return std::nullopt;
+}
+
+QWidget* makeEntryForm(UseCaseType kind, const std::optional<ListPatientsResponseDatum>& record) {
+  Q_UNUSED(record);
+  // The forms land with the records-entry screens; each then takes the
+  // record to edit (or none) here.
+  QWidget* form = home_widgets::pendingScreen(entryFormName(kind), false);
+  form->setMinimumSize(entryFormBox(kind).value_or(QSize(490, 600)));
+  return form;
+}
+
+// ---- Full screens pushed over the main view ---------------------------------------
+
+namespace {
+
+ExcelViewerFactory& excelFactory() {
+  static ExcelViewerFactory f;
+  return f;
+}
+FilePreviewFactory& previewFactory() {
+  static FilePreviewFactory f;
+  return f;
+}
+AudioRecorderFactory& recorderFactory() {
+  static AudioRecorderFactory f;
+  return f;
+}
+
+QCoro::Task<std::optional<QVariant>> push(QWidget* context, QWidget* screen) {
+  ui::Navigator* navigator = context ? ui::Navigator::of(context) : ui::Navigator::root();
+  if (!navigator || !screen) {
+    delete screen;
+    co_return std::nullopt;
+  }
+  ui::Route* route = navigator->push(screen);
+  QVariant result = route->result();
+  if (!route->isFinished()) result = co_await qCoro(route, &ui::Route::finished);
+  co_return result;
+}
+
+}  // namespace
+
+void setExcelViewerFactory(ExcelViewerFactory factory) { excelFactory() = std::move(factory); }
+void setFilePreviewFactory(FilePreviewFactory factory) { previewFactory() = std::move(factory); }
+void setAudioRecorderFactory(AudioRecorderFactory factory) {
+  recorderFactory() = std::move(factory);
+}
+
+QWidget* makeExcelViewer(const ExcelViewerArgs& args) {
+  if (excelFactory()) return excelFactory()(args);
+  return home_widgets::pendingScreen(QStringLiteral("DesktopExcelViewer"), true);
+}
+
+QCoro::Task<std::optional<QVariant>> openExcelViewer(QWidget* context, ExcelViewerArgs args) {
+  if (!excelFactory()) {
+    messages::snackBar(context, QStringLiteral("The spreadsheet editor is not available yet"));
+    co_return std::nullopt;
+  }
+  co_return co_await push(context, excelFactory()(args));
+}
+
+QCoro::Task<std::optional<QVariant>> openFilePreview(QWidget* context, FilePreviewArgs args) {
+  if (!previewFactory()) {
+    messages::snackBar(context, QStringLiteral("File preview is not available yet"));
+    co_return std::nullopt;
+  }
+  co_return co_await push(context, previewFactory()(args));
+}
+
+QCoro::Task<std::optional<QVariant>> openAudioRecorder(QWidget* context, AudioRecorderArgs args) {
+  if (!recorderFactory()) {
+    messages::snackBar(context, QStringLiteral("The voice recorder is not available yet"));
+    co_return std::nullopt;
+  }
+  co_return co_await push(context, recorderFactory()(args));
 }
 
 }  // namespace vexo::routes

@@ -1,12 +1,98 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <QWidget>
+#include <functional>
+#include <optional>
 
+#include "controller/main_page.h"
+#include "controller/page_state.h"
+#include "model/patient_records.h"
+#include "model/use_case.h"
+
+// The one place that builds screens: the root screens, every page of the
+// main view with its arguments, the record forms and the full screens
+// pushed over the main view. A screen that is not in this build is shown as
+// a stand-in that names it; a page never falls back to another page.
 namespace vexo::routes {
 
-// The screens that navigation builds afresh each time it goes to them.
+// ---- Root screens ------------------------------------------------------------
+// Built afresh each time navigation goes to them.
 QWidget* makeSplash();
 QWidget* makeLogin();
 QWidget* makeMainView();
+
+// ---- Pages of the main view ----------------------------------------------------
+// The class name of a page's screen.
+QString pageClassName(MainPage page);
+// Whether the page's screen is in this build.
+bool isPageBuilt(MainPage page);
+// A new screen for the page, opened with its arguments. A page whose screen
+// is not in this build gets a placeholder named after the screen's class.
+QWidget* makePage(MainPage page, const PageArguments& args);
+using PageFactory = std::function<QWidget*(const PageArguments& args)>;
+// Tests: puts a factory in place of a page's own (an empty one restores it).
+void setPageFactoryForTest(MainPage page, PageFactory factory);
+
+// ---- Record forms ----------------------------------------------------------------
+// The add form of a kind (no record) or its edit form (with the record):
+// DesktopAddPatients, DesktopAddPersonalPhotos, DesktopAddResearch, DesktopAddExcel.
+QWidget* makeEntryForm(UseCaseType kind, const std::optional<ListPatientsResponseDatum>& record);
+// The class name of a kind's form.
+QString entryFormName(UseCaseType kind);
+// The patient form sits in a box 490 x 700; the others size themselves.
+std::optional<QSize> entryFormBox(UseCaseType kind);
+
+// ---- Full screens pushed over the main view ---------------------------------------
+// A column of a record's spreadsheet: its id, its heading and, at times, its
+// kind of cell.
+struct GridColumn {
+  std::optional<qint64> id;
+  QString text;
+  QString type;
+  bool operator==(const GridColumn&) const = default;
+};
+// DesktopExcelViewer, the spreadsheet grid editor: the title, the grid's path
+// (a grid file or a record folder) and the record's columns (empty when it
+// has none).
+struct ExcelViewerArgs {
+  QString title;
+  QString path;
+  QList<GridColumn> columns;
+};
+// FilePreView: a device file by its full path, with its name.
+struct FilePreviewArgs {
+  QString path;
+  QString name;
+};
+// AudioRecordingScreen: the folder the recording goes into.
+struct AudioRecorderArgs {
+  QString targetFolder;
+};
+
+// Each screen's own module registers its factory here (an empty one takes
+// it away).
+using ExcelViewerFactory = std::function<QWidget*(const ExcelViewerArgs&)>;
+using FilePreviewFactory = std::function<QWidget*(const FilePreviewArgs&)>;
+using AudioRecorderFactory = std::function<QWidget*(const AudioRecorderArgs&)>;
+void setExcelViewerFactory(ExcelViewerFactory factory);
+void setFilePreviewFactory(FilePreviewFactory factory);
+void setAudioRecorderFactory(AudioRecorderFactory factory);
+
+// The spreadsheet editor as the home page pushes it: the registered one, else
+// a stand-in named DesktopExcelViewer with a way back.
+QWidget* makeExcelViewer(const ExcelViewerArgs& args);
+
+// Each pushes its screen over the navigator of `context` and gives the
+// result the screen closed with; none when nothing was pushed. Until a
+// screen's factory is registered, opening it tells the user it is not
+// available yet and pushes nothing.
+QCoro::Task<std::optional<QVariant>> openExcelViewer(QWidget* context, ExcelViewerArgs args);
+QCoro::Task<std::optional<QVariant>> openFilePreview(QWidget* context, FilePreviewArgs args);
+QCoro::Task<std::optional<QVariant>> openAudioRecorder(QWidget* context, AudioRecorderArgs args);
 
 }  // namespace vexo::routes

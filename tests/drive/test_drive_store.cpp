@@ -98,6 +98,68 @@ class DriveStoreTest : public QObject {
     QCOMPARE(notified, 6);
   }
 
+  // Each move sets the page and its arguments together and notifies once
+  // (the page state and the drive alike); the arguments read back typed.
+  void pageMovesCarryTypedArguments() {
+    drive = std::make_unique<DriveProvider>();
+    PageState& state = drive->pageState();
+    int pageNotices = 0;
+    int driveNotices = 0;
+    connect(&state, &PageState::changed, this, [&] { ++pageNotices; });
+    connect(drive.get(), &DriveProvider::changed, this, [&] { ++driveNotices; });
+    const auto once = [&](const char* what) {
+      const bool ok = pageNotices == 1 && driveNotices == 1;
+      if (!ok) qWarning() << what << pageNotices << driveNotices;
+      pageNotices = driveNotices = 0;
+      return ok;
+    };
+    QVERIFY(std::holds_alternative<std::monostate>(state.arguments()));
+
+    state.open(page_args::RecordFolders{"12/Ann", "Ann"});
+    QVERIFY(once("record folders"));
+    QCOMPARE(drive->page(), 11);
+    QCOMPARE(drive->folderId(), QStringLiteral("12/Ann"));  // the record stays held
+    const PageArguments args = state.arguments();
+    const auto* record = std::get_if<page_args::RecordFolders>(&args);
+    QVERIFY(record);
+    QCOMPARE(record->name, QStringLiteral("Ann"));
+
+    state.open(page_args::OfflineSubFolders{"/sync/Ann"});
+    QVERIFY(once("offline sub-folders"));
+    QCOMPARE(state.page(), MainPage::offlineSubFolders);
+    QCOMPARE(state.previousNumber(), 11);
+    QCOMPARE(drive->offlinePatientFolder(), QStringLiteral("/sync/Ann"));
+
+    state.open(page_args::OfflineFolderFiles{"/sync/Ann/Scans", "/sync/Ann"});
+    QVERIFY(once("offline files"));
+    const auto files = std::get<page_args::OfflineFolderFiles>(state.arguments());
+    QCOMPARE(files.folder, QStringLiteral("/sync/Ann/Scans"));
+    QCOMPARE(files.recordFolder, QStringLiteral("/sync/Ann"));
+
+    CategoryData category;
+    category.id = 3;
+    state.open(page_args::CategoryFields{category});
+    QVERIFY(once("category fields"));
+    QCOMPARE(std::get<page_args::CategoryFields>(state.arguments()).category.id,
+             std::optional<qint64>(3));
+    QCOMPARE(drive->selectedCategory()->id, std::optional<qint64>(3));
+
+    state.open(MainPage::settings);
+    QVERIFY(once("settings"));
+    QCOMPARE(drive->page(), 6);
+    QVERIFY(std::holds_alternative<std::monostate>(state.arguments()));
+
+    // A step inside a page is quiet; the end of the session forgets it all,
+    // quietly.
+    drive->setOfflineFolder(QStringLiteral("/sync/Ann/Other"));
+    drive->resetSessionState();
+    QCOMPARE(pageNotices + driveNotices, 0);
+    QCOMPARE(state.number(), 1);
+    QCOMPARE(state.previousNumber(), 1);
+    QCOMPARE(state.offlineFolder(), QString());
+    QVERIFY(!state.category());
+  }
+
   void storageModes() {
     drive = std::make_unique<DriveProvider>();
     SharedPreferences& prefs = SharedPreferences::instance();

@@ -8,18 +8,18 @@
 #include <QTest>
 
 #include "model/json.h"
+#include "services/storage/sync_folder_reader.h"
 #include "support/test_support.h"
 #include "utils/exception.h"
 #include "view/home/home/home_layout.h"
-#include "view/home/home/offline_folder_grid_card.h"
 #include "view/home/home/home_records.h"
-#include "view/home/shell/main_pages.h"
-#include "view/home/shell/modern_header.h"
+#include "view/home/home/offline_folder_grid_card.h"
 #include "view/home/home/record_card_painter.h"
-#include "services/storage/sync_folder_reader.h"
-#include "view/home/shell/upload_queue_card.h"
 #include "view/home/offline/desktop_sub_folder_files_list.h"
 #include "view/home/offline/patients_sub_folder_list_desktop.h"
+#include "view/home/shell/modern_header.h"
+#include "view/home/shell/upload_queue_card.h"
+#include "view/routes.h"
 
 using namespace vexo;
 using Record = ListPatientsResponseDatum;
@@ -97,12 +97,10 @@ class HomeLogicTest : public QObject {
     QFETCH(int, number);
     QFETCH(MainPage, page);
     QFETCH(QString, screen);
-    QCOMPARE(main_pages::pageFor(number), page);
-    QCOMPARE(main_pages::className(page), screen);
-    // A page whose screen is not in this build shows the home page.
-    const MainPage shown = main_pages::shownPageFor(number);
-    QCOMPARE(shown, main_pages::isAvailable(page) ? page : MainPage::home);
-    QVERIFY(main_pages::isAvailable(MainPage::home));
+    QCOMPARE(main_page::fromNumber(number), page);
+    QCOMPARE(routes::pageClassName(page), screen);
+    if (page != MainPage::home) QCOMPARE(main_page::numberOf(page), number);
+    QVERIFY(routes::isPageBuilt(MainPage::home));
   }
 
   // ---- Widths -----------------------------------------------------------------

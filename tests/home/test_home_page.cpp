@@ -24,12 +24,13 @@
 #include "standins/storage_standin.h"
 #include "utils/app_settings.h"
 #include "view/home/home/card_grid_view.h"
+#include "view/home/home/create_new_dialog.h"
 #include "view/home/home/delete_patients.h"
 #include "view/home/home/desktop_home.h"
-#include "view/home/home/create_new_dialog.h"
 #include "view/home/home/home_filter_dialog.h"
 #include "view/home/home/home_header.h"
 #include "view/home/home/record_card_painter.h"
+#include "view/routes.h"
 
 using namespace vexo;
 
@@ -192,6 +193,37 @@ class HomePageTest : public QObject {
   }
 
   // Open, Edit and Add: where each leads, and which of them reload the list.
+  // A spreadsheet record opens the registered editor with its title, folder
+  // and its "category_data" columns as typed columns; an entry that is not a
+  // column object still takes its place.
+  void spreadsheetEditorGetsTypedColumns() {
+    env->addRecord(
+        "Book", "excel",
+        {{"category_data", QJsonArray{QJsonObject{{"id", 4}, {"text", "Dose"}, {"type", "number"}},
+                                      QJsonObject{{"id", 5}, {"text", "Scan"}}, 7}}});
+    std::optional<routes::ExcelViewerArgs> opened;
+    routes::setExcelViewerFactory([&opened](const routes::ExcelViewerArgs& args) {
+      opened = args;
+      auto* screen = new QWidget;
+      screen->setObjectName(QStringLiteral("registeredEditor"));
+      return screen;
+    });
+    const auto restore = qScopeGuard([] { routes::setExcelViewerFactory({}); });
+    openHome();
+    QVERIFY(waitForReply());
+    QTest::mouseClick(home->grid()->viewport(), Qt::LeftButton, {},
+                      home->grid()->cardRect(0).center() + QPoint(0, 30));
+    QTRY_COMPARE(nav->top()->objectName(), QStringLiteral("registeredEditor"));
+    QVERIFY(opened);
+    QCOMPARE(opened->title, QStringLiteral("Book"));
+    QCOMPARE(opened->path, QString::number(env->doctorId) + "/Book");
+    const QList<routes::GridColumn> expected{{4, QStringLiteral("Dose"), QStringLiteral("number")},
+                                             {5, QStringLiteral("Scan"), QString()},
+                                             {std::nullopt, QString(), QString()}};
+    QCOMPARE(opened->columns, expected);
+    nav->pop();
+  }
+
   void cardActionsAndForms() {
     env->addRecord("Ann", "doctor");
     env->addRecord("Book", "excel",

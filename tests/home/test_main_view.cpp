@@ -13,25 +13,27 @@
 #include <QToolButton>
 #include <algorithm>
 
-#include "home_fixture.h"
 #include "controller/background_task_manager.h"
+#include "home_fixture.h"
 #include "main/my_app.h"
 #include "services/auth/auth_session.h"
 #include "view/home/home/desktop_home.h"
-#include "view/home/shell/desktop_main_view.h"
 #include "view/home/home/home_icons.h"
-#include "view/home/shell/main_pages.h"
+#include "view/home/offline/desktop_sub_folder_files_list.h"
+#include "view/home/offline/offline_widgets.h"
+#include "view/home/offline/patients_sub_folder_list_desktop.h"
+#include "view/home/offline/task_indicator.h"
+#include "view/home/shell/desktop_main_view.h"
+#include "view/home/shell/logout_dialog.h"
 #include "view/home/shell/modern_header.h"
 #include "view/home/shell/modern_sidebar.h"
-#include "view/home/shell/logout_dialog.h"
-#include "view/home/offline/offline_widgets.h"
-#include "view/home/offline/task_indicator.h"
-#include "view/home/tasks/tasks_panel_dialog.h"
 #include "view/home/shell/upload_queue_card.h"
+#include "view/home/tasks/tasks_panel_dialog.h"
 #include "view/init_screen/splash.h"
 #include "view/home/offline/desktop_sub_folder_files_list.h"
 #include "view/home/offline/patients_sub_folder_list_desktop.h"
 #include "view/look/messages.h"
+#include "view/routes.h"
 
 using namespace vexo;
 
@@ -87,7 +89,7 @@ class MainViewTest : public QObject {
   void cleanup() {
     // The replies of loads still on their way land before the stores go.
     QTRY_VERIFY(requestsSettled());
-    main_pages::setFactoryForTest(MainPage::syncCentre, {});
+    routes::setPageFactoryForTest(MainPage::syncCentre, {});
     nav.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     env.reset();
@@ -95,7 +97,7 @@ class MainViewTest : public QObject {
 
   // A page is made only when the page its number maps to changes.
   void pagesLiveWhileTheirNumberMapsToThem() {
-    main_pages::setFactoryForTest(MainPage::syncCentre, [](DriveProvider&) {
+    routes::setPageFactoryForTest(MainPage::syncCentre, [](const PageArguments&) {
       auto* page = new QLabel(QStringLiteral("sync centre"));
       page->setObjectName(QStringLiteral("DesktopSyncScreen"));
       return page;
@@ -126,11 +128,15 @@ class MainViewTest : public QObject {
     QCOMPARE(view->pagesCreated(), 3);
     QTRY_VERIFY(!sync);
 
-    // A number whose page is not in this build shows the home page it has.
+    // A number whose page is not in this build shows a placeholder naming
+    // its screen, never the home page.
     QPointer<QWidget> again = view->currentPageWidget();
     drive.updatePage(2);
-    QCOMPARE(view->currentPage(), MainPage::home);
-    QCOMPARE(view->currentPageWidget(), again.data());
+    QCOMPARE(view->currentPage(), MainPage::patientsList);
+    QVERIFY(!qobject_cast<DesktopHome*>(view->currentPageWidget()));
+    QCOMPARE(view->currentPageWidget()->objectName(), QStringLiteral("DesktopPatientsList"));
+    QCOMPARE(view->pagesCreated(), 4);
+    QTRY_VERIFY(!again);
   }
 
   // The offline explorer's pages: 13 and 14 each get their own page.
@@ -150,6 +156,77 @@ class MainViewTest : public QObject {
     QCOMPARE(highlighted(view->sidebar()), QStringList());
     env->drive().updatePage(1);
     QVERIFY(qobject_cast<DesktopHome*>(view->currentPageWidget()));
+  }
+
+  // The route table: every page number builds its own screen with the
+  // arguments it was opened with; a page not in this build shows a
+  // placeholder naming its screen; numbers without a page show home.
+  void routeTableBuildsEveryPage() {
+    QTemporaryDir sync;
+    QVERIFY(QDir().mkpath(sync.filePath("Ann/Scans")));
+    const QString record = sync.filePath("Ann");
+    const QString folder = sync.filePath("Ann/Scans");
+    openMainView();
+    PageState& state = env->drive().pageState();
+    const auto shown = [&] { return view->currentPageWidget(); };
+
+    for (int number : {0, 7, 99, 1}) {
+      state.setPage(number);
+      QVERIFY2(qobject_cast<DesktopHome*>(shown()), qPrintable(QString::number(number)));
+      QCOMPARE(view->currentPage(), MainPage::home);
+    }
+    const QList<QPair<int, QString>> placeholders{
+        {2, "DesktopPatientsList"},          {3, "DesktopSyncScreen"},
+        {4, "DesktopManageDiseases"},        {5, "DesktopManageCategory"},
+        {6, "DesktopSettingsPage"},          {11, "DesktopPatientsDetailsFolder"},
+        {12, "DesktopPatientsDetailsFiles"}, {51, "DesktopManageFields"}};
+    for (const auto& [number, screen] : placeholders) {
+      state.setPage(number);
+      QCOMPARE(view->currentPage(), main_page::fromNumber(number));
+      QVERIFY2(!qobject_cast<DesktopHome*>(shown()), qPrintable(screen));
+      QCOMPARE(shown()->objectName(), screen);
+      QVERIFY(shown()->findChild<QLabel*>());  // the placeholder names the screen
+      QCOMPARE(shown()->findChild<QLabel*>()->text(), screen);
+    }
+
+    state.open(page_args::OfflineSubFolders{record});
+    auto* subFolders = qobject_cast<PatientsSubFolderListDesktop*>(shown());
+    QVERIFY(subFolders);
+    QCOMPARE(subFolders->rootPath(), record);
+    state.open(page_args::OfflineFolderFiles{folder, record});
+    auto* files = qobject_cast<DesktopSubFolderFilesList*>(shown());
+    QVERIFY(files);
+    QCOMPARE(files->currentPath(), folder);
+    QCOMPARE(files->backTarget(), 13);  // the record folder came along: it has a sub-folder
+
+    // The pages still to come get their typed arguments from the table.
+    QList<PageArguments> delivered;
+    for (MainPage page : {MainPage::recordFolders, MainPage::folderFiles, MainPage::categoryFields})
+      routes::setPageFactoryForTest(page, [&delivered](const PageArguments& args) {
+        delivered.append(args);
+        return new QLabel;
+      });
+    state.open(page_args::RecordFolders{"12/Ann", "Ann"});
+    env->drive().updatePage(12, "12/Ann/Scans", "Scans");
+    CategoryData category;
+    category.id = 8;
+    category.title = QStringLiteral("Cardiology");
+    state.open(page_args::CategoryFields{category});
+    for (MainPage page : {MainPage::recordFolders, MainPage::folderFiles, MainPage::categoryFields})
+      routes::setPageFactoryForTest(page, {});
+    QCOMPARE(delivered.size(), 3);
+    const auto* folders = std::get_if<page_args::RecordFolders>(&delivered[0]);
+    QVERIFY(folders);
+    QCOMPARE(folders->folderId, QStringLiteral("12/Ann"));
+    QCOMPARE(folders->name, QStringLiteral("Ann"));
+    const auto* folderFiles = std::get_if<page_args::FolderFiles>(&delivered[1]);
+    QVERIFY(folderFiles);
+    QCOMPARE(folderFiles->folderId, QStringLiteral("12/Ann/Scans"));
+    QCOMPARE(folderFiles->name, QStringLiteral("Scans"));
+    const auto* fields = std::get_if<page_args::CategoryFields>(&delivered[2]);
+    QVERIFY(fields);
+    QCOMPARE(fields->category.id, std::optional<qint64>(8));
+    QCOMPARE(fields->category.title, std::optional<QString>(QStringLiteral("Cardiology")));
   }
 
   void sidebarHighlight_data() {

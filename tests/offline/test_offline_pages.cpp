@@ -10,24 +10,24 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QSemaphore>
 #include <QTest>
 
-#include "controller/drive_provider.h"
-#include "support/test_support.h"
 #include "controller/background_task_manager.h"
-#include "view/home/offline/compact_offline_file_grid_card.h"
-#include "view/home/offline/desktop_sub_folder_files_list.h"
-#include "view/home/offline/offline_screens.h"
-#include "view/home/offline/patients_sub_folder_list_desktop.h"
+#include "controller/drive_provider.h"
 #include "services/storage/offline_thumbnails.h"
-#include "view/home/offline/offline_widgets.h"
+#include "support/test_support.h"
+#include "view/home/offline/compact_offline_file_grid_card.h"
 #include "view/home/offline/count_confirm_dialog.h"
+#include "view/home/offline/desktop_sub_folder_files_list.h"
+#include "view/home/offline/offline_widgets.h"
+#include "view/home/offline/patients_sub_folder_list_desktop.h"
 #include "view/home/offline/task_indicator.h"
 #include "view/home/tasks/files_tasks_panel.h"
 #include "view/look/messages.h"
+#include "view/routes.h"
 
 using namespace vexo;
 
@@ -102,7 +102,15 @@ class OfflinePagesTest : public QObject {
 
   template <class Page>
   Page* open() {
-    auto* page = new Page(*drive_, *tasks_);
+    // Opened with the arguments the page state holds.
+    Page* page;
+    if constexpr (std::is_same_v<Page, PatientsSubFolderListDesktop>)
+      page =
+          new Page(*drive_, *tasks_, page_args::OfflineSubFolders{drive_->offlinePatientFolder()});
+    else
+      page = new Page(
+          *drive_, *tasks_,
+          page_args::OfflineFolderFiles{drive_->offlineFolder(), drive_->offlinePatientFolder()});
     nav_->push(page);
     return page;
   }
@@ -138,9 +146,9 @@ class OfflinePagesTest : public QObject {
     delete tasks_;
     delete drive_;
     delete dir_;
-    offline_screens::setExcelViewerFactory({});
-    offline_screens::setFilePreviewFactory({});
-    offline_screens::setAudioRecorderFactory({});
+    routes::setExcelViewerFactory({});
+    routes::setFilePreviewFactory({});
+    routes::setAudioRecorderFactory({});
     offline_thumbnails::setJobGate({});
     DesktopSubFolderFilesList::setListingGate({});
   }
@@ -308,13 +316,13 @@ class OfflinePagesTest : public QObject {
     touch(path("Case/Scans/in.jpg"));
     drive_->setOfflineFolder(path("Case"));
     QStringList opened;
-    offline_screens::setExcelViewerFactory(
-        [&](const QString& title, const QString& p, const QStringList& columns) -> QWidget* {
-          opened << "excel:" + title + ":" + p + ":" + QString::number(columns.size());
-          return new QWidget;
-        });
-    offline_screens::setFilePreviewFactory([&](const QString& p, const QString& name) -> QWidget* {
-      opened << "preview:" + name + ":" + p;
+    routes::setExcelViewerFactory([&](const routes::ExcelViewerArgs& args) -> QWidget* {
+      opened << "excel:" + args.title + ":" + args.path + ":" +
+                    QString::number(args.columns.size());
+      return new QWidget;
+    });
+    routes::setFilePreviewFactory([&](const routes::FilePreviewArgs& args) -> QWidget* {
+      opened << "preview:" + args.name + ":" + args.path;
       return new QWidget;
     });
     auto* page = open<DesktopSubFolderFilesList>();
@@ -459,8 +467,8 @@ class OfflinePagesTest : public QObject {
     drive_->setOfflineFolder(path("Case"));
     QDir().mkpath(path("Case"));
     QString target;
-    offline_screens::setAudioRecorderFactory([&](const QString& folder) -> QWidget* {
-      target = folder;
+    routes::setAudioRecorderFactory([&](const routes::AudioRecorderArgs& args) -> QWidget* {
+      target = args.targetFolder;
       return new QWidget;
     });
     auto* page = open<DesktopSubFolderFilesList>();

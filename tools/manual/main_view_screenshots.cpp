@@ -12,7 +12,6 @@
 #include "home_fixture.h"
 #include "view/home/home/desktop_home.h"
 #include "view/home/shell/desktop_main_view.h"
-#include "view/home/shell/main_pages.h"
 #include "view/home/shell/modern_sidebar.h"
 #include "view/init_screen/splash.h"
 

@@ -74,7 +74,12 @@ void measure(const char* label, DriveProvider& drive, BackgroundTaskManager& tas
   gaps.start();
   Page* page = nullptr;
   QTimer::singleShot(0, &nav, [&] {
-    page = new Page(drive, tasks);
+    if constexpr (std::is_same_v<Page, PatientsSubFolderListDesktop>)
+      page = new Page(drive, tasks, page_args::OfflineSubFolders{drive.offlinePatientFolder()});
+    else
+      page = new Page(
+          drive, tasks,
+          page_args::OfflineFolderFiles{drive.offlineFolder(), drive.offlinePatientFolder()});
     nav.pushReplacement(page);
   });
   const double ms = runUntil([&] { return page && loaded(page); });

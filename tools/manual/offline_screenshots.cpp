@@ -99,7 +99,8 @@ class OfflineScreensTest : public QObject {
     nav.show();
     drive.setOfflinePatientFolder(rec);
 
-    auto* page13 = new PatientsSubFolderListDesktop(drive, tasks);
+    auto* page13 =
+        new PatientsSubFolderListDesktop(drive, tasks, page_args::OfflineSubFolders{rec});
     nav.push(page13);
     QTRY_VERIFY(!page13->isLoading());
     page13->grid()->refresh();
@@ -136,7 +137,8 @@ class OfflineScreensTest : public QObject {
     nav.pop();
 
     drive.setOfflineFolder(sub);
-    auto* page14 = new DesktopSubFolderFilesList(drive, tasks);
+    auto* page14 =
+        new DesktopSubFolderFilesList(drive, tasks, page_args::OfflineFolderFiles{sub, rec});
     nav.pushReplacement(page14);
     QTRY_VERIFY(!page14->isLoading());
     QTRY_COMPARE(page14->thumbnailCache().size(), 2);

@@ -18,21 +18,21 @@
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "utils/shared_preferences.h"
+#include "view/home/home/active_filter_chip.h"
 #include "view/home/home/card_grid_view.h"
-#include "view/home/home/delete_patients.h"
 #include "view/home/home/create_new_dialog.h"
+#include "view/home/home/delete_patients.h"
 #include "view/home/home/home_filter_dialog.h"
-#include "view/home/home/home_forms.h"
 #include "view/home/home/home_header.h"
 #include "view/home/home/home_layout.h"
+#include "view/home/home/home_style.h"
 #include "view/home/home/offline_folder_grid_card.h"
 #include "view/home/home/offline_header_card.h"
-#include "view/home/home/active_filter_chip.h"
-#include "view/home/home/home_style.h"
 #include "view/home/home/record_card_painter.h"
 #include "view/look/messages.h"
 #include "view/look/palette.h"
 #include "view/look/text_styles.h"
+#include "view/routes.h"
 
 namespace vexo {
 namespace {
@@ -77,8 +77,27 @@ ReadOutcome readOnWorker(QString root) {
   return outcome;
 }
 
-json::Value columnsOf(const ListPatientsResponseDatum& record) {
-  return record.categoryData.isArray() ? record.categoryData : json::Value(json::Array{});
+// The record's spreadsheet columns: its "category_data" list of {"id",
+// "text", at times "type"}; none when it holds no list.
+QList<routes::GridColumn> columnsOf(const ListPatientsResponseDatum& record) {
+  QList<routes::GridColumn> columns;
+  if (!record.categoryData.isArray()) return columns;
+  for (const json::Value& entry : record.categoryData.toArray()) {
+    routes::GridColumn column;
+    if (entry.isObject()) {
+      const json::Object& fields = entry.toObject();
+      const json::Value id = fields.value(QStringLiteral("id"));
+      if (id.isInteger()) column.id = id.toInteger();
+      const json::Value text = fields.value(QStringLiteral("text"));
+      if (text.isString()) column.text = text.toString();
+      const json::Value type = fields.value(QStringLiteral("type"));
+      if (type.isString()) column.type = type.toString();
+    } else if (entry.isString()) {
+      column.text = entry.toString();
+    }
+    columns.append(column);
+  }
+  return columns;
 }
 
 // The card's menu: "Edit" (1) and "Delete" (2, in red), each 48 high.
@@ -272,14 +291,14 @@ void DesktopHome::_showUseCaseSelectionDialog() {
 }
 
 void DesktopHome::_navigateToAddScreen(UseCaseType kind) {
-  _showAddDialog(home_forms::entryForm(kind, std::nullopt), home_forms::entryFormBox(kind));
+  _showAddDialog(routes::makeEntryForm(kind, std::nullopt), routes::entryFormBox(kind));
 }
 
 void DesktopHome::_navigateToEditScreen(const ListPatientsResponseDatum& record) {
   const UseCaseType kind = home_records::_getUseCaseFromPatient(record);
   log(QStringLiteral("_navigateToEditScreen"));
   log(toString(kind));
-  _showAddDialog(home_forms::entryForm(kind, record), home_forms::entryFormBox(kind));
+  _showAddDialog(routes::makeEntryForm(kind, record), routes::entryFormBox(kind));
 }
 
 void DesktopHome::_showAddDialog(QWidget* form, std::optional<QSize> box) {
@@ -302,11 +321,10 @@ void DesktopHome::_navigateToDetailsScreen(const ListPatientsResponseDatum& reco
   const QString folderId = record.folderId.value_or(QString());
   if (home_records::_getUseCaseFromPatient(record) == UseCaseType::excel) {
     // The grid is left as it is when the editor closes.
-    ui::Navigator::of(this)->push(home_forms::excelViewer(name, folderId, columnsOf(record)));
+    ui::Navigator::of(this)->push(routes::makeExcelViewer({name, folderId, columnsOf(record)}));
     return;
   }
-  drive_.updatePage(11, folderId, name);
-  drive_.updateFolderFiles(folderId, name);
+  drive_.pageState().open(page_args::RecordFolders{folderId, name});
 }
 
 void DesktopHome::deletePatientsDialog(QString id, QString folderId, QString name) {
@@ -419,16 +437,15 @@ void DesktopHome::openOfflineRecord(int index) {
     return;
   }
   if (sync_folder::cardKindText(record) != QLatin1String("EXCEL")) {
-    drive_.setOfflinePatientFolder(*folder);
     QPointer<DriveProvider> drive(&drive_);
-    QTimer::singleShot(0, this, [drive] {
-      if (drive) drive->updatePage(13);
+    QTimer::singleShot(0, this, [drive, recordFolder = *folder] {
+      if (drive) drive->pageState().open(page_args::OfflineSubFolders{recordFolder});
     });
     return;
   }
   const QString gridFile = sync_folder::gridFileFor(*folder);
-  ui::Route* route = ui::Navigator::of(this)->push(home_forms::excelViewer(
-      record.nameOfPatient.value_or(QString()), gridFile, columnsOf(record)));
+  ui::Route* route = ui::Navigator::of(this)->push(routes::makeExcelViewer(
+      {record.nameOfPatient.value_or(QString()), gridFile, columnsOf(record)}));
   QPointer<DesktopHome> self(this);
   connect(route, &ui::Route::finished, this, [self] {
     if (self) self->_readFolders();

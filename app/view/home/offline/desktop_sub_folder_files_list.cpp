@@ -38,12 +38,12 @@
 #include "view/home/offline/offline_file_item.h"
 #include "view/home/offline/offline_icons.h"
 #include "view/home/offline/offline_page_common.h"
-#include "view/home/offline/offline_screens.h"
 #include "view/home/offline/offline_widgets.h"
 #include "view/home/tasks/files_tasks_panel.h"
 #include "view/look/palette.h"
 #include "view/look/messages.h"
 #include "view/look/text_styles.h"
+#include "view/routes.h"
 
 namespace vexo {
 
@@ -133,15 +133,19 @@ QPushButton* headerButton(const QString& label, OfflineIcon icon, bool primary, 
 
 }  // namespace
 
-DesktopSubFolderFilesList::DesktopSubFolderFilesList(QWidget* parent)
+DesktopSubFolderFilesList::DesktopSubFolderFilesList(const page_args::OfflineFolderFiles& args,
+                                                     QWidget* parent)
     : DesktopSubFolderFilesList(AppStores::instance().get<DriveProvider>(),
-                                AppStores::instance().get<BackgroundTaskManager>(), parent) {}
+                                AppStores::instance().get<BackgroundTaskManager>(), args, parent) {}
 
 DesktopSubFolderFilesList::DesktopSubFolderFilesList(DriveProvider& drive,
-                                                     BackgroundTaskManager& tasks, QWidget* parent)
+                                                     BackgroundTaskManager& tasks,
+                                                     const page_args::OfflineFolderFiles& args,
+                                                     QWidget* parent)
     : OfflineListingPage(drive, tasks, parent) {
   setObjectName(QStringLiteral("DesktopSubFolderFilesList"));
-  currentPath_ = drive_.offlineFolder();
+  currentPath_ = args.folder;
+  recordFolder_ = args.recordFolder;
   setAutoFillBackground(false);
   buildListing(
       buildHeader(),
@@ -392,10 +396,15 @@ QCoro::Task<void> DesktopSubFolderFilesList::_openFile(FileItemPtr entry) {
   std::optional<QVariant> closed;
   const qsizetype dot = entry->name.lastIndexOf(QLatin1Char('.'));
   const QString extension = dot < 0 ? QString() : entry->name.mid(dot + 1).toLower();
-  if (extension == QLatin1String("csv"))
-    closed = co_await offline_screens::openExcelViewer(this, entry->name, entry->path);
-  else
-    closed = co_await offline_screens::openFilePreview(this, entry->path, entry->name);
+  // (Named arguments: a braced temporary inside co_await is not safe with
+  // every compiler.)
+  if (extension == QLatin1String("csv")) {
+    routes::ExcelViewerArgs args{entry->name, entry->path, {}};
+    closed = co_await routes::openExcelViewer(this, std::move(args));
+  } else {
+    routes::FilePreviewArgs args{entry->path, entry->name};
+    closed = co_await routes::openFilePreview(this, std::move(args));
+  }
   if (!self || !closed) co_return;
   co_await self->_loadFiles();
 }
@@ -428,8 +437,8 @@ QCoro::Task<void> DesktopSubFolderFilesList::_uploadFiles() {
 
 QCoro::Task<void> DesktopSubFolderFilesList::_recordAudio() {
   QPointer<DesktopSubFolderFilesList> self(this);
-  const std::optional<QVariant> result =
-      co_await offline_screens::openAudioRecorder(this, currentPath_);
+  routes::AudioRecorderArgs args{currentPath_};
+  const std::optional<QVariant> result = co_await routes::openAudioRecorder(this, std::move(args));
   if (!self || !result) co_return;
   if (result->typeId() == QMetaType::Bool && result->toBool()) co_await self->_loadFiles();
 }
@@ -437,7 +446,7 @@ QCoro::Task<void> DesktopSubFolderFilesList::_recordAudio() {
 void DesktopSubFolderFilesList::_showTasksPanel() { FilesTasksPanel::show(this, tasks_); }
 
 int DesktopSubFolderFilesList::backTarget() const {
-  const QString record = drive_.offlinePatientFolder();
+  const QString& record = recordFolder_;
   if (record.isEmpty() || !QFileInfo(record).isDir()) return 13;
   QDir dir(record);
   if (!dir.isReadable()) return 13;
@@ -448,6 +457,11 @@ int DesktopSubFolderFilesList::backTarget() const {
   return 1;
 }
 
-void DesktopSubFolderFilesList::goBack() { drive_.updatePage(backTarget()); }
+void DesktopSubFolderFilesList::goBack() {
+  if (backTarget() == main_page::numberOf(MainPage::offlineSubFolders))
+    drive_.pageState().open(page_args::OfflineSubFolders{recordFolder_});
+  else
+    drive_.pageState().open(MainPage::home);
+}
 
 }  // namespace vexo

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "controller/page_state.h"
 #include "view/home/offline/lazy_grid.h"
 #include "view/home/offline/offline_file_item.h"
 #include "view/home/offline/offline_listing_page.h"
@@ -16,7 +17,7 @@ class QLabel;
 namespace vexo {
 
 // Page 14 of the main view: the entries of one folder on the device (the
-// folder DriveProvider::offlineFolder names when the page opens) as a grid
+// folder the page is opened with) as a grid
 // of cards. The user searches, selects, deletes, copies entries out and
 // files in through background copy tasks, opens an entry (a sub-folder in
 // place, a CSV file in the spreadsheet editor, any other file in the
@@ -32,9 +33,10 @@ namespace vexo {
 class DesktopSubFolderFilesList : public OfflineListingPage {
   Q_OBJECT
  public:
-  explicit DesktopSubFolderFilesList(QWidget* parent = nullptr);
+  explicit DesktopSubFolderFilesList(const page_args::OfflineFolderFiles& args,
+                                     QWidget* parent = nullptr);
   DesktopSubFolderFilesList(DriveProvider& drive, BackgroundTaskManager& tasks,
-                            QWidget* parent = nullptr);
+                            const page_args::OfflineFolderFiles& args, QWidget* parent = nullptr);
   ~DesktopSubFolderFilesList() override;
 
   // ---- State ------------------------------------------------------------------
@@ -95,6 +97,8 @@ class DesktopSubFolderFilesList : public OfflineListingPage {
 
   QList<FileItemPtr> files_;
   QString currentPath_;
+  // The record folder the shown folder belongs to.
+  QString recordFolder_;
   QHash<QString, QByteArray> thumbnailCache_;
   QList<FileItemPtr> shown_;  // _filteredFiles() as last laid out
   bool walkWhenShown_ = false;

@@ -80,16 +80,19 @@ Listing listRecordFolder(const QString& root) {
 
 }  // namespace
 
-PatientsSubFolderListDesktop::PatientsSubFolderListDesktop(QWidget* parent)
+PatientsSubFolderListDesktop::PatientsSubFolderListDesktop(const page_args::OfflineSubFolders& args,
+                                                           QWidget* parent)
     : PatientsSubFolderListDesktop(AppStores::instance().get<DriveProvider>(),
-                                   AppStores::instance().get<BackgroundTaskManager>(), parent) {}
+                                   AppStores::instance().get<BackgroundTaskManager>(), args,
+                                   parent) {}
 
 PatientsSubFolderListDesktop::PatientsSubFolderListDesktop(DriveProvider& drive,
                                                            BackgroundTaskManager& tasks,
+                                                           const page_args::OfflineSubFolders& args,
                                                            QWidget* parent)
     : OfflineListingPage(drive, tasks, parent) {
   setObjectName(QStringLiteral("PatientsSubFolderListDesktop"));
-  rootPath_ = drive_.offlinePatientFolder();
+  rootPath_ = args.recordFolder;
   buildListing(_buildHeader(),
                {QStringLiteral("Search subfolders..."), QStringLiteral("Loading subfolders..."),
                 OfflineIcon::folder, QStringLiteral("No subfolders found"),
@@ -117,7 +120,7 @@ int PatientsSubFolderListDesktop::_countItems(const QString& folderPath) {
 
 QWidget* PatientsSubFolderListDesktop::_buildBackButton(QWidget* parent) {
   auto* back = offline_page::buildBackButton(parent);
-  connect(back, &QToolButton::clicked, this, [this] { drive_.updatePage(1); });
+  connect(back, &QToolButton::clicked, this, [this] { drive_.pageState().open(MainPage::home); });
   return back;
 }
 
@@ -139,8 +142,8 @@ QWidget* PatientsSubFolderListDesktop::_buildHeader() {
 }
 
 void PatientsSubFolderListDesktop::refreshHeader() {
-  const QString record = drive_.offlinePatientFolder();
-  const QString last = record.isEmpty() ? QString() : QFileInfo(QDir::cleanPath(record)).fileName();
+  const QString last =
+      rootPath_.isEmpty() ? QString() : QFileInfo(QDir::cleanPath(rootPath_)).fileName();
   subtitle_->setText(QStringLiteral("%1 subfolders in %2").arg(folders_.size()).arg(last));
 }
 
@@ -186,8 +189,9 @@ QCoro::Task<void> PatientsSubFolderListDesktop::_loadFolders() {
   if (listing.folders.isEmpty() && listing.hasVisibleFile) {
     // Files and no sub-folder: the files page shows this folder. This page
     // keeps its loading state until that page replaces it.
-    drive_.setOfflineFolder(rootPath_);
-    QTimer::singleShot(0, this, [this] { drive_.updatePage(14); });
+    QTimer::singleShot(0, this, [this] {
+      drive_.pageState().open(page_args::OfflineFolderFiles{rootPath_, rootPath_});
+    });
     emit foldersLoaded();
     co_return;
   }
@@ -222,8 +226,7 @@ void PatientsSubFolderListDesktop::tapFolder(const FolderItem& item) {
     _toggleSelection(item);
     return;
   }
-  drive_.setOfflineFolder(item.path);
-  drive_.updatePage(14);
+  drive_.pageState().open(page_args::OfflineFolderFiles{item.path, rootPath_});
 }
 
 void PatientsSubFolderListDesktop::downloadFolder(const FolderItem& item) {

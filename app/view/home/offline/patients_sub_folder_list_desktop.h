@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 
+#include "controller/page_state.h"
 #include "view/home/offline/offline_folder_card.h"
 #include "view/home/offline/offline_listing_page.h"
 
@@ -11,19 +12,18 @@ class QLabel;
 namespace vexo {
 
 // Page 13 of the main view: the sub-folders of one record folder of the
-// desktop sync folder (DriveProvider::offlinePatientFolder, read when the
-// page is made). The user searches them, opens one in the offline folder
-// files page (page 14), copies selected ones to another directory through
-// background copy tasks, deletes them and watches the copies in the tasks
-// panel. A record folder that holds files but no sub-folder opens page 14
-// at once. It works on the local file system alone; deleting a folder
-// removes a link inside it itself, never what the link points to.
+// desktop sync folder (the page's argument, given when the page is made). The user searches them,
+// opens one in the offline folder files page (page 14), copies selected ones to another directory
+// through background copy tasks, deletes them and watches the copies in the tasks panel. A record
+// folder that holds files but no sub-folder opens page 14 at once. It works on the local file
+// system alone; deleting a folder removes a link inside it itself, never what the link points to.
 class PatientsSubFolderListDesktop : public OfflineListingPage {
   Q_OBJECT
  public:
-  explicit PatientsSubFolderListDesktop(QWidget* parent = nullptr);
+  explicit PatientsSubFolderListDesktop(const page_args::OfflineSubFolders& args,
+                                        QWidget* parent = nullptr);
   PatientsSubFolderListDesktop(DriveProvider& drive, BackgroundTaskManager& tasks,
-                               QWidget* parent = nullptr);
+                               const page_args::OfflineSubFolders& args, QWidget* parent = nullptr);
   ~PatientsSubFolderListDesktop() override;
 
   const QList<FolderItem>& folders() const { return folders_; }

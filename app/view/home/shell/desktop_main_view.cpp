@@ -5,20 +5,22 @@
 #include <QResizeEvent>
 #include <QTimer>
 
-#include "controller/drive_provider.h"
 #include "controller/app_stores.h"
+#include "controller/drive_provider.h"
 #include "view/home/home/home_layout.h"
 #include "view/home/home/home_style.h"
-#include "view/home/shell/modern_header.h"
-#include "view/home/shell/modern_sidebar.h"
 #include "view/home/offline/offline_page_common.h"
 #include "view/home/offline/offline_widgets.h"
 #include "view/home/offline/task_indicator.h"
+#include "view/home/shell/modern_header.h"
+#include "view/home/shell/modern_sidebar.h"
+#include "view/home/shell/upload_queue_card.h"
 #include "view/home/tasks/files_tasks_panel.h"
 #include "view/home/tasks/tasks_panel_dialog.h"
 #include "view/home/shell/upload_queue_card.h"
 #include "view/look/palette.h"
 #include "view/look/messages.h"
+#include "view/routes.h"
 
 namespace vexo {
 
@@ -138,14 +140,14 @@ void DesktopMainView::rebuild() {
 }
 
 void DesktopMainView::_jumpToPage(int page) {
-  const MainPage shown = main_pages::shownPageFor(page);
+  const MainPage shown = main_page::fromNumber(page);
   if (page_ && shown == currentPage_) return;
   if (page_) {
     page_->hide();
     page_->deleteLater();
   }
   currentPage_ = shown;
-  page_ = main_pages::create(shown, drive_);
+  page_ = routes::makePage(shown, drive_.pageState().arguments());
   ++pagesCreated_;
   pageArea_->setPage(page_);
 }

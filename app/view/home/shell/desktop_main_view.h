@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "controller/background_task_manager.h"
-#include "view/home/shell/main_pages.h"
+#include "controller/main_page.h"
 
 namespace vexo {
 
@@ -19,11 +19,12 @@ class PageArea;
 // The screen of a signed-in doctor: the sidebar on the left, the header above
 // the page area on the right, and the floating upload card over the page
 // area's lower right corner. The page area shows the page of the page number
-// that DriveProvider holds; the shell only listens to the store, and every
+// that the page state holds; the shell only listens to the store, and every
 // move between pages is a change of that number.
 //
-// A page is created when the page it maps to changes, and discarded when
-// another page is shown; numbers that map to the same page keep it.
+// A page is created (by the route table, with its arguments) when the page
+// its number maps to changes, and discarded when another page is shown;
+// numbers that map to the same page keep it.
 // Below a window width of 1280 the sidebar is always collapsed.
 //
 // The shell follows the background copy tasks too: a task that fails shows a

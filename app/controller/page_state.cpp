@@ -1,0 +1,105 @@
+#include "controller/page_state.h"
+
+#include "utils/log.h"
+
+namespace vexo {
+
+PageState::PageState(QObject* parent) : QObject(parent) {}
+
+PageArguments PageState::arguments() const {
+  switch (page()) {
+    case MainPage::recordFolders:
+      return page_args::RecordFolders{fileId_, fileName_};
+    case MainPage::folderFiles:
+      return page_args::FolderFiles{fileId_, fileName_};
+    case MainPage::offlineSubFolders:
+      return page_args::OfflineSubFolders{offlineRecordFolder_};
+    case MainPage::offlineFolderFiles:
+      return page_args::OfflineFolderFiles{offlineFolder_, offlineRecordFolder_};
+    case MainPage::categoryFields:
+      if (category_) return page_args::CategoryFields{*category_};
+      return std::monostate{};
+    default:
+      return std::monostate{};
+  }
+}
+
+void PageState::moveTo(int number, const QString& fileId, const QString& fileName) {
+  if (number != number_) previousNumber_ = number_;
+  number_ = number;
+  fileId_ = fileId;
+  fileName_ = fileName;
+  log(QStringLiteral("Current Page: %1 || Id: %2 || Name: %3")
+          .arg(number_)
+          .arg(fileId_, fileName_));
+}
+
+void PageState::open(MainPage page) {
+  moveTo(main_page::numberOf(page), QString(), QString());
+  emit changed();
+}
+
+void PageState::open(const page_args::RecordFolders& args) {
+  moveTo(main_page::numberOf(args.page), args.folderId, args.name);
+  folderId_ = args.folderId;
+  folderName_ = args.name;
+  emit changed();
+}
+
+void PageState::open(const page_args::FolderFiles& args) {
+  moveTo(main_page::numberOf(args.page), args.folderId, args.name);
+  emit changed();
+}
+
+void PageState::open(const page_args::OfflineSubFolders& args) {
+  offlineRecordFolder_ = args.recordFolder;
+  moveTo(main_page::numberOf(args.page), QString(), QString());
+  emit changed();
+}
+
+void PageState::open(const page_args::OfflineFolderFiles& args) {
+  offlineFolder_ = args.folder;
+  offlineRecordFolder_ = args.recordFolder;
+  moveTo(main_page::numberOf(args.page), QString(), QString());
+  emit changed();
+}
+
+void PageState::open(const page_args::CategoryFields& args) {
+  category_ = args.category;
+  moveTo(main_page::numberOf(args.page), QString(), QString());
+  emit changed();
+}
+
+void PageState::setPage(int number, const QString& fileId, const QString& fileName) {
+  moveTo(number, fileId, fileName);
+  emit changed();
+}
+
+void PageState::setFolder(const QString& folderId, const QString& folderName) {
+  folderId_ = folderId;
+  folderName_ = folderName;
+  log(QStringLiteral("Folder Id: %1 || Folder Name: %2").arg(folderId_, folderName_));
+  emit changed();
+}
+
+void PageState::setCategory(const CategoryData& category) {
+  category_ = category;
+  log(QStringLiteral("Category Name: %1 || Category Id: %2")
+          .arg(category.title.value_or(QStringLiteral("null")),
+               category.id ? QString::number(*category.id) : QStringLiteral("null")));
+  emit changed();
+}
+
+void PageState::reset() {
+  number_ = 1;
+  previousNumber_ = 1;
+  fileId_.clear();
+  fileName_.clear();
+  folderId_.clear();
+  folderName_.clear();
+  offlineRecordFolder_.clear();
+  offlineFolder_.clear();
+  category_.reset();
+}
+
+}  // namespace vexo
