@@ -20,7 +20,7 @@
 #include "model/storage_folder.h"
 #include "model/storage_item.h"
 #include "model/storage_upload_queue_item.h"
-#include "services/auth/sign_out_cause.h"
+#include "controller/sign_out_cause.h"
 #include "services/platform/cloud_storage.h"
 #include "services/storage/cloud_drive_backend.h"
 #include "services/storage/device_drive_backend.h"

@@ -28,7 +28,7 @@
 #include <cmath>
 #include <optional>
 
-#include "controller/app_stores.h"
+#include "utils/app_stores.h"
 #include "controller/drive_provider.h"
 #include "controls/dialog_parts.h"
 #include "controls/drive_folder_dialog.h"

@@ -15,7 +15,7 @@
 #include "controller/drive_provider.h"
 #include "controls/dialog_parts.h"
 #include "controls/spinner.h"
-#include "controller/app_stores.h"
+#include "utils/app_stores.h"
 #include "utils/exception.h"
 
 namespace vexo {

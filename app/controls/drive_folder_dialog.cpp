@@ -25,7 +25,7 @@
 #include "controls/dialog_parts.h"
 #include "services/database/drive_realtime_database.h"
 #include "controls/loading_widget.h"
-#include "controller/app_stores.h"
+#include "utils/app_stores.h"
 #include "services/platform/cloud_storage.h"
 #include "utils/exception.h"
 #include "utils/hex_to_color.h"

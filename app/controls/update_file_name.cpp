@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "controller/app_stores.h"
+#include "utils/app_stores.h"
 #include "controller/drive_provider.h"
 #include "controls/app_confirm_dialog.h"
 #include "controls/dialog_parts.h"

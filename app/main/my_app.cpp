@@ -3,13 +3,13 @@
 #include <QApplication>
 #include <QPalette>
 
-#include "controller/app_stores.h"
+#include "utils/app_stores.h"
 #include "controller/background_task_manager.h"
 #include "controller/drive_provider.h"
 #include "services/api/network_repository.h"
 #include "services/audio/audio_processing_manager.h"
 #include "services/auth/auth_session.h"
-#include "services/auth/session.h"
+#include "controller/session.h"
 #include "services/storage/upload_queue_manager.h"
 #include "view/look/palette.h"
 #include "view/routes.h"
@@ -25,6 +25,14 @@ void MyApp::provideStores() {
   stores.provide<BackgroundTaskManager>([] { return new BackgroundTaskManager; });
   stores.provide<AudioProcessingManager>([] { return new AudioProcessingManager; });
   stores.provide<Session>([] { return new Session; });
+  // The backend client's refusal stage ends the session through the auth
+  // entry, which knows no store above it. Captureless: the coroutine keeps
+  // nothing of the lambda.
+  AuthSession::forcedLogoutHandler = []() -> QCoro::Task<void> {
+    AppStores& provided = AppStores::instance();
+    if (!provided.provided<Session>()) co_return;
+    co_await provided.get<Session>().forcedLogout();
+  };
 }
 
 void MyApp::followSession() {

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "controller/app_stores.h"
+#include "utils/app_stores.h"
 #include "main/my_app.h"
 #include "main/startup.h"
 #include "services/api/network_repository.h"

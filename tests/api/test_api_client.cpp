@@ -10,7 +10,7 @@
 #include <QTest>
 #include <functional>
 
-#include "controller/app_stores.h"
+#include "utils/app_stores.h"
 #include "main/my_app.h"
 #include "main/startup.h"
 #include "model/decoding_failure.h"

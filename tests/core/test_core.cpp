@@ -8,7 +8,7 @@
 #include <QWindow>
 
 #include "controller/drive_provider.h"
-#include "controller/app_stores.h"
+#include "utils/app_stores.h"
 #include "main/my_app.h"
 #include "main/startup.h"
 #include "services/api/network_repository.h"

@@ -8,11 +8,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "controller/app_stores.h"
+#include "utils/app_stores.h"
 #include "controller/drive_provider.h"
 #include "main/my_app.h"
 #include "services/auth/auth_session.h"
-#include "services/auth/session.h"
+#include "controller/session.h"
 #include "services/auth/token_store.h"
 #include "support/test_support.h"
 #include "utils/platform_exception.h"

@@ -15,12 +15,12 @@
 #include <mutex>
 
 #include "controller/drive_provider.h"
-#include "controller/app_stores.h"
+#include "utils/app_stores.h"
 #include "main/startup.h"
 #include "services/api/network_client.h"
 #include "services/api/network_manager.h"
 #include "services/api/network_repository.h"
-#include "services/auth/session.h"
+#include "controller/session.h"
 #include "services/auth/token_store.h"
 #include "standins/backend_standin.h"
 #include "support/test_support.h"

@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
+#include <functional>
 
 namespace vexo {
 
@@ -17,8 +18,12 @@ class AuthSession {
   // Raised while a forced logout runs: further refusals change no screen.
   static bool handling;
 
-  // Runs the session's forced logout (Session::forcedLogout). Without a
-  // session store (no root has provided one) there is no session to end.
+  // The session's forced logout, installed by the session store while it
+  // lives (Session::forcedLogout).
+  static std::function<QCoro::Task<void>()> forcedLogoutHandler;
+
+  // Runs the session's forced logout. Without a session store (no root has
+  // provided one) there is no session to end.
   static QCoro::Task<void> handleUnauthorized();
 };
 

@@ -10,7 +10,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "controller/app_stores.h"
+#include "utils/app_stores.h"
 #include "model/account_records.h"
 #include "model/decoding_failure.h"
 #include "services/api/http_failure.h"

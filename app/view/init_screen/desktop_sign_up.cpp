@@ -12,7 +12,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "controller/app_stores.h"
+#include "utils/app_stores.h"
 #include "model/account_records.h"
 #include "services/api/network_repository.h"
 #include "services/auth/firebase_rest_auth.h"

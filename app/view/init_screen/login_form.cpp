@@ -18,11 +18,11 @@
 #include <exception>
 #include <optional>
 
-#include "controller/app_stores.h"
+#include "utils/app_stores.h"
 #include "model/decoding_failure.h"
 #include "services/api/http_failure.h"
 #include "services/auth/firebase_rest_auth.h"
-#include "services/auth/session.h"
+#include "controller/session.h"
 #include "utils/form_validators.h"
 #include "utils/log.h"
 #include "view/init_screen/account_field.h"

@@ -14,9 +14,9 @@
 #include <QWidget>
 #include <optional>
 
-#include "controller/app_stores.h"
+#include "utils/app_stores.h"
 #include "services/auth/firebase_rest_auth.h"
-#include "services/auth/session.h"
+#include "controller/session.h"
 #include "utils/form_validators.h"
 #include "utils/log.h"
 #include "view/init_screen/account_field.h"

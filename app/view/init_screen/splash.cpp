@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "services/auth/session.h"
+#include "controller/session.h"
 #include "utils/assets.h"
 #include "utils/log.h"
 #include "view/look/palette.h"

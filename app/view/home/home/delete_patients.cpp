@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "controller/app_stores.h"
+#include "utils/app_stores.h"
 #include "controller/drive_provider.h"
 #include "controls/loading_widget.h"
 #include "model/json.h"

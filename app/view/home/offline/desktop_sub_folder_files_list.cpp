@@ -27,7 +27,7 @@
 #include <mutex>
 #include <vector>
 
-#include "controller/app_stores.h"
+#include "utils/app_stores.h"
 #include "controller/background_task_manager.h"
 #include "controller/drive_provider.h"
 #include "services/platform/file_dialogs.h"

@@ -21,7 +21,7 @@
 #include <numeric>
 #include <vector>
 
-#include "controller/app_stores.h"
+#include "utils/app_stores.h"
 #include "controller/background_task_manager.h"
 #include "controller/drive_provider.h"
 #include "view/home/offline/lazy_grid.h"

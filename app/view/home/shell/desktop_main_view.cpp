@@ -5,7 +5,7 @@
 #include <QResizeEvent>
 #include <QTimer>
 
-#include "controller/app_stores.h"
+#include "utils/app_stores.h"
 #include "controller/drive_provider.h"
 #include "view/home/home/home_layout.h"
 #include "view/home/home/home_style.h"

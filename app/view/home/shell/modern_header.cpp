@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "controller/drive_provider.h"
-#include "controller/app_stores.h"
+#include "utils/app_stores.h"
 #include "view/home/home/home_icons.h"
 #include "view/home/home/home_style.h"
 #include "view/home/home/home_widgets.h"

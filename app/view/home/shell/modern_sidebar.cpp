@@ -15,9 +15,9 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include "controller/app_stores.h"
+#include "utils/app_stores.h"
 #include "controller/drive_provider.h"
-#include "services/auth/session.h"
+#include "controller/session.h"
 #include "view/home/home/home_layout.h"
 #include "view/home/home/home_style.h"
 #include "view/look/palette.h"

@@ -12,7 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "controller/app_stores.h"
+#include "utils/app_stores.h"
 #include "utils/offline_format.h"
 #include "view/home/offline/offline_icons.h"
 #include "view/home/offline/offline_widgets.h"

@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-#include "services/auth/sign_out_cause.h"
+#include "controller/sign_out_cause.h"
 
 namespace vexo {
 

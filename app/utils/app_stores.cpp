@@ -1,4 +1,4 @@
-#include "controller/app_stores.h"
+#include "utils/app_stores.h"
 
 namespace vexo {
 

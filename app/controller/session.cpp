@@ -1,10 +1,9 @@
-#include "services/auth/session.h"
+#include "controller/session.h"
 
 #include <array>
 #include <coroutine>
 #include <memory>
 
-#include "controller/app_stores.h"
 #include "controller/drive_provider.h"
 #include "model/account_records.h"
 #include "services/api/network_repository.h"
@@ -13,11 +12,13 @@
 #include "services/auth/firebase_rest_auth.h"
 #include "services/auth/token_store.h"
 #include "services/platform/cloud_auth.h"
+#include "utils/app_stores.h"
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "utils/shared_preferences.h"
 
 namespace vexo {
+
 
 namespace {
 
