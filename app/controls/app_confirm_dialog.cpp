@@ -44,7 +44,7 @@ ConfirmOutcome outcomeOf(const QVariant& result) {
 }  // namespace
 
 AppConfirmDialog::AppConfirmDialog(QString title, QString message, QString highlightedName,
-                                   AppIcon icon, ConfirmAction onConfirm, QWidget* parent)
+                                   Icon icon, ConfirmAction onConfirm, QWidget* parent)
     : QWidget(parent), onConfirm_(std::move(onConfirm)) {
   setObjectName(QStringLiteral("AppConfirmDialog"));
   auto* column = new QVBoxLayout(this);

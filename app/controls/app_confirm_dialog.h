@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "controls/app_icons.h"
+#include "view/look/icons.h"
 
 class QPushButton;
 
@@ -53,7 +53,7 @@ class AppConfirmDialog : public QWidget {
  public:
   using ConfirmAction = std::function<QCoro::Task<void>()>;
 
-  AppConfirmDialog(QString title, QString message, QString highlightedName, AppIcon icon,
+  AppConfirmDialog(QString title, QString message, QString highlightedName, Icon icon,
                    ConfirmAction onConfirm, QWidget* parent = nullptr);
 
   // Shows `dialog` as a modal dialog over the navigator that holds `context`

@@ -32,8 +32,7 @@ void CustomButton::paintEvent(QPaintEvent*) {
   p.drawText(rect(), Qt::AlignCenter, text());
 }
 
-UploadButton::UploadButton(QString label, AppIcon icon, std::function<void()> onTap,
-                           QWidget* parent)
+UploadButton::UploadButton(QString label, Icon icon, std::function<void()> onTap, QWidget* parent)
     : QAbstractButton(parent), icon_(icon), onTap_(std::move(onTap)) {
   setText(label);
   setFixedSize(190, 48);
@@ -55,8 +54,8 @@ void UploadButton::paintEvent(QPaintEvent*) {
   const int gap = 15;
   const int textWidth = QFontMetrics(font()).horizontalAdvance(text());
   const int left = (width() - (iconSize + gap + textWidth)) / 2;
-  app_icons::paint(p, QRectF(left, (height() - iconSize) / 2.0, iconSize, iconSize), icon_,
-                   palette::white);
+  icons::paint(p, QRectF(left, (height() - iconSize) / 2.0, iconSize, iconSize), icon_,
+               palette::white);
   p.setPen(palette::white);
   p.setFont(font());
   p.drawText(QRect(left + iconSize + gap, 0, textWidth + 2, height()),

@@ -4,7 +4,7 @@
 #include <QColor>
 #include <functional>
 
-#include "controls/app_icons.h"
+#include "view/look/icons.h"
 
 namespace vexo {
 
@@ -39,14 +39,14 @@ class CustomButton : public QAbstractButton {
 class UploadButton : public QAbstractButton {
   Q_OBJECT
  public:
-  UploadButton(QString label, AppIcon icon, std::function<void()> onTap, QWidget* parent = nullptr);
+  UploadButton(QString label, Icon icon, std::function<void()> onTap, QWidget* parent = nullptr);
   QSize sizeHint() const override { return {190, 48}; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  AppIcon icon_;
+  Icon icon_;
   std::function<void()> onTap_;
 };
 

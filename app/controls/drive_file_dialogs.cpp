@@ -50,7 +50,7 @@ AppConfirmDialog* DeleteFile::make(DriveProvider& drive, const QString& name, co
   const QString target = path;
   return new AppConfirmDialog(QStringLiteral("Delete file?"),
                               QStringLiteral("This will permanently delete"),
-                              name + QLatin1Char('.'), AppIcon::deleteOutline,
+                              name + QLatin1Char('.'), Icon::deleteOutline,
                               [store, target] { return deleteFileAction(store, target); });
 }
 
@@ -65,7 +65,7 @@ AppConfirmDialog* DeleteFolder::make(DriveProvider& drive, const QString& title,
   DriveProvider* store = &drive;
   const QString target = path;
   return new AppConfirmDialog(title, QStringLiteral("This will permanently delete"),
-                              name + QLatin1Char('.'), AppIcon::folder,
+                              name + QLatin1Char('.'), Icon::folder,
                               [store, target] { return deleteFolderAction(store, target); });
 }
 

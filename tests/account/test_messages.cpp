@@ -49,7 +49,7 @@ QCoro::Task<void> deletion(int* runs, int ms, bool fail) {
 AppConfirmDialog* makeDialog(int* runs, int ms, bool fail) {
   return new AppConfirmDialog(QStringLiteral("Delete file"),
                               QStringLiteral("Are you sure you want to delete"),
-                              QStringLiteral("scan.pdf."), AppIcon::deleteOutline,
+                              QStringLiteral("scan.pdf."), Icon::deleteOutline,
                               [runs, ms, fail] { return deletion(runs, ms, fail); });
 }
 

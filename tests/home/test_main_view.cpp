@@ -18,7 +18,6 @@
 #include "main/my_app.h"
 #include "services/auth/auth_session.h"
 #include "view/home/home/desktop_home.h"
-#include "view/home/home/home_icons.h"
 #include "view/home/offline/desktop_sub_folder_files_list.h"
 #include "view/home/offline/offline_widgets.h"
 #include "view/home/offline/patients_sub_folder_list_desktop.h"
@@ -30,8 +29,7 @@
 #include "view/home/shell/upload_queue_card.h"
 #include "view/home/tasks/tasks_panel_dialog.h"
 #include "view/init_screen/splash.h"
-#include "view/home/offline/desktop_sub_folder_files_list.h"
-#include "view/home/offline/patients_sub_folder_list_desktop.h"
+#include "view/look/icons.h"
 #include "view/look/messages.h"
 #include "view/routes.h"
 
@@ -353,7 +351,7 @@ class MainViewTest : public QObject {
 
     click(header->modeSwitch());
     QTRY_COMPARE(header->modeText()->text(), QStringLiteral("Offline"));
-    QCOMPARE(header->modeIcon()->homeIcon(), HomeIcon::wifiOff);
+    QCOMPARE(header->modeIcon()->icon(), Icon::wifiOff);
     QCOMPARE(SharedPreferences::instance().getBool(QString::fromLatin1(prefs::kDesktopOfflineMode)),
              std::optional<bool>(true));
     QVERIFY(env->drive().isOffline());

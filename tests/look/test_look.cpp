@@ -5,11 +5,14 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 
+#include "view/look/icons.h"
 #include "view/look/messages.h"
 #include "view/look/palette.h"
 
@@ -186,6 +189,36 @@ class LookTest : public QObject {
              qPrintable(QStringLiteral("colour literals outside app/view/look/palette.cpp "
                                        "(name the colour in the palette):\n") +
                         offences.join(u'\n')));
+  }
+
+  // Every glyph has a drawing the SVG renderer takes, both painted and as a
+  // button's icon, in each of its strokes.
+  void everyIconDrawsSomething_data() {
+    QTest::addColumn<int>("icon");
+    for (Icon icon : icons::all())
+      QTest::newRow(qPrintable(QString::number(int(icon)))) << int(icon);
+  }
+  void everyIconDrawsSomething() {
+    QFETCH(int, icon);
+    const auto inked = [](const QImage& image) {
+      int count = 0;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) count += qAlpha(image.pixel(x, y)) > 0;
+      return count;
+    };
+    QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+      QPainter p(&image);
+      p.setRenderHint(QPainter::Antialiasing);
+      icons::paint(p, QRectF(0, 0, 24, 24), Icon(icon), palette::richBlack);
+    }
+    const int painted = inked(image);
+    QVERIFY2(painted >= 12 && painted < 24 * 24, qPrintable(QString::number(painted)));
+    const QImage fromIcon =
+        icons::icon(Icon(icon), palette::richBlack, 24).pixmap(QSize(24, 24)).toImage();
+    QVERIFY(inked(fromIcon) >= 12);
+    QVERIFY(!icons::svg(Icon(icon), palette::richBlack).isEmpty());
   }
 
   void styleSheetsNameTheirColours() {

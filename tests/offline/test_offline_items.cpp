@@ -114,24 +114,20 @@ class OfflineItemsTest : public QObject {
     QTest::addColumn<QString>("extension");
     QTest::addColumn<int>("icon");
     QTest::addColumn<QString>("color");
-    QTest::newRow("tar.gz") << "archive.tar.gz" << false << "gz" << int(OfflineIcon::archive)
-                            << "#8b5cf6";
-    QTest::newRow("Scan.JPG") << "Scan.JPG" << false << "jpg" << int(OfflineIcon::image)
-                              << "#f59e0b";
-    QTest::newRow("Scan.jpe") << "Scan.jpe" << false << "jpe" << int(OfflineIcon::file)
-                              << "#64748b";
-    QTest::newRow("voice note") << "voice_note_1.m4a" << false << "m4a" << int(OfflineIcon::file)
+    QTest::newRow("tar.gz") << "archive.tar.gz" << false << "gz" << int(Icon::archive) << "#8b5cf6";
+    QTest::newRow("Scan.JPG") << "Scan.JPG" << false << "jpg" << int(Icon::image) << "#f59e0b";
+    QTest::newRow("Scan.jpe") << "Scan.jpe" << false << "jpe" << int(Icon::file) << "#64748b";
+    QTest::newRow("voice note") << "voice_note_1.m4a" << false << "m4a" << int(Icon::file)
                                 << "#64748b";
-    QTest::newRow("README") << "README" << false << "" << int(OfflineIcon::file) << "#64748b";
-    QTest::newRow("ends in dot") << "notes." << false << "" << int(OfflineIcon::file) << "#64748b";
-    QTest::newRow("pdf") << "Report.PDF" << false << "pdf" << int(OfflineIcon::pdf) << "#ef4444";
-    QTest::newRow("video") << "clip.mkv" << false << "mkv" << int(OfflineIcon::video) << "#ec4899";
-    QTest::newRow("audio") << "a.flac" << false << "flac" << int(OfflineIcon::audio) << "#06b6d4";
-    QTest::newRow("document") << "b.docx" << false << "docx" << int(OfflineIcon::document)
-                              << "#3b82f6";
-    QTest::newRow("sheet") << "c.csv" << false << "csv" << int(OfflineIcon::table) << "#10b981";
+    QTest::newRow("README") << "README" << false << "" << int(Icon::file) << "#64748b";
+    QTest::newRow("ends in dot") << "notes." << false << "" << int(Icon::file) << "#64748b";
+    QTest::newRow("pdf") << "Report.PDF" << false << "pdf" << int(Icon::pdf) << "#ef4444";
+    QTest::newRow("video") << "clip.mkv" << false << "mkv" << int(Icon::video) << "#ec4899";
+    QTest::newRow("audio") << "a.flac" << false << "flac" << int(Icon::audio) << "#06b6d4";
+    QTest::newRow("document") << "b.docx" << false << "docx" << int(Icon::document) << "#3b82f6";
+    QTest::newRow("sheet") << "c.csv" << false << "csv" << int(Icon::tableThin) << "#10b981";
     QTest::newRow("folder named Trip.png")
-        << "Trip.png" << true << "png" << int(OfflineIcon::folder) << "#6574ed";
+        << "Trip.png" << true << "png" << int(Icon::folderThin) << "#6574ed";
   }
   void kinds() {
     QFETCH(QString, name);

@@ -58,7 +58,7 @@ class AccountScreenshots : public QObject {
     auto* page = new QWidget;
     page->setAutoFillBackground(true);
     auto* column = new QVBoxLayout(page);
-    column->addWidget(new UploadButton(QStringLiteral("Add Category"), AppIcon::upload, {}), 0,
+    column->addWidget(new UploadButton(QStringLiteral("Add Category"), Icon::upload, {}), 0,
                       Qt::AlignLeft);
     CustomTextfield::Options options;
     options.hint = QStringLiteral("Name Of Patient");
@@ -77,7 +77,7 @@ class AccountScreenshots : public QObject {
     QVERIFY(nav.grab().save(dir_ + "/controls.png"));
     auto* dialog = new AppConfirmDialog(
         QStringLiteral("Delete file"), QStringLiteral("Are you sure you want to delete"),
-        QStringLiteral("scan.pdf."), AppIcon::deleteOutline, [] { return slowDeletion(400); });
+        QStringLiteral("scan.pdf."), Icon::deleteOutline, [] { return slowDeletion(400); });
     QCoro::Task<ConfirmOutcome> opened = AppConfirmDialog::open(page, dialog, true);
     settle();
     QVERIFY(nav.grab().save(dir_ + "/confirm_dialog.png"));

@@ -12,14 +12,14 @@
 #include <QWidget>
 #include <optional>
 
-#include "controls/app_icons.h"
 #include "view/init_screen/account_form.h"
-#include "view/look/text_styles.h"
+#include "view/look/icons.h"
 #include "view/look/palette.h"
+#include "view/look/text_styles.h"
 
 namespace vexo::account_ui {
 
-AccountField::AccountField(const QString& label, const QString& hint, AppIcon icon, bool password,
+AccountField::AccountField(const QString& label, const QString& hint, Icon icon, bool password,
                            const QString& name, QWidget* parent)
     : QWidget(parent) {
   auto* column = new QVBoxLayout(this);
@@ -77,8 +77,7 @@ void AccountField::setTextHidden(bool hidden) {
   hidden_ = hidden;
   input_->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
   // The open eye while the text is hidden, the struck-through eye while shown.
-  if (eye_)
-    eye_->setIcon(app_icons::icon(hidden ? AppIcon::visibility : AppIcon::visibilityOff, kHint));
+  if (eye_) eye_->setIcon(icons::icon(hidden ? Icon::visibility : Icon::visibilityOff, kHint));
   if (eye_) eye_->setProperty("showsOpenEye", hidden);
 }
 

@@ -4,8 +4,8 @@
 #include <QWidget>
 #include <optional>
 
-#include "controls/app_icons.h"
 #include "view/init_screen/account_form.h"
+#include "view/look/icons.h"
 
 class QLabel;
 class QLineEdit;
@@ -20,7 +20,7 @@ namespace account_ui {
 class AccountField : public QWidget {
   Q_OBJECT
  public:
-  AccountField(const QString& label, const QString& hint, AppIcon icon, bool password,
+  AccountField(const QString& label, const QString& hint, Icon icon, bool password,
                const QString& name, QWidget* parent = nullptr);
   QLineEdit* input() const { return input_; }
   QString text() const;

@@ -52,7 +52,7 @@ ErrorBanner::ErrorBanner(QWidget* parent) : QFrame(parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(14, 12, 14, 12);
   row->setSpacing(10);
-  row->addWidget(new IconView(AppIcon::error, 20, kError, this), 0, Qt::AlignTop);
+  row->addWidget(new IconView(Icon::error, 20, kError, this), 0, Qt::AlignTop);
   text_ = makeText(QString(), 13, 500, palette::red700, this);
   text_->setObjectName(QStringLiteral("errorBannerText"));
   text_->setWordWrap(true);
@@ -91,7 +91,7 @@ void TickBox::paintEvent(QPaintEvent*) {
   shape.addRoundedRect(box, 5, 5);
   if (isChecked()) {
     p.fillPath(shape, palette::richBlack);
-    app_icons::paint(p, box.adjusted(2, 2, -2, -2), AppIcon::check, palette::white);
+    icons::paint(p, box.adjusted(2, 2, -2, -2), Icon::check, palette::white);
   } else {
     p.fillPath(shape, palette::white);
     p.setPen(QPen(hasFocus() ? palette::richBlack : kHint, 1.5));
@@ -127,7 +127,7 @@ QWidget* makeLogoTile(int size, QWidget* parent) {
                           .arg(size * 12 / 44));
   auto* layout = new QHBoxLayout(tile);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new IconView(AppIcon::folder, size * 24 / 44, palette::white, tile), 0,
+  layout->addWidget(new IconView(Icon::folder, size * 24 / 44, palette::white, tile), 0,
                     Qt::AlignCenter);
   return tile;
 }
@@ -141,7 +141,7 @@ QWidget* makeHeaderRow(const QString& backName, QWidget* parent, QPushButton** b
   backButton->setObjectName(backName);
   backButton->setCursor(Qt::PointingHandCursor);
   backButton->setFixedSize(40, 40);
-  backButton->setIcon(app_icons::icon(AppIcon::arrowBack, kLabel));
+  backButton->setIcon(icons::icon(Icon::arrowBack, kLabel));
   backButton->setIconSize(QSize(20, 20));
   backButton->setStyleSheet(
       QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 10px; }"

@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "controls/app_icons.h"
+#include "view/look/icons.h"
 #include "view/look/palette.h"
 
 class QHBoxLayout;

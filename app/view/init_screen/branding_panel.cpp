@@ -16,7 +16,7 @@ namespace vexo {
 namespace {
 
 struct Feature {
-  AppIcon icon;
+  Icon icon;
   const char* title;
   const char* subtitle;
 };
@@ -39,16 +39,16 @@ Texts textsOf(BrandingVariant variant) {
       return {"Organize your files",
               "across all devices",
               kSharedDescription,
-              {{AppIcon::devices, "Cross-Platform", "Works on mobile and desktop"},
-               {AppIcon::cloudSync, "Flexible Storage", "Cloud or local storage options"},
-               {AppIcon::sync, "One-Way Sync", "Sync from mobile to desktop"}}};
+              {{Icon::devices, "Cross-Platform", "Works on mobile and desktop"},
+               {Icon::cloudSync, "Flexible Storage", "Cloud or local storage options"},
+               {Icon::sync, "One-Way Sync", "Sync from mobile to desktop"}}};
     case BrandingVariant::signUp:
       return {"Everything you need",
               "to stay organized",
               kSharedDescription,
-              {{AppIcon::folderSpecial, "Multiple Use Cases", "Patients, Events, Research & more"},
-               {AppIcon::security, "Secure Storage", "Your data, your control"},
-               {AppIcon::offlineBolt, "Offline Access", "Work without internet"}}};
+              {{Icon::folderSpecial, "Multiple Use Cases", "Patients, Events, Research & more"},
+               {Icon::security, "Secure Storage", "Your data, your control"},
+               {Icon::offlineBolt, "Offline Access", "Work without internet"}}};
     case BrandingVariant::passwordReset:
       break;
   }
@@ -56,9 +56,9 @@ Texts textsOf(BrandingVariant variant) {
           "to your data",
           "Don't worry, it happens to the best of us. We'll help you get back into your account "
           "in no time.",
-          {{AppIcon::shield, "Secure Reset", "Encrypted password reset process"},
-           {AppIcon::timer, "Quick Recovery", "Get back in within minutes"},
-           {AppIcon::supportAgent, "24/7 Support", "We're here to help anytime"}}};
+          {{Icon::shield, "Secure Reset", "Encrypted password reset process"},
+           {Icon::timer, "Quick Recovery", "Get back in within minutes"},
+           {Icon::supportAgent, "24/7 Support", "We're here to help anytime"}}};
 }
 
 const QColor& kWhite70 = palette::withAlpha255(palette::white, 178);

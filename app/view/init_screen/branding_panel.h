@@ -4,8 +4,8 @@
 #include <QList>
 #include <QWidget>
 
-#include "controls/app_icons.h"
 #include "view/init_screen/feature_item.h"
+#include "view/look/icons.h"
 
 class QLabel;
 class QScrollArea;

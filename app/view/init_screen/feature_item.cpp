@@ -7,9 +7,9 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "controls/app_icons.h"
 #include "view/init_screen/account_form.h"
 #include "view/init_screen/branding_panel.h"
+#include "view/look/icons.h"
 #include "view/look/palette.h"
 #include "view/look/text_styles.h"
 
@@ -21,8 +21,7 @@ const QColor& kWhite60 = palette::withAlpha255(palette::white, 153);
 
 }  // namespace
 
-FeatureItem::FeatureItem(AppIcon icon, const QString& title, const QString& subtitle,
-                         QWidget* parent)
+FeatureItem::FeatureItem(Icon icon, const QString& title, const QString& subtitle, QWidget* parent)
     : QWidget(parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);

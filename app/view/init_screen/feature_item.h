@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "controls/app_icons.h"
+#include "view/look/icons.h"
 
 class QLabel;
 
@@ -12,8 +12,7 @@ namespace vexo {
 class FeatureItem : public QWidget {
   Q_OBJECT
  public:
-  FeatureItem(AppIcon icon, const QString& title, const QString& subtitle,
-              QWidget* parent = nullptr);
+  FeatureItem(Icon icon, const QString& title, const QString& subtitle, QWidget* parent = nullptr);
   void setCompact(bool compact);
 
  private:

@@ -49,7 +49,7 @@ bool isPlatformFailure(const QString& code) {
          code == QLatin1String("no-app");
 }
 
-QFrame* iconCircle(AppIcon icon, const QColor& fill, const QColor& ink, int size, QWidget* parent,
+QFrame* iconCircle(Icon icon, const QColor& fill, const QColor& ink, int size, QWidget* parent,
                    const QString& name) {
   auto* circle = new QFrame(parent);
   circle->setObjectName(name);
@@ -98,7 +98,7 @@ QWidget* ForgotPasswordForm::_buildFormState() {
                      "border-radius: 18px; }")));
   auto* tileLayout = new QHBoxLayout(tile);
   tileLayout->setContentsMargins(0, 0, 0, 0);
-  tileLayout->addWidget(new IconView(AppIcon::lockReset, 32, palette::richBlack, tile), 0,
+  tileLayout->addWidget(new IconView(Icon::lockReset, 32, palette::richBlack, tile), 0,
                         Qt::AlignCenter);
   column->addWidget(tile, 0, Qt::AlignLeft);
   column->addSpacing(24);
@@ -119,7 +119,7 @@ QWidget* ForgotPasswordForm::_buildFormState() {
   column->addWidget(bannerGap_);
 
   email_ = new AccountField(QStringLiteral("Email"), QStringLiteral("Enter your email"),
-                            AppIcon::email, false, QStringLiteral("resetEmail"), content);
+                            Icon::email, false, QStringLiteral("resetEmail"), content);
   email_->input()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
   connect(email_->input(), &QLineEdit::textChanged, this, [this] { setErrorText(std::nullopt); });
   connect(email_->input(), &QLineEdit::returnPressed, this, [this] { _handleForgotPassword(); });
@@ -135,7 +135,7 @@ QWidget* ForgotPasswordForm::_buildFormState() {
   auto* linkRow = new QHBoxLayout;
   linkRow->setSpacing(6);
   linkRow->addStretch(1);
-  linkRow->addWidget(new IconView(AppIcon::arrowBack, 16, palette::richBlack, content));
+  linkRow->addWidget(new IconView(Icon::arrowBack, 16, palette::richBlack, content));
   auto* backLink = new LinkButton(QStringLiteral("Back to Sign In"),
                                   QStringLiteral("backToSignInLink"), 14, content);
   connect(backLink, &QPushButton::clicked, this, [this] {
@@ -154,8 +154,8 @@ QWidget* ForgotPasswordForm::_buildSuccessState() {
   auto* content = new QWidget;
   QVBoxLayout* column = account_ui::makeFormColumn(content);
 
-  column->addWidget(iconCircle(AppIcon::markEmailRead, palette::green100,
-                               account_ui::kSuccess, 80, content, QStringLiteral("sentCircle")),
+  column->addWidget(iconCircle(Icon::markEmailRead, palette::green100, account_ui::kSuccess, 80,
+                               content, QStringLiteral("sentCircle")),
                     0, Qt::AlignHCenter);
   column->addSpacing(24);
   auto* title =
@@ -178,7 +178,7 @@ QWidget* ForgotPasswordForm::_buildSuccessState() {
   auto* chipRow = new QHBoxLayout(chip);
   chipRow->setContentsMargins(14, 8, 14, 8);
   chipRow->setSpacing(8);
-  chipRow->addWidget(new IconView(AppIcon::email, 18, palette::richBlack, chip));
+  chipRow->addWidget(new IconView(Icon::email, 18, palette::richBlack, chip));
   sentAddress_ = account_ui::makeText(QString(), 14, 600, account_ui::kLabel, chip);
   sentAddress_->setObjectName(QStringLiteral("sentEmail"));
   chipRow->addWidget(sentAddress_);
@@ -193,7 +193,7 @@ QWidget* ForgotPasswordForm::_buildSuccessState() {
   auto* infoRow = new QHBoxLayout(info);
   infoRow->setContentsMargins(14, 12, 14, 12);
   infoRow->setSpacing(10);
-  infoRow->addWidget(new IconView(AppIcon::info, 20, account_ui::kBody, info), 0, Qt::AlignTop);
+  infoRow->addWidget(new IconView(Icon::info, 20, account_ui::kBody, info), 0, Qt::AlignTop);
   auto* infoText = account_ui::makeText(
       QStringLiteral("Didn't receive the email? Check your spam folder or try again."), 13, 400,
       account_ui::kBody, info);

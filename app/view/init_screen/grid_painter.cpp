@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPen>
 
-#include "controls/app_icons.h"
+#include "view/look/icons.h"
 #include "view/look/palette.h"
 
 namespace vexo {

@@ -3,7 +3,7 @@
 #include <QLineF>
 #include <QList>
 
-#include "controls/app_icons.h"
+#include "view/look/icons.h"
 
 namespace vexo {
 

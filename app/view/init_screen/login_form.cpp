@@ -96,12 +96,12 @@ LoginForm::LoginForm(bool narrow, QWidget* screen, QWidget* parent)
 
   // 4-5. E-mail and password.
   email_ = new AccountField(QStringLiteral("Email"), QStringLiteral("Enter your email"),
-                            AppIcon::email, false, QStringLiteral("loginEmail"), content);
+                            Icon::email, false, QStringLiteral("loginEmail"), content);
   email_->input()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
   column_->addWidget(email_);
   column_->addSpacing(20);
   password_ = new AccountField(QStringLiteral("Password"), QStringLiteral("Enter your password"),
-                               AppIcon::lock, true, QStringLiteral("loginPassword"), content);
+                               Icon::lock, true, QStringLiteral("loginPassword"), content);
   column_->addWidget(password_);
   column_->addSpacing(12);
   connect(email_->input(), &QLineEdit::textChanged, this, [this] { setErrorText(std::nullopt); });
@@ -152,7 +152,7 @@ LoginForm::LoginForm(bool narrow, QWidget* screen, QWidget* parent)
   auto* infoRow = new QHBoxLayout(infoBox_);
   infoRow->setContentsMargins(16, 14, 16, 14);
   infoRow->setSpacing(12);
-  infoRow->addWidget(new IconView(AppIcon::devices, 22, palette::richBlack, infoBox_), 0,
+  infoRow->addWidget(new IconView(Icon::devices, 22, palette::richBlack, infoBox_), 0,
                      Qt::AlignTop);
   auto* infoTexts = new QVBoxLayout;
   infoTexts->setSpacing(4);

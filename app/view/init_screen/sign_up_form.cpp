@@ -65,15 +65,15 @@ SignUpForm::SignUpForm(QWidget* screen, QWidget* parent) : QWidget(parent), scre
   column->addWidget(bannerGap_);
 
   name_ = new AccountField(QStringLiteral("Full Name"), QStringLiteral("Enter your full name"),
-                           AppIcon::person, false, QStringLiteral("signUpName"), content);
+                           Icon::person, false, QStringLiteral("signUpName"), content);
   email_ = new AccountField(QStringLiteral("Email"), QStringLiteral("Enter your email"),
-                            AppIcon::email, false, QStringLiteral("signUpEmail"), content);
+                            Icon::email, false, QStringLiteral("signUpEmail"), content);
   email_->input()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
   password_ = new AccountField(QStringLiteral("Password"), QStringLiteral("Create a password"),
-                               AppIcon::lock, true, QStringLiteral("signUpPassword"), content);
+                               Icon::lock, true, QStringLiteral("signUpPassword"), content);
   confirm_ =
       new AccountField(QStringLiteral("Confirm Password"), QStringLiteral("Confirm your password"),
-                       AppIcon::lock, true, QStringLiteral("signUpConfirm"), content);
+                       Icon::lock, true, QStringLiteral("signUpConfirm"), content);
   column->addWidget(name_);
   column->addSpacing(18);
   column->addWidget(email_);

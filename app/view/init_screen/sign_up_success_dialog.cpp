@@ -44,7 +44,7 @@ SignUpSuccessDialog::SignUpSuccessDialog(const QString& email, QWidget* parent) 
       palette::sheet(QStringLiteral("QFrame#successCircle { background: @green100; border-radius: 36px; }")));
   auto* circleLayout = new QHBoxLayout(circle);
   circleLayout->setContentsMargins(0, 0, 0, 0);
-  circleLayout->addWidget(new IconView(AppIcon::check, 36, account_ui::kSuccess, circle), 0,
+  circleLayout->addWidget(new IconView(Icon::check, 36, account_ui::kSuccess, circle), 0,
                           Qt::AlignCenter);
   column->addWidget(circle, 0, Qt::AlignHCenter);
   column->addSpacing(20);
@@ -71,7 +71,7 @@ SignUpSuccessDialog::SignUpSuccessDialog(const QString& email, QWidget* parent) 
   auto* chipRow = new QHBoxLayout(chip);
   chipRow->setContentsMargins(14, 8, 14, 8);
   chipRow->setSpacing(8);
-  chipRow->addWidget(new IconView(AppIcon::email, 18, palette::richBlack, chip));
+  chipRow->addWidget(new IconView(Icon::email, 18, palette::richBlack, chip));
   auto* address = account_ui::makeText(QString(), 14, 600, account_ui::kLabel, chip);
   address->setObjectName(QStringLiteral("successEmail"));
   address->setToolTip(email);

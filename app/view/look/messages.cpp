@@ -11,8 +11,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "controls/app_icons.h"
 #include "controls/floating_notice.h"
+#include "view/look/icons.h"
 #include "view/look/palette.h"
 #include "view/look/text_styles.h"
 
@@ -31,8 +31,8 @@ class Toast : public FloatingNotice {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(18, 12, 10, 12);
     row->setSpacing(12);
-    auto* icon = new IconView(kind == ToastKind::success ? AppIcon::checkCircle : AppIcon::error,
-                              22, accent_, this);
+    auto* icon = new IconView(kind == ToastKind::success ? Icon::checkCircle : Icon::error, 22,
+                              accent_, this);
     row->addWidget(icon, 0, Qt::AlignVCenter);
 
     auto* column = new QVBoxLayout;
@@ -63,7 +63,7 @@ class Toast : public FloatingNotice {
 
     auto* close = new QToolButton(this);
     close->setObjectName(QStringLiteral("toastClose"));
-    close->setIcon(app_icons::icon(AppIcon::close, palette::whiteStrong));
+    close->setIcon(icons::icon(Icon::close, palette::whiteStrong));
     close->setIconSize(QSize(16, 16));
     close->setAutoRaise(true);
     close->setCursor(Qt::PointingHandCursor);

@@ -8,11 +8,11 @@
 #include <QWidget>
 
 #include "model/use_case.h"
-#include "view/home/home/home_icons.h"
 #include "view/home/home/home_records.h"
 #include "view/home/home/home_style.h"
-#include "view/look/text_styles.h"
+#include "view/look/icons.h"
 #include "view/look/palette.h"
+#include "view/look/text_styles.h"
 
 namespace vexo {
 
@@ -54,8 +54,8 @@ void ActiveFilterChip::paintEvent(QPaintEvent*) {
   p.setFont(text_styles::satoshi(13, 600));
   p.setPen(color_);
   p.drawText(QRectF(14, 0, width() - 14, height()), Qt::AlignLeft | Qt::AlignVCenter, text_);
-  home_icons::paint(p, QRectF(width() - 10 - 18, (height() - 18) / 2.0, 18, 18), HomeIcon::close,
-                    color_);
+  icons::paint(p, QRectF(width() - 10 - 18, (height() - 18) / 2.0, 18, 18), Icon::closeSmall,
+               color_);
 }
 
 void ActiveFilterChip::mouseMoveEvent(QMouseEvent* event) {

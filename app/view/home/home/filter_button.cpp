@@ -9,8 +9,8 @@
 #include <QStringLiteral>
 #include <QWidget>
 
-#include "view/home/home/home_icons.h"
 #include "view/home/home/home_style.h"
+#include "view/look/icons.h"
 #include "view/look/palette.h"
 
 namespace vexo {
@@ -47,7 +47,7 @@ void FilterButton::paintEvent(QPaintEvent*) {
   p.fillPath(shape, hovered_ ? palette::slate50 : palette::white);
   p.setPen(QPen(palette::borderLight, 1));
   p.drawPath(shape);
-  home_icons::paint(p, QRectF(12, 12, 20, 20), HomeIcon::filter, palette::richBlack);
+  icons::paint(p, QRectF(12, 12, 20, 20), Icon::filter, palette::richBlack);
   if (marked_) {
     p.setPen(QPen(palette::white, 1.5));
     p.setBrush(palette::danger);

@@ -53,7 +53,7 @@ void FilterOptionTile::paintEvent(QPaintEvent*) {
   QPainterPath squareShape;
   squareShape.addRoundedRect(square, 10, 10);
   p.fillPath(squareShape, palette::withAlpha(option_.color, selected_ ? 0.18 : 0.12));
-  home_icons::paint(p, square.adjusted(8, 8, -8, -8), option_.icon, option_.color);
+  icons::paint(p, square.adjusted(8, 8, -8, -8), option_.icon, option_.color);
 
   p.setFont(text_styles::satoshi(15, selected_ ? 700 : 600));
   p.setPen(selected_ ? option_.color : palette::textStrong);
@@ -61,9 +61,9 @@ void FilterOptionTile::paintEvent(QPaintEvent*) {
              Qt::AlignLeft | Qt::AlignVCenter, option_.label);
   const QRectF mark(width() - 14 - 22, (height() - 22) / 2.0, 22, 22);
   if (selected_)
-    home_icons::paint(p, mark, HomeIcon::checkCircleFilled, option_.color);
+    icons::paint(p, mark, Icon::checkCircleFilled, option_.color);
   else
-    home_icons::paint(p, mark, HomeIcon::circle, palette::gray350);
+    icons::paint(p, mark, Icon::circle, palette::gray350);
 }
 
 }  // namespace vexo

@@ -36,7 +36,7 @@ HomeHeader::HomeHeader(QWidget* parent) : QWidget(parent) {
   add_ = home_widgets::filledButton(QStringLiteral("Add New"), palette::primary, this,
                                     kControlHeight);
   add_->setObjectName(QStringLiteral("addNewButton"));
-  add_->setIcon(home_icons::icon(HomeIcon::add, palette::white, 20));
+  add_->setIcon(icons::icon(Icon::add, palette::white, 20));
   add_->setIconSize(QSize(20, 20));
   add_->setFixedWidth(140);
   setKindFilter(std::nullopt);

@@ -75,11 +75,11 @@ QString searchHint(KindFilter filter) {
 
 const QList<KindOption>& filterOptions() {
   static const QList<KindOption> options{
-      {std::nullopt, QStringLiteral("All Items"), HomeIcon::grid, kPurple},
-      {UseCaseType::doctor, QStringLiteral("Patients"), HomeIcon::medicalBag, kBlue},
-      {UseCaseType::personalPhotos, QStringLiteral("Events"), HomeIcon::photoLibrary, kGreen},
-      {UseCaseType::research, QStringLiteral("Research"), HomeIcon::flask, kOrange},
-      {UseCaseType::excel, QStringLiteral("Spreadsheets"), HomeIcon::table, kTeal},
+      {std::nullopt, QStringLiteral("All Items"), Icon::grid, kPurple},
+      {UseCaseType::doctor, QStringLiteral("Patients"), Icon::medicalBag, kBlue},
+      {UseCaseType::personalPhotos, QStringLiteral("Events"), Icon::photoLibrary, kGreen},
+      {UseCaseType::research, QStringLiteral("Research"), Icon::flask, kOrange},
+      {UseCaseType::excel, QStringLiteral("Spreadsheets"), Icon::table, kTeal},
   };
   return options;
 }
@@ -94,10 +94,10 @@ QString chipText(UseCaseType kind) { return QStringLiteral("Showing: ") + option
 
 const QList<CreateOption>& createOptions() {
   static const QList<CreateOption> options{
-      {UseCaseType::doctor, QStringLiteral("Patient"), HomeIcon::medicalBag, kBlue},
-      {UseCaseType::personalPhotos, QStringLiteral("Event"), HomeIcon::photoLibrary, kGreen},
-      {UseCaseType::research, QStringLiteral("Research"), HomeIcon::flask, kOrange},
-      {UseCaseType::excel, QStringLiteral("Spreadsheet"), HomeIcon::table, kTeal},
+      {UseCaseType::doctor, QStringLiteral("Patient"), Icon::medicalBag, kBlue},
+      {UseCaseType::personalPhotos, QStringLiteral("Event"), Icon::photoLibrary, kGreen},
+      {UseCaseType::research, QStringLiteral("Research"), Icon::flask, kOrange},
+      {UseCaseType::excel, QStringLiteral("Spreadsheet"), Icon::table, kTeal},
   };
   return options;
 }

@@ -7,7 +7,7 @@
 
 #include "model/patient_records.h"
 #include "model/use_case.h"
-#include "view/home/home/home_icons.h"
+#include "view/look/icons.h"
 
 // What the online home grid does with the record list: the kind of a record,
 // the sort, the search, the kind filter and the texts that depend on it.
@@ -38,7 +38,7 @@ QString searchHint(KindFilter filter);
 struct KindOption {
   KindFilter kind;
   QString label;
-  HomeIcon icon;
+  Icon icon;
   QColor color;
 };
 // "All Items", "Patients", "Events", "Research", "Spreadsheets".
@@ -51,7 +51,7 @@ QString chipText(UseCaseType kind);
 struct CreateOption {
   UseCaseType kind;
   QString label;
-  HomeIcon icon;
+  Icon icon;
   QColor color;
 };
 const QList<CreateOption>& createOptions();

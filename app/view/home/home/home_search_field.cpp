@@ -33,7 +33,7 @@ HomeSearchField::HomeSearchField(QWidget* parent) : QWidget(parent) {
       palette::sheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: @gray800; }")));
   clear_ = new QToolButton(this);
   clear_->setObjectName(QStringLiteral("homeSearchClear"));
-  clear_->setIcon(home_icons::icon(HomeIcon::close, palette::textSecondary, 18));
+  clear_->setIcon(icons::icon(Icon::closeSmall, palette::textSecondary, 18));
   clear_->setIconSize(QSize(18, 18));
   clear_->setAutoRaise(true);
   clear_->setCursor(Qt::PointingHandCursor);
@@ -70,8 +70,7 @@ void HomeSearchField::paintEvent(QPaintEvent*) {
   p.setPen(QPen(edit_->hasFocus() ? palette::primary : palette::borderLight,
                 edit_->hasFocus() ? 1.5 : 1));
   p.drawPath(shape);
-  home_icons::paint(p, QRectF(14, (height() - 20) / 2.0, 20, 20), HomeIcon::search,
-                    palette::textSecondary);
+  icons::paint(p, QRectF(14, (height() - 20) / 2.0, 20, 20), Icon::search, palette::textSecondary);
 }
 
 }  // namespace vexo

@@ -93,7 +93,7 @@ QWidget* pendingScreen(const QString& name, bool withBack) {
   if (withBack) {
     auto* back = new QToolButton(screen);
     back->setObjectName(QStringLiteral("pendingBack"));
-    back->setIcon(home_icons::icon(HomeIcon::arrowBack, palette::richBlack));
+    back->setIcon(icons::icon(Icon::arrowBackCached, palette::richBlack));
     back->setIconSize(QSize(24, 24));
     back->setAutoRaise(true);
     back->setCursor(Qt::PointingHandCursor);

@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include "view/home/home/home_icons.h"
+#include "view/look/icons.h"
 
 class QLabel;
 

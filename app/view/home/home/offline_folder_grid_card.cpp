@@ -9,8 +9,8 @@
 
 #include "model/patient_records.h"
 #include "services/storage/sync_folder_reader.h"
-#include "view/home/home/home_icons.h"
 #include "view/home/home/home_style.h"
+#include "view/look/icons.h"
 #include "view/look/palette.h"
 #include "view/look/text_styles.h"
 
@@ -18,12 +18,12 @@ namespace vexo {
 
 OfflineFolderGridCard::Kind OfflineFolderGridCard::kindOf(const QString& kindText) {
   if (kindText == QLatin1String("EXCEL"))
-    return {QStringLiteral("Spreadsheet"), HomeIcon::table, palette::emerald500};
+    return {QStringLiteral("Spreadsheet"), Icon::table, palette::emerald500};
   if (kindText == QLatin1String("RESEARCH"))
-    return {QStringLiteral("Research"), HomeIcon::flask, palette::amber500};
+    return {QStringLiteral("Research"), Icon::flask, palette::amber500};
   if (kindText == QLatin1String("PERSONAL_PHOTOS"))
-    return {QStringLiteral("Event Photos"), HomeIcon::photoLibrary, palette::pink500};
-  return {QStringLiteral("Patient Record"), HomeIcon::folderOpen, palette::blue500};
+    return {QStringLiteral("Event Photos"), Icon::photoLibrary, palette::pink500};
+  return {QStringLiteral("Patient Record"), Icon::folderOpen, palette::blue500};
 }
 
 void OfflineFolderGridCard::paintCard(QPainter& p, const QRect& rect, int index, bool hovered) {
@@ -40,7 +40,7 @@ void OfflineFolderGridCard::paintCard(QPainter& p, const QRect& rect, int index,
   QPainterPath squareShape;
   squareShape.addRoundedRect(square, 12, 12);
   p.fillPath(squareShape, palette::withAlpha(kind.color, 0.12));
-  home_icons::paint(p, square.adjusted(12, 12, -12, -12), kind.icon, kind.color);
+  icons::paint(p, square.adjusted(12, 12, -12, -12), kind.icon, kind.color);
   p.setFont(text_styles::satoshi(11, 600));
   const qreal badgeWidth = p.fontMetrics().horizontalAdvance(kind.badge) + 20;
   const QRectF badge(rect.right() - pad - badgeWidth + 1, rect.top() + pad + 12, badgeWidth, 24);
@@ -71,15 +71,15 @@ void OfflineFolderGridCard::paintCard(QPainter& p, const QRect& rect, int index,
   p.setPen(QPen(palette::borderLight, 1));
   p.drawLine(QPointF(rect.left() + pad, dividerY), QPointF(rect.right() - pad, dividerY));
   const qreal rowY = dividerY + 12;
-  home_icons::paint(p, QRectF(rect.left() + pad, rowY + 2, 16, 16), HomeIcon::calendar,
-                    palette::textSecondary);
+  icons::paint(p, QRectF(rect.left() + pad, rowY + 2, 16, 16), Icon::calendar,
+               palette::textSecondary);
   p.setFont(text_styles::satoshi(12, 500));
   p.setPen(palette::textSecondary);
   p.drawText(QRectF(rect.left() + pad + 22, rowY, inner - 22 - 24, 20),
              Qt::AlignLeft | Qt::AlignVCenter,
              record.dateOfRegistration.value_or(QStringLiteral("No date")));
-  home_icons::paint(p, QRectF(rect.right() - pad - 18, rowY + 1, 18, 18), HomeIcon::arrowForward,
-                    kind.color);
+  icons::paint(p, QRectF(rect.right() - pad - 18, rowY + 1, 18, 18), Icon::arrowForward,
+               kind.color);
 }
 
 }  // namespace vexo

@@ -6,7 +6,7 @@
 
 #include "model/patient_records.h"
 #include "view/home/home/card_grid_view.h"
-#include "view/home/home/home_icons.h"
+#include "view/look/icons.h"
 
 namespace vexo {
 
@@ -18,7 +18,7 @@ class OfflineFolderGridCard : public CardGridPainter {
   // What a kind text shows.
   struct Kind {
     QString badge;
-    HomeIcon icon;
+    Icon icon;
     QColor color;
   };
   static Kind kindOf(const QString& kindText);

@@ -7,8 +7,8 @@
 #include <QStringLiteral>
 #include <QWidget>
 
-#include "view/home/home/home_icons.h"
 #include "view/home/home/home_style.h"
+#include "view/look/icons.h"
 #include "view/look/palette.h"
 #include "view/look/text_styles.h"
 
@@ -40,8 +40,7 @@ void OfflineHeaderCard::paintEvent(QPaintEvent*) {
   QPainterPath squareShape;
   squareShape.addRoundedRect(square, 14, 14);
   p.fillPath(squareShape, palette::whiteGlass);
-  home_icons::paint(p, square.adjusted(13, 13, -13, -13), HomeIcon::offline,
-                    palette::amber400);
+  icons::paint(p, square.adjusted(13, 13, -13, -13), Icon::offline, palette::amber400);
 
   QFont small = text_styles::satoshi(12, 700);
   small.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
@@ -66,8 +65,7 @@ void OfflineHeaderCard::paintEvent(QPaintEvent*) {
   const qreal dividerY = square.bottom() + 18;
   p.setPen(QPen(palette::whiteFaint, 1));
   p.drawLine(QPointF(pad, dividerY), QPointF(width() - pad, dividerY));
-  home_icons::paint(p, QRectF(pad, dividerY + 15, 18, 18), HomeIcon::folder,
-                    palette::whiteDim);
+  icons::paint(p, QRectF(pad, dividerY + 15, 18, 18), Icon::folderCached, palette::whiteDim);
   p.setFont(text_styles::satoshi(13, 500));
   p.setPen(palette::whiteSoft);
   const qreal textLeft = pad + 26;

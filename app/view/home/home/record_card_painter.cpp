@@ -5,8 +5,8 @@
 #include <QRegularExpression>
 
 #include "model/use_case.h"
-#include "view/home/home/home_icons.h"
 #include "view/home/home/home_style.h"
+#include "view/look/icons.h"
 #include "view/look/palette.h"
 #include "view/look/text_styles.h"
 
@@ -102,8 +102,7 @@ void RecordCardPainter::paintCard(QPainter& p, const QRect& rect, int index, boo
 
   // The menu button.
   const QRect menu = menuButtonRect(rect);
-  home_icons::paint(p, QRectF(menu).adjusted(2, 2, -2, -2), HomeIcon::moreVert,
-                    palette::textSecondary);
+  icons::paint(p, QRectF(menu).adjusted(2, 2, -2, -2), Icon::moreVert, palette::textSecondary);
 
   // Name over the badge.
   const qreal textLeft = avatar.right() + 12;
@@ -132,14 +131,14 @@ void RecordCardPainter::paintCard(QPainter& p, const QRect& rect, int index, boo
 
   // Chips: the date, then the phone when there is one; they wrap.
   struct Chip {
-    HomeIcon icon;
+    Icon icon;
     QString text;
   };
   QList<Chip> chips;
   const QString date = record.dateOfRegistration.value_or(QString());
-  chips.append({HomeIcon::calendar, date.isEmpty() ? QStringLiteral("No date") : date});
+  chips.append({Icon::calendar, date.isEmpty() ? QStringLiteral("No date") : date});
   if (record.phoneOfPatient && !record.phoneOfPatient->isEmpty())
-    chips.append({HomeIcon::phone, *record.phoneOfPatient});
+    chips.append({Icon::phone, *record.phoneOfPatient});
   p.setFont(text_styles::satoshi(10, 500));
   qreal x = rect.left() + kPadding;
   qreal y = subtitleTop + 18 + 8;
@@ -160,7 +159,7 @@ void RecordCardPainter::paintCard(QPainter& p, const QRect& rect, int index, boo
     p.fillPath(chipShape, palette::slate50);
     p.setPen(QPen(palette::borderLight, 1));
     p.drawPath(chipShape);
-    home_icons::paint(p, QRectF(x + 8, y + 5, 12, 12), chip.icon, palette::textSecondary);
+    icons::paint(p, QRectF(x + 8, y + 5, 12, 12), chip.icon, palette::textSecondary);
     p.setPen(palette::textStrong);
     p.drawText(QRectF(x + 8 + 12 + 4, y, width - 24, 22), Qt::AlignLeft | Qt::AlignVCenter, text);
     x += width + 6;

@@ -163,7 +163,7 @@ void CompactOfflineFileGridCard::paintEvent(QPaintEvent*) {
     else
       p.fillRect(picture, palette::pageBackground);
     const QRectF icon(picture.center().x() - 18, picture.center().y() - 18, 36, 36);
-    offline_icons::paint(p, icon, file.kindIcon(), type);
+    icons::paint(p, icon, file.kindIcon(), type);
   }
   p.restore();
 
@@ -186,20 +186,20 @@ void CompactOfflineFileGridCard::paintEvent(QPaintEvent*) {
     p.drawPath(boxShape);
     if (tick_ > 0) {
       p.setOpacity(tick_);
-      offline_icons::paint(p, box.adjusted(2, 2, -2, -2), OfflineIcon::check, palette::white, 3.0);
+      icons::paint(p, box.adjusted(2, 2, -2, -2), Icon::checkThin, palette::white, 3.0);
       p.setOpacity(1.0);
     }
   }
-  auto roundButton = [&](const QRectF& r, OfflineIcon icon, const QColor& color) {
+  auto roundButton = [&](const QRectF& r, Icon icon, const QColor& color) {
     p.setPen(Qt::NoPen);
     p.setBrush(palette::withAlpha255(palette::black, 30));
     p.drawEllipse(r.translated(0, 1));
     p.setBrush(palette::white);
     p.drawEllipse(r);
-    offline_icons::paint(p, r.adjusted(6, 6, -6, -6), icon, color, 2.0);
+    icons::paint(p, r.adjusted(6, 6, -6, -6), icon, color, 2.0);
   };
-  if (o.deleteButton) roundButton(roundButtonRect(0), OfflineIcon::deleteBin, palette::danger);
-  if (o.downloadButton) roundButton(roundButtonRect(1), OfflineIcon::download, palette::emerald500);
+  if (o.deleteButton) roundButton(roundButtonRect(0), Icon::deleteBin, palette::danger);
+  if (o.downloadButton) roundButton(roundButtonRect(1), Icon::download, palette::emerald500);
   if (o.badge) {
     p.setFont(text_styles::appFace(9, 700));
     const QFontMetricsF metrics(p.font());

@@ -15,8 +15,8 @@
 #include <QVariant>
 #include <QWidget>
 
-#include "view/home/offline/offline_icons.h"
 #include "view/home/offline/offline_widgets.h"
+#include "view/look/icons.h"
 #include "view/look/palette.h"
 #include "view/look/text_styles.h"
 

@@ -36,12 +36,12 @@
 #include "view/home/offline/compact_offline_file_grid_card.h"
 #include "view/home/offline/lazy_grid.h"
 #include "view/home/offline/offline_file_item.h"
-#include "view/home/offline/offline_icons.h"
 #include "view/home/offline/offline_page_common.h"
 #include "view/home/offline/offline_widgets.h"
 #include "view/home/tasks/files_tasks_panel.h"
-#include "view/look/palette.h"
+#include "view/look/icons.h"
 #include "view/look/messages.h"
+#include "view/look/palette.h"
 #include "view/look/text_styles.h"
 #include "view/routes.h"
 
@@ -110,11 +110,11 @@ std::optional<QList<FileItemPtr>> listFolder(const QString& path) {
   return items;
 }
 
-QPushButton* headerButton(const QString& label, OfflineIcon icon, bool primary, QWidget* parent) {
+QPushButton* headerButton(const QString& label, Icon icon, bool primary, QWidget* parent) {
   auto* button = new QPushButton(label, parent);
   button->setObjectName(label);
   const QColor fg = primary ? palette::white : palette::primary;
-  button->setIcon(offline_icons::icon(icon, fg, 18));
+  button->setIcon(icons::icon(icon, fg, 18));
   button->setIconSize(QSize(18, 18));
   button->setCursor(Qt::PointingHandCursor);
   button->setFont(text_styles::appFace(14, 600));
@@ -150,7 +150,7 @@ DesktopSubFolderFilesList::DesktopSubFolderFilesList(DriveProvider& drive,
   buildListing(
       buildHeader(),
       {QStringLiteral("Search files and folders..."), QStringLiteral("Loading files..."),
-       OfflineIcon::folderOpen, QStringLiteral("No files found"),
+       Icon::folderOpenThin, QStringLiteral("No files found"),
        QStringLiteral("Upload files to get started"), kColumns, kRowHeight, kSpacing,
        [](QWidget* parent) -> QWidget* { return new CompactOfflineFileGridCard(parent); }});
   connect(grid_, &LazyGrid::pulledDown, this, [this] { _loadFiles(); });
@@ -183,8 +183,8 @@ QWidget* DesktopSubFolderFilesList::buildHeader() {
           .arg(palette::withAlpha(palette::folderIndigo, 0.12).name(QColor::HexArgb)));
   auto* badgeRow = new QHBoxLayout(badge);
   badgeRow->setContentsMargins(0, 0, 0, 0);
-  badgeRow->addWidget(new OfflineIconView(OfflineIcon::folder, 26, palette::folderIndigo, badge),
-                      0, Qt::AlignCenter);
+  badgeRow->addWidget(new IconView(Icon::folderThin, 26, palette::folderIndigo, badge), 0,
+                      Qt::AlignCenter);
   row->addWidget(badge);
   auto* names = new QVBoxLayout;
   names->setSpacing(4);
@@ -197,10 +197,10 @@ QWidget* DesktopSubFolderFilesList::buildHeader() {
   names->addWidget(counts_);
   row->addLayout(names, 1);
   addTaskIndicator(row, header);
-  auto* record = headerButton(QStringLiteral("Record"), OfflineIcon::mic, false, header);
+  auto* record = headerButton(QStringLiteral("Record"), Icon::mic, false, header);
   connect(record, &QPushButton::clicked, this, [this] { _recordAudio(); });
   row->addWidget(record);
-  auto* upload = headerButton(QStringLiteral("Upload"), OfflineIcon::upload, true, header);
+  auto* upload = headerButton(QStringLiteral("Upload"), Icon::uploadThin, true, header);
   connect(upload, &QPushButton::clicked, this, [this] { _uploadFiles(); });
   row->addWidget(upload);
   return header;

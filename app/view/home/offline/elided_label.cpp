@@ -7,7 +7,7 @@
 #include <QTextLine>
 #include <QWidget>
 
-#include "view/home/offline/offline_icons.h"
+#include "view/look/icons.h"
 
 namespace vexo {
 

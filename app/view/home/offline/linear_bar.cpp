@@ -4,7 +4,7 @@
 #include <QSizePolicy>
 #include <QWidget>
 
-#include "view/home/offline/offline_icons.h"
+#include "view/look/icons.h"
 
 namespace vexo {
 

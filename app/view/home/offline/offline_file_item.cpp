@@ -50,16 +50,16 @@ QString FileItem::formattedDate(const QDateTime& now) const {
   return offline_format::ageText(modified, now, QStringLiteral("dd/MM/yyyy"));
 }
 
-OfflineIcon FileItem::kindIcon() const {
-  if (isDirectory) return OfflineIcon::folder;
-  if (extension() == QLatin1String("pdf")) return OfflineIcon::pdf;
-  if (isImage()) return OfflineIcon::image;
-  if (isVideo()) return OfflineIcon::video;
-  if (isAudio()) return OfflineIcon::audio;
-  if (isDocument()) return OfflineIcon::document;
-  if (isSpreadsheet()) return OfflineIcon::table;
-  if (isArchive()) return OfflineIcon::archive;
-  return OfflineIcon::file;
+Icon FileItem::kindIcon() const {
+  if (isDirectory) return Icon::folderThin;
+  if (extension() == QLatin1String("pdf")) return Icon::pdf;
+  if (isImage()) return Icon::image;
+  if (isVideo()) return Icon::video;
+  if (isAudio()) return Icon::audio;
+  if (isDocument()) return Icon::document;
+  if (isSpreadsheet()) return Icon::tableThin;
+  if (isArchive()) return Icon::archive;
+  return Icon::file;
 }
 
 QColor FileItem::typeColor() const {

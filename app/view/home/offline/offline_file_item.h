@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "view/home/offline/offline_icons.h"
+#include "view/look/icons.h"
 
 namespace vexo {
 
@@ -43,7 +43,7 @@ struct FileItem {
 
   // The kind's glyph and colour, the first match of: directory, pdf, image,
   // video, audio, document, spreadsheet, archive, any other file.
-  OfflineIcon kindIcon() const;
+  Icon kindIcon() const;
   QColor typeColor() const;
 
   void setThumbnail(const QByteArray& jpeg);

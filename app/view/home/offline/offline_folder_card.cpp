@@ -4,7 +4,7 @@
 #include <QPainterPath>
 
 #include "utils/offline_format.h"
-#include "view/home/offline/offline_icons.h"
+#include "view/look/icons.h"
 #include "view/look/palette.h"
 #include "view/look/text_styles.h"
 
@@ -78,8 +78,8 @@ void OfflineFolderCard::paintEvent(QPaintEvent*) {
   p.fillRect(upper, selected ? palette::withAlpha(palette::accent, 0.10)
                              : palette::withAlpha(kFolder, hovered ? 0.10 : 0.06));
   p.restore();
-  offline_icons::paint(p, QRectF(upper.center().x() - 24, upper.center().y() - 24, 48, 48),
-                       OfflineIcon::folder, kFolder, 1.6);
+  icons::paint(p, QRectF(upper.center().x() - 24, upper.center().y() - 24, 48, 48),
+               Icon::folderThin, kFolder, 1.6);
 
   // Lower part: name, "Subfolder", age.
   const QRectF lower(14, upperHeight + 10, width() - 28, height() - upperHeight - 18);
@@ -103,20 +103,19 @@ void OfflineFolderCard::paintEvent(QPaintEvent*) {
     p.fillPath(boxShape, selected ? palette::accent : palette::white);
     p.setPen(QPen(selected ? palette::accent : palette::textFaint, 1.6));
     p.drawPath(boxShape);
-    if (selected)
-      offline_icons::paint(p, box.adjusted(3, 3, -3, -3), OfflineIcon::check, palette::white, 3.0);
+    if (selected) icons::paint(p, box.adjusted(3, 3, -3, -3), Icon::checkThin, palette::white, 3.0);
   }
   if (hovered) {
-    auto roundButton = [&](const QRectF& r, OfflineIcon icon, const QColor& color) {
+    auto roundButton = [&](const QRectF& r, Icon icon, const QColor& color) {
       p.setPen(Qt::NoPen);
       p.setBrush(palette::withAlpha255(palette::black, 25));
       p.drawEllipse(r.translated(0, 1));
       p.setBrush(palette::white);
       p.drawEllipse(r);
-      offline_icons::paint(p, r.adjusted(6, 6, -6, -6), icon, color, 2.0);
+      icons::paint(p, r.adjusted(6, 6, -6, -6), icon, color, 2.0);
     };
-    roundButton(roundButtonRect(0), OfflineIcon::deleteBin, palette::danger);
-    roundButton(roundButtonRect(1), OfflineIcon::download, palette::emerald500);
+    roundButton(roundButtonRect(0), Icon::deleteBin, palette::danger);
+    roundButton(roundButtonRect(1), Icon::download, palette::emerald500);
   }
   if (badgeShown()) {
     p.setFont(text_styles::appFace(11, 600));

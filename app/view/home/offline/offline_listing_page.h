@@ -5,8 +5,8 @@
 #include <QWidget>
 #include <functional>
 
-#include "view/home/offline/offline_icons.h"
 #include "view/home/offline/offline_page_common.h"
+#include "view/look/icons.h"
 
 class QHBoxLayout;
 class QVBoxLayout;
@@ -56,7 +56,7 @@ class OfflineListingPage : public QWidget {
   struct ListingLook {
     QString searchHint;
     QString loadingText;
-    OfflineIcon emptyIcon;
+    Icon emptyIcon;
     QString emptyTitle;
     QString emptyHint;  // under the empty title while no search is typed
     int columns;

@@ -35,7 +35,7 @@ QHBoxLayout* buildHeaderRow(QWidget* parent, const QString& objectName) {
 QToolButton* buildBackButton(QWidget* parent) {
   auto* back = new QToolButton(parent);
   back->setObjectName(QStringLiteral("backButton"));
-  back->setIcon(offline_icons::icon(OfflineIcon::arrowBack, palette::textTitle, 22));
+  back->setIcon(icons::icon(Icon::arrowBackThin, palette::textTitle, 22));
   back->setIconSize(QSize(22, 22));
   back->setCursor(Qt::PointingHandCursor);
   back->setFixedSize(40, 40);
@@ -53,7 +53,7 @@ QLabel* headerLabel(QWidget* parent, int pointSize, int weight, const QColor& co
   return label;
 }
 
-ContentStack buildContentStack(QWidget* parent, const QString& loadingText, OfflineIcon emptyIcon,
+ContentStack buildContentStack(QWidget* parent, const QString& loadingText, Icon emptyIcon,
                                const QString& emptyTitle) {
   ContentStack out;
   out.stack = new QStackedWidget(parent);
@@ -75,8 +75,9 @@ ContentStack buildContentStack(QWidget* parent, const QString& loadingText, Offl
   auto* emptyColumn = new QVBoxLayout(empty);
   emptyColumn->setSpacing(8);
   emptyColumn->addStretch(1);
-  emptyColumn->addWidget(new OfflineIconView(emptyIcon, 80, palette::withAlpha(palette::textFaint, 0.8), empty), 0,
-                         Qt::AlignHCenter);
+  emptyColumn->addWidget(
+      new IconView(emptyIcon, 80, palette::withAlpha(palette::textFaint, 0.8), empty), 0,
+      Qt::AlignHCenter);
   out.emptyTitle = new QLabel(emptyTitle, empty);
   out.emptyTitle->setFont(text_styles::appFace(18, 600));
   out.emptyTitle->setStyleSheet(QStringLiteral("color: %1;").arg(palette::textBody.name()));

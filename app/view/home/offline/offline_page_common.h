@@ -5,10 +5,10 @@
 #include <QStringList>
 
 #include "controller/background_task_manager.h"
-#include "view/home/offline/offline_icons.h"
 #include "view/home/offline/offline_widgets.h"
 #include "view/home/offline/selection_bar.h"
 #include "view/home/offline/task_indicator.h"
+#include "view/look/icons.h"
 
 class QHBoxLayout;
 class QLabel;
@@ -38,7 +38,7 @@ struct ContentStack {
   QLabel* emptyTitle = nullptr;
   QLabel* emptySubtitle = nullptr;
 };
-ContentStack buildContentStack(QWidget* parent, const QString& loadingText, OfflineIcon emptyIcon,
+ContentStack buildContentStack(QWidget* parent, const QString& loadingText, Icon emptyIcon,
                                const QString& emptyTitle);
 // Shows loading, empty (with `emptyHint`, or the search hint while a search
 // is typed) or the grid.

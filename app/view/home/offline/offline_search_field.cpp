@@ -9,10 +9,10 @@
 #include <QToolButton>
 #include <QWidget>
 
-#include "view/home/offline/offline_icons.h"
 #include "view/home/offline/offline_widgets.h"
-#include "view/look/text_styles.h"
+#include "view/look/icons.h"
 #include "view/look/palette.h"
+#include "view/look/text_styles.h"
 
 namespace vexo {
 
@@ -24,7 +24,7 @@ OfflineSearchField::OfflineSearchField(const QString& hint, int height, QWidget*
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(14, 0, 8, 0);
   row->setSpacing(10);
-  row->addWidget(new OfflineIconView(OfflineIcon::search, 20, palette::textFaint, this));
+  row->addWidget(new IconView(Icon::searchThin, 20, palette::textFaint, this));
   input_ = new QLineEdit(this);
   input_->setPlaceholderText(hint);
   input_->setFrame(false);
@@ -34,7 +34,7 @@ OfflineSearchField::OfflineSearchField(const QString& hint, int height, QWidget*
   row->addWidget(input_, 1);
   auto* clear = new QToolButton(this);
   clear->setObjectName(QStringLiteral("searchClear"));
-  clear->setIcon(offline_icons::icon(OfflineIcon::close, palette::textMuted, 18));
+  clear->setIcon(icons::icon(Icon::closeThin, palette::textMuted, 18));
   clear->setIconSize(QSize(18, 18));
   clear->setCursor(Qt::PointingHandCursor);
   clear->setAutoRaise(true);

@@ -19,7 +19,7 @@
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
-#include "view/home/offline/offline_icons.h"
+#include "view/look/icons.h"
 #include "view/look/palette.h"
 #include "view/look/text_styles.h"
 

@@ -17,7 +17,7 @@ class QVariantAnimation;
 
 namespace vexo {
 
-class OfflineIconView;
+class IconView;
 
 namespace offline_ui {
 

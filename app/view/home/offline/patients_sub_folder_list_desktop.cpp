@@ -26,10 +26,10 @@
 #include "controller/drive_provider.h"
 #include "view/home/offline/lazy_grid.h"
 #include "view/home/offline/offline_folder_card.h"
-#include "view/home/offline/offline_icons.h"
 #include "view/home/offline/offline_page_common.h"
 #include "view/home/offline/task_indicator.h"
 #include "view/home/tasks/tasks_panel_dialog.h"
+#include "view/look/icons.h"
 #include "view/look/palette.h"
 
 namespace vexo {
@@ -95,7 +95,7 @@ PatientsSubFolderListDesktop::PatientsSubFolderListDesktop(DriveProvider& drive,
   rootPath_ = args.recordFolder;
   buildListing(_buildHeader(),
                {QStringLiteral("Search subfolders..."), QStringLiteral("Loading subfolders..."),
-                OfflineIcon::folder, QStringLiteral("No subfolders found"),
+                Icon::folderThin, QStringLiteral("No subfolders found"),
                 QStringLiteral("Create a folder to get started"), kColumns, kRowHeight, kSpacing,
                 [](QWidget* parent) -> QWidget* { return new OfflineFolderCard(parent); }});
   column_->setContentsMargins(24, 20, 24, 16);

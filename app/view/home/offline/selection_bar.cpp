@@ -13,21 +13,20 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
-#include "view/home/offline/offline_icons.h"
 #include "view/home/offline/offline_widgets.h"
-#include "view/look/text_styles.h"
+#include "view/look/icons.h"
 #include "view/look/palette.h"
+#include "view/look/text_styles.h"
 
 namespace vexo {
 
 
 namespace {
 
-QPushButton* barAction(const QString& label, OfflineIcon icon, const QColor& color,
-                       QWidget* parent) {
+QPushButton* barAction(const QString& label, Icon icon, const QColor& color, QWidget* parent) {
   auto* button = new QPushButton(label, parent);
   button->setObjectName(label);
-  button->setIcon(offline_icons::icon(icon, color, 18));
+  button->setIcon(icons::icon(icon, color, 18));
   button->setIconSize(QSize(18, 18));
   button->setCursor(Qt::PointingHandCursor);
   button->setFont(text_styles::appFace(13, 600));
@@ -68,14 +67,15 @@ SelectionBar::SelectionBar(QWidget* parent) : QWidget(parent) {
   row->addStretch(1);
   struct Action {
     const char* label;
-    OfflineIcon icon;
+    Icon icon;
     QColor color;
     void (SelectionBar::*signal)();
   };
-  const Action actions[] = {{"Select All", OfflineIcon::doneAll, palette::accent, &SelectionBar::selectAll},
-                            {"Download", OfflineIcon::download, palette::emerald500, &SelectionBar::download},
-                            {"Delete", OfflineIcon::deleteBin, palette::danger, &SelectionBar::deleteSelected},
-                            {"Clear", OfflineIcon::close, palette::textMuted, &SelectionBar::clear}};
+  const Action actions[] = {
+      {"Select All", Icon::doneAll, palette::accent, &SelectionBar::selectAll},
+      {"Download", Icon::download, palette::emerald500, &SelectionBar::download},
+      {"Delete", Icon::deleteBin, palette::danger, &SelectionBar::deleteSelected},
+      {"Clear", Icon::closeThin, palette::textMuted, &SelectionBar::clear}};
   for (const Action& action : actions) {
     QPushButton* button =
         barAction(QString::fromLatin1(action.label), action.icon, action.color, strip);

@@ -9,10 +9,10 @@
 #include <QStringLiteral>
 #include <QWidget>
 
-#include "view/home/offline/offline_icons.h"
 #include "view/home/offline/progress_ring.h"
-#include "view/look/text_styles.h"
+#include "view/look/icons.h"
 #include "view/look/palette.h"
+#include "view/look/text_styles.h"
 
 namespace vexo {
 

@@ -22,7 +22,7 @@ LogoutDialog::LogoutDialog(QWidget* parent) : DialogPanel(400, 20, parent) {
   badge->setFixedSize(64, 64);
   auto* badgeLayout = new QVBoxLayout(badge);
   badgeLayout->setContentsMargins(18, 18, 18, 18);
-  badgeLayout->addWidget(new HomeIconView(HomeIcon::logout, 28, palette::danger, badge));
+  badgeLayout->addWidget(new IconView(Icon::logout, 28, palette::danger, badge));
   badge->setStyleSheet(palette::sheet(QStringLiteral("background: @red500/0.12; border-radius: 32px;")));
   column->addWidget(badge, 0, Qt::AlignHCenter);
   column->addSpacing(16);

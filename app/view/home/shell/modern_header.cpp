@@ -9,11 +9,11 @@
 
 #include "controller/drive_provider.h"
 #include "utils/app_stores.h"
-#include "view/home/home/home_icons.h"
 #include "view/home/home/home_style.h"
 #include "view/home/home/home_widgets.h"
 #include "view/home/offline/offline_widgets.h"
 #include "view/home/offline/task_indicator.h"
+#include "view/look/icons.h"
 #include "view/look/palette.h"
 
 namespace vexo {
@@ -58,7 +58,7 @@ class ProfileAvatar : public QWidget {
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 12, 12);
     p.fillPath(shape, palette::primary);
-    home_icons::paint(p, QRectF(11, 11, 22, 22), HomeIcon::person, palette::white);
+    icons::paint(p, QRectF(11, 11, 22, 22), Icon::personCached, palette::white);
   }
 };
 
@@ -101,7 +101,7 @@ QWidget* ModernHeader::_buildStorageCard() {
   auto* row = new QHBoxLayout(card);
   row->setContentsMargins(14, 0, 14, 0);
   row->setSpacing(8);
-  row->addWidget(new HomeIconView(HomeIcon::cloud, 20, palette::blue500, card));
+  row->addWidget(new IconView(Icon::cloud, 20, palette::blue500, card));
   row->addWidget(
       home_widgets::label(QStringLiteral("Storage:"), 13, 500, palette::textSecondary, card));
   storageText_ = home_widgets::label(QString(), 13, 700, palette::textStrong, card);
@@ -122,7 +122,7 @@ QWidget* ModernHeader::_buildModeCard() {
   auto* row = new QHBoxLayout(card);
   row->setContentsMargins(14, 0, 10, 0);
   row->setSpacing(8);
-  modeIcon_ = new HomeIconView(HomeIcon::wifi, 20, palette::online, card);
+  modeIcon_ = new IconView(Icon::wifi, 20, palette::online, card);
   row->addWidget(modeIcon_);
   modeText_ = home_widgets::label(QStringLiteral("Online"), 14, 700, palette::online, card);
   modeText_->setObjectName(QStringLiteral("modeText"));
@@ -148,7 +148,7 @@ void ModernHeader::refresh() {
   storagePercent_->setText(QString::number(figures.percent) + QLatin1Char('%'));
   const bool offline = drive.isOffline();
   const QColor color = offline ? palette::offline : palette::online;
-  modeIcon_->setIcon(offline ? HomeIcon::wifiOff : HomeIcon::wifi);
+  modeIcon_->setIcon(offline ? Icon::wifiOff : Icon::wifi);
   modeIcon_->setColor(color);
   modeText_->setText(offline ? QStringLiteral("Offline") : QStringLiteral("Online"));
   QPalette palette = modeText_->palette();

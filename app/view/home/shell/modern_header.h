@@ -11,7 +11,7 @@ class QVariantAnimation;
 
 namespace vexo {
 
-class HomeIconView;
+class IconView;
 class TaskIndicator;
 
 // The storage card's figures from the store's two texts.
@@ -38,7 +38,7 @@ class ModernHeader : public QWidget {
   QLabel* storagePercent() const { return storagePercent_; }
   StorageBar* storageBar() const { return storageBar_; }
   QLabel* modeText() const { return modeText_; }
-  HomeIconView* modeIcon() const { return modeIcon_; }
+  IconView* modeIcon() const { return modeIcon_; }
   ModeSwitch* modeSwitch() const { return switch_; }
   // The background copy tasks; the main view feeds it and handles its click.
   TaskIndicator* taskIndicator() const { return taskIndicator_; }
@@ -56,7 +56,7 @@ class ModernHeader : public QWidget {
   QLabel* storagePercent_;
   StorageBar* storageBar_;
   QLabel* modeText_;
-  HomeIconView* modeIcon_;
+  IconView* modeIcon_;
   ModeSwitch* switch_;
   TaskIndicator* taskIndicator_;
 };

@@ -46,8 +46,8 @@ class BrandMark : public QWidget {
     gradient.setColorAt(1, palette::blue600);
     p.fillPath(shape, gradient);
     const qreal inset = width() * 0.25;
-    home_icons::paint(p, QRectF(rect()).adjusted(inset, inset, -inset, -inset), HomeIcon::folder,
-                      palette::white);
+    icons::paint(p, QRectF(rect()).adjusted(inset, inset, -inset, -inset), Icon::folderCached,
+                 palette::white);
   }
 };
 
@@ -87,13 +87,12 @@ ModernSidebar::ModernSidebar(std::function<void()> onToggle, QWidget* parent)
   auto goTo = [](int page) {
     return [page] { AppStores::instance().get<DriveProvider>().updatePage(page); };
   };
-  items_.append(new SidebarItem(HomeIcon::home, QStringLiteral("Home"), false, goTo(1), this));
+  items_.append(new SidebarItem(Icon::home, QStringLiteral("Home"), false, goTo(1), this));
   items_.append(
-      new SidebarItem(HomeIcon::cloudSync, QStringLiteral("Cloud Sync"), false, goTo(3), this));
-  items_.append(
-      new SidebarItem(HomeIcon::settings, QStringLiteral("Settings"), false, goTo(6), this));
+      new SidebarItem(Icon::cloudSyncCached, QStringLiteral("Cloud Sync"), false, goTo(3), this));
+  items_.append(new SidebarItem(Icon::settings, QStringLiteral("Settings"), false, goTo(6), this));
   logout_ = new SidebarItem(
-      HomeIcon::logout, QStringLiteral("Logout"), true, [this] { _showLogoutDialog(this); }, this);
+      Icon::logout, QStringLiteral("Logout"), true, [this] { _showLogoutDialog(this); }, this);
 
   widthAnimation_ = new QVariantAnimation(this);
   widthAnimation_->setDuration(kWidthAnimationMs);
@@ -113,7 +112,7 @@ void ModernSidebar::setState(bool isExpanded, qreal windowWidth) {
   for (SidebarItem* item : items_) item->setExpanded(isExpanded);
   logout_->setExpanded(isExpanded);
   collapse_->setIcon(
-      home_icons::icon(isExpanded ? HomeIcon::chevronLeft : HomeIcon::chevronRight, palette::white, 20));
+      icons::icon(isExpanded ? Icon::chevronLeft : Icon::chevronRight, palette::white, 20));
   collapse_->setToolTip(isExpanded ? QStringLiteral("Collapse") : QStringLiteral("Expand"));
   brandName_->setVisible(isExpanded);
   const int target = home_layout::sidebarWidth(isExpanded, windowWidth);

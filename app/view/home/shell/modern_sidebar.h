@@ -5,9 +5,9 @@
 #include <QWidget>
 #include <functional>
 
-#include "view/home/home/home_icons.h"
 #include "view/home/home/home_widgets.h"
 #include "view/home/shell/sidebar_item.h"
+#include "view/look/icons.h"
 
 class QLabel;
 class QToolButton;

@@ -11,9 +11,9 @@
 #include <functional>
 
 #include "controller/drive_provider.h"
-#include "view/home/home/home_icons.h"
 #include "view/home/home/home_style.h"
 #include "view/home/home/home_widgets.h"
+#include "view/look/icons.h"
 #include "view/look/palette.h"
 #include "view/look/text_styles.h"
 
@@ -29,7 +29,7 @@ const QColor& kDimWhite = palette::whiteDim;
 
 }  // namespace
 
-SidebarItem::SidebarItem(HomeIcon icon, QString label, bool isLogout, std::function<void()> onTap,
+SidebarItem::SidebarItem(Icon icon, QString label, bool isLogout, std::function<void()> onTap,
                          QWidget* parent)
     : QWidget(parent),
       icon_(icon),
@@ -109,11 +109,11 @@ void SidebarItem::paintEvent(QPaintEvent*) {
   constexpr int iconSize = 22;
   const qreal iconTop = (height() - iconSize) / 2.0;
   if (!isExpanded_) {
-    home_icons::paint(p, QRectF((width() - iconSize) / 2.0, iconTop, iconSize, iconSize), icon_,
-                      iconColor());
+    icons::paint(p, QRectF((width() - iconSize) / 2.0, iconTop, iconSize, iconSize), icon_,
+                 iconColor());
     return;
   }
-  home_icons::paint(p, QRectF(14, iconTop, iconSize, iconSize), icon_, iconColor());
+  icons::paint(p, QRectF(14, iconTop, iconSize, iconSize), icon_, iconColor());
   p.setFont(text_styles::satoshi(15, isSelected_ ? 700 : 500));
   p.setPen(isLit() ? palette::white : palette::whiteSoft);
   p.drawText(QRectF(14 + iconSize + 14, 0, width() - 14 - iconSize - 14 - 8, height()),

@@ -3,8 +3,8 @@
 #include <QWidget>
 #include <functional>
 
-#include "view/home/home/home_icons.h"
 #include "view/home/home/home_widgets.h"
+#include "view/look/icons.h"
 
 class QVariantAnimation;
 
@@ -15,7 +15,7 @@ namespace vexo {
 class SidebarItem : public QWidget {
   Q_OBJECT
  public:
-  SidebarItem(HomeIcon icon, QString label, bool isLogout, std::function<void()> onTap,
+  SidebarItem(Icon icon, QString label, bool isLogout, std::function<void()> onTap,
               QWidget* parent = nullptr);
   void setSelected(bool selected);
   void setExpanded(bool expanded);
@@ -37,7 +37,7 @@ class SidebarItem : public QWidget {
 
  private:
   void animateBackground();
-  HomeIcon icon_;
+  Icon icon_;
   QString label_;
   bool isSelected_ = false;
   bool isExpanded_ = true;

@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "controller/drive_provider.h"
-#include "view/home/home/home_icons.h"
 #include "view/home/home/home_style.h"
+#include "view/look/icons.h"
 #include "view/look/palette.h"
 
 namespace vexo {

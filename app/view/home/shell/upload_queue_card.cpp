@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 
 #include "model/storage_upload_queue_item.h"
-#include "view/home/home/home_icons.h"
 #include "view/home/home/home_style.h"
 #include "view/home/home/home_widgets.h"
+#include "view/look/icons.h"
 #include "view/look/palette.h"
 
 namespace vexo {
@@ -28,7 +28,7 @@ UploadQueueCard::UploadQueueCard(QWidget* parent) : QWidget(parent) {
   auto* titleRow = new QHBoxLayout;
   titleRow->setContentsMargins(16, 12, 16, 12);
   titleRow->setSpacing(10);
-  titleRow->addWidget(new HomeIconView(HomeIcon::upload, 20, palette::blue500, this));
+  titleRow->addWidget(new IconView(Icon::cloudUpload, 20, palette::blue500, this));
   title_ = home_widgets::label(QString(), 14, 700, palette::textStrong, this);
   title_->setObjectName(QStringLiteral("uploadTitle"));
   titleRow->addWidget(title_, 1);

@@ -6,8 +6,8 @@
 #include <QWidget>
 
 #include "model/storage_upload_queue_item.h"
-#include "view/home/home/home_icons.h"
 #include "view/home/home/home_style.h"
+#include "view/look/icons.h"
 #include "view/look/palette.h"
 #include "view/look/text_styles.h"
 

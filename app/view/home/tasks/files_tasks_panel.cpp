@@ -18,8 +18,8 @@
 #include "controller/background_task_manager.h"
 #include "view/home/offline/elided_label.h"
 #include "view/home/offline/linear_bar.h"
-#include "view/home/offline/offline_icons.h"
 #include "view/home/offline/offline_widgets.h"
+#include "view/look/icons.h"
 #include "view/look/palette.h"
 #include "view/look/text_styles.h"
 
@@ -32,7 +32,7 @@ constexpr int kWidth = 500;
 constexpr int kMaxHeight = 500;
 
 struct Look {
-  OfflineIcon icon;
+  Icon icon;
   const char* glyph;
   QColor color;
 };
@@ -40,15 +40,15 @@ struct Look {
 Look lookOf(TaskStatus status) {
   switch (status) {
     case TaskStatus::pending:
-      return {OfflineIcon::clock, "clock", palette::gray400};
+      return {Icon::clock, "clock", palette::gray400};
     case TaskStatus::inProgress:
-      return {OfflineIcon::sync, "sync", palette::slate800};
+      return {Icon::syncThin, "sync", palette::slate800};
     case TaskStatus::completed:
-      return {OfflineIcon::checkCircle, "check", palette::emerald500};
+      return {Icon::checkCircleThin, "check", palette::emerald500};
     case TaskStatus::failed:
-      return {OfflineIcon::error, "error", palette::danger};
+      return {Icon::errorThin, "error", palette::danger};
   }
-  return {OfflineIcon::clock, "clock", palette::gray400};
+  return {Icon::clock, "clock", palette::gray400};
 }
 
 }  // namespace
@@ -67,7 +67,7 @@ FilesTasksPanel::FilesTasksPanel(BackgroundTaskManager& manager, QWidget* parent
   header->addWidget(title, 1);
   auto* close = new QToolButton(this);
   close->setObjectName(QStringLiteral("panelClose"));
-  close->setIcon(offline_icons::icon(OfflineIcon::close, palette::textMuted, 20));
+  close->setIcon(icons::icon(Icon::closeThin, palette::textMuted, 20));
   close->setIconSize(QSize(20, 20));
   close->setCursor(Qt::PointingHandCursor);
   close->setAutoRaise(true);
@@ -136,13 +136,12 @@ QWidget* FilesTasksPanel::_buildTaskItem(const BackgroundTaskRef& task) {
   column->setSpacing(8);
   auto* first = new QHBoxLayout;
   first->setSpacing(10);
-  first->addWidget(new OfflineIconView(
-      task->type == TaskType::upload ? OfflineIcon::upload : OfflineIcon::download, 20,
-      palette::textBody, row));
+  first->addWidget(new IconView(task->type == TaskType::upload ? Icon::uploadThin : Icon::download,
+                                20, palette::textBody, row));
   auto* name =
       new ElidedLabel(task->name, 1, text_styles::appFace(14, 600), palette::textTitle, row);
   first->addWidget(name, 1);
-  first->addWidget(new OfflineIconView(look.icon, 20, look.color, row));
+  first->addWidget(new IconView(look.icon, 20, look.color, row));
   column->addLayout(first);
   auto* bar = new LinearBar(6, look.color, palette::withAlpha(look.color, 0.15), row);
   bar->setValue(task->progress);

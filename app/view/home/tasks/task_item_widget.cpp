@@ -13,10 +13,10 @@
 #include "utils/offline_format.h"
 #include "view/home/offline/elided_label.h"
 #include "view/home/offline/linear_bar.h"
-#include "view/home/offline/offline_icons.h"
 #include "view/home/offline/offline_widgets.h"
 #include "view/home/tasks/tasks_panel_dialog.h"
 #include "view/home/tasks/tasks_panel_parts.h"
+#include "view/look/icons.h"
 #include "view/look/palette.h"
 #include "view/look/text_styles.h"
 
@@ -74,9 +74,8 @@ TaskItemWidget::TaskItemWidget(BackgroundTaskRef task, BackgroundTaskManager& ma
 
   auto* first = new QHBoxLayout;
   first->setSpacing(12);
-  typeIcon_ = new OfflineIconView(
-      task_->type == TaskType::upload ? OfflineIcon::arrowUpward : OfflineIcon::arrowDownward, 20,
-      kAmber, this);
+  typeIcon_ = new IconView(
+      task_->type == TaskType::upload ? Icon::arrowUpward : Icon::arrowDownward, 20, kAmber, this);
   first->addWidget(typeIcon_, 0, Qt::AlignTop);
   auto* names = new QVBoxLayout;
   names->setSpacing(2);
@@ -89,14 +88,14 @@ TaskItemWidget::TaskItemWidget(BackgroundTaskRef task, BackgroundTaskManager& ma
   first->addLayout(names, 1);
   ring_ = new ProgressRing(22, 2.5, kIndigo, withAlpha(kIndigo, 0.25), this);
   first->addWidget(ring_, 0, Qt::AlignVCenter);
-  retry_ = glyphButton(OfflineIcon::retry, kText, 18, this);
+  retry_ = glyphButton(Icon::retry, kText, 18, this);
   retry_->setObjectName(QStringLiteral("taskRetry"));
   retry_->setToolTip(QStringLiteral("Retry"));
   connect(retry_, &QToolButton::clicked, this, [this] {
     if (manager_) manager_->retryTask(task_->id);
   });
   first->addWidget(retry_, 0, Qt::AlignVCenter);
-  statusIcon_ = new OfflineIconView(OfflineIcon::clock, 22, kAmber, this);
+  statusIcon_ = new IconView(Icon::clock, 22, kAmber, this);
   first->addWidget(statusIcon_, 0, Qt::AlignVCenter);
   column->addLayout(first);
 
@@ -127,8 +126,7 @@ TaskItemWidget::TaskItemWidget(BackgroundTaskRef task, BackgroundTaskManager& ma
   auto* errorRow = new QHBoxLayout(errorBlock_);
   errorRow->setContentsMargins(10, 8, 10, 8);
   errorRow->setSpacing(8);
-  errorRow->addWidget(new OfflineIconView(OfflineIcon::error, 16, kRed, errorBlock_), 0,
-                      Qt::AlignTop);
+  errorRow->addWidget(new IconView(Icon::errorThin, 16, kRed, errorBlock_), 0, Qt::AlignTop);
   error_ = new ElidedLabel(QString(), 2, appFace(12), palette::red300, errorBlock_);
   error_->setObjectName(QStringLiteral("taskError"));
   errorRow->addWidget(error_, 1);
@@ -151,13 +149,13 @@ void TaskItemWidget::refresh() {
   statusIcon_->setVisible(!running);
   switch (task.status) {
     case TaskStatus::pending:
-      statusIcon_->setIcon(OfflineIcon::clock);
+      statusIcon_->setIcon(Icon::clock);
       break;
     case TaskStatus::completed:
-      statusIcon_->setIcon(OfflineIcon::checkCircle);
+      statusIcon_->setIcon(Icon::checkCircleThin);
       break;
     case TaskStatus::failed:
-      statusIcon_->setIcon(OfflineIcon::error);
+      statusIcon_->setIcon(Icon::errorThin);
       break;
     case TaskStatus::inProgress:
       break;

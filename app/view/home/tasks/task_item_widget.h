@@ -14,7 +14,7 @@ namespace vexo {
 
 class ElidedLabel;
 class LinearBar;
-class OfflineIconView;
+class IconView;
 class ProgressRing;
 
 // One task row of the tasks panel: the type arrow in the status colour, the
@@ -45,10 +45,10 @@ class TaskItemWidget : public QWidget {
  private:
   BackgroundTaskRef task_;
   QPointer<BackgroundTaskManager> manager_;
-  OfflineIconView* typeIcon_;
+  IconView* typeIcon_;
   ElidedLabel* name_;
   QLabel* status_;
-  OfflineIconView* statusIcon_;
+  IconView* statusIcon_;
   ProgressRing* ring_;
   QToolButton* retry_;
   QWidget* progressBlock_;

@@ -14,11 +14,11 @@
 
 #include "utils/app_stores.h"
 #include "utils/offline_format.h"
-#include "view/home/offline/offline_icons.h"
+#include "view/home/offline/elided_label.h"
+#include "view/home/offline/linear_bar.h"
 #include "view/home/offline/offline_widgets.h"
 #include "view/home/tasks/tasks_panel_parts.h"
-#include "view/home/offline/linear_bar.h"
-#include "view/home/offline/elided_label.h"
+#include "view/look/icons.h"
 #include "view/look/palette.h"
 #include "view/look/text_styles.h"
 
@@ -76,11 +76,11 @@ QWidget* TasksPanelDialog::_buildHeader() {
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(20, 18, 14, 14);
   row->setSpacing(12);
-  row->addWidget(new OfflineIconView(OfflineIcon::sync, 24, kIndigo, header));
+  row->addWidget(new IconView(Icon::syncThin, 24, kIndigo, header));
   auto* title = text(QStringLiteral("Background Tasks"), appFace(18, 700), kText, header);
   title->setObjectName(QStringLiteral("panelTitle"));
   row->addWidget(title, 1);
-  close_ = glyphButton(OfflineIcon::close, kMutedText, 20, header);
+  close_ = glyphButton(Icon::closeThin, kMutedText, 20, header);
   close_->setObjectName(QStringLiteral("panelClose"));
   connect(close_, &QToolButton::clicked, this, &TasksPanelDialog::closePanel);
   row->addWidget(close_);
@@ -159,9 +159,8 @@ QWidget* TasksPanelDialog::_buildTasksList() {
   auto* column = new QVBoxLayout(empty_);
   column->setContentsMargins(20, 36, 20, 36);
   column->setSpacing(8);
-  column->addWidget(
-      new OfflineIconView(OfflineIcon::doneAll, 64, withAlpha(kMutedText, 0.4), empty_), 0,
-      Qt::AlignHCenter);
+  column->addWidget(new IconView(Icon::doneAll, 64, withAlpha(kMutedText, 0.4), empty_), 0,
+                    Qt::AlignHCenter);
   auto* none = text(QStringLiteral("No tasks"), appFace(16, 600), kMutedText, empty_);
   none->setAlignment(Qt::AlignCenter);
   column->addWidget(none);
@@ -185,7 +184,7 @@ QWidget* TasksPanelDialog::_buildFooter() {
   row->addStretch(1);
   clear_ = new QPushButton(QStringLiteral("Clear Completed"), footer);
   clear_->setObjectName(QStringLiteral("clearCompleted"));
-  clear_->setIcon(offline_icons::icon(OfflineIcon::clearAll, kText, 18));
+  clear_->setIcon(icons::icon(Icon::clearAll, kText, 18));
   clear_->setCursor(Qt::PointingHandCursor);
   clear_->setFont(appFace(13, 600));
   clear_->setFixedHeight(38);

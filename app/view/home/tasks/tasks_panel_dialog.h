@@ -19,7 +19,7 @@ namespace vexo {
 
 class ElidedLabel;
 class LinearBar;
-class OfflineIconView;
+class IconView;
 class ProgressRing;
 
 // The modal panel of the background copy tasks: overall progress with the

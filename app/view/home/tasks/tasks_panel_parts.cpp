@@ -15,9 +15,9 @@ QLabel* text(const QString& value, const QFont& f, const QColor& color, QWidget*
   return label;
 }
 
-QToolButton* glyphButton(OfflineIcon icon, const QColor& color, int size, QWidget* parent) {
+QToolButton* glyphButton(Icon icon, const QColor& color, int size, QWidget* parent) {
   auto* button = new QToolButton(parent);
-  button->setIcon(offline_icons::icon(icon, color, size));
+  button->setIcon(icons::icon(icon, color, size));
   button->setIconSize(QSize(size, size));
   button->setCursor(Qt::PointingHandCursor);
   button->setAutoRaise(true);

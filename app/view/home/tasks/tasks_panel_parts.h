@@ -2,7 +2,7 @@
 
 #include <QColor>
 
-#include "view/home/offline/offline_icons.h"
+#include "view/look/icons.h"
 #include "view/look/palette.h"
 
 class QFont;
@@ -22,6 +22,6 @@ inline const QColor& kRed = palette::red500;
 // A plain-text label in `f` and `color` on a transparent background.
 QLabel* text(const QString& value, const QFont& f, const QColor& color, QWidget* parent);
 // A flat button showing `icon` at `size`, lit faintly under the pointer.
-QToolButton* glyphButton(OfflineIcon icon, const QColor& color, int size, QWidget* parent);
+QToolButton* glyphButton(Icon icon, const QColor& color, int size, QWidget* parent);
 
 }  // namespace vexo::tasks_panel_parts

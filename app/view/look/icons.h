@@ -1,0 +1,154 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QWidget>
+
+class QPainter;
+
+namespace vexo {
+
+// Every glyph the screens draw, each on a 24 x 24 grid. A glyph comes in one
+// of four strokes, and its name says which where two glyphs share a drawing:
+//  - line: 2 px lines drawn straight into the painter (the account screens and
+//    the shared controls);
+//  - a `...Cached` or plain grid glyph: 2 px lines (or filled, where the name
+//    says so) rendered once per colour and pixel size and scaled into the
+//    rectangle (the main view and the home grids draw many per frame);
+//  - a `...Thin` glyph: 1.8 px lines rendered once per colour, stroke and pixel
+//    size and drawn at the rectangle's top left (offline pages, task panels).
+// Glyphs of one drawing but another stroke are distinct values, so a screen
+// draws exactly what it drew before.
+enum class Icon {
+  // 2 px, drawn straight.
+  folder,
+  folderSpecial,
+  email,
+  lock,
+  lockReset,
+  visibility,
+  visibilityOff,
+  error,
+  checkCircle,
+  check,
+  arrowBack,
+  person,
+  markEmailRead,
+  info,
+  devices,
+  cloudSync,
+  sync,
+  security,
+  offlineBolt,
+  shield,
+  timer,
+  supportAgent,
+  close,
+  deleteOutline,
+  upload,  // an arrow out of a tray
+
+  // 2 px or filled, rendered once and scaled.
+  home,
+  cloudSyncCached,
+  settings,
+  logout,
+  chevronLeft,
+  chevronRight,
+  folderCached,
+  folderOpen,
+  cloud,
+  wifi,
+  wifiOff,
+  personCached,
+  cloudUpload,  // an arrow out of a cloud
+  filter,
+  search,
+  closeSmall,
+  add,
+  grid,
+  medicalBag,
+  photoLibrary,
+  flask,
+  table,
+  checkCircleFilled,
+  circle,
+  moreVert,  // filled
+  calendar,
+  phone,
+  arrowForward,
+  arrowBackCached,
+  offline,
+
+  // 1.8 px, rendered once and drawn unscaled.
+  folderThin,
+  folderOpenThin,
+  folderDelete,
+  file,
+  pdf,
+  image,
+  video,
+  audio,
+  document,
+  tableThin,
+  archive,
+  checkThin,
+  checkCircleThin,
+  doneAll,
+  errorThin,
+  clock,
+  syncThin,
+  retry,
+  closeThin,
+  uploadThin,
+  download,
+  arrowUpward,
+  arrowDownward,
+  deleteBin,
+  searchThin,
+  arrowBackThin,
+  mic,
+  clearAll,
+  calendarThin,  // the last value: icons::all() runs up to it
+};
+
+namespace icons {
+
+// Every value of Icon, in order.
+QList<Icon> all();
+
+// The glyph as SVG text in `color`; a `strokeWidth` of 0 takes the glyph's own.
+QByteArray svg(Icon icon, const QColor& color, qreal strokeWidth = 0);
+
+// The glyph drawn into `rect` of `painter`; a `strokeWidth` of 0 takes the
+// glyph's own (filled glyphs have none).
+void paint(QPainter& painter, const QRectF& rect, Icon icon, const QColor& color,
+           qreal strokeWidth = 0);
+
+// The glyph as a button's icon. Glyphs drawn straight come as one pixmap per
+// common size (16 to 64 px) and the button takes the nearest; the others as one
+// pixmap of `size` logical pixels at twice that resolution.
+QIcon icon(Icon icon, const QColor& color, int size = 24);
+
+}  // namespace icons
+
+// One glyph of a fixed size in one colour; it lets the mouse through.
+class IconView : public QWidget {
+  Q_OBJECT
+ public:
+  IconView(Icon icon, int size, const QColor& color, QWidget* parent = nullptr);
+  void setIcon(Icon icon);
+  Icon icon() const { return icon_; }
+  void setColor(const QColor& color);
+  QColor color() const { return color_; }
+  QSize sizeHint() const override { return {size_, size_}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  Icon icon_;
+  int size_;
+  QColor color_;
+};
+
+}  // namespace vexo
