@@ -24,8 +24,6 @@
 
 namespace vexo::startup {
 
-int loadBundledFonts(const QString& fontsDir) { return bundled_fonts::registerAll(fontsDir); }
-
 bool installCaBundle(const QString& pemPath) { return tls::installCaBundle(pemPath); }
 
 QString resolveApiBaseUrl(const QString& setting) {

@@ -16,7 +16,4 @@ bool installCaBundle(const QString& pemPath);
 // The backend base URL with exactly one trailing "/" added when missing.
 QString resolveApiBaseUrl(const QString& setting);
 
-// Registers the fonts shipped in the asset folder; nothing is fetched.
-int loadBundledFonts(const QString& fontsDir);
-
 }  // namespace vexo::startup

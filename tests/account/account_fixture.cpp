@@ -12,6 +12,7 @@
 #include "utils/app_stores.h"
 #include "main/my_app.h"
 #include "main/startup.h"
+#include "utils/bundled_fonts.h"
 #include "services/api/network_repository.h"
 #include "services/auth/auth_session.h"
 #include "services/auth/firebase_rest_auth.h"
@@ -86,7 +87,7 @@ QStringList FakeCloudAuth::methods() const {
 
 AccountFixture::AccountFixture() {
   static const bool fonts = [] {
-    startup::loadBundledFonts(qEnvironmentVariable("VEXO_SOURCE_DIR") +
+    bundled_fonts::registerAll(qEnvironmentVariable("VEXO_SOURCE_DIR") +
                               QStringLiteral("/asstes/fonts"));
     return true;
   }();

@@ -17,6 +17,7 @@
 #include "controller/drive_provider.h"
 #include "utils/app_stores.h"
 #include "main/startup.h"
+#include "utils/bundled_fonts.h"
 #include "services/api/network_client.h"
 #include "services/api/network_manager.h"
 #include "services/api/network_repository.h"
@@ -50,7 +51,7 @@ inline CloudAuthFake& cloudAuthFake() {
 // Once per test program.
 inline void setUpHomeTests() {
   isolateUserFiles();
-  startup::loadBundledFonts(assets::path(QStringLiteral("asstes/fonts")));
+  bundled_fonts::registerAll(assets::path(QStringLiteral("asstes/fonts")));
   QApplication::setFont(QFont(QStringLiteral("Satoshi")));
   fakeChannel(QStringLiteral("vexo/cloud_auth"),
               [](const QString& method, const QCborValue&) -> QCborValue {
