@@ -64,7 +64,8 @@ struct ExcelViewerArgs {
   QString path;
   QList<GridColumn> columns;
 };
-// FilePreView: a device file by its full path, with its name.
+// FilePreView: a drive file by its path (the object name in the cloud; on the
+// device a full path or one under the device root), with its name.
 struct FilePreviewArgs {
   QString path;
   QString name;
