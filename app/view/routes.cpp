@@ -15,6 +15,7 @@
 #include "view/init_screen/desktop_login.h"
 #include "view/init_screen/splash.h"
 #include "view/look/messages.h"
+#include "view/preview/file_preview.h"
 
 namespace vexo::routes {
 
@@ -194,11 +195,9 @@ QCoro::Task<std::optional<QVariant>> openExcelViewer(QWidget* context, ExcelView
 }
 
 QCoro::Task<std::optional<QVariant>> openFilePreview(QWidget* context, FilePreviewArgs args) {
-  if (!previewFactory()) {
-    messages::snackBar(context, QStringLiteral("File preview is not available yet"));
-    co_return std::nullopt;
-  }
-  co_return co_await push(context, previewFactory()(args));
+  QWidget* screen =
+      previewFactory() ? previewFactory()(args) : new FilePreView(args.path, args.name);
+  co_return co_await push(context, screen);
 }
 
 QCoro::Task<std::optional<QVariant>> openAudioRecorder(QWidget* context, AudioRecorderArgs args) {

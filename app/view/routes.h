@@ -76,7 +76,8 @@ struct AudioRecorderArgs {
 };
 
 // Each screen's own module registers its factory here (an empty one takes
-// it away).
+// it away). The file preview is built in: its factory is the tests' seam,
+// and an empty one restores FilePreView.
 using ExcelViewerFactory = std::function<QWidget*(const ExcelViewerArgs&)>;
 using FilePreviewFactory = std::function<QWidget*(const FilePreviewArgs&)>;
 using AudioRecorderFactory = std::function<QWidget*(const AudioRecorderArgs&)>;
@@ -91,7 +92,7 @@ QWidget* makeExcelViewer(const ExcelViewerArgs& args);
 // Each pushes its screen over the navigator of `context` and gives the
 // result the screen closed with; none when nothing was pushed. Until a
 // screen's factory is registered, opening it tells the user it is not
-// available yet and pushes nothing.
+// available yet and pushes nothing (the file preview is always there).
 QCoro::Task<std::optional<QVariant>> openExcelViewer(QWidget* context, ExcelViewerArgs args);
 QCoro::Task<std::optional<QVariant>> openFilePreview(QWidget* context, FilePreviewArgs args);
 QCoro::Task<std::optional<QVariant>> openAudioRecorder(QWidget* context, AudioRecorderArgs args);

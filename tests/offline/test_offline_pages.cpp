@@ -19,6 +19,7 @@
 #include "controller/drive_provider.h"
 #include "services/storage/offline_thumbnails.h"
 #include "support/test_support.h"
+#include "utils/app_stores.h"
 #include "view/home/offline/compact_offline_file_grid_card.h"
 #include "view/home/offline/count_confirm_dialog.h"
 #include "view/home/offline/desktop_sub_folder_files_list.h"
@@ -27,6 +28,7 @@
 #include "view/home/offline/task_indicator.h"
 #include "view/home/tasks/files_tasks_panel.h"
 #include "view/look/messages.h"
+#include "view/preview/file_preview.h"
 #include "view/routes.h"
 
 using namespace vexo;
@@ -355,15 +357,29 @@ class OfflinePagesTest : public QObject {
     QCOMPARE(names(page->files()), QStringList({"in.jpg"}));
   }
 
-  // Without the screens registered, opening tells the user and reloads nothing.
-  void filesOpenWithoutScreens() {
+  // Without a factory put in its place, a file opens in the file preview,
+  // by its full device path; closing it lists the folder again.
+  void filesOpenInThePreview() {
     touch(path("Case/Book.xlsx"));
+    AppStores::instance().provide<DriveProvider>([] {
+      auto* drive = new DriveProvider;
+      drive->setBackend(StorageBackend::device);
+      return drive;
+    });
     drive_->setOfflineFolder(path("Case"));
     auto* page = open<DesktopSubFolderFilesList>();
     QTRY_VERIFY(!page->isLoading());
+    QSignalSpy loads(page, &DesktopSubFolderFilesList::filesLoaded);
     page->_openFile(page->files().first());
-    QTRY_COMPARE(snackText(*nav_), QStringLiteral("File preview is not available yet"));
-    QCOMPARE(nav_->depth(), 1);
+    QTRY_COMPARE(nav_->depth(), 2);
+    auto* preview = qobject_cast<FilePreView*>(nav_->top());
+    QVERIFY(preview);
+    QCOMPARE(preview->path(), path("Case/Book.xlsx"));
+    QTRY_VERIFY(!preview->isLoading());
+    QCOMPARE(preview->localFile().value_or(QString()), path("Case/Book.xlsx"));
+    nav_->pop();
+    QTRY_COMPARE(loads.count(), 1);
+    AppStores::instance().reset();
   }
 
   void filesBackRule_data() {

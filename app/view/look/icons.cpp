@@ -302,6 +302,37 @@ Glyph glyph(Icon icon) {
       return {
           R"(<rect x="9" y="3" width="6" height="11" rx="3"/><path d="M5.5 11a6.5 6.5 0 0 0 13 0"/><path d="M12 17.5V21"/>)",
           Stroke::thin};
+    // The file preview and its audio view.
+    case Icon::share:
+      return {
+          R"(<circle cx="17.5" cy="5.5" r="2.5"/><circle cx="6.5" cy="12" r="2.5"/><circle cx="17.5" cy="18.5" r="2.5"/><path d="M8.7 10.7l6.6-3.9"/><path d="M8.7 13.3l6.6 3.9"/>)",
+          Stroke::thin};
+    case Icon::openInNew:
+      return {
+          R"(<path d="M19 13.5V19a1.5 1.5 0 0 1-1.5 1.5h-12A1.5 1.5 0 0 1 4 19V7a1.5 1.5 0 0 1 1.5-1.5H11"/><path d="M14.5 3.5h6v6"/><path d="M20.5 3.5L11 13"/>)",
+          Stroke::thin};
+    case Icon::play:
+      return {R"(<path d="M8 5.2v13.6a.8.8 0 0 0 1.2.7l10.6-6.8a.8.8 0 0 0 0-1.4L9.2 4.5a.8.8 0 0 0-1.2.7z"/>)",
+              Stroke::filled};
+    case Icon::pause:
+      return {
+          R"(<rect x="6.5" y="5" width="4" height="14" rx="1"/><rect x="13.5" y="5" width="4" height="14" rx="1"/>)",
+          Stroke::filled};
+    case Icon::link:
+      return {
+          R"(<path d="M10 14a4.5 4.5 0 0 0 6.4 0l3-3a4.5 4.5 0 0 0-6.4-6.4l-1.2 1.2"/><path d="M14 10a4.5 4.5 0 0 0-6.4 0l-3 3a4.5 4.5 0 0 0 6.4 6.4l1.2-1.2"/>)",
+          Stroke::thin};
+    case Icon::waveform:
+      return {
+          R"(<path d="M4 10.5v3"/><path d="M8 7v10"/><path d="M12 3.5v17"/><path d="M16 7.5v9"/><path d="M20 10.5v3"/>)",
+          Stroke::thin};
+    case Icon::sparkle:
+      return {
+          R"(<path d="M11 3.5l1.9 5.1 5.1 1.9-5.1 1.9-1.9 5.1-1.9-5.1L4 10.5l5.1-1.9z"/><path d="M18.5 15l.8 2 2 .8-2 .8-.8 2-.8-2-2-.8 2-.8z"/>)",
+          Stroke::thin};
+    case Icon::notes:
+      return {R"(<path d="M4 6.5h16"/><path d="M4 10.5h16"/><path d="M4 14.5h16"/><path d="M4 18.5h10"/>)",
+              Stroke::thin};
     case Icon::clearAll:
       return {R"(<path d="M6 7h14"/><path d="M4 12h14"/><path d="M2 17h14"/>)", Stroke::thin};
     case Icon::calendarThin:

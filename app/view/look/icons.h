@@ -107,6 +107,15 @@ enum class Icon {
   searchThin,
   arrowBackThin,
   mic,
+  // The file preview and its audio view.
+  share,
+  openInNew,
+  play,   // filled
+  pause,  // filled
+  link,
+  waveform,
+  sparkle,
+  notes,
   clearAll,
   calendarThin,  // the last value: icons::all() runs up to it
 };

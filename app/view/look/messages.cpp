@@ -90,9 +90,11 @@ class Toast : public FloatingNotice {
 // One snack bar over the navigator's routes.
 class SnackBar : public FloatingNotice {
  public:
-  SnackBar(const QString& text, ui::Navigator* host)
-      : FloatingNotice(host, {560, 24, 48}, QStringLiteral("SnackBarClosed")) {
+  SnackBar(const QString& text, ui::Navigator* host, bool failure = false)
+      : FloatingNotice(host, {560, 24, 48}, QStringLiteral("SnackBarClosed")),
+        ground_(failure ? palette::dangerStrong : palette::snackGray) {
     setObjectName(QStringLiteral("SnackBar"));
+    setProperty("failure", failure);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(20, 14, 20, 14);
     auto* label = new QLabel(text, this);
@@ -129,8 +131,11 @@ class SnackBar : public FloatingNotice {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 8, 8);
-    p.fillPath(shape, palette::snackGray);
+    p.fillPath(shape, ground_);
   }
+
+ private:
+  QColor ground_;
 };
 
 QPointer<FloatingNotice>& shownToast() {
@@ -167,6 +172,13 @@ void snackBar(QWidget* context, const QString& text, SnackAction action, int dur
   auto* bar = new SnackBar(text, host);
   if (!action.label.isEmpty()) bar->addAction(action.label, std::move(action.callback));
   FloatingNotice::showReplacing(shownSnackBar(), bar,
+                                durationMs < 0 ? snackBarDurationMs() : durationMs);
+}
+
+void failureSnackBar(QWidget* context, const QString& text, int durationMs) {
+  ui::Navigator* host = FloatingNotice::hostFor(context);
+  if (!host) return;
+  FloatingNotice::showReplacing(shownSnackBar(), new SnackBar(text, host, true),
                                 durationMs < 0 ? snackBarDurationMs() : durationMs);
 }
 

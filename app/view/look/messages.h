@@ -31,6 +31,9 @@ struct SnackAction {
 // (snackBarDurationMs() when negative).
 void snackBar(QWidget* context, const QString& text, SnackAction action = {}, int durationMs = -1);
 
+// The same on a red bar, for a failure (its "failure" property is true).
+void failureSnackBar(QWidget* context, const QString& text, int durationMs = -1);
+
 // How long a toast and a snack bar stay (tests lengthen or shorten them).
 int& toastDurationMs();
 int& snackBarDurationMs();

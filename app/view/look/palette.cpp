@@ -92,6 +92,13 @@ constinit const QColor whiteDim{255, 255, 255, 150};
 constinit const QColor whiteSoft{255, 255, 255, 170};
 constinit const QColor whiteStrong{255, 255, 255, 190};
 
+// File kinds in the file preview
+constinit const QColor kindBlue{0x21, 0x96, 0xF3};
+constinit const QColor kindRed{0xF4, 0x43, 0x36};
+constinit const QColor kindGrey{0x9E, 0x9E, 0x9E};
+constinit const QColor kindOrange{0xFF, 0x98, 0x00};
+constinit const QColor kindPurple{0x9C, 0x27, 0xB0};
+
 QColor withAlpha(const QColor& color, qreal opacity) {
   QColor c = color;
   c.setAlphaF(float(qBound(0.0, opacity, 1.0)));
@@ -197,6 +204,11 @@ const QHash<QString, const QColor*>& byName() {
       {QStringLiteral("whiteDim"), &whiteDim},
       {QStringLiteral("whiteSoft"), &whiteSoft},
       {QStringLiteral("whiteStrong"), &whiteStrong},
+      {QStringLiteral("kindBlue"), &kindBlue},
+      {QStringLiteral("kindRed"), &kindRed},
+      {QStringLiteral("kindGrey"), &kindGrey},
+      {QStringLiteral("kindOrange"), &kindOrange},
+      {QStringLiteral("kindPurple"), &kindPurple},
   };
   return colors;
 }

@@ -98,6 +98,13 @@ extern const QColor whiteDim;    // secondary text and icons on dark backgrounds
 extern const QColor whiteSoft;
 extern const QColor whiteStrong;
 
+// ---- File kinds in the file preview --------------------------------------------
+extern const QColor kindBlue;    // images
+extern const QColor kindRed;     // PDF documents
+extern const QColor kindGrey;    // documents, text, spreadsheets and any other file
+extern const QColor kindOrange;  // audio
+extern const QColor kindPurple;  // video
+
 // ---- Roles -------------------------------------------------------------------
 inline const QColor& primary = richBlack;
 inline const QColor& surface = white;

@@ -1,0 +1,742 @@
+// The file preview (FilePreView) and its audio insight view: the kind table,
+// where the local file comes from on each backend, the error view and
+// Retry, the viewers, the header's actions and busy state, and the
+// recording's notes with their Markdown kept from reaching anywhere.
+#include <ui_engine/ui_app.h>
+
+#include <QCborMap>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextDocument>
+#include <QTextList>
+#include <QWheelEvent>
+
+#include "controller/preview_files.h"
+#include "drive/drive_fixture.h"
+#include "services/media/audio_player.h"
+#include "standins/http_standin.h"
+#include "utils/app_stores.h"
+#include "utils/assets.h"
+#include "utils/bundled_fonts.h"
+#include "utils/file_kinds.h"
+#include "view/look/messages.h"
+#include "view/look/palette.h"
+#include "view/preview/audio_insight_view.h"
+#include "view/preview/file_preview.h"
+#include "view/preview/image_viewer.h"
+#include "view/preview/preview_header.h"
+#include "view/preview/selectable_text_view.h"
+#include "view/routes.h"
+
+using namespace vexo;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeImage(const QString& path, QSize size) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(palette::kindBlue);
+  QVERIFY(image.save(path, "PNG"));
+}
+
+// Text of the snack bar or toast shown now ("" when none).
+QString shownText(ui::Navigator& nav, const char* holder, const char* label) {
+  for (QWidget* w : nav.findChildren<QWidget*>(QString::fromLatin1(holder)))
+    if (auto* l = w->findChild<QLabel*>(QString::fromLatin1(label))) return l->text();
+  return QString();
+}
+QString snackText(ui::Navigator& nav) { return shownText(nav, "SnackBar", "snackText"); }
+QString toastText(ui::Navigator& nav) { return shownText(nav, "AppToast", "toastText"); }
+bool snackIsFailure(ui::Navigator& nav) {
+  for (QWidget* w : nav.findChildren<QWidget*>(QStringLiteral("SnackBar")))
+    if (w->property("failure").toBool()) return true;
+  return false;
+}
+
+QString labelText(const QWidget* root, const char* name) {
+  auto* label = root->findChild<QLabel*>(QString::fromLatin1(name));
+  return label ? label->text() : QStringLiteral("<none>");
+}
+
+QStringList buttonLabels(const QWidget* root) {
+  QStringList labels;
+  for (auto* b : root->findChildren<QPushButton*>()) labels << b->objectName();
+  return labels;
+}
+
+// Player loads that the tests script (the player is a platform facility).
+struct ScriptedPlayer {
+  QString failure;  // non-empty: the load fails with it
+  int loads = 0;
+};
+
+}  // namespace
+
+class FilePreviewTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<test::DriveFixture> fx_;
+  std::unique_ptr<DriveProvider> drive_;
+  ui::Navigator* nav_ = nullptr;
+  ScriptedPlayer player_;
+
+  FilePreView* open(const QString& path, const QString& name, int width = 1200) {
+    auto* preview = new FilePreView(*drive_, path, name);
+    nav_->resize(width, 800);
+    nav_->push(preview);
+    return preview;
+  }
+  // Opens and waits until the preparation has ended.
+  FilePreView* openPrepared(const QString& path, const QString& name, int width = 1200) {
+    FilePreView* preview = open(path, name, width);
+    if (!QTest::qWaitFor([&] { return !preview->isLoading(); }, 60000))
+      qWarning("the preview did not finish preparing");
+    return preview;
+  }
+  QString device(const QString& relative) const { return fx_->root() + "/" + relative; }
+
+ private slots:
+  void initTestCase() {
+    test::isolateUserFiles();
+    bundled_fonts::registerAll(assets::path(QStringLiteral("asstes/fonts")));
+    messages::snackBarDurationMs() = 60000;
+    messages::toastDurationMs() = 60000;
+  }
+
+  void init() {
+    fx_ = std::make_unique<test::DriveFixture>();
+    player_ = {};
+    FilePreView::setPlayerLoaderForTest([this](AudioPlayer&, QString) -> QCoro::Task<void> {
+      ++player_.loads;
+      if (!player_.failure.isEmpty()) throw Exception(player_.failure);
+      co_return;
+    });
+    nav_ = new ui::Navigator;
+    nav_->push(new QWidget);
+    nav_->show();
+  }
+
+  void cleanup() {
+    delete nav_;
+    drive_.reset();
+    fx_.reset();
+    FilePreView::setPlayerLoaderForTest({});
+    test::removeFakeChannel(QStringLiteral("vexo/file_dialogs"));
+    test::removeFakeChannel(QStringLiteral("vexo/share"));
+    test::removeFakeChannel(QStringLiteral("vexo/browser_launch"));
+  }
+
+  // ---- The kind table -----------------------------------------------------------------
+
+  void kindTable_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<int>("viewer");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QColor>("color");
+    using V = FilePreView::Viewer;
+    QTest::newRow("png") << "scan.png"
+                         << "png" << int(V::image) << int(Icon::image) << palette::kindBlue;
+    QTest::newRow("heic") << "IMG_1.heic"
+                          << "heic" << int(V::image) << int(Icon::image) << palette::kindBlue;
+    QTest::newRow("capital PDF") << "Report.PDF"
+                                 << "pdf" << int(V::pdf) << int(Icon::pdf) << palette::kindRed;
+    QTest::newRow("docx") << "letter.docx"
+                          << "docx" << int(V::text) << int(Icon::document) << palette::kindGrey;
+    QTest::newRow("txt") << "notes.txt"
+                         << "txt" << int(V::text) << int(Icon::file) << palette::kindGrey;
+    QTest::newRow("m4a") << "voice.m4a"
+                         << "m4a" << int(V::audio) << int(Icon::audio) << palette::kindOrange;
+    QTest::newRow("wav") << "a.WAV"
+                         << "wav" << int(V::audio) << int(Icon::audio) << palette::kindOrange;
+    QTest::newRow("mp4") << "clip.mp4"
+                         << "mp4" << int(V::unavailable) << int(Icon::video) << palette::kindPurple;
+    QTest::newRow("old Word") << "old.doc"
+                              << "doc" << int(V::unavailable) << int(Icon::document)
+                              << palette::kindGrey;
+    QTest::newRow("xlsx") << "book.xlsx"
+                          << "xlsx" << int(V::unavailable) << int(Icon::tableThin)
+                          << palette::kindGrey;
+    QTest::newRow("tar.gz") << "backup.tar.gz"
+                            << "gz" << int(V::unavailable) << int(Icon::file) << palette::kindGrey;
+    QTest::newRow("no extension") << "README"
+                                  << "" << int(V::unavailable) << int(Icon::file)
+                                  << palette::kindGrey;
+    QTest::newRow("leading dot only")
+        << ".env"
+        << "" << int(V::unavailable) << int(Icon::file) << palette::kindGrey;
+  }
+  void kindTable() {
+    QFETCH(QString, name);
+    QFETCH(QString, extension);
+    QFETCH(int, viewer);
+    QFETCH(int, icon);
+    QFETCH(QColor, color);
+    QCOMPARE(file_kinds::bareExtensionOf(name), extension);
+    const FilePreView::Kind kind = FilePreView::kindOf(extension);
+    QCOMPARE(int(kind.viewer), viewer);
+    QCOMPARE(int(FilePreView::_getFileIcon(extension)), icon);
+    QCOMPARE(FilePreView::_getFileColor(extension), color);
+    QCOMPARE(FilePreView::_isAudioFile(extension), viewer == int(FilePreView::Viewer::audio));
+  }
+
+  // ---- Where the local file comes from ---------------------------------------------------
+
+  // A full device path opens as it is; a drive path opens under the root;
+  // neither shows the error view, and Retry finds the file once it is there.
+  void deviceFileByFullPathOrUnderRoot() {
+    drive_ = fx_->makeDrive(StorageBackend::device);
+    writeFile(device("12/Ann/notes.txt"), "under the root");
+    const QString elsewhere = fx_->scratch.filePath(QStringLiteral("outside/plain.txt"));
+    writeFile(elsewhere, "full path");
+
+    FilePreView* full = openPrepared(elsewhere, QStringLiteral("plain.txt"));
+    QCOMPARE(full->localFile().value_or(QString()), elsewhere);
+    QCOMPARE(full->textContent().value_or(QString()), QStringLiteral("full path"));
+    nav_->pop();
+
+    FilePreView* relative =
+        openPrepared(QStringLiteral("12/Ann/notes.txt"), QStringLiteral("notes.txt"));
+    QCOMPARE(QFileInfo(relative->localFile().value_or(QString())).canonicalFilePath(),
+             QFileInfo(device("12/Ann/notes.txt")).canonicalFilePath());
+    auto* text = relative->findChild<SelectableTextView*>(QStringLiteral("previewText"));
+    QVERIFY(text);
+    QCOMPARE(text->toPlainText(), QStringLiteral("under the root"));
+    QCOMPARE(text->document()->defaultFont().pixelSize(), 14);
+    QCOMPARE(text->document()->firstBlock().blockFormat().lineHeight(), 160.0);
+  }
+
+  void missingDeviceFileShowsErrorViewThenRetry() {
+    drive_ = fx_->makeDrive(StorageBackend::device);
+    const QString path = QStringLiteral("12/Ann/later.txt");
+    FilePreView* preview = openPrepared(path, QStringLiteral("later.txt"));
+    QCOMPARE(labelText(preview, "errorTitle"), QStringLiteral("Failed to Load File"));
+    QCOMPARE(labelText(preview, "errorText"),
+             QStringLiteral("Failed to load file: Exception: File not found locally: ") + path);
+    QVERIFY(!preview->localFile());
+
+    writeFile(device(path), "arrived");
+    QSignalSpy prepared(preview, &FilePreView::prepared);
+    preview->findChild<QPushButton*>(QStringLiteral("retryButton"))->click();
+    QTRY_COMPARE(prepared.count(), 1);
+    QVERIFY(!preview->errorText());
+    QVERIFY(!preview->findChild<QLabel*>(QStringLiteral("errorTitle")));
+    QCOMPARE(preview->textContent().value_or(QString()), QStringLiteral("arrived"));
+  }
+
+  // A cloud text file comes through the storage stand-in into a private
+  // copy; a failed download ends in the error view, and Retry makes a new
+  // copy.
+  void cloudFileThroughTheStandIn() {
+    drive_ = fx_->makeDrive(StorageBackend::cloud);
+    const QString object = QStringLiteral("12/Ann/report.txt");
+    fx_->storage.putObject(object, "from the cloud", QStringLiteral("text/plain"));
+    test::StorageStandIn::Failure refusal;
+    refusal.operation = test::StorageStandIn::kDownload;
+    refusal.name = object;
+    refusal.status = 404;
+    refusal.body = R"({"error":{"code":404,"message":"Not Found"}})";
+    refusal.times = 1;
+    fx_->storage.addFailure(refusal);
+
+    FilePreView* preview = openPrepared(object, QStringLiteral("report.txt"));
+    QCOMPARE(labelText(preview, "errorTitle"), QStringLiteral("Failed to Load File"));
+    QVERIFY2(labelText(preview, "errorText")
+                 .startsWith(QStringLiteral("Failed to load file: Exception: ")),
+             qPrintable(labelText(preview, "errorText")));
+    QVERIFY(labelText(preview, "errorText").contains(QStringLiteral("404")));
+
+    QSignalSpy prepared(preview, &FilePreView::prepared);
+    preview->findChild<QPushButton*>(QStringLiteral("retryButton"))->click();
+    QTRY_COMPARE(prepared.count(), 1);
+    QCOMPARE(preview->textContent().value_or(QString()), QStringLiteral("from the cloud"));
+    const QString first = preview->localFile().value_or(QString());
+    QVERIFY(first.startsWith(preview_files::copiesFolder() + QLatin1Char('/')));
+    QVERIFY(QFileInfo(first).fileName().startsWith(QStringLiteral("preview_")));
+    QVERIFY(QFileInfo(first).fileName().endsWith(QStringLiteral("_report.txt")));
+    QCOMPARE(fx_->storage.requestCount(test::StorageStandIn::kDownload), 2);
+
+    // A second preview of the same object is a copy of its own.
+    FilePreView* again = openPrepared(object, QStringLiteral("report.txt"));
+    QVERIFY(again->localFile());
+    QVERIFY(*again->localFile() != first);
+    QCOMPARE(readFile(*again->localFile()), QByteArray("from the cloud"));
+    QCOMPARE(readFile(first), QByteArray("from the cloud"));
+  }
+
+  // The screen closes while the copy is still downloading: the copy's
+  // arrival finds no screen and changes nothing.
+  void resultsAfterClosingAreDropped() {
+    drive_ = fx_->makeDrive(StorageBackend::cloud);
+    const QString object = QStringLiteral("12/Ann/slow.txt");
+    fx_->storage.putObject(object, QByteArray(64 * 1024, 'a'), QStringLiteral("text/plain"));
+    test::StorageStandIn::Failure slow;
+    slow.operation = test::StorageStandIn::kDownload;
+    slow.name = object;
+    slow.chunked = true;
+    slow.chunkBytes = 4096;
+    slow.chunkIntervalMs = 20;
+    fx_->storage.addFailure(slow);
+    QPointer<FilePreView> preview = open(object, QStringLiteral("slow.txt"));
+    QTRY_COMPARE(fx_->storage.requestCount(test::StorageStandIn::kDownload), 1);
+    nav_->pop();
+    QTRY_VERIFY(!preview);
+    // The copy lands whole in the private folder although nobody shows it.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [] {
+          for (const QFileInfo& f : QDir(preview_files::copiesFolder()).entryInfoList(QDir::Files))
+            if (f.fileName().endsWith(QStringLiteral("_slow.txt")) && f.size() == 64 * 1024)
+              return true;
+          return false;
+        }(),
+        60000);
+  }
+
+  // ---- Viewers ---------------------------------------------------------------------------
+
+  void unavailableCards_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("mp4") << "clip.mp4"
+                         << "Preview not available for .mp4 files";
+    QTest::newRow("no extension") << "README"
+                                  << "Preview not available for . files";
+    QTest::newRow("old Word") << "old.doc"
+                              << "Preview not available for .doc files";
+  }
+  void unavailableCards() {
+    QFETCH(QString, name);
+    QFETCH(QString, line);
+    drive_ = fx_->makeDrive(StorageBackend::device);
+    writeFile(device("12/Ann/" + name), "bytes");
+    FilePreView* preview = openPrepared("12/Ann/" + name, name);
+    QCOMPARE(labelText(preview, "unavailableName"), name);
+    QCOMPARE(labelText(preview, "unavailableLine"), line);
+    QVERIFY(!preview->textContent());  // a .doc is never read as text
+    auto* open = preview->findChild<QPushButton*>(QStringLiteral("openExternal"));
+    QVERIFY(open);
+    QCOMPARE(open->text(), QStringLiteral("Open with External App"));
+  }
+
+  void pdfPageIndicator() {
+    drive_ = fx_->makeDrive(StorageBackend::device);
+    writeFile(device("12/Ann/broken.pdf"), "not a pdf at all");
+    FilePreView* preview =
+        openPrepared(QStringLiteral("12/Ann/broken.pdf"), QStringLiteral("broken.pdf"));
+    // A document the renderer cannot open keeps the indicator hidden.
+    QVERIFY(!preview->errorText());
+    QCOMPARE(preview->pageCount(), 0);
+    QCOMPARE(preview->header()->pageText(), QString());
+    QCOMPARE(labelText(preview->header(), "kindLabel"), QStringLiteral("PDF"));
+  }
+
+  // The image viewer decodes off the UI thread, opens fitted, zooms about
+  // the pointer, fits again on a double click, and has its own failure
+  // state for bytes it cannot decode.
+  void imageViewerFitsZoomsAndFails() {
+    const QString png = fx_->scratch.filePath(QStringLiteral("wide.png"));
+    writeImage(png, QSize(800, 400));
+    ImageViewer viewer;
+    viewer.resize(400, 400);
+    viewer.show();
+    QSignalSpy loaded(&viewer, &ImageViewer::loaded);
+    viewer.open(png);
+    QTRY_COMPARE(loaded.count(), 1);
+    QCOMPARE(viewer.state(), ImageViewer::State::shown);
+    QCOMPARE(viewer.pictureRect(), QRectF(0, 100, 400, 200));
+
+    const QPointF pointer(100, 150);
+    const QPointF before =
+        (pointer - viewer.pictureRect().topLeft()) / viewer.pictureRect().width();
+    QWheelEvent wheel(pointer, viewer.mapToGlobal(pointer), QPoint(), QPoint(0, 240), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&viewer, &wheel);
+    QVERIFY(viewer.zoom() > 1.0);
+    const QPointF after = (pointer - viewer.pictureRect().topLeft()) / viewer.pictureRect().width();
+    QVERIFY(qAbs(before.x() - after.x()) < 1e-6 && qAbs(before.y() - after.y()) < 1e-6);
+
+    QTest::mouseDClick(&viewer, Qt::LeftButton, {}, QPoint(200, 200));
+    QCOMPARE(viewer.zoom(), 1.0);
+    QCOMPARE(viewer.pictureRect(), QRectF(0, 100, 400, 200));
+
+    const QString heic = fx_->scratch.filePath(QStringLiteral("IMG_1.heic"));
+    writeFile(heic, QByteArray("\x00\x00\x00\x18"
+                               "ftypheic",
+                               12) +
+                        QByteArray(64, '\x01'));
+    ImageViewer failing;
+    failing.resize(300, 300);
+    failing.show();
+    QSignalSpy failed(&failing, &ImageViewer::failed);
+    failing.open(heic);
+    QTRY_COMPARE(failed.count(), 1);
+    QCOMPARE(failing.state(), ImageViewer::State::failed);
+    QVERIFY(failing.findChild<QWidget*>(QStringLiteral("imageFailure"))->isVisible());
+  }
+
+  // ---- Header ------------------------------------------------------------------------------
+
+  void narrowHeaderShowsIconButtons() {
+    drive_ = fx_->makeDrive(StorageBackend::device);
+    FilePreView* preview =
+        openPrepared(QStringLiteral("12/Ann/x.txt"), QStringLiteral("x.txt"), 699);
+    const QStringList labels = {"Download", "Share", "Open"};
+    QVERIFY(preview->header()->isCompact());
+    for (int i = 0; i < 3; ++i) {
+      QPushButton* action = preview->header()->actions().at(i);
+      QCOMPARE(action->text(), QString());
+      QCOMPARE(action->toolTip(), labels.at(i));
+    }
+    nav_->resize(700, 800);
+    QTRY_VERIFY(!preview->header()->isCompact());
+    for (int i = 0; i < 3; ++i) {
+      QPushButton* action = preview->header()->actions().at(i);
+      QCOMPARE(action->text(), labels.at(i));
+      QCOMPARE(action->toolTip(), QString());
+    }
+  }
+
+  // While Download runs (here: the save dialog is open), the busy layer
+  // covers the screen and every header action and the back button are
+  // disabled; cancelling the dialog ends it without a message.
+  void busyDisablesHeaderAndBack() {
+    drive_ = fx_->makeDrive(StorageBackend::device);
+    writeFile(device("12/Ann/a.txt"), "a");
+    ui::BinaryMessenger::Reply pending;
+    ui::BinaryMessenger::setMockPlatformHandler(
+        QStringLiteral("vexo/file_dialogs"),
+        [&](const QByteArray&, ui::BinaryMessenger::Reply reply) { pending = std::move(reply); });
+    FilePreView* preview = openPrepared(QStringLiteral("12/Ann/a.txt"), QStringLiteral("a.txt"));
+    PreviewHeader* header = preview->header();
+    QVERIFY(header->backButton()->isEnabled());
+
+    header->actions().at(0)->click();
+    QTRY_VERIFY(bool(pending));
+    QVERIFY(preview->isBusy());
+    QVERIFY(!header->backButton()->isEnabled());
+    for (QPushButton* action : header->actions()) QVERIFY(!action->isEnabled());
+    auto* layer = preview->findChild<QWidget*>(QStringLiteral("busyLayer"));
+    QVERIFY(layer->isVisible());
+    QCOMPARE(layer->geometry(), preview->rect());
+    QVERIFY(buttonLabels(layer).isEmpty());
+    QVERIFY(layer->findChildren<QLabel*>().first()->text() == QStringLiteral("Processing..."));
+
+    pending(ui::encodeSuccess(QCborValue(QCborValue::Null)));
+    QTRY_VERIFY(!preview->isBusy());
+    QVERIFY(header->backButton()->isEnabled());
+    for (QPushButton* action : header->actions()) QVERIFY(action->isEnabled());
+    QVERIFY(!layer->isVisible());
+    QCOMPARE(toastText(*nav_), QString());
+  }
+
+  // A file the offline explorer hands over by its full path is saved from
+  // where it lies (the drive takes only paths under its root).
+  void downloadOfFullDevicePath() {
+    drive_ = fx_->makeDrive(StorageBackend::device);
+    const QString source = fx_->scratch.filePath(QStringLiteral("outside/scan.txt"));
+    writeFile(source, "scan bytes");
+    const QString target = fx_->scratch.filePath(QStringLiteral("saved/scan copy.txt"));
+    QDir().mkpath(QFileInfo(target).path());
+    QString suggested;
+    test::fakeChannel(QStringLiteral("vexo/file_dialogs"),
+                      [&](const QString& method, const QCborValue& args) -> QCborValue {
+                        if (method == QLatin1String("getSavePath"))
+                          suggested =
+                              args.toMap().value(QStringLiteral("suggestedName")).toString();
+                        return target;
+                      });
+    FilePreView* preview = openPrepared(source, QStringLiteral("scan.txt"));
+    preview->header()->actions().at(0)->click();
+    QTRY_COMPARE(toastText(*nav_), QStringLiteral("File saved: scan.txt"));
+    QCOMPARE(suggested, QStringLiteral("scan.txt"));
+    QCOMPARE(readFile(target), QByteArray("scan bytes"));
+    QTRY_VERIFY(!preview->isBusy());
+  }
+
+  // A tap on free space slides the header away under the body and back.
+  void tapOnFreeSpaceTogglesHeader() {
+    drive_ = fx_->makeDrive(StorageBackend::device);
+    FilePreView* preview =
+        openPrepared(QStringLiteral("12/Ann/none.txt"), QStringLiteral("none.txt"));
+    QWidget* body = preview->findChild<QWidget*>(QStringLiteral("previewBody"));
+    const int headerHeight = preview->header()->height();
+    QTest::mouseClick(body, Qt::LeftButton, {}, QPoint(4, 4));
+    QVERIFY(!preview->isHeaderShown());
+    QTRY_COMPARE(preview->header()->y(), 2 * headerHeight);
+    // A control takes its own taps.
+    preview->header()->actions().at(2)->click();
+    QVERIFY(!preview->isHeaderShown());
+    QTest::mouseClick(body, Qt::LeftButton, {}, QPoint(4, 4));
+    QVERIFY(preview->isHeaderShown());
+    QTRY_COMPARE(preview->header()->y(), 0);
+  }
+
+  void shareFailureIsShownInRed() {
+    drive_ = fx_->makeDrive(StorageBackend::device);
+    writeFile(device("12/Ann/a.txt"), "a");
+    QStringList calls;
+    test::fakeChannel(QStringLiteral("vexo/share"),
+                      [&](const QString& method, const QCborValue&) -> QCborValue {
+                        calls << method;
+                        throw Exception(QStringLiteral("No mail program is set up to share files"));
+                      });
+    FilePreView* preview = openPrepared(QStringLiteral("12/Ann/a.txt"), QStringLiteral("a.txt"));
+    preview->header()->actions().at(1)->click();
+    QTRY_COMPARE(snackText(*nav_), QStringLiteral("No mail program is set up to share files"));
+    QVERIFY(snackIsFailure(*nav_));
+    QVERIFY(!preview->isBusy());
+    QCOMPARE(calls.size(), 1);
+  }
+
+  // ---- The audio insight view ---------------------------------------------------------------
+
+  void formatDuration_data() {
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << qint64(0) << "00:00";
+    QTest::newRow("65 s") << qint64(65'000) << "01:05";
+    QTest::newRow("just under a minute") << qint64(59'999) << "00:59";
+    QTest::newRow("1 h 5 min 7 s") << qint64((3600 + 5 * 60 + 7) * 1000) << "05:07";
+    QTest::newRow("59:59") << qint64((59 * 60 + 59) * 1000) << "59:59";
+  }
+  void formatDuration() {
+    QFETCH(qint64, ms);
+    QFETCH(QString, text);
+    QCOMPARE(AudioInsightView::_formatDuration(ms), text);
+  }
+
+  // A recording without notes: both placeholders, no note downloads, the
+  // link strip all the same; the player's time and slider follow its events.
+  void recordingWithoutNotes() {
+    drive_ = fx_->makeDrive(StorageBackend::device);
+    writeFile(device("12/Ann/voice.m4a"), "audio");
+    FilePreView* preview =
+        openPrepared(QStringLiteral("12/Ann/voice.m4a"), QStringLiteral("voice.m4a"));
+    auto* view = preview->findChild<AudioInsightView*>();
+    QVERIFY(view);
+    QCOMPARE(player_.loads, 1);
+    QCOMPARE(labelText(view, "summaryPlaceholder"),
+             QStringLiteral("Summary is still being generated by AI."));
+    QCOMPARE(labelText(view, "transcriptPlaceholder"),
+             QStringLiteral("Transcript is still being generated."));
+    QVERIFY(view->findChild<QLabel*>(QStringLiteral("summaryPlaceholder"))->font().italic());
+    QCOMPARE(labelText(view, "linkText"),
+             QStringLiteral("Transcript and summary linked to this audio"));
+    QCOMPARE(labelText(view, "audioKicker"), QStringLiteral("AUDIO NOTE"));
+    const QStringList buttons = buttonLabels(view);
+    QVERIFY(buttons.contains(QStringLiteral("Download Audio")));
+    QVERIFY(buttons.contains(QStringLiteral("Share Audio")));
+    QVERIFY(buttons.contains(QStringLiteral("Open Audio")));
+    QVERIFY(!buttons.contains(QStringLiteral("Download Transcript")));
+    QVERIFY(!buttons.contains(QStringLiteral("Download Summary")));
+    QVERIFY(!preview->transcriptPath() && !preview->summaryPath());
+
+    // Ready with an unknown duration: slider 0 of 1.
+    QVERIFY(preview->isAudioReady());
+    QCOMPARE(labelText(view, "playbackTime"), QStringLiteral("00:00 / 00:00"));
+    QCOMPARE(view->slider()->maximum(), 1);
+    QCOMPARE(view->slider()->value(), 0);
+    QVERIFY(view->slider()->isEnabled());
+    // A known duration, then a position beyond it: shown at the end.
+    emit preview->audioPlayer().durationChanged((3600 + 5 * 60 + 7) * 1000);
+    emit preview->audioPlayer().positionChanged(4'000'000);
+    QCOMPARE(view->slider()->maximum(), (3600 + 5 * 60 + 7) * 1000);
+    QCOMPARE(view->slider()->value(), view->slider()->maximum());
+    QCOMPARE(labelText(view, "playbackTime"), QStringLiteral("06:40 / 05:07"));
+  }
+
+  // A whitespace-only transcript is shown as missing but offered for
+  // download; the summary's Markdown is rendered, the same text in the
+  // transcript stays plain.
+  void recordingWithNotes_data() {
+    QTest::addColumn<QByteArray>("transcript");
+    QTest::addColumn<bool>("transcriptShown");
+    QTest::newRow("blank transcript") << QByteArray(" \n\t \n") << false;
+    QTest::newRow("markdown transcript") << QByteArray("# Plan\n\n- rest\n- fluids\n") << true;
+  }
+  void recordingWithNotes() {
+    QFETCH(QByteArray, transcript);
+    QFETCH(bool, transcriptShown);
+    drive_ = fx_->makeDrive(StorageBackend::device);
+    writeFile(device("12/Ann/voice_note_1.m4a"), "audio");
+    writeFile(device("12/Ann/voice_note_1.m4a.transcript.txt"), transcript);
+    writeFile(device("12/Ann/voice_note_1.m4a.summary.md"),
+              "# Plan\n\n- rest\n- fluids\n\n> follow up *Monday*\n");
+    FilePreView* preview =
+        openPrepared(QStringLiteral("12/Ann/voice_note_1.m4a"), QStringLiteral("voice_note_1.m4a"));
+    auto* view = preview->findChild<AudioInsightView*>();
+    QVERIFY(view);
+    QCOMPARE(preview->transcriptPath().value_or(QString()),
+             QStringLiteral("12/Ann/voice_note_1.m4a.transcript.txt"));
+    QCOMPARE(preview->summaryPath().value_or(QString()),
+             QStringLiteral("12/Ann/voice_note_1.m4a.summary.md"));
+    const QStringList buttons = buttonLabels(view);
+    QVERIFY(buttons.contains(QStringLiteral("Download Transcript")));
+    QVERIFY(buttons.contains(QStringLiteral("Download Summary")));
+
+    auto* summary = view->findChild<SelectableTextView*>(QStringLiteral("summaryBody"));
+    QVERIFY(summary);
+    QTextBlock heading = summary->document()->firstBlock();
+    QCOMPARE(heading.text(), QStringLiteral("Plan"));
+    QCOMPARE(heading.blockFormat().headingLevel(), 1);
+    QVERIFY(heading.next().textList());  // "rest" is a list item
+    QVERIFY(!summary->toPlainText().contains(QLatin1Char('#')));
+
+    if (transcriptShown) {
+      auto* text = view->findChild<SelectableTextView*>(QStringLiteral("transcriptBody"));
+      QVERIFY(text);
+      QCOMPARE(text->toPlainText(), QStringLiteral("# Plan\n\n- rest\n- fluids"));
+      QCOMPARE(text->document()->firstBlock().blockFormat().headingLevel(), 0);
+      QVERIFY(!view->findChild<QLabel*>(QStringLiteral("transcriptPlaceholder")));
+    } else {
+      QCOMPARE(labelText(view, "transcriptPlaceholder"),
+               QStringLiteral("Transcript is still being generated."));
+      QVERIFY(!view->findChild<SelectableTextView*>(QStringLiteral("transcriptBody")));
+    }
+  }
+
+  // At exactly 900 one column; at 901 two, the left taking 4 and the right
+  // 6 parts.
+  void columnsFollowTheWidth() {
+    drive_ = fx_->makeDrive(StorageBackend::device);
+    writeFile(device("12/Ann/voice.mp3"), "audio");
+    FilePreView* preview =
+        openPrepared(QStringLiteral("12/Ann/voice.mp3"), QStringLiteral("voice.mp3"));
+    auto* view = preview->findChild<AudioInsightView*>();
+    QVERIFY(view);
+    view->setParent(nullptr);  // measured on its own
+    std::unique_ptr<AudioInsightView> owned(view);
+    view->resize(900, 700);
+    view->show();
+    QTRY_VERIFY(view->findChild<QWidget*>(QStringLiteral("oneColumn")));
+    QVERIFY(!view->isTwoColumns());
+    QWidget* header = view->findChild<QWidget*>(QStringLiteral("audioHeaderCard"));
+    QWidget* summary = view->findChild<QWidget*>(QStringLiteral("summarySection"));
+    QWidget* transcript = view->findChild<QWidget*>(QStringLiteral("transcriptSection"));
+    QWidget* actions = view->findChild<QWidget*>(QStringLiteral("audioActionsCard"));
+    const auto top = [view](QWidget* w) { return w->mapTo(view, QPoint()).y(); };
+    QTRY_VERIFY(top(header) < top(summary) && top(summary) < top(transcript) &&
+                top(transcript) < top(actions));
+
+    view->resize(901, 700);
+    QTRY_VERIFY(view->findChild<QWidget*>(QStringLiteral("twoColumns")));
+    QVERIFY(view->isTwoColumns());
+    const auto left = [view](QWidget* w) { return w->mapTo(view, QPoint()).x(); };
+    QTRY_VERIFY(left(summary) > left(header) + header->width());
+    QCOMPARE(left(actions), left(header));
+    QVERIFY(top(actions) > top(header));
+    QCOMPARE(left(transcript), left(summary));
+    const double ratio = double(header->width()) / summary->width();
+    QVERIFY2(qAbs(ratio - 4.0 / 6.0) < 0.02, qPrintable(QString::number(ratio)));
+    owned.reset();
+    nav_->pop();
+  }
+
+  void playerFailureEndsInTheErrorView() {
+    drive_ = fx_->makeDrive(StorageBackend::device);
+    writeFile(device("12/Ann/broken.wav"), "not audio");
+    player_.failure = QStringLiteral("Unsupported media format");
+    FilePreView* preview =
+        openPrepared(QStringLiteral("12/Ann/broken.wav"), QStringLiteral("broken.wav"));
+    QCOMPARE(labelText(preview, "errorText"),
+             QStringLiteral("Failed to prepare audio player: Exception: Unsupported media format"));
+    QVERIFY(!preview->isAudioReady());
+    QVERIFY(!preview->findChild<AudioInsightView*>());
+
+    player_.failure.clear();
+    QSignalSpy prepared(preview, &FilePreView::prepared);
+    preview->findChild<QPushButton*>(QStringLiteral("retryButton"))->click();
+    QTRY_COMPARE(prepared.count(), 1);
+    QVERIFY(preview->findChild<AudioInsightView*>());
+    QCOMPARE(player_.loads, 2);
+  }
+
+  // The summary is AI output: its raw HTML stays text, and neither its
+  // images nor its HTML reach the network (a loopback server counts).
+  void markdownLoadsNothingAndKeepsHtmlAsText() {
+    test::HttpStandIn server;
+    const QString onDisk = fx_->scratch.filePath(QStringLiteral("private.png"));
+    writeImage(onDisk, QSize(8, 8));
+    const QString origin = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
+    const QString markdown = QStringLiteral(
+                                 "## Findings\n\n"
+                                 "![scan](%1/remote.png)\n\n"
+                                 "<img src=\"%1/raw.png\"> and <b>bold</b>\n\n"
+                                 "<link rel=\"stylesheet\" href=\"%1/style.css\">\n\n"
+                                 "![local](notes/secret.png) [site](%1/page)\n\n"
+                                 "![disk](%2)\n")
+                                 .arg(origin, QUrl::fromLocalFile(onDisk).toString());
+    drive_ = fx_->makeDrive(StorageBackend::device);
+    writeFile(device("12/Ann/v.aac"), "audio");
+    writeFile(device("12/Ann/v.aac.summary.md"), markdown.toUtf8());
+    FilePreView* preview = openPrepared(QStringLiteral("12/Ann/v.aac"), QStringLiteral("v.aac"));
+    auto* summary = preview->findChild<SelectableTextView*>(QStringLiteral("summaryBody"));
+    QVERIFY(summary);
+    // Resources are asked for while the text is laid out and painted, on
+    // this thread: once grab() returns, every load has been asked for.
+    (void)preview->grab();
+    QVERIFY(summary->refusedResources().contains(QUrl(origin + "/remote.png")));
+    QVERIFY(summary->refusedResources().contains(QUrl(QStringLiteral("notes/secret.png"))));
+    QCOMPARE(server.requests().size(), 0);
+    const QUrl disk = QUrl::fromLocalFile(onDisk);
+    QVERIFY(summary->refusedResources().contains(disk));
+    QVERIFY(
+        summary->document()->resource(QTextDocument::ImageResource, disk).value<QImage>().isNull());
+    const QString shown = summary->toPlainText();
+    QVERIFY2(shown.contains(QStringLiteral("<b>bold</b>")), qPrintable(shown));
+    QVERIFY(shown.contains(QStringLiteral("<img src=")));
+    for (QTextBlock b = summary->document()->begin(); b.isValid(); b = b.next())
+      for (auto it = b.begin(); !it.atEnd(); ++it)
+        if (it.fragment().text().contains(QStringLiteral("bold")))
+          QVERIFY(it.fragment().charFormat().fontWeight() <= QFont::Normal);
+    QVERIFY(!summary->openLinks() && !summary->openExternalLinks());
+  }
+
+  // ---- The route -------------------------------------------------------------------------
+
+  void routeBuildsThePreviewByDefault() {
+    AppStores::instance().reset();
+    AppStores::instance().provide<DriveProvider>([] {
+      auto* drive = new DriveProvider;
+      drive->setBackend(StorageBackend::device);
+      return drive;
+    });
+    routes::setFilePreviewFactory({});
+    QWidget* context = nav_->top();
+    routes::FilePreviewArgs args{QStringLiteral("12/Ann/a.pdf"), QStringLiteral("a.pdf")};
+    auto task = routes::openFilePreview(context, std::move(args));
+    QTRY_COMPARE(nav_->depth(), 2);
+    auto* preview = qobject_cast<FilePreView*>(nav_->top());
+    QVERIFY(preview);
+    QCOMPARE(preview->path(), QStringLiteral("12/Ann/a.pdf"));
+    QCOMPARE(preview->name(), QStringLiteral("a.pdf"));
+    QTRY_VERIFY(!preview->isLoading());
+    preview->header()->backButton()->click();
+    QCOMPARE(nav_->depth(), 1);
+    QTRY_VERIFY(task.isReady());  // the opener learns that the screen closed
+    AppStores::instance().reset();
+  }
+};
+
+QTEST_MAIN(FilePreviewTest)
+#include "test_file_preview.moc"
