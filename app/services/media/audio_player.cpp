@@ -51,11 +51,13 @@ using audio_player_detail::LoadRun;
 // The FFmpeg media backend plays through an audio output device and takes
 // its playback position from that device: where the system has none (a
 // server, a virtual machine, a desktop with its sound service stopped),
-// QMediaPlayer says "playing" but its position never moves. The screen
+// QMediaPlayer says "playing" but its position never moves (and Qt 6.4's
+// renderer may go on to write into the sink that never opened). The screen
 // must still work there, so when no output device exists at the moment
-// playback starts the player keeps time itself: the position runs on a
-// monotonic clock from where it was, is told every tick, and playback ends
-// at the media's duration, exactly as a silent playback would.
+// playback starts, the media player is never asked to play and the player
+// keeps time itself: the position runs on a monotonic clock from where it
+// was, is told every tick, and playback ends at the media's duration,
+// exactly as a silent playback would.
 class AudioPlayer::Private {
  public:
   QMediaPlayer player;
@@ -206,9 +208,11 @@ void AudioPlayer::play() {
     return;
   }
   if (!d_->silent) {
+    // (The media player itself is left alone: asked to play or pause
+    // without a device, Qt 6.4's FFmpeg renderer writes to an audio sink
+    // that never opened.)
     d_->silent = true;
     d_->silentBase = d_->player.position();
-    d_->player.pause();
   }
   const qint64 length = d_->player.duration();
   if (length > 0 && d_->silentBase >= length) d_->silentBase = 0;  // played to the end: again
