@@ -197,8 +197,8 @@ class AudioPlayerTest : public QObject {
     QVERIFY(!player.isPlaying());
   }
 
-  // Every load ends: a second load ends the first, and a player destroyed
-  // while a load waits ends it too.
+  // Every load ends: a second load ends the first, the same file loads
+  // again, and a player destroyed while a load waits ends it too.
   void everyLoadEnds() {
     const QString tone = writeTone(dir.filePath(QStringLiteral("a.wav")), 1000);
     const QString other = writeTone(dir.filePath(QStringLiteral("b.wav")), 2000);
@@ -208,6 +208,15 @@ class AudioPlayerTest : public QObject {
     QCOMPARE(failureOf(std::move(first)), QStringLiteral("Loading was replaced by another file"));
     test::await(std::move(second));
     QVERIFY(std::abs(player.duration() - 2000) <= 50);
+
+    // The same file again (a retry) loads again.
+    test::await(player.load(other));
+    QVERIFY(std::abs(player.duration() - 2000) <= 50);
+    QFile::remove(other);
+    QCOMPARE(failureOf(player.load(other)), QStringLiteral("Could not open file"));
+    writeTone(other, 1000);
+    test::await(player.load(other));
+    QVERIFY(std::abs(player.duration() - 1000) <= 50);
 
     auto doomed = std::make_unique<AudioPlayer>();
     QCoro::Task<void> waiting = doomed->load(tone);

@@ -179,7 +179,11 @@ QCoro::Task<void> AudioPlayer::load(QString path) {
   d_->loaded = false;
   reportPlaying(false);
   d_->pendingLoad = run.get();
-  d_->player.setSource(QUrl::fromLocalFile(path));
+  const QUrl source = QUrl::fromLocalFile(path);
+  // QMediaPlayer ignores the source it already has: a file loaded again
+  // (a retry, or a file written anew) is let go first.
+  if (d_->player.source() == source) d_->player.setSource(QUrl());
+  d_->player.setSource(source);
   if (!run->done) co_await qCoro(run.get(), &LoadRun::ended);
   // (The player may be gone by now: only the run is read.)
   if (!run->error.isEmpty()) throw Exception(run->error);
