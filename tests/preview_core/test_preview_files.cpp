@@ -58,6 +58,8 @@ class PreviewFilesTest : public QObject {
   std::unique_ptr<test::DriveFixture> fx;
   std::unique_ptr<QTemporaryDir> temp;  // the system's temporary directory in a test
   std::unique_ptr<DriveProvider> drive;
+  const QByteArray savedTmpDir =
+      qEnvironmentVariableIsSet("TMPDIR") ? qgetenv("TMPDIR") : QByteArray("/tmp");
 
   QStringList copies() const {
     return QDir(preview_files::copiesFolder())
@@ -74,6 +76,7 @@ class PreviewFilesTest : public QObject {
   void cleanup() {
     drive.reset();
     fx.reset();
+    qputenv("TMPDIR", savedTmpDir);
     temp.reset();
   }
 
