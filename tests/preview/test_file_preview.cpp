@@ -22,6 +22,7 @@
 #include "controller/preview_files.h"
 #include "drive/drive_fixture.h"
 #include "services/media/audio_player.h"
+#include "standins/demo_samples_seed.h"
 #include "standins/http_standin.h"
 #include "utils/app_stores.h"
 #include "utils/assets.h"
@@ -117,6 +118,7 @@ class FilePreviewTest : public QObject {
 
  private slots:
   void initTestCase() {
+    AudioPlayer::preferFfmpegBackend();  // as the start-up chooses it
     test::isolateUserFiles();
     bundled_fonts::registerAll(assets::path(QStringLiteral("asstes/fonts")));
     messages::snackBarDurationMs() = 60000;
@@ -710,6 +712,67 @@ class FilePreviewTest : public QObject {
         if (it.fragment().text().contains(QStringLiteral("bold")))
           QVERIFY(it.fragment().charFormat().fontWeight() <= QFont::Normal);
     QVERIFY(!summary->openLinks() && !summary->openExternalLinks());
+  }
+
+  // ---- The demo record -----------------------------------------------------------------
+
+  // The demo record's sample files, each opened from the cloud in its own
+  // viewer: the picture, the PDF with its page indicator, the Word letter,
+  // the text file, the voice note with the real player and its notes, and
+  // the video's card.
+  void demoSamplesOpenFromTheCloud() {
+    drive_ = fx_->makeDrive(StorageBackend::cloud);
+    QVERIFY(!test::seedDemoSamples(fx_->storage, 12).isEmpty());
+    const QString folder = QStringLiteral("12/John Carter/Sample files/");
+
+    FilePreView* image = openPrepared(folder + "chest_xray_preview.png", "chest_xray_preview.png");
+    auto* viewer = image->findChild<ImageViewer*>();
+    QVERIFY(viewer);
+    QTRY_COMPARE(viewer->state(), ImageViewer::State::shown);
+    nav_->pop();
+
+    FilePreView* pdf = openPrepared(folder + "lab_report.pdf", "lab_report.pdf");
+    QTRY_VERIFY(pdf->pageCount() >= 5);
+    QCOMPARE(pdf->header()->pageText(), QStringLiteral("Page 1 of %1").arg(pdf->pageCount()));
+    nav_->pop();
+
+    FilePreView* docx = openPrepared(folder + "referral_letter.docx", "referral_letter.docx");
+    QVERIFY(docx->textContent());
+    QVERIFY(!docx->textContent()->isEmpty());
+    QVERIFY(!docx->textContent()->startsWith(QStringLiteral("Failed")));
+    nav_->pop();
+
+    FilePreView* text = openPrepared(folder + "medication_list.txt", "medication_list.txt");
+    QVERIFY(text->textContent().value_or(QString()).startsWith(
+        QStringLiteral("Medication list - John Carter")));
+    nav_->pop();
+
+    FilePreView::setPlayerLoaderForTest({});
+    FilePreView* audio = openPrepared(folder + "visit_note.m4a", "visit_note.m4a");
+    QVERIFY2(!audio->errorText(), qPrintable(audio->errorText().value_or(QString())));
+    QVERIFY(audio->isAudioReady());
+    QVERIFY(audio->duration() > 0);
+    auto* insight = audio->findChild<AudioInsightView*>();
+    QVERIFY(insight);
+    QCOMPARE(labelText(insight, "playbackTime"),
+             QStringLiteral("00:00 / ") + AudioInsightView::_formatDuration(audio->duration()));
+    auto* summary = insight->findChild<SelectableTextView*>(QStringLiteral("summaryBody"));
+    QVERIFY(summary);
+    QCOMPARE(summary->document()->firstBlock().text(), QStringLiteral("Visit summary"));
+    QVERIFY(insight->findChild<SelectableTextView*>(QStringLiteral("transcriptBody")));
+    // Play and pause through the round button.
+    auto* playPause = insight->findChild<QPushButton*>(QStringLiteral("playPause"));
+    playPause->click();
+    QTRY_VERIFY(audio->audioPlayer().isPlaying());
+    QTRY_VERIFY(audio->position() > 0);
+    playPause->click();
+    QTRY_VERIFY(!audio->audioPlayer().isPlaying());
+    nav_->pop();
+
+    FilePreView* video = openPrepared(folder + "exercise_demo.mp4", "exercise_demo.mp4");
+    QCOMPARE(labelText(video, "unavailableLine"),
+             QStringLiteral("Preview not available for .mp4 files"));
+    nav_->pop();
   }
 
   // ---- The route -------------------------------------------------------------------------
