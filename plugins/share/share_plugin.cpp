@@ -128,7 +128,7 @@ void watch(pid_t pid, int errorsFd, std::shared_ptr<Answer> answer) {
       }
       break;
     }
-    int timeout = 200;
+    int timeout = 1000;  // handed over: only the end is left to notice
     if (!answer->given()) timeout = int(std::clamp<qint64>(kHandOverMs - clock.elapsed(), 0, 50));
     if (open) {
       pollfd entry{errorsFd, POLLIN, 0};
