@@ -3,6 +3,7 @@
 // Retry, the viewers, the header's actions and busy state, and the
 // recording's notes with their Markdown kept from reaching anywhere.
 #include <ui_engine/ui_app.h>
+#include <vexo_plugins/registrants.h>
 
 #include <QCborMap>
 #include <QDir>
@@ -22,6 +23,7 @@
 #include "controller/preview_files.h"
 #include "drive/drive_fixture.h"
 #include "services/media/audio_player.h"
+#include "services/platform/url_launcher.h"
 #include "standins/demo_samples_seed.h"
 #include "standins/http_standin.h"
 #include "utils/app_stores.h"
@@ -119,6 +121,7 @@ class FilePreviewTest : public QObject {
  private slots:
   void initTestCase() {
     AudioPlayer::preferFfmpegBackend();  // as the start-up chooses it
+    PdfRenderPluginRegisterWithRegistrar(ui::testing::pluginRegistrar("PdfRenderPlugin"));
     test::isolateUserFiles();
     bundled_fonts::registerAll(assets::path(QStringLiteral("asstes/fonts")));
     messages::snackBarDurationMs() = 60000;
@@ -493,21 +496,75 @@ class FilePreviewTest : public QObject {
     QTRY_COMPARE(preview->header()->y(), 0);
   }
 
-  void shareFailureIsShownInRed() {
+  // Share hands the local copy to the sharing facility with the name as
+  // the subject; its failure (no mail program) is shown in a red snack bar.
+  void shareHandsOverTheCopyAndShowsItsFailure() {
     drive_ = fx_->makeDrive(StorageBackend::device);
     writeFile(device("12/Ann/a.txt"), "a");
-    QStringList calls;
-    test::fakeChannel(QStringLiteral("vexo/share"),
-                      [&](const QString& method, const QCborValue&) -> QCborValue {
-                        calls << method;
-                        throw Exception(QStringLiteral("No mail program is set up to share files"));
-                      });
+    QList<QCborMap> calls;
+    bool fail = false;
+    test::fakeChannel(
+        QStringLiteral("vexo/share"),
+        [&](const QString& method, const QCborValue& args) -> QCborValue {
+          QCborMap call = args.toMap();
+          call.insert(QStringLiteral("method"), method);
+          calls << call;
+          if (fail) throw Exception(QStringLiteral("No mail program is set up to share files"));
+          return {};
+        });
     FilePreView* preview = openPrepared(QStringLiteral("12/Ann/a.txt"), QStringLiteral("a.txt"));
+    preview->header()->actions().at(1)->click();
+    QTRY_COMPARE(calls.size(), 1);
+    QTRY_VERIFY(!preview->isBusy());
+    QCOMPARE(calls[0].value(QStringLiteral("method")).toString(), QStringLiteral("share"));
+    QCOMPARE(calls[0].value(QStringLiteral("subject")).toString(), QStringLiteral("a.txt"));
+    QCOMPARE(calls[0].value(QStringLiteral("paths")).toArray().toVariantList(),
+             QVariantList({*preview->localFile()}));
+    QCOMPARE(snackText(*nav_), QString());
+
+    fail = true;
     preview->header()->actions().at(1)->click();
     QTRY_COMPARE(snackText(*nav_), QStringLiteral("No mail program is set up to share files"));
     QVERIFY(snackIsFailure(*nav_));
     QVERIFY(!preview->isBusy());
-    QCOMPARE(calls.size(), 1);
+  }
+
+  // Open hands a document to its default application; a file that could
+  // run a program is only shown in its folder, and the user is told.
+  void openNeverRunsAProgram_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("executeBit");
+    QTest::addColumn<QString>("method");
+    QTest::newRow("document") << "notes.txt" << false << "openFile";
+    QTest::newRow("shell script") << "setup.sh" << false << "showInFolder";
+    QTest::newRow("Windows program") << "Setup.EXE" << false << "showInFolder";
+    QTest::newRow("execute bit") << "tool.txt" << true << "showInFolder";
+  }
+  void openNeverRunsAProgram() {
+    QFETCH(QString, name);
+    QFETCH(bool, executeBit);
+    QFETCH(QString, method);
+    drive_ = fx_->makeDrive(StorageBackend::device);
+    const QString file = device("12/Ann/" + name);
+    writeFile(file, "#!/bin/sh\n");
+    if (executeBit)
+      QVERIFY(QFile::setPermissions(file, QFile::permissions(file) | QFile::ExeOwner));
+    QStringList calls;
+    test::fakeChannel(QStringLiteral("vexo/browser_launch"),
+                      [&](const QString& called, const QCborValue& args) -> QCborValue {
+                        calls << called + ":" +
+                                     args.toMap().value(QStringLiteral("path")).toString();
+                        return true;
+                      });
+    FilePreView* preview = openPrepared("12/Ann/" + name, name);
+    preview->header()->actions().at(2)->click();
+    QTRY_COMPARE(calls.size(), 1);
+    QCOMPARE(calls.first(), method + ":" + *preview->localFile());
+    if (method == QLatin1String("showInFolder")) {
+      QTRY_COMPARE(snackText(*nav_), UrlLauncher::shownInFolderNotice());
+    } else {
+      QCOMPARE(snackText(*nav_), QString());
+    }
   }
 
   // ---- The audio insight view ---------------------------------------------------------------

@@ -156,10 +156,6 @@ bool FilePreView::_isAudioFile(const QString& extension) {
   return audio.contains(extension);
 }
 
-QString FilePreView::shownInFolderMessage() {
-  return QStringLiteral("This file can run programs, so its folder was opened instead");
-}
-
 void FilePreView::setPlayerLoaderForTest(PlayerLoader loader) {
   playerLoader() = std::move(loader);
 }
@@ -523,7 +519,7 @@ QCoro::Task<void> FilePreView::_openLocalFile() {
   try {
     const OpenOutcome outcome = co_await UrlLauncher::openFile(local);
     if (self && outcome == OpenOutcome::shownInFolder)
-      messages::snackBar(self, shownInFolderMessage());
+      messages::snackBar(self, UrlLauncher::shownInFolderNotice());
   } catch (const std::exception& e) {
     log(QStringLiteral("Could not open file: ") + describeFailure(e));
     if (self) messages::failureSnackBar(self, messageOf(e));

@@ -109,9 +109,6 @@ class FilePreView : public QWidget {
   using PlayerLoader = std::function<QCoro::Task<void>(AudioPlayer& player, QString path)>;
   static void setPlayerLoaderForTest(PlayerLoader loader);
 
-  // The message when Open showed a file's folder instead of running it.
-  static QString shownInFolderMessage();
-
  signals:
   // A preparation ended, whatever its outcome.
   void prepared();
