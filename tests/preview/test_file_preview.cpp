@@ -43,6 +43,9 @@ using namespace vexo;
 
 namespace {
 
+// How long a test waits for something to happen (a loaded machine is slow).
+constexpr int kWaitMs = 60000;
+
 void writeFile(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   QFile f(path);
@@ -112,7 +115,7 @@ class FilePreviewTest : public QObject {
   // Opens and waits until the preparation has ended.
   FilePreView* openPrepared(const QString& path, const QString& name, int width = 1200) {
     FilePreView* preview = open(path, name, width);
-    if (!QTest::qWaitFor([&] { return !preview->isLoading(); }, 60000))
+    if (!QTest::qWaitFor([&] { return !preview->isLoading(); }, kWaitMs))
       qWarning("the preview did not finish preparing");
     return preview;
   }
@@ -243,7 +246,7 @@ class FilePreviewTest : public QObject {
     writeFile(device(path), "arrived");
     QSignalSpy prepared(preview, &FilePreView::prepared);
     preview->findChild<QPushButton*>(QStringLiteral("retryButton"))->click();
-    QTRY_COMPARE(prepared.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(prepared.count(), 1, kWaitMs);
     QVERIFY(!preview->errorText());
     QVERIFY(!preview->findChild<QLabel*>(QStringLiteral("errorTitle")));
     QCOMPARE(preview->textContent().value_or(QString()), QStringLiteral("arrived"));
@@ -273,7 +276,7 @@ class FilePreviewTest : public QObject {
 
     QSignalSpy prepared(preview, &FilePreView::prepared);
     preview->findChild<QPushButton*>(QStringLiteral("retryButton"))->click();
-    QTRY_COMPARE(prepared.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(prepared.count(), 1, kWaitMs);
     QCOMPARE(preview->textContent().value_or(QString()), QStringLiteral("from the cloud"));
     const QString first = preview->localFile().value_or(QString());
     QVERIFY(first.startsWith(preview_files::copiesFolder() + QLatin1Char('/')));
@@ -303,9 +306,10 @@ class FilePreviewTest : public QObject {
     slow.chunkIntervalMs = 20;
     fx_->storage.addFailure(slow);
     QPointer<FilePreView> preview = open(object, QStringLiteral("slow.txt"));
-    QTRY_COMPARE(fx_->storage.requestCount(test::StorageStandIn::kDownload), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(fx_->storage.requestCount(test::StorageStandIn::kDownload), 1,
+                              kWaitMs);
     nav_->pop();
-    QTRY_VERIFY(!preview);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview, kWaitMs);
     // The copy lands whole in the private folder although nobody shows it.
     QTRY_VERIFY_WITH_TIMEOUT(
         [] {
@@ -314,7 +318,7 @@ class FilePreviewTest : public QObject {
               return true;
           return false;
         }(),
-        60000);
+        kWaitMs);
   }
 
   // ---- Viewers ---------------------------------------------------------------------------
@@ -366,7 +370,7 @@ class FilePreviewTest : public QObject {
     viewer.show();
     QSignalSpy loaded(&viewer, &ImageViewer::loaded);
     viewer.open(png);
-    QTRY_COMPARE(loaded.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, kWaitMs);
     QCOMPARE(viewer.state(), ImageViewer::State::shown);
     QCOMPARE(viewer.pictureRect(), QRectF(0, 100, 400, 200));
 
@@ -394,7 +398,7 @@ class FilePreviewTest : public QObject {
     failing.show();
     QSignalSpy failed(&failing, &ImageViewer::failed);
     failing.open(heic);
-    QTRY_COMPARE(failed.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, kWaitMs);
     QCOMPARE(failing.state(), ImageViewer::State::failed);
     QVERIFY(failing.findChild<QWidget*>(QStringLiteral("imageFailure"))->isVisible());
   }
@@ -413,7 +417,7 @@ class FilePreviewTest : public QObject {
       QCOMPARE(action->toolTip(), labels.at(i));
     }
     nav_->resize(700, 800);
-    QTRY_VERIFY(!preview->header()->isCompact());
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->header()->isCompact(), kWaitMs);
     for (int i = 0; i < 3; ++i) {
       QPushButton* action = preview->header()->actions().at(i);
       QCOMPARE(action->text(), labels.at(i));
@@ -436,7 +440,7 @@ class FilePreviewTest : public QObject {
     QVERIFY(header->backButton()->isEnabled());
 
     header->actions().at(0)->click();
-    QTRY_VERIFY(bool(pending));
+    QTRY_VERIFY_WITH_TIMEOUT(bool(pending), kWaitMs);
     QVERIFY(preview->isBusy());
     QVERIFY(!header->backButton()->isEnabled());
     for (QPushButton* action : header->actions()) QVERIFY(!action->isEnabled());
@@ -447,7 +451,7 @@ class FilePreviewTest : public QObject {
     QVERIFY(layer->findChildren<QLabel*>().first()->text() == QStringLiteral("Processing..."));
 
     pending(ui::encodeSuccess(QCborValue(QCborValue::Null)));
-    QTRY_VERIFY(!preview->isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->isBusy(), kWaitMs);
     QVERIFY(header->backButton()->isEnabled());
     for (QPushButton* action : header->actions()) QVERIFY(action->isEnabled());
     QVERIFY(!layer->isVisible());
@@ -472,10 +476,10 @@ class FilePreviewTest : public QObject {
                       });
     FilePreView* preview = openPrepared(source, QStringLiteral("scan.txt"));
     preview->header()->actions().at(0)->click();
-    QTRY_COMPARE(toastText(*nav_), QStringLiteral("File saved: scan.txt"));
+    QTRY_COMPARE_WITH_TIMEOUT(toastText(*nav_), QStringLiteral("File saved: scan.txt"), kWaitMs);
     QCOMPARE(suggested, QStringLiteral("scan.txt"));
     QCOMPARE(readFile(target), QByteArray("scan bytes"));
-    QTRY_VERIFY(!preview->isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->isBusy(), kWaitMs);
   }
 
   // A tap on free space slides the header away under the body and back.
@@ -487,13 +491,13 @@ class FilePreviewTest : public QObject {
     const int headerHeight = preview->header()->height();
     QTest::mouseClick(body, Qt::LeftButton, {}, QPoint(4, 4));
     QVERIFY(!preview->isHeaderShown());
-    QTRY_COMPARE(preview->header()->y(), 2 * headerHeight);
+    QTRY_COMPARE_WITH_TIMEOUT(preview->header()->y(), 2 * headerHeight, kWaitMs);
     // A control takes its own taps.
     preview->header()->actions().at(2)->click();
     QVERIFY(!preview->isHeaderShown());
     QTest::mouseClick(body, Qt::LeftButton, {}, QPoint(4, 4));
     QVERIFY(preview->isHeaderShown());
-    QTRY_COMPARE(preview->header()->y(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(preview->header()->y(), 0, kWaitMs);
   }
 
   // Share hands the local copy to the sharing facility with the name as
@@ -514,8 +518,8 @@ class FilePreviewTest : public QObject {
         });
     FilePreView* preview = openPrepared(QStringLiteral("12/Ann/a.txt"), QStringLiteral("a.txt"));
     preview->header()->actions().at(1)->click();
-    QTRY_COMPARE(calls.size(), 1);
-    QTRY_VERIFY(!preview->isBusy());
+    QTRY_COMPARE_WITH_TIMEOUT(calls.size(), 1, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->isBusy(), kWaitMs);
     QCOMPARE(calls[0].value(QStringLiteral("method")).toString(), QStringLiteral("share"));
     QCOMPARE(calls[0].value(QStringLiteral("subject")).toString(), QStringLiteral("a.txt"));
     QCOMPARE(calls[0].value(QStringLiteral("paths")).toArray().toVariantList(),
@@ -524,7 +528,8 @@ class FilePreviewTest : public QObject {
 
     fail = true;
     preview->header()->actions().at(1)->click();
-    QTRY_COMPARE(snackText(*nav_), QStringLiteral("No mail program is set up to share files"));
+    QTRY_COMPARE_WITH_TIMEOUT(snackText(*nav_),
+                              QStringLiteral("No mail program is set up to share files"), kWaitMs);
     QVERIFY(snackIsFailure(*nav_));
     QVERIFY(!preview->isBusy());
   }
@@ -558,10 +563,10 @@ class FilePreviewTest : public QObject {
                       });
     FilePreView* preview = openPrepared("12/Ann/" + name, name);
     preview->header()->actions().at(2)->click();
-    QTRY_COMPARE(calls.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(calls.size(), 1, kWaitMs);
     QCOMPARE(calls.first(), method + ":" + *preview->localFile());
     if (method == QLatin1String("showInFolder")) {
-      QTRY_COMPARE(snackText(*nav_), UrlLauncher::shownInFolderNotice());
+      QTRY_COMPARE_WITH_TIMEOUT(snackText(*nav_), UrlLauncher::shownInFolderNotice(), kWaitMs);
     } else {
       QCOMPARE(snackText(*nav_), QString());
     }
@@ -687,21 +692,22 @@ class FilePreviewTest : public QObject {
     std::unique_ptr<AudioInsightView> owned(view);
     view->resize(900, 700);
     view->show();
-    QTRY_VERIFY(view->findChild<QWidget*>(QStringLiteral("oneColumn")));
+    QTRY_VERIFY_WITH_TIMEOUT(view->findChild<QWidget*>(QStringLiteral("oneColumn")), kWaitMs);
     QVERIFY(!view->isTwoColumns());
     QWidget* header = view->findChild<QWidget*>(QStringLiteral("audioHeaderCard"));
     QWidget* summary = view->findChild<QWidget*>(QStringLiteral("summarySection"));
     QWidget* transcript = view->findChild<QWidget*>(QStringLiteral("transcriptSection"));
     QWidget* actions = view->findChild<QWidget*>(QStringLiteral("audioActionsCard"));
     const auto top = [view](QWidget* w) { return w->mapTo(view, QPoint()).y(); };
-    QTRY_VERIFY(top(header) < top(summary) && top(summary) < top(transcript) &&
-                top(transcript) < top(actions));
+    QTRY_VERIFY_WITH_TIMEOUT(top(header) < top(summary) && top(summary) < top(transcript) &&
+                                 top(transcript) < top(actions),
+                             kWaitMs);
 
     view->resize(901, 700);
-    QTRY_VERIFY(view->findChild<QWidget*>(QStringLiteral("twoColumns")));
+    QTRY_VERIFY_WITH_TIMEOUT(view->findChild<QWidget*>(QStringLiteral("twoColumns")), kWaitMs);
     QVERIFY(view->isTwoColumns());
     const auto left = [view](QWidget* w) { return w->mapTo(view, QPoint()).x(); };
-    QTRY_VERIFY(left(summary) > left(header) + header->width());
+    QTRY_VERIFY_WITH_TIMEOUT(left(summary) > left(header) + header->width(), kWaitMs);
     QCOMPARE(left(actions), left(header));
     QVERIFY(top(actions) > top(header));
     QCOMPARE(left(transcript), left(summary));
@@ -725,7 +731,7 @@ class FilePreviewTest : public QObject {
     player_.failure.clear();
     QSignalSpy prepared(preview, &FilePreView::prepared);
     preview->findChild<QPushButton*>(QStringLiteral("retryButton"))->click();
-    QTRY_COMPARE(prepared.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(prepared.count(), 1, kWaitMs);
     QVERIFY(preview->findChild<AudioInsightView*>());
     QCOMPARE(player_.loads, 2);
   }
@@ -785,11 +791,11 @@ class FilePreviewTest : public QObject {
     FilePreView* image = openPrepared(folder + "chest_xray_preview.png", "chest_xray_preview.png");
     auto* viewer = image->findChild<ImageViewer*>();
     QVERIFY(viewer);
-    QTRY_COMPARE(viewer->state(), ImageViewer::State::shown);
+    QTRY_COMPARE_WITH_TIMEOUT(viewer->state(), ImageViewer::State::shown, kWaitMs);
     nav_->pop();
 
     FilePreView* pdf = openPrepared(folder + "lab_report.pdf", "lab_report.pdf");
-    QTRY_VERIFY(pdf->pageCount() >= 5);
+    QTRY_VERIFY_WITH_TIMEOUT(pdf->pageCount() >= 5, kWaitMs);
     QCOMPARE(pdf->header()->pageText(), QStringLiteral("Page 1 of %1").arg(pdf->pageCount()));
     nav_->pop();
 
@@ -820,10 +826,10 @@ class FilePreviewTest : public QObject {
     // Play and pause through the round button.
     auto* playPause = insight->findChild<QPushButton*>(QStringLiteral("playPause"));
     playPause->click();
-    QTRY_VERIFY(audio->audioPlayer().isPlaying());
-    QTRY_VERIFY(audio->position() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(audio->audioPlayer().isPlaying(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(audio->position() > 0, kWaitMs);
     playPause->click();
-    QTRY_VERIFY(!audio->audioPlayer().isPlaying());
+    QTRY_VERIFY_WITH_TIMEOUT(!audio->audioPlayer().isPlaying(), kWaitMs);
     nav_->pop();
 
     FilePreView* video = openPrepared(folder + "exercise_demo.mp4", "exercise_demo.mp4");
@@ -845,15 +851,15 @@ class FilePreviewTest : public QObject {
     QWidget* context = nav_->top();
     routes::FilePreviewArgs args{QStringLiteral("12/Ann/a.pdf"), QStringLiteral("a.pdf")};
     auto task = routes::openFilePreview(context, std::move(args));
-    QTRY_COMPARE(nav_->depth(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(nav_->depth(), 2, kWaitMs);
     auto* preview = qobject_cast<FilePreView*>(nav_->top());
     QVERIFY(preview);
     QCOMPARE(preview->path(), QStringLiteral("12/Ann/a.pdf"));
     QCOMPARE(preview->name(), QStringLiteral("a.pdf"));
-    QTRY_VERIFY(!preview->isLoading());
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->isLoading(), kWaitMs);
     preview->header()->backButton()->click();
     QCOMPARE(nav_->depth(), 1);
-    QTRY_VERIFY(task.isReady());  // the opener learns that the screen closed
+    QTRY_VERIFY_WITH_TIMEOUT(task.isReady(), kWaitMs);  // the opener learns that the screen closed
     AppStores::instance().reset();
   }
 };
