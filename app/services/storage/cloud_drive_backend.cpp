@@ -154,6 +154,38 @@ QCoro::Task<QString> CloudDriveBackend::fileForSaving(QString path, QString scra
   co_return local;
 }
 
+QCoro::Task<void> CloudDriveBackend::downloadFolderTo(QString path, QString target) {
+  const QStringList names = co_await DesktopStorageRest::listAllRecursive(path);
+  const QString prefix = path + QLatin1Char('/');
+  QStringList failed;
+  int files = 0;
+  for (const QString& name : names) {
+    // The listing refuses names outside the prefix; a name that is not a
+    // plain drive path below it (say "a/../b") is refused here.
+    const QString relative = name.mid(prefix.size());
+    const bool marker = lastSegment(relative) == QLatin1String(".keep");
+    if (!marker) ++files;
+    try {
+      drive_path::checked(relative);
+      const QString local = drive_path::resolveInside(target, relative);
+      device_tree::ensureDir(QFileInfo(local).path());
+      // A folder that holds only its marker is made, empty.
+      if (marker) continue;
+      co_await DesktopStorageRest::downloadToFile(name, local);
+    } catch (const std::exception& e) {
+      log(QStringLiteral("❌ Failed to download %1: %2").arg(name, describeFailure(e)));
+      const auto* own = dynamic_cast<const Exception*>(&e);
+      const QString why = own ? own->message() : QString::fromUtf8(e.what());
+      if (!marker) failed.append(QStringLiteral("%1 (%2)").arg(relative, why));
+    }
+  }
+  if (!failed.isEmpty())
+    throw Exception(QStringLiteral("%1 of %2 files could not be downloaded: %3")
+                        .arg(failed.size())
+                        .arg(files)
+                        .arg(failed.join(QStringLiteral(", "))));
+}
+
 QCoro::Task<bool> CloudDriveBackend::folderExists(QString path) {
   const StorageListResult level = co_await DesktopStorageRest::list(path);
   co_return !level.items.isEmpty() || !level.prefixes.isEmpty();
