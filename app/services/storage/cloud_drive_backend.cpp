@@ -39,17 +39,30 @@ QCoro::Task<std::optional<StorageObjectMetadata>> metadataOrNone(QString path, b
   co_return std::nullopt;
 }
 
-// The metadata of every name, `parallel` requests at a time.
+// One of the lanes of metadataOfAll: takes the next name not yet taken as
+// soon as its last request has ended, until none is left.
+QCoro::Task<void> metadataLane(QStringList names,
+                               std::shared_ptr<QList<std::optional<StorageObjectMetadata>>> results,
+                               std::shared_ptr<qsizetype> next, bool report) {
+  while (*next < names.size()) {
+    const qsizetype i = (*next)++;
+    (*results)[i] = co_await metadataOrNone(names.at(i), report);
+  }
+}
+
+// The metadata of every name, in the names' order, with `parallel`
+// requests in flight as long as names are left (a slow reply holds up one
+// lane, not the others).
 QCoro::Task<QList<std::optional<StorageObjectMetadata>>> metadataOfAll(QStringList names,
                                                                        int parallel, bool report) {
-  QList<std::optional<StorageObjectMetadata>> result;
-  for (qsizetype start = 0; start < names.size(); start += parallel) {
-    std::vector<QCoro::Task<std::optional<StorageObjectMetadata>>> running;
-    for (const QString& name : names.mid(start, parallel))
-      running.push_back(metadataOrNone(name, report));
-    for (auto& task : running) result.append(co_await std::move(task));
-  }
-  co_return result;
+  auto results = std::make_shared<QList<std::optional<StorageObjectMetadata>>>(names.size());
+  auto next = std::make_shared<qsizetype>(0);
+  std::vector<QCoro::Task<void>> lanes;
+  const qsizetype count = std::min<qsizetype>(parallel, names.size());
+  for (qsizetype lane = 0; lane < count; ++lane)
+    lanes.push_back(metadataLane(names, results, next, report));
+  for (auto& lane : lanes) co_await std::move(lane);
+  co_return std::move(*results);
 }
 
 }  // namespace
