@@ -3,13 +3,11 @@
 #include <ui_engine/ui_app.h>
 
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPropertyAnimation>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -114,26 +112,26 @@ void DownloadProgressCard::paintEvent(QPaintEvent*) {
 // ---- ShimmerRows -------------------------------------------------------------------
 
 ShimmerRows::ShimmerRows(int count, int rowHeight, QWidget* parent)
-    : QWidget(parent), count_(count), rowHeight_(rowHeight), sweep_(new QVariantAnimation(this)) {
+    : QWidget(parent), count_(count), rowHeight_(rowHeight) {
   setObjectName(QStringLiteral("ShimmerRows"));
-  sweep_->setStartValue(0.0);
-  sweep_->setEndValue(1.0);
-  sweep_->setDuration(1200);
-  sweep_->setLoopCount(-1);
-  connect(sweep_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-    phase_ = value.toReal();
+  // 20 frames a second are plenty for a soft sweep and leave the UI thread
+  // to the listing behind it.
+  sweep_.setInterval(50);
+  connect(&sweep_, &QTimer::timeout, this, [this] {
+    phase_ = qreal(clock_.elapsed() % 1200) / 1200.0;
     update();
   });
 }
 
 void ShimmerRows::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  sweep_->start();
+  clock_.start();
+  sweep_.start();
 }
 
 void ShimmerRows::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
-  sweep_->stop();
+  sweep_.stop();
 }
 
 void ShimmerRows::paintEvent(QPaintEvent*) {
@@ -250,21 +248,52 @@ QWidget* header(QWidget* parent, QWidget* back, const QString& caption, const QS
   return box;
 }
 
-void fadeIn(QWidget* widget, int ms) {
-  auto* effect = new QGraphicsOpacityEffect(widget);
-  effect->setOpacity(0.0);
-  widget->setGraphicsEffect(effect);
-  auto* fade = new QPropertyAnimation(effect, "opacity", widget);
-  fade->setDuration(ms);
-  fade->setEasingCurve(QEasingCurve::InOutQuad);
-  fade->setStartValue(0.0);
-  fade->setEndValue(1.0);
-  QObject::connect(fade, &QPropertyAnimation::finished, widget, [widget] {
-    // Drawing through an effect costs every frame: it goes once faded in.
-    widget->setGraphicsEffect(nullptr);
-  });
-  fade->start(QAbstractAnimation::DeleteWhenStopped);
-}
+namespace {
+
+// The page's white ground over the page, fading out: the page fades in as
+// through an opacity effect, without drawing the whole page off screen on
+// every frame of the fade.
+class FadeCover : public QWidget {
+ public:
+  FadeCover(QWidget* page, int ms) : QWidget(page), fade_(new QVariantAnimation(this)) {
+    setObjectName(QStringLiteral("FadeCover"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(page->rect());
+    page->installEventFilter(this);
+    fade_->setDuration(ms);
+    fade_->setEasingCurve(QEasingCurve::InOutQuad);
+    fade_->setStartValue(1.0);
+    fade_->setEndValue(0.0);
+    connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+      cover_ = value.toReal();
+      update();
+    });
+    connect(fade_, &QVariantAnimation::finished, this, &QObject::deleteLater);
+    raise();
+    show();
+    fade_->start();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+      setGeometry(parentWidget()->rect());
+    if (watched == parentWidget() && event->type() == QEvent::ChildAdded) raise();
+    return QWidget::eventFilter(watched, event);
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), palette::withAlpha(palette::white, cover_));
+  }
+
+ private:
+  QVariantAnimation* fade_;
+  qreal cover_ = 1.0;
+};
+
+}  // namespace
+
+void fadeIn(QWidget* widget, int ms) { new FadeCover(widget, ms); }
 
 QCoro::Task<ConfirmOutcome> confirmWithDrive(QWidget* context, AppConfirmDialog* dialog) {
   QCoro::Task<ConfirmOutcome> answer = AppConfirmDialog::open(context, dialog, false);

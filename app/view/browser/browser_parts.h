@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 
@@ -79,7 +81,8 @@ class ShimmerRows : public QWidget {
   int count_;
   int rowHeight_;
   qreal phase_ = 0.0;
-  QVariantAnimation* sweep_;
+  QTimer sweep_;
+  QElapsedTimer clock_;
 };
 
 // An icon, a title and a line under it, centred: what a page shows when it
@@ -123,8 +126,8 @@ namespace browser_parts {
 QWidget* header(QWidget* parent, QWidget* back, const QString& caption, const QString& title,
                 const QList<QWidget*>& actions, QLabel** titleLabel = nullptr);
 
-// Fades `widget` in over `ms` (easing in and out); the effect goes once
-// the fade has ended, so that the page draws at full speed afterwards.
+// Fades `widget` in over `ms` (easing in and out) from the white of the
+// page area behind it.
 void fadeIn(QWidget* widget, int ms);
 
 // Opens the drive's confirmation `dialog` (its "Delete" runs the drive
