@@ -7,6 +7,9 @@
 # Without a program it lists them. Build dir defaults to build-test.
 #   listing:      offline_listing_bench [entries]      event-loop gaps while the
 #                                                      offline pages list a big folder
+#   browser:      browser_files_bench [files] [runs]   page 12 listing 2,000 cloud files against
+#                                                      curl, and its frame times while scrolling
+#                                                      (tools/bench_browser_files.py runs it)
 #   copy:         offline_copy_bench                   2 GiB background copy against cp
 #                                                      (VEXO_COPY_BENCH_MIB for another size)
 #   screenshots:  offline_screenshots                  -> $VEXO_SCREENSHOT_DIR or ./offline-shots
