@@ -12,6 +12,8 @@
 #                                                      (tools/bench_browser_files.py runs it)
 #   copy:         offline_copy_bench                   2 GiB background copy against cp
 #                                                      (VEXO_COPY_BENCH_MIB for another size)
+#   pdf:          pdf_page_bench make|first|paging FILE  the PDF page view on a long
+#                                                      document (tools/bench_pdf_view.py)
 #   screenshots:  offline_screenshots                  -> $VEXO_SCREENSHOT_DIR or ./offline-shots
 #                 main_view_screenshots                -> $VEXO_HOME_SHOTS or ./home-shots
 #                 account_screenshots                  -> $VEXO_SCREENSHOT_DIR (account screens, controls)

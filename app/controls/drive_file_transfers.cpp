@@ -1,27 +1,37 @@
 #include "controls/drive_file_transfers.h"
 
-#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
-#include <QProcess>
 #include <QWidget>
 
 #include "controller/drive_provider.h"
 #include "services/platform/file_dialogs.h"
+#include "services/platform/url_launcher.h"
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "view/look/messages.h"
 
 namespace vexo {
 
+namespace {
+
+QCoro::Task<void> showInFolder(QString path) {
+  try {
+    co_await UrlLauncher::showInFolder(path);
+    log(QStringLiteral("✅ File opened on desktop"));
+  } catch (const std::exception& e) {
+    log(QStringLiteral("Could not open file: ") + describeFailure(e));
+  }
+}
+
+}  // namespace
+
 bool revealInFileManager(const QString& path) {
-  QProcess explorer;
-  explorer.setProgram(QStringLiteral("explorer"));
-  explorer.setArguments({QStringLiteral("/select,"), QDir::toNativeSeparators(path)});
-  if (!explorer.startDetached()) {
-    log(QStringLiteral("Could not open file: ") + explorer.errorString());
+  if (!QFileInfo::exists(path)) {
+    log(QStringLiteral("Could not open file: ") + path + QStringLiteral(" does not exist"));
     return false;
   }
-  log(QStringLiteral("✅ File opened on desktop"));
+  showInFolder(path);  // not waited for; it logs its own outcome
   return true;
 }
 

@@ -22,8 +22,10 @@ QCoro::Task<void> downloadDriveFile(DriveProvider& drive, QWidget* context, QStr
 // into the drive folder `folder`; a dialog that cannot be shown is logged.
 QCoro::Task<void> uploadPickedFiles(DriveProvider& drive, QString folder);
 
-// Opens the folder of `path` in the file manager with the file selected.
-// Returns at once; false (and logged) when the program could not be started.
+// Opens the folder of `path` in the file manager (with the file selected
+// where the platform can) through the URL-launching plug-in. Returns at once:
+// false (and logged) when nothing is at `path`; a failure of the file manager
+// is logged when it comes.
 bool revealInFileManager(const QString& path);
 
 }  // namespace vexo

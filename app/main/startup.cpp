@@ -6,11 +6,13 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <utility>
 
+#include "controller/preview_files.h"
 #include "main/my_app.h"
 #include "services/api/network_manager.h"
 #include "services/api/networking.h"
 #include "services/auth/desktop_firebase_session.h"
 #include "services/auth/token_store.h"
+#include "services/media/audio_player.h"
 #include "services/platform/cloud_auth.h"
 #include "services/platform/sqlite_library.h"
 #include "utils/app_settings.h"
@@ -31,6 +33,11 @@ QString resolveApiBaseUrl(const QString& setting) {
 }
 
 QCoro::Task<void> main() {
+  // The media backend is chosen when the first multimedia object is made.
+  AudioPlayer::preferFfmpegBackend();
+  // Preview copies of cloud files left by earlier runs go; this run's
+  // copies are made later and stay.
+  (void)QtConcurrent::run(preview_files::removeEarlierCopies);
   // The stored server token is read while the steps before the backend
   // client run; building the client collects it.
   TokenStore::instance().prefetch();

@@ -19,6 +19,8 @@ void MethodResult::success(const QCborValue& value) {
   send(QCborValue(QCborArray{0, value}).toCbor());
 }
 
+void MethodResult::successEncoded(const QByteArray& envelope) { send(envelope); }
+
 void MethodResult::error(const QString& code, const QString& message) {
   send(QCborValue(QCborArray{1, code, message}).toCbor());
 }

@@ -16,6 +16,10 @@ class MethodResult {
  public:
   MethodResult(UiMessengerRef messenger, const UiMessengerResponseHandle* handle);
   void success(const QCborValue& value = {});
+  // Sends `envelope`, a success reply that the plug-in encoded itself (the
+  // CBOR array [0, value]): a large reply is then written once, not first
+  // built as a value and encoded from it.
+  void successEncoded(const QByteArray& envelope);
   void error(const QString& code, const QString& message);
   void notImplemented();
   bool answered() const { return answered_; }

@@ -3,6 +3,7 @@
 #include <ui_engine/ui_app.h>
 
 #include <QCborArray>
+#include <QCborMap>
 #include <QDir>
 #include <QDirIterator>
 #include <QJsonDocument>
@@ -681,47 +682,37 @@ class DriveFoldersTest : public QObject {
     QVERIFY(!drive->isLoading());
   }
 
-  // The saved file's folder opens in the file manager, which the download
-  // does not wait for: it ends while the program still runs.
+  // The saved file's folder is shown through the URL-launching plug-in,
+  // which the download does not wait for: it ends while the plug-in has not
+  // answered yet.
   void fileManagerIsNotWaitedFor() {
-#ifdef Q_OS_UNIX
     useBackend(StorageBackend::device);
     seed(QStringLiteral("12/Ann/a.txt"), "A content");
-    QTemporaryDir bin;
-    const QString started = bin.filePath(QStringLiteral("started"));
-    const QString release = bin.filePath(QStringLiteral("release"));
-    const QString ended = bin.filePath(QStringLiteral("ended"));
-    // A file manager that stays open until released (at most 20 s, or until
-    // its folder is gone), and says when it ends.
-    QFile script(bin.filePath(QStringLiteral("explorer")));
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\necho \"$@\" > '%1'\n"
-                                "for i in $(seq 1 400); do\n"
-                                "  [ -e '%2' ] && break; [ -d '%3' ] || exit 0; sleep 0.05\n"
-                                "done\n"
-                                "touch '%4'\n")
-                     .arg(started, release, bin.path(), ended)
-                     .toUtf8());
-    script.close();
-    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
-    auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
+    const QString channel = QStringLiteral("vexo/browser_launch");
+    QCborMap asked;
+    ui::BinaryMessenger::Reply held;
+    ui::BinaryMessenger::setMockPlatformHandler(
+        channel, [&](const QByteArray& message, ui::BinaryMessenger::Reply reply) {
+          asked = QCborValue::fromCbor(message).toMap();
+          held = std::move(reply);  // answered once the test says so
+        });
+    auto restore = qScopeGuard([&] { ui::BinaryMessenger::setMockPlatformHandler(channel, {}); });
     const QString answer = fx->scratch.filePath(QStringLiteral("saved.txt"));
     test::fakeChannel(
         QStringLiteral("vexo/file_dialogs"),
         [&answer](const QString&, const QCborValue&) -> QCborValue { return answer; });
+    test::LogCapture log;
     test::await(downloadDriveFile(*drive, nullptr, QStringLiteral("a.txt"),
                                   QStringLiteral("12/Ann/a.txt")));
-    // The download has ended; the program has not been released yet.
+    // The download has ended; the plug-in has not answered yet.
     QCOMPARE(readFile(answer), QByteArray("A content"));
-    QTRY_VERIFY(QFileInfo(started).size() > 0);
-    QCOMPARE(readFile(started).trimmed(), QByteArray("/select, ") + QFile::encodeName(answer));
-    QVERIFY(!QFileInfo::exists(ended));
-    QFile released(release);
-    QVERIFY(released.open(QIODevice::WriteOnly));
-    QTRY_VERIFY(QFileInfo::exists(ended));
-#endif
+    QTRY_VERIFY(bool(held));
+    QCOMPARE(asked.value(QStringLiteral("method")).toString(), QStringLiteral("showInFolder"));
+    QCOMPARE(asked.value(QStringLiteral("args")).toMap().value(QStringLiteral("path")).toString(),
+             answer);
+    QVERIFY(!log.contains(QStringLiteral("✅ File opened on desktop")));
+    held(ui::encodeSuccess(true));
+    QTRY_VERIFY(log.contains(QStringLiteral("✅ File opened on desktop")));
   }
 };
 

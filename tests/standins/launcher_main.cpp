@@ -19,6 +19,7 @@
 #include "standins/backend_standin.h"
 #include "standins/identity_standin.h"
 #if __has_include("standins/storage_standin.h")
+#include "standins/demo_samples_seed.h"
 #include "standins/storage_standin.h"
 #define VEXO_HAS_STORAGE_STANDIN 1
 #endif
@@ -102,7 +103,15 @@ int main(int argc, char** argv) {
                                ? qEnvironmentVariable("VEXO_DEMO_PASSWORD")
                                : randomPassword();
   const QString uid = identity.addAccount(email, password);
-  backend.seedDemo(uid, email, QStringLiteral("Dr. Demo"));
+  const qint64 doctorId = backend.seedDemo(uid, email, QStringLiteral("Dr. Demo"));
+#ifdef VEXO_HAS_STORAGE_STANDIN
+  // John Carter's record shows a file of every kind the preview opens.
+  if (seedDemoSamples(storage, doctorId).isEmpty())
+    std::fprintf(stderr, "vexo_standins: the demo samples (%s) are missing\n",
+                 qPrintable(defaultDemoSamplesFolder()));
+#else
+  Q_UNUSED(doctorId);
+#endif
 
   std::printf("Stand-ins on 127.0.0.1: backend %s, identity %s\n", qPrintable(backend.origin()),
               qPrintable(identity.origin()));

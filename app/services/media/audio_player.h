@@ -7,15 +7,22 @@
 namespace vexo {
 
 // Plays one local audio file (m4a/AAC, mp3, wav, aac) with the system's
-// audio output. Times are in milliseconds.
+// audio output, on Qt Multimedia's FFmpeg backend. Times are in
+// milliseconds. On a machine without an audio output device the player
+// still plays in silence: its position runs on a clock and stops at the
+// end, so a screen built on it behaves the same.
 class AudioPlayer : public QObject {
   Q_OBJECT
  public:
   explicit AudioPlayer(QObject* parent = nullptr);
+  // Destroying the player stops playback and ends a load that still waits
+  // (it throws "The audio player was closed").
   ~AudioPlayer() override;
 
   // Loads the file; ends when the media is ready to play, or throws
-  // vexo::Exception with the player's reason when it cannot be loaded.
+  // vexo::Exception with the player's reason when it cannot be loaded (a
+  // file without an audio stream: "The file holds no audio"). A second
+  // load ends the first one ("Loading was replaced by another file").
   QCoro::Task<void> load(QString path);
   // 0 while unknown.
   qint64 duration() const;
@@ -23,7 +30,12 @@ class AudioPlayer : public QObject {
   bool isPlaying() const;
   void play();
   void pause();
+  // Clamped to 0 .. duration (when known).
   void seek(qint64 positionMs);
+
+  // Chooses the FFmpeg media backend unless the environment chose one
+  // (QT_MEDIA_BACKEND). Call at start-up, before any multimedia object.
+  static void preferFfmpegBackend();
 
  signals:
   // Only known durations are told.
@@ -32,6 +44,8 @@ class AudioPlayer : public QObject {
   void playingChanged(bool playing);
 
  private:
+  void reportPlaying(bool playing);
+
   class Private;
   Private* d_;
 };

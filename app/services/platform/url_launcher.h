@@ -26,8 +26,12 @@ class UrlLauncher {
   // Shows the folder of `path` in the file manager (the file selected where
   // the platform can).
   static QCoro::Task<void> showInFolder(QString path);
-  // Whether opening `path` could start a program.
+  // Whether opening `path` could start a program: an executable kind by
+  // name (exe, com, bat, cmd, msi, scr, ps1, vbs, js, jar, lnk, sh, desktop,
+  // AppImage, in any case) or a file with an execute bit.
   static bool isExecutableKind(const QString& path);
+  // What a screen tells the user when openFile showed the folder instead.
+  static QString shownInFolderNotice();
 };
 
 }  // namespace vexo

@@ -1,22 +1,30 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QWidget>
 
 namespace vexo {
 
 // A PDF shown one page at a time, paged horizontally with snapping (wheel,
-// drag, arrow keys). Pages are rendered by the PDF rendering plug-in on
-// demand, at the size they are drawn, and only those near the current page
-// are kept. While the document opens it shows a spinner; a document that
-// cannot be opened shows the view's own failure state.
+// drag or swipe, Left/Right/PageUp/PageDown, Home/End). Pages are rendered
+// by the PDF rendering plug-in on demand, at the size they are drawn (times
+// the device pixel ratio) and again when the view is resized; only the page
+// the view rests on and its two neighbours are kept, and renders that arrive
+// for pages or documents no longer shown are dropped. While the document
+// opens, or while the current page has not been drawn yet, it shows a
+// spinner; a document that cannot be opened shows the view's own failure
+// state (an icon over the message).
+//
+// A click that does not drag is left to the widgets below (its release is
+// ignored), so a screen can take taps on the page for itself.
 class PdfPageView : public QWidget {
   Q_OBJECT
  public:
   explicit PdfPageView(QWidget* parent = nullptr);
   ~PdfPageView() override;
 
-  // Opens the local file at `path` (once).
+  // Opens the local file at `path`. Opening another file drops the first.
   void open(const QString& path);
   // 0 until the document is loaded.
   int pageCount() const;
@@ -24,6 +32,10 @@ class PdfPageView : public QWidget {
   int currentPage() const;
   // Moves to page `page` (1-based, clamped).
   void goToPage(int page);
+  // The pages (1-based, ascending) whose renders the view holds now.
+  QList<int> keptPages() const;
+
+  QSize sizeHint() const override;
 
  signals:
   // The document was opened.
@@ -34,6 +46,16 @@ class PdfPageView : public QWidget {
   void currentPageChanged(int page);
   // A page was drawn for the first time after being rendered (benchmarks).
   void pageDrawn(int page);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   class Private;

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QImage>
+#include <QList>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+
+namespace vexo {
+
+// An open PDF document of the rendering plug-in.
+struct PdfDocumentInfo {
+  qint64 id = 0;
+  int pageCount = 0;
+  QSizeF firstPageSize;  // in points; empty without pages
+};
+
+// One rendered page.
+struct PdfPageImage {
+  QImage image;      // premultiplied ARGB32, read-only
+  QSizeF pointSize;  // the page's size in points
+};
+
+// What the rendering plug-in holds and has done since the start.
+struct PdfRenderStats {
+  qint64 documents = 0;  // open now
+  qint64 renders = 0;    // pages rendered
+};
+
+// PDF documents opened and their pages rendered by the PDF rendering
+// plug-in (channel "vexo/pdf_render"), on its own thread. Pages are rendered
+// one call at a time, at the size asked for. Failures throw
+// PlatformException with a code ("file-not-found", "not-a-pdf",
+// "password-required", ...) and a message for the user.
+class PdfRenderer {
+ public:
+  // A new document id for open(). Calls for the document (a first render)
+  // may be sent before its open has ended: the plug-in answers in call order.
+  static qint64 newDocumentId();
+  // Opens the PDF at `path` as `document`.
+  static QCoro::Task<PdfDocumentInfo> open(QString path, qint64 document);
+  // The same with a new id.
+  static QCoro::Task<PdfDocumentInfo> open(QString path);
+  // Page `index` (0-based) of `document`, fitted into `box` pixels keeping
+  // its aspect ratio. The image uses the reply's memory as it arrived (no
+  // copy): it is read-only.
+  static QCoro::Task<PdfPageImage> render(qint64 document, int index, QSize box);
+  // Releases `document`. Returns at once; nothing waits for the plug-in.
+  static void close(qint64 document);
+  static QCoro::Task<PdfRenderStats> stats();
+};
+
+}  // namespace vexo

@@ -1,0 +1,394 @@
+// The PDF rendering plug-in through its client (documents opened and pages
+// rendered on its own thread), and the page view over it: paging by keys,
+// wheel and drag, renders kept to the pages near the current one, the
+// failure state.
+#include <ui_engine/ui_app.h>
+#include <vexo_plugins/registrants.h>
+
+#include <QCborMap>
+#include <QFile>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+#include <QtTest>
+#include <cmath>
+#include <memory>
+
+#include "controls/spinner.h"
+#include "sample_pdf.h"
+#include "services/platform/pdf_renderer.h"
+#include "support/test_support.h"
+#include "utils/channel_call.h"
+#include "view/preview/pdf_page_view.h"
+
+using vexo::PdfDocumentInfo;
+using vexo::PdfPageView;
+using vexo::PdfRenderer;
+using vexo::test::await;
+
+namespace {
+
+QString errorCodeOf(QCoro::Task<PdfDocumentInfo> task) {
+  try {
+    await(std::move(task));
+  } catch (const vexo::PlatformException& e) {
+    return e.code() + QLatin1Char('|') + e.message();
+  }
+  return QString();
+}
+
+QString renderErrorCode(const QCborMap& args) {
+  try {
+    await(vexo::callPlatform(ui::MethodChannel(QStringLiteral("vexo/pdf_render")),
+                             QStringLiteral("render"), args));
+  } catch (const vexo::PlatformException& e) {
+    return e.code();
+  }
+  return QString();
+}
+
+vexo::PdfRenderStats stats() { return await(PdfRenderer::stats()); }
+
+// Pixels of `image` inside `area` that are clearly darker than paper.
+int inkedPixels(const QImage& image, const QRect& area) {
+  int count = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if (qGray(image.pixel(x, y)) < 128) ++count;
+  return count;
+}
+
+QList<int> pagesFrom(const QSignalSpy& spy) {
+  QList<int> pages;
+  for (const QList<QVariant>& call : spy) pages.append(call.at(0).toInt());
+  return pages;
+}
+
+void wheel(QWidget* widget, QPoint angle) {
+  const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+  QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(widget, &event);
+}
+
+void drag(QWidget* widget, int dx) {
+  const QPoint from(widget->width() / 2, widget->height() / 2);
+  QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+  // Several moves, as a hand makes them; the press-to-release time keeps
+  // the drag below flick speed.
+  for (int i = 1; i <= 4; ++i) QTest::mouseMove(widget, from + QPoint(dx * i / 4, 0), 60);
+  QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, from + QPoint(dx, 0), 60);
+}
+
+}  // namespace
+
+class TestPdfRender : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+  QString path(const QString& name) const { return dir_.filePath(name); }
+
+  // A shown page view of 400 x 500 over `file`, loaded.
+  std::unique_ptr<PdfPageView> shownView(const QString& file) {
+    auto view = std::make_unique<PdfPageView>();
+    view->resize(400, 500);
+    view->show();
+    QSignalSpy loaded(view.get(), &PdfPageView::loaded);
+    view->open(file);
+    if (!loaded.wait(30000)) return nullptr;
+    return view;
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(dir_.isValid());
+    PdfRenderPluginRegisterWithRegistrar(ui::testing::pluginRegistrar("PdfRenderPlugin"));
+    QVERIFY(vexo::test::writeSamplePdf(path("mixed.pdf"), 3, true));
+    QVERIFY(vexo::test::writeSamplePdf(path("five.pdf"), 5));
+    QVERIFY(vexo::test::writeSamplePdf(path("long.pdf"), 200));
+    QFile text(path("notes.pdf"));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("These are plain notes, not a PDF.\n");
+  }
+
+  // Calls are answered in order: once this one is, every render and close
+  // sent before it has been answered and delivered too.
+  void cleanupTestCase() { stats(); }
+
+  // ---- The plug-in --------------------------------------------------------
+
+  // Each page is fitted into the box it is asked for, and its size in
+  // points comes with it.
+  void pagesAreFittedIntoTheirBox() {
+    const PdfDocumentInfo info = await(PdfRenderer::open(path("mixed.pdf")));
+    QVERIFY(info.id > 0);
+    QCOMPARE(info.pageCount, 3);
+    QCOMPARE(info.firstPageSize.toSize(), QSize(595, 842));  // A4, in points
+    const QSize box(400, 400);
+    const vexo::PdfPageImage a4 = await(PdfRenderer::render(info.id, 0, box));
+    const vexo::PdfPageImage a5 = await(PdfRenderer::render(info.id, 1, box));
+    PdfRenderer::close(info.id);
+    QCOMPARE(a4.pointSize.toSize(), QSize(595, 842));
+    QCOMPARE(a4.image.size(), QSize(283, 400));  // portrait: as high as the box
+    QCOMPARE(a5.pointSize.toSize(), QSize(595, 420));
+    QCOMPARE(a5.image.size(), QSize(400, 282));  // landscape: as wide as the box
+  }
+
+  // The pixels that come over the channel are QtPdf's own render of the page.
+  void renderedPageIsQtPdfsRender() {
+    const PdfDocumentInfo info = await(PdfRenderer::open(path("five.pdf")));
+    const QImage image = await(PdfRenderer::render(info.id, 2, QSize(310, 500))).image;
+    PdfRenderer::close(info.id);
+
+    QPdfDocument reference;
+    QCOMPARE(reference.load(path("five.pdf")), QPdfDocument::Error::None);
+    QCOMPARE(image.size(), QSize(310, 439));
+    const QImage expected =
+        reference.render(2, image.size()).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(image.format(), QImage::Format_ARGB32_Premultiplied);
+    QVERIFY(inkedPixels(image, image.rect()) > 500);  // the page is not blank
+    QVERIFY(image == expected);
+  }
+
+  void openFailuresSayWhy_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("missing") << QStringLiteral("absent.pdf")
+                             << QStringLiteral("file-not-found|The PDF file could not be found");
+    QTest::newRow("not a pdf") << QStringLiteral("notes.pdf")
+                               << QStringLiteral(
+                                      "not-a-pdf|The file is not a PDF document or is damaged");
+    QTest::newRow("a folder") << QString()
+                              << QStringLiteral(
+                                     "not-a-pdf|The file is not a PDF document or is damaged");
+    QTest::newRow("password") << QStringLiteral(VEXO_FIXTURES "/locked.pdf")
+                              << QStringLiteral(
+                                     "password-required|This PDF is protected by a password");
+  }
+  void openFailuresSayWhy() {
+    QFETCH(QString, file);
+    QFETCH(QString, expected);
+    const QString where = file.startsWith(QLatin1Char('/')) ? file : path(file);
+    const qint64 before = stats().documents;
+    QCOMPARE(errorCodeOf(PdfRenderer::open(where)), expected);
+    QCOMPARE(stats().documents, before);  // nothing stays open
+  }
+
+  void renderRefusesWhatItCannotDraw_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("knownDocument");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("page past the end") << 5 << 100 << 100 << true << "invalid-page";
+    QTest::newRow("negative page") << -1 << 100 << 100 << true << "invalid-page";
+    QTest::newRow("empty size") << 0 << 0 << 100 << true << "invalid-arguments";
+    QTest::newRow("huge size") << 0 << 16000 << 16000 << true << "invalid-arguments";
+    QTest::newRow("closed document") << 0 << 100 << 100 << false << "unknown-document";
+  }
+  void renderRefusesWhatItCannotDraw() {
+    QFETCH(int, page);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(bool, knownDocument);
+    QFETCH(QString, code);
+    const PdfDocumentInfo info = await(PdfRenderer::open(path("five.pdf")));
+    if (!knownDocument) PdfRenderer::close(info.id);  // calls run in order
+    QCborMap args;
+    args.insert(QStringLiteral("document"), info.id);
+    args.insert(QStringLiteral("page"), page);
+    args.insert(QStringLiteral("width"), width);
+    args.insert(QStringLiteral("height"), height);
+    QCOMPARE(renderErrorCode(args), code);
+    if (knownDocument) PdfRenderer::close(info.id);
+  }
+
+  // ---- The page view ---------------------------------------------------------
+
+  void viewShowsTheFirstPageOnceRendered() {
+    auto view = std::make_unique<PdfPageView>();
+    view->resize(400, 500);
+    view->show();
+    QSignalSpy loaded(view.get(), &PdfPageView::loaded);
+    QSignalSpy drawn(view.get(), &PdfPageView::pageDrawn);
+    view->open(path("five.pdf"));
+    QCOMPARE(view->pageCount(), 0);  // not loaded yet
+    QVERIFY(loaded.wait(30000));
+    QCOMPARE(loaded.first().at(0).toInt(), 5);
+    QCOMPARE(view->pageCount(), 5);
+    QCOMPARE(view->currentPage(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!drawn.isEmpty(), 30000);
+    QCOMPARE(drawn.first().at(0).toInt(), 1);
+    // The page is on screen, text and shapes included.
+    const QImage shown = view->grab().toImage();
+    QVERIFY(inkedPixels(shown, QRect(40, 40, 320, 420)) > 500);
+  }
+
+  // The view spins while the document opens and until its page is drawn.
+  void spinnerWhileOpening() {
+    PdfPageView view;
+    view.resize(400, 500);
+    view.show();
+    auto* spinner = view.findChild<vexo::Spinner*>();
+    QVERIFY(spinner);
+    QVERIFY(!spinner->isVisible());
+    QSignalSpy drawn(&view, &PdfPageView::pageDrawn);
+    view.open(path("five.pdf"));
+    QVERIFY(spinner->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!drawn.isEmpty(), 30000);
+    QVERIFY(!spinner->isVisible());
+  }
+
+  // What the view shows is QtPdf's render of the page at the size it is
+  // drawn in device pixels, pixel for pixel (the suite also runs at a
+  // device pixel ratio of 2).
+  void pageIsDrawnPixelForPixel() {
+    auto view = shownView(path("five.pdf"));
+    QVERIFY(view);
+    QTRY_COMPARE_WITH_TIMEOUT(view->keptPages(), (QList<int>{1, 2}), 30000);
+    const qreal dpr = view->devicePixelRatioF();
+    // The page fitted into the view less its 16 px margins, centred.
+    const QSize box(int(std::floor((400 - 32) * dpr)), int(std::floor((500 - 32) * dpr)));
+    QPdfDocument reference;
+    QCOMPARE(reference.load(path("five.pdf")), QPdfDocument::Error::None);
+    const QSizeF points = reference.pagePointSize(0);
+    const qreal scale = std::min(box.width() / points.width(), box.height() / points.height());
+    const QSize size(std::min(qRound(points.width() * scale), box.width()),
+                     std::min(qRound(points.height() * scale), box.height()));
+    const QPoint at(qRound((400 - size.width() / dpr) / 2 * dpr),
+                    qRound((500 - size.height() / dpr) / 2 * dpr));
+    QImage expected(size, QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    QPainter painter(&expected);
+    painter.drawImage(0, 0, reference.render(0, size));
+    painter.end();
+    const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.size(), QSize(qRound(400 * dpr), qRound(500 * dpr)));
+    QVERIFY(shown.copy(QRect(at, size)) == expected);
+  }
+
+  void keysAndGoToPageSettleOnPages() {
+    auto view = shownView(path("five.pdf"));
+    QVERIFY(view);
+    QSignalSpy changed(view.get(), &PdfPageView::currentPageChanged);
+    const auto expectPages = [&](const QList<int>& pages) {
+      QTRY_COMPARE_WITH_TIMEOUT(pagesFrom(changed), pages, 20000);
+    };
+    QTest::keyClick(view.get(), Qt::Key_Left);  // already on the first page: stays
+    QTest::keyClick(view.get(), Qt::Key_Right);
+    expectPages({2});
+    QTest::keyClick(view.get(), Qt::Key_PageDown);
+    expectPages({2, 3});
+    QTest::keyClick(view.get(), Qt::Key_Left);
+    expectPages({2, 3, 2});
+    QTest::keyClick(view.get(), Qt::Key_PageUp);
+    expectPages({2, 3, 2, 1});
+    QTest::keyClick(view.get(), Qt::Key_End);
+    expectPages({2, 3, 2, 1, 5});
+    QTest::keyClick(view.get(), Qt::Key_Right);  // already on the last page: stays
+    QTest::keyClick(view.get(), Qt::Key_Home);
+    expectPages({2, 3, 2, 1, 5, 1});
+    view->goToPage(4);
+    expectPages({2, 3, 2, 1, 5, 1, 4});
+    QCOMPARE(view->currentPage(), 4);
+    view->goToPage(99);  // clamped to the last page
+    expectPages({2, 3, 2, 1, 5, 1, 4, 5});
+    view->goToPage(0);  // clamped to the first
+    expectPages({2, 3, 2, 1, 5, 1, 4, 5, 1});
+    QCOMPARE(view->currentPage(), 1);
+  }
+
+  void wheelAndDragTurnPages() {
+    auto view = shownView(path("five.pdf"));
+    QVERIFY(view);
+    QSignalSpy changed(view.get(), &PdfPageView::currentPageChanged);
+    wheel(view.get(), QPoint(0, -120));  // one notch down
+    QTRY_COMPARE_WITH_TIMEOUT(pagesFrom(changed), QList<int>{2}, 20000);
+    wheel(view.get(), QPoint(0, -60));  // half a notch: not yet
+    wheel(view.get(), QPoint(0, -60));  // the other half
+    QTRY_COMPARE_WITH_TIMEOUT(pagesFrom(changed), (QList<int>{2, 3}), 20000);
+    wheel(view.get(), QPoint(120, 0));  // a horizontal turn left goes back
+    QTRY_COMPARE_WITH_TIMEOUT(pagesFrom(changed), (QList<int>{2, 3, 2}), 20000);
+    drag(view.get(), -240);  // most of the width to the left: the next page
+    QTRY_COMPARE_WITH_TIMEOUT(pagesFrom(changed), (QList<int>{2, 3, 2, 3}), 20000);
+    drag(view.get(), -20);  // a short drag springs back to the same page
+    drag(view.get(), 240);  // to the right: the page before
+    QTRY_COMPARE_WITH_TIMEOUT(pagesFrom(changed), (QList<int>{2, 3, 2, 3, 2}), 20000);
+  }
+
+  // A 200-page document: only the current page and its neighbours are ever
+  // rendered, and only they are kept.
+  void onlyPagesNearTheCurrentOneAreRendered() {
+    const vexo::PdfRenderStats before = stats();
+    auto view = shownView(path("long.pdf"));
+    QVERIFY(view);
+    QCOMPARE(view->pageCount(), 200);
+    QTRY_COMPARE_WITH_TIMEOUT(view->keptPages(), (QList<int>{1, 2}), 30000);
+    // The view asks for one render at a time, and its calls and this one are
+    // answered in order: any further render it wanted would be counted.
+    QCOMPARE(stats().renders - before.renders, 2);
+    QCOMPARE(stats().documents - before.documents, 1);
+
+    QSignalSpy changed(view.get(), &PdfPageView::currentPageChanged);
+    view->goToPage(100);
+    QTRY_COMPARE_WITH_TIMEOUT(pagesFrom(changed), QList<int>{100}, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(view->keptPages(), (QList<int>{99, 100, 101}), 30000);
+    QCOMPARE(stats().renders - before.renders, 5);
+
+    view.reset();  // the document is closed with the view
+    QTRY_COMPARE_WITH_TIMEOUT(stats().documents, before.documents, 20000);
+  }
+
+  // A resized view renders the current page again at its new size first.
+  void resizeRendersAgain() {
+    const vexo::PdfRenderStats before = stats();
+    auto view = shownView(path("five.pdf"));
+    QVERIFY(view);
+    QTRY_COMPARE_WITH_TIMEOUT(view->keptPages(), (QList<int>{1, 2}), 30000);
+    QCOMPARE(stats().renders - before.renders, 2);
+    view->resize(700, 900);
+    QTRY_COMPARE_WITH_TIMEOUT(stats().renders - before.renders, 4, 30000);
+    const QImage shown = view->grab().toImage();
+    // The page now fills the larger view: ink where the smaller one had none.
+    const qreal dpr = view->devicePixelRatioF();
+    QVERIFY(inkedPixels(shown, QRectF(30 * dpr, 600 * dpr, 640 * dpr, 280 * dpr).toRect()) > 0);
+  }
+
+  // Opening a second file while the first still opens: only the second is
+  // shown, and the first is closed once it arrives.
+  void aSecondOpenDropsTheFirst() {
+    const qint64 before = stats().documents;
+    PdfPageView view;
+    view.resize(400, 500);
+    view.show();
+    QSignalSpy loaded(&view, &PdfPageView::loaded);
+    view.open(path("long.pdf"));
+    view.open(path("five.pdf"));
+    QVERIFY(loaded.wait(30000));
+    QCOMPARE(loaded.first().at(0).toInt(), 5);
+    QTRY_COMPARE_WITH_TIMEOUT(stats().documents, before + 1, 20000);
+    QCOMPARE(loaded.size(), 1);
+  }
+
+  void failureStateShowsTheMessage() {
+    PdfPageView view;
+    view.resize(400, 500);
+    view.show();
+    QSignalSpy failed(&view, &PdfPageView::failed);
+    QSignalSpy loaded(&view, &PdfPageView::loaded);
+    view.open(path("notes.pdf"));
+    QVERIFY(failed.wait(30000));
+    QCOMPARE(failed.first().at(0).toString(),
+             QStringLiteral("The file is not a PDF document or is damaged"));
+    QCOMPARE(loaded.size(), 0);
+    QCOMPARE(view.pageCount(), 0);
+    // The view shows it: the icon and the text are drawn.
+    const QImage shown = view.grab().toImage();
+    QVERIFY(inkedPixels(shown, shown.rect()) > 0);
+  }
+};
+
+QTEST_MAIN(TestPdfRender)
+#include "test_pdf_render.moc"

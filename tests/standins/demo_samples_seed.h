@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace vexo::test {
+
+class StorageStandIn;
+
+// tools/demo_samples of the source tree.
+QString defaultDemoSamplesFolder();
+
+// The demo record's files for a run of the app: in "<doctor id>/John
+// Carter" (the record folder, with its ".keep" marker as the drive writes
+// it), the folder "Sample files" holding one file of every kind the file
+// preview shows (tools/demo_samples: an image, a PDF, a Word document, a
+// text file, a voice note with its transcript and summary, a video) and
+// the folder "Lab results" with two more. Sub-folders carry the drive's
+// one-byte marker; files carry the content type of their extension and
+// the custom metadata "modifiedTime", as the app's uploads do. Returns the
+// object names written; an empty list when the samples folder cannot be
+// read.
+QStringList seedDemoSamples(StorageStandIn& storage, qint64 doctorId,
+                            const QString& samplesFolder = defaultDemoSamplesFolder());
+
+}  // namespace vexo::test
