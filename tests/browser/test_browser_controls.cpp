@@ -18,6 +18,7 @@
 #include "view/browser/file_thumbnails.h"
 #include "view/browser/modern_button.h"
 #include "view/browser/modern_delete_dialog.h"
+#include "view/look/messages.h"
 #include "view/look/palette.h"
 
 using namespace vexo;
@@ -186,6 +187,22 @@ class BrowserControlsTest : public QObject {
     QVERIFY(folder->deleteButton()->isFilled());
     QVERIFY(!files->cancelButton()->isFilled());
     QVERIFY(files->deleteButton()->isFilled());
+  }
+
+  // Outcome snack bars never replace each other: each waits for the one
+  // shown, so that no outcome goes unread.
+  void statusSnackBarsQueue() {
+    ui::Navigator nav;
+    nav.resize(900, 700);
+    nav.push(new QWidget);
+    nav.show();
+    messages::statusSnackBar(&nav, QStringLiteral("Downloaded 2 items successfully"),
+                             messages::SnackKind::success, 60000);
+    messages::statusSnackBar(&nav, QStringLiteral("Delete failed: Exception: gone"),
+                             messages::SnackKind::failure, 60000);
+    QCOMPARE(nav.findChildren<FloatingNotice*>(QStringLiteral("SnackBar")).size(), 1);
+    QCOMPARE(test::takeSnack(nav), QStringLiteral("success: Downloaded 2 items successfully"));
+    QCOMPARE(test::takeSnack(nav), QStringLiteral("failure: Delete failed: Exception: gone"));
   }
 
   // The folders page's header button shrinks while held; its files-page

@@ -30,6 +30,7 @@
 #include "view/browser/desktop_patients_details_folder.h"
 #include "view/browser/dialog_button.h"
 #include "view/browser/hover_icon_button.h"
+#include "view/browser/modern_button.h"
 #include "view/browser/modern_delete_dialog.h"
 #include "view/browser/selection_button.h"
 #include "view/home/offline/lazy_grid.h"
@@ -302,18 +303,36 @@ class BrowserPagesTest : public QObject {
     }
   }
 
-  void foldersNewFolderCancelled() {
+  // "New Folder" and a card's edit open the drive's folder dialog, which
+  // its barrier does not close; closed with "Cancel" it tells nothing and
+  // the folders are listed again.
+  void foldersFolderDialogCancelled_data() {
+    QTest::addColumn<bool>("edit");
+    QTest::newRow("new folder") << false;
+    QTest::newRow("edit") << true;
+  }
+  void foldersFolderDialogCancelled() {
+    QFETCH(bool, edit);
     useDrive(StorageBackend::cloud);
     fx_->storage.putObject(kRecord + "/A/.keep", {});
     auto* page = openFolders(kRecord, QStringLiteral("Ann"));
+    QTRY_VERIFY(page->cardAt(0));
     const int listings = fx_->storage.requestCount(test::StorageStandIn::kList);
-    QCoro::Task<void> run = page->_createFolder();
+    if (edit)
+      page->cardAt(0)->clickPart(CompactFolderGridCard::kEditPart);
+    else
+      page->findChild<ModernButton*>()->click();
     auto* dialog = waitForTop<CreateFolder>(*nav_);
     QVERIFY(dialog);
-    QVERIFY(!nav_->dismissTop());  // its barrier does not close it
+    const QString title =
+        edit ? QStringLiteral("Edit Folder Details") : QStringLiteral("Create New Folder");
+    bool titled = false;
+    for (QLabel* label : dialog->findChildren<QLabel*>()) titled = titled || label->text() == title;
+    QVERIFY2(titled, qPrintable(title));
+    if (edit) QCOMPARE(dialog->nameText(), QStringLiteral("A"));
+    QVERIFY(!nav_->dismissTop());
     dialog->cancelButton()->click();
-    test::await(std::move(run));
-    QVERIFY(fx_->storage.requestCount(test::StorageStandIn::kList) > listings);
+    QTRY_VERIFY(fx_->storage.requestCount(test::StorageStandIn::kList) > listings);
     QVERIFY(!test::shownSnack(*nav_));
   }
 
