@@ -17,6 +17,7 @@
 #   screenshots:  offline_screenshots                  -> $VEXO_SCREENSHOT_DIR or ./offline-shots
 #                 main_view_screenshots                -> $VEXO_HOME_SHOTS or ./home-shots
 #                 account_screenshots                  -> $VEXO_SCREENSHOT_DIR (account screens, controls)
+#                 browser_screenshots                  -> $VEXO_SCREENSHOT_DIR or ./browser-shots
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build-test}
