@@ -7,6 +7,9 @@
 # Without a program it lists them. Build dir defaults to build-test.
 #   listing:      offline_listing_bench [entries]      event-loop gaps while the
 #                                                      offline pages list a big folder
+#   browser:      browser_files_bench [files] [runs]   page 12 listing 2,000 cloud files against
+#                                                      curl, and its frame times while scrolling
+#                                                      (tools/bench_browser_files.py runs it)
 #   copy:         offline_copy_bench                   2 GiB background copy against cp
 #                                                      (VEXO_COPY_BENCH_MIB for another size)
 #   pdf:          pdf_page_bench make|first|paging FILE  the PDF page view on a long
@@ -14,6 +17,7 @@
 #   screenshots:  offline_screenshots                  -> $VEXO_SCREENSHOT_DIR or ./offline-shots
 #                 main_view_screenshots                -> $VEXO_HOME_SHOTS or ./home-shots
 #                 account_screenshots                  -> $VEXO_SCREENSHOT_DIR (account screens, controls)
+#                 browser_screenshots                  -> $VEXO_SCREENSHOT_DIR or ./browser-shots
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build-test}

@@ -152,6 +152,14 @@ class DriveProvider : public QObject {
   // saved, none when cancelled; a failure is logged and thrown.
   QCoro::Task<std::optional<QString>> downloadFile(QString fileName, QString path,
                                                    SaveTargetChooser chooseTarget);
+  // Copies the folder at `path` with everything below it into a new folder
+  // inside `targetDir` on this computer, named like the drive folder ("name
+  // (1)", "name (2)" ... when that name is taken there). Each file is
+  // written whole or not at all. Returns the folder written; a failure is
+  // logged and thrown (from the cloud after every other file was tried,
+  // naming the files left out). The busy flag is not raised: the folder
+  // list stays on screen meanwhile.
+  QCoro::Task<QString> downloadFolderTree(QString path, QString targetDir);
   static QString findExtension(const QString& fileName);
   static QString removeExtension(const QString& fileName);
 

@@ -1,6 +1,7 @@
 // Record folders, sub-folders and files: create, update, rename, delete and
 // download. The storage work is the backend's; here are the checks, the busy
 // flag, the cache and the listing shown again.
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -12,6 +13,21 @@
 
 namespace vexo {
 namespace {
+
+// A new, empty folder `name` in `parent`, or "name (1)", "name (2)" ... when
+// the name is taken; made at once, so that nobody else takes it meanwhile.
+QString makeFreshFolder(const QString& parent, const QString& name) {
+  const QDir dir(parent);
+  for (int n = 0; n < 10000; ++n) {
+    const QString candidate = n == 0 ? name : QStringLiteral("%1 (%2)").arg(name).arg(n);
+    const QString full = dir.filePath(candidate);
+    if (device_tree::present(full)) continue;
+    if (dir.mkdir(candidate)) return full;
+    if (!device_tree::present(full))
+      throw Exception(QStringLiteral("Cannot create the folder ") + full);
+  }
+  throw Exception(QStringLiteral("No free folder name for %1 in %2").arg(name, parent));
+}
 
 // One leading and one trailing "/" removed when present.
 QString stripSlashes(QString path) {
@@ -178,6 +194,25 @@ QCoro::Task<void> DriveProvider::updateFileName(QString path, QString newName) {
     co_await filesInFolderDesktop(folder);
   };
   co_await whileBusy(QStringLiteral("updateFileName"), std::move(step));
+}
+
+QCoro::Task<QString> DriveProvider::downloadFolderTree(QString path, QString targetDir) {
+  DriveBackend& store = storage(backend_);
+  QString folder;
+  try {
+    const QString name = drive_path::checkedName(drive_path::segments(path).constLast());
+    if (!QFileInfo(targetDir).isDir())
+      throw Exception(QStringLiteral("Folder not found: ") + targetDir);
+    folder = makeFreshFolder(targetDir, name);
+    co_await store.downloadFolderTo(path, folder);
+  } catch (const std::exception& e) {
+    log(QStringLiteral("❌ downloadFolderTree error: ") + describeFailure(e));
+    // Nothing arrived: the new folder goes again (one with files stays).
+    if (!folder.isEmpty()) QDir().rmdir(folder);
+    throw;
+  }
+  log(QStringLiteral("✅ Folder downloaded: %1 → %2").arg(path, folder));
+  co_return folder;
 }
 
 QString DriveProvider::findExtension(const QString& fileName) {

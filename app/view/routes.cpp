@@ -6,6 +6,8 @@
 #include <map>
 
 #include "utils/bundled_fonts.h"
+#include "view/browser/desktop_patients_details_files.h"
+#include "view/browser/desktop_patients_details_folder.h"
 #include "view/home/home/desktop_home.h"
 #include "view/home/home/home_widgets.h"
 #include "view/home/offline/desktop_sub_folder_files_list.h"
@@ -62,8 +64,10 @@ const std::vector<PageEntry>& pageTable() {
       {MainPage::diseases, "DesktopManageDiseases", {}},
       {MainPage::categories, "DesktopManageCategory", {}},
       {MainPage::settings, "DesktopSettingsPage", {}},
-      {MainPage::recordFolders, "DesktopPatientsDetailsFolder", {}},
-      {MainPage::folderFiles, "DesktopPatientsDetailsFiles", {}},
+      {MainPage::recordFolders, "DesktopPatientsDetailsFolder",
+       [](const PageArguments&) -> QWidget* { return new DesktopPatientsDetailsFolder; }},
+      {MainPage::folderFiles, "DesktopPatientsDetailsFiles",
+       [](const PageArguments&) -> QWidget* { return new DesktopPatientsDetailsFiles; }},
       {MainPage::offlineSubFolders, "PatientsSubFolderListDesktop",
        [](const PageArguments& args) -> QWidget* {
          return new PatientsSubFolderListDesktop(argumentsOf<page_args::OfflineSubFolders>(args));

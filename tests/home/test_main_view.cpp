@@ -17,6 +17,8 @@
 #include "home_fixture.h"
 #include "main/my_app.h"
 #include "services/auth/auth_session.h"
+#include "view/browser/desktop_patients_details_files.h"
+#include "view/browser/desktop_patients_details_folder.h"
 #include "view/home/home/desktop_home.h"
 #include "view/home/offline/desktop_sub_folder_files_list.h"
 #include "view/home/offline/offline_widgets.h"
@@ -176,8 +178,7 @@ class MainViewTest : public QObject {
     const QList<QPair<int, QString>> placeholders{
         {2, "DesktopPatientsList"},          {3, "DesktopSyncScreen"},
         {4, "DesktopManageDiseases"},        {5, "DesktopManageCategory"},
-        {6, "DesktopSettingsPage"},          {11, "DesktopPatientsDetailsFolder"},
-        {12, "DesktopPatientsDetailsFiles"}, {51, "DesktopManageFields"}};
+        {6, "DesktopSettingsPage"},          {51, "DesktopManageFields"}};
     for (const auto& [number, screen] : placeholders) {
       state.setPage(number);
       QCOMPARE(view->currentPage(), main_page::fromNumber(number));
@@ -186,6 +187,11 @@ class MainViewTest : public QObject {
       QVERIFY(shown()->findChild<QLabel*>());  // the placeholder names the screen
       QCOMPARE(shown()->findChild<QLabel*>()->text(), screen);
     }
+
+    state.open(page_args::RecordFolders{"12/Ann", "Ann"});
+    QVERIFY(qobject_cast<DesktopPatientsDetailsFolder*>(shown()));
+    state.open(page_args::FolderFiles{"12/Ann/Scans", "Scans"});
+    QVERIFY(qobject_cast<DesktopPatientsDetailsFiles*>(shown()));
 
     state.open(page_args::OfflineSubFolders{record});
     auto* subFolders = qobject_cast<PatientsSubFolderListDesktop*>(shown());

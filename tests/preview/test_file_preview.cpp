@@ -75,7 +75,7 @@ QString snackText(ui::Navigator& nav) { return shownText(nav, "SnackBar", "snack
 QString toastText(ui::Navigator& nav) { return shownText(nav, "AppToast", "toastText"); }
 bool snackIsFailure(ui::Navigator& nav) {
   for (QWidget* w : nav.findChildren<QWidget*>(QStringLiteral("SnackBar")))
-    if (w->property("failure").toBool()) return true;
+    if (w->property("snackKind").toString() == QLatin1String("failure")) return true;
   return false;
 }
 

@@ -266,6 +266,10 @@ HttpStandIn::HttpStandIn(const Options& options) : d(std::make_unique<Impl>()) {
   d->server->set_read_timeout(30, 0);
   d->server->set_write_timeout(30, 0);
   d->server->set_keep_alive_max_count(100);
+  // Replies go out as written: without this a reply whose head and body
+  // leave in two writes waits for the client's delayed acknowledgement
+  // (some 40 ms a request on loopback), which no real service does.
+  d->server->set_tcp_nodelay(true);
   // Idle kept-alive connections hold the server open at stop; keep them short.
   d->server->set_keep_alive_timeout(1);
   auto handler = [this](const httplib::Request& req, httplib::Response& res) {

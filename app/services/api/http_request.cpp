@@ -5,6 +5,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <algorithm>
 #include <coroutine>
 #include <map>
 
@@ -161,7 +162,9 @@ class Transfer : public QObject {
   void read() {
     if (!reply_->isOpen() || stop_ != Stop::none) return;
     while (reply_->bytesAvailable() > 0 && stop_ == Stop::none) {
-      const QByteArray piece = reply_->read(kPiece);
+      // No more than has arrived: a read of a whole piece would allocate
+      // the piece's size for every small reply.
+      const QByteArray piece = reply_->read(std::min(kPiece, reply_->bytesAvailable()));
       if (piece.isEmpty()) break;
       if (success()) {
         bodyBytes_ += piece.size();

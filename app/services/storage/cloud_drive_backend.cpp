@@ -39,17 +39,30 @@ QCoro::Task<std::optional<StorageObjectMetadata>> metadataOrNone(QString path, b
   co_return std::nullopt;
 }
 
-// The metadata of every name, `parallel` requests at a time.
+// One of the lanes of metadataOfAll: takes the next name not yet taken as
+// soon as its last request has ended, until none is left.
+QCoro::Task<void> metadataLane(QStringList names,
+                               std::shared_ptr<QList<std::optional<StorageObjectMetadata>>> results,
+                               std::shared_ptr<qsizetype> next, bool report) {
+  while (*next < names.size()) {
+    const qsizetype i = (*next)++;
+    (*results)[i] = co_await metadataOrNone(names.at(i), report);
+  }
+}
+
+// The metadata of every name, in the names' order, with `parallel`
+// requests in flight as long as names are left (a slow reply holds up one
+// lane, not the others).
 QCoro::Task<QList<std::optional<StorageObjectMetadata>>> metadataOfAll(QStringList names,
                                                                        int parallel, bool report) {
-  QList<std::optional<StorageObjectMetadata>> result;
-  for (qsizetype start = 0; start < names.size(); start += parallel) {
-    std::vector<QCoro::Task<std::optional<StorageObjectMetadata>>> running;
-    for (const QString& name : names.mid(start, parallel))
-      running.push_back(metadataOrNone(name, report));
-    for (auto& task : running) result.append(co_await std::move(task));
-  }
-  co_return result;
+  auto results = std::make_shared<QList<std::optional<StorageObjectMetadata>>>(names.size());
+  auto next = std::make_shared<qsizetype>(0);
+  std::vector<QCoro::Task<void>> lanes;
+  const qsizetype count = std::min<qsizetype>(parallel, names.size());
+  for (qsizetype lane = 0; lane < count; ++lane)
+    lanes.push_back(metadataLane(names, results, next, report));
+  for (auto& lane : lanes) co_await std::move(lane);
+  co_return std::move(*results);
 }
 
 }  // namespace
@@ -152,6 +165,38 @@ QCoro::Task<QString> CloudDriveBackend::fileForSaving(QString path, QString scra
   const QString local = scratchDir + QStringLiteral("/download");
   co_await DesktopStorageRest::downloadToFile(path, local);
   co_return local;
+}
+
+QCoro::Task<void> CloudDriveBackend::downloadFolderTo(QString path, QString target) {
+  const QStringList names = co_await DesktopStorageRest::listAllRecursive(path);
+  const QString prefix = path + QLatin1Char('/');
+  QStringList failed;
+  int files = 0;
+  for (const QString& name : names) {
+    // The listing refuses names outside the prefix; a name that is not a
+    // plain drive path below it (say "a/../b") is refused here.
+    const QString relative = name.mid(prefix.size());
+    const bool marker = lastSegment(relative) == QLatin1String(".keep");
+    if (!marker) ++files;
+    try {
+      drive_path::checked(relative);
+      const QString local = drive_path::resolveInside(target, relative);
+      device_tree::ensureDir(QFileInfo(local).path());
+      // A folder that holds only its marker is made, empty.
+      if (marker) continue;
+      co_await DesktopStorageRest::downloadToFile(name, local);
+    } catch (const std::exception& e) {
+      log(QStringLiteral("❌ Failed to download %1: %2").arg(name, describeFailure(e)));
+      const auto* own = dynamic_cast<const Exception*>(&e);
+      const QString why = own ? own->message() : QString::fromUtf8(e.what());
+      if (!marker) failed.append(QStringLiteral("%1 (%2)").arg(relative, why));
+    }
+  }
+  if (!failed.isEmpty())
+    throw Exception(QStringLiteral("%1 of %2 files could not be downloaded: %3")
+                        .arg(failed.size())
+                        .arg(files)
+                        .arg(failed.join(QStringLiteral(", "))));
 }
 
 QCoro::Task<bool> CloudDriveBackend::folderExists(QString path) {

@@ -42,6 +42,7 @@ class CloudDriveBackend : public DriveBackend {
   QCoro::Task<void> deleteFile(QString path) override;
   QCoro::Task<void> renameFile(QString path, QString newPath) override;
   QCoro::Task<QString> fileForSaving(QString path, QString scratchDir) override;
+  QCoro::Task<void> downloadFolderTo(QString path, QString target) override;
   QCoro::Task<QList<StorageFolder>> listFolders(QString path) override;
   QCoro::Task<StorageItemList> listFiles(QString path) override;
   QCoro::Task<StorageItemList> listFilesOlder(QString path) override;

@@ -240,6 +240,16 @@ QCoro::Task<QString> DeviceDriveBackend::fileForSaving(QString path, QString) {
   co_return source;
 }
 
+QCoro::Task<void> DeviceDriveBackend::downloadFolderTo(QString path, QString target) {
+  const QString source = devicePath(path);
+  if (!QFileInfo(source).isDir() || device_tree::isLink(source))
+    throw Exception(QStringLiteral("Folder not found: ") + path);
+  // A target inside the folder would copy its own output again.
+  if (drive_path::isInside(source, target))
+    throw Exception(QStringLiteral("The target folder is inside the folder: ") + target);
+  co_await device_tree::copyTree(source, target);
+}
+
 // ---- Listings ---------------------------------------------------------------------
 
 QCoro::Task<QList<StorageFolder>> DeviceDriveBackend::listFolders(QString path) {

@@ -31,6 +31,8 @@ class DeviceDriveBackend : public DriveBackend {
   QCoro::Task<void> deleteFile(QString path) override;
   QCoro::Task<void> renameFile(QString path, QString newPath) override;
   QCoro::Task<QString> fileForSaving(QString path, QString scratchDir) override;
+  // Links inside the folder are skipped, never followed.
+  QCoro::Task<void> downloadFolderTo(QString path, QString target) override;
   QCoro::Task<QList<StorageFolder>> listFolders(QString path) override;
   QCoro::Task<StorageItemList> listFiles(QString path) override;
   QCoro::Task<StorageItemList> listFilesOlder(QString path) override;

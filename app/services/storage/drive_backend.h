@@ -45,6 +45,12 @@ class DriveBackend {
   // A local file holding the file's bytes to save elsewhere (the cloud
   // downloads it into `scratchDir`).
   virtual QCoro::Task<QString> fileForSaving(QString path, QString scratchDir) = 0;
+  // Copies the folder tree at `path` into the existing folder `target` on
+  // this computer, each file whole or not at all (folder markers are not
+  // copied from the cloud). Names from the drive pass the path guard and
+  // stay inside `target`. The cloud carries on past a file that fails and
+  // then fails naming every file left out.
+  virtual QCoro::Task<void> downloadFolderTo(QString path, QString target) = 0;
 
   // ---- Listings --------------------------------------------------------------
   virtual QCoro::Task<QList<StorageFolder>> listFolders(QString path) = 0;

@@ -211,6 +211,36 @@ Glyph glyph(Icon icon) {
       return {
           R"(<path d="M7 19a4.5 4.5 0 0 1-.6-9 6 6 0 0 1 2.2-3.4"/><path d="M12 4.2A6 6 0 0 1 18 9.5a4.5 4.5 0 0 1 2.6 7.1"/><path d="M3.5 3.5l17 17"/><path d="M17 19H9.5"/>)",
           Stroke::grid};
+    case Icon::folderAdd:
+      return {
+          R"(<path d="M3 6.5A1.5 1.5 0 0 1 4.5 5H9l2 2.5h8.5A1.5 1.5 0 0 1 21 9v8.5a1.5 1.5 0 0 1-1.5 1.5h-15A1.5 1.5 0 0 1 3 17.5z"/><path d="M12 10.5v6"/><path d="M9 13.5h6"/>)",
+          Stroke::grid};
+    case Icon::edit:
+      return {R"(<path d="M4 20h4L19 9a2.1 2.1 0 0 0-3-3L5 17z"/><path d="M14 8l3 3"/>)",
+              Stroke::grid};
+    case Icon::selectAll:
+      return {
+          R"(<rect x="7" y="7" width="14" height="14" rx="2"/><path d="M3 17V5a2 2 0 0 1 2-2h12"/><path d="M10.5 14l2.5 2.5 4.5-5"/>)",
+          Stroke::grid};
+    case Icon::deleteSweep:
+      return {
+          R"(<path d="M3 7h10"/><path d="M6.5 7V5h3v2"/><path d="M4.5 7l.8 12h7.4l.8-12"/><path d="M16 9h5"/><path d="M16 13h4"/><path d="M16 17h3"/>)",
+          Stroke::grid};
+    case Icon::deleteForever:
+      return {
+          R"(<path d="M4 7h16"/><path d="M9.5 7V4.5h5V7"/><path d="M6 7l1 13h10l1-13"/><path d="M10 11.5l4 4"/><path d="M14 11.5l-4 4"/>)",
+          Stroke::grid};
+    case Icon::searchOff:
+      return {R"(<circle cx="10.5" cy="10.5" r="6"/><path d="M15 15l5 5"/><path d="M4 4l16 16"/>)",
+              Stroke::grid};
+    case Icon::folderOff:
+      return {
+          R"(<path d="M3 6.5A1.5 1.5 0 0 1 4.5 5H9l2 2.5h8.5A1.5 1.5 0 0 1 21 9v8.5a1.5 1.5 0 0 1-1.5 1.5h-15A1.5 1.5 0 0 1 3 17.5z"/><path d="M3.5 3.5l17 17"/>)",
+          Stroke::grid};
+    case Icon::slides:
+      return {
+          R"(<rect x="3" y="4" width="18" height="12" rx="1.5"/><path d="M12 16v4"/><path d="M8 20h8"/><path d="M7.5 12.5l3-3 2.5 2 3.5-3.5"/>)",
+          Stroke::thin};
     case Icon::folderThin:
       return {
           R"(<path d="M3 6.5A1.5 1.5 0 0 1 4.5 5H9l2 2.5h8.5A1.5 1.5 0 0 1 21 9v8.5a1.5 1.5 0 0 1-1.5 1.5h-15A1.5 1.5 0 0 1 3 17.5z"/>)",

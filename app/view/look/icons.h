@@ -78,6 +78,16 @@ enum class Icon {
   arrowForward,
   arrowBackCached,
   offline,
+  // The record browser (pages 11 and 12): header actions, the selection
+  // bar, the cards' buttons, the delete dialogs and the empty states.
+  folderAdd,
+  edit,
+  selectAll,
+  deleteSweep,
+  deleteForever,
+  searchOff,
+  folderOff,
+  slides,  // 1.8 px, drawn unscaled: the file card's icon of slide shows
 
   // 1.8 px, rendered once and drawn unscaled.
   folderThin,

@@ -2,12 +2,14 @@
 
 #include <ui_engine/ui_app.h>
 
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -90,11 +92,9 @@ class Toast : public FloatingNotice {
 // One snack bar over the navigator's routes.
 class SnackBar : public FloatingNotice {
  public:
-  SnackBar(const QString& text, ui::Navigator* host, bool failure = false)
-      : FloatingNotice(host, {560, 24, 48}, QStringLiteral("SnackBarClosed")),
-        ground_(failure ? palette::dangerStrong : palette::snackGray) {
+  SnackBar(const QString& text, ui::Navigator* host)
+      : FloatingNotice(host, {560, 24, 48}, QStringLiteral("SnackBarClosed")) {
     setObjectName(QStringLiteral("SnackBar"));
-    setProperty("failure", failure);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(20, 14, 20, 14);
     auto* label = new QLabel(text, this);
@@ -131,12 +131,78 @@ class SnackBar : public FloatingNotice {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 8, 8);
-    p.fillPath(shape, ground_);
+    p.fillPath(shape, palette::snackGray);
+  }
+};
+
+// One snack bar that reports an outcome, in its colour and with its mark.
+class StatusSnackBar : public FloatingNotice {
+ public:
+  StatusSnackBar(const QString& text, SnackKind kind, ui::Navigator* host)
+      : FloatingNotice(host, {560, 24, 48}, QStringLiteral("SnackBarClosed")),
+        fill_(kind == SnackKind::success ? palette::success : palette::danger) {
+    setObjectName(QStringLiteral("SnackBar"));
+    setProperty("snackKind", kind == SnackKind::success ? QStringLiteral("success")
+                                                        : QStringLiteral("failure"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 12, 20, 12);
+    row->setSpacing(12);
+    row->addWidget(new IconView(kind == SnackKind::success ? Icon::checkCircle : Icon::error, 22,
+                                palette::white, this),
+                   0, Qt::AlignVCenter);
+    auto* label = new QLabel(text, this);
+    label->setObjectName(QStringLiteral("snackText"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(text_styles::snackBar().font());
+    label->setStyleSheet(palette::sheet(QStringLiteral("color: @white;")));
+    row->addWidget(label, 1);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 10, 10);
+    p.fillPath(shape, fill_);
   }
 
  private:
-  QColor ground_;
+  QColor fill_;
 };
+
+// The outcome snack bars of each navigator: the one shown and those waiting
+// for it, in order.
+struct StatusQueue {
+  struct Waiting {
+    QString text;
+    SnackKind kind;
+    int durationMs;
+  };
+  QPointer<FloatingNotice> shown;
+  QList<Waiting> waiting;
+};
+
+QHash<ui::Navigator*, StatusQueue>& statusQueues() {
+  static QHash<ui::Navigator*, StatusQueue> queues;
+  return queues;
+}
+
+void showNextStatus(ui::Navigator* host) {
+  QHash<ui::Navigator*, StatusQueue>& queues = statusQueues();
+  auto it = queues.find(host);
+  if (it == queues.end()) return;
+  if (it->shown || it->waiting.isEmpty()) return;
+  const StatusQueue::Waiting next = it->waiting.takeFirst();
+  auto* bar = new StatusSnackBar(next.text, next.kind, host);
+  it->shown = bar;
+  // The next one a turn later: a bar is also destroyed with its navigator,
+  // and what is posted to a navigator that is gone never runs.
+  QObject::connect(bar, &QObject::destroyed, host,
+                   [host] { QTimer::singleShot(0, host, [host] { showNextStatus(host); }); });
+  bar->present(next.durationMs);
+}
 
 QPointer<FloatingNotice>& shownToast() {
   static QPointer<FloatingNotice> toast;
@@ -166,19 +232,22 @@ void toast(QWidget* context, const QString& text, ToastKind kind) {
   FloatingNotice::showReplacing(shownToast(), new Toast(kind, text, host), toastDurationMs());
 }
 
+void statusSnackBar(QWidget* context, const QString& text, SnackKind kind, int durationMs) {
+  ui::Navigator* host = FloatingNotice::hostFor(context);
+  if (!host) return;
+  QHash<ui::Navigator*, StatusQueue>& queues = statusQueues();
+  if (!queues.contains(host))
+    QObject::connect(host, &QObject::destroyed, [host] { statusQueues().remove(host); });
+  queues[host].waiting.append({text, kind, durationMs});
+  showNextStatus(host);
+}
+
 void snackBar(QWidget* context, const QString& text, SnackAction action, int durationMs) {
   ui::Navigator* host = FloatingNotice::hostFor(context);
   if (!host) return;
   auto* bar = new SnackBar(text, host);
   if (!action.label.isEmpty()) bar->addAction(action.label, std::move(action.callback));
   FloatingNotice::showReplacing(shownSnackBar(), bar,
-                                durationMs < 0 ? snackBarDurationMs() : durationMs);
-}
-
-void failureSnackBar(QWidget* context, const QString& text, int durationMs) {
-  ui::Navigator* host = FloatingNotice::hostFor(context);
-  if (!host) return;
-  FloatingNotice::showReplacing(shownSnackBar(), new SnackBar(text, host, true),
                                 durationMs < 0 ? snackBarDurationMs() : durationMs);
 }
 

@@ -31,8 +31,13 @@ struct SnackAction {
 // (snackBarDurationMs() when negative).
 void snackBar(QWidget* context, const QString& text, SnackAction action = {}, int durationMs = -1);
 
-// The same on a red bar, for a failure (its "failure" property is true).
-void failureSnackBar(QWidget* context, const QString& text, int durationMs = -1);
+// A snack bar that reports how something the user started ended: a check
+// mark on green (success) or an error mark on red (failure), shown for
+// `durationMs`. Unlike snackBar() it replaces nothing: a new one waits until
+// the one shown over the same navigator has closed, so that no outcome goes
+// unread.
+enum class SnackKind { success, failure };
+void statusSnackBar(QWidget* context, const QString& text, SnackKind kind, int durationMs);
 
 // How long a toast and a snack bar stay (tests lengthen or shorten them).
 int& toastDurationMs();

@@ -507,7 +507,9 @@ QCoro::Task<void> FilePreView::_share() {
     co_await ShareClient::shareFile(local, subject);
   } catch (const std::exception& e) {
     log(QStringLiteral("Share failed: ") + describeFailure(e));
-    if (self) messages::failureSnackBar(self, messageOf(e));
+    if (self)
+      messages::statusSnackBar(self, messageOf(e), messages::SnackKind::failure,
+                               messages::snackBarDurationMs());
   }
   if (self) self->setBusy(false);
 }
@@ -522,7 +524,9 @@ QCoro::Task<void> FilePreView::_openLocalFile() {
       messages::snackBar(self, UrlLauncher::shownInFolderNotice());
   } catch (const std::exception& e) {
     log(QStringLiteral("Could not open file: ") + describeFailure(e));
-    if (self) messages::failureSnackBar(self, messageOf(e));
+    if (self)
+      messages::statusSnackBar(self, messageOf(e), messages::SnackKind::failure,
+                               messages::snackBarDurationMs());
   }
 }
 

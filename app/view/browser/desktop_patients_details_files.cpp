@@ -1,0 +1,553 @@
+#include "view/browser/desktop_patients_details_files.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "controller/drive_provider.h"
+#include "controls/drive_file_dialogs.h"
+#include "controls/drive_file_transfers.h"
+#include "controls/pick_save_location.h"
+#include "controls/update_file_name.h"
+#include "services/platform/file_dialogs.h"
+#include "utils/app_stores.h"
+#include "utils/exception.h"
+#include "utils/log.h"
+#include "view/browser/browser_parts.h"
+#include "view/browser/compact_file_grid_card.h"
+#include "view/browser/file_thumbnails.h"
+#include "view/browser/hover_icon_button.h"
+#include "view/browser/modern_button.h"
+#include "view/browser/modern_delete_dialog.h"
+#include "view/browser/selection_button.h"
+#include "view/home/offline/lazy_grid.h"
+#include "view/home/offline/offline_widgets.h"
+#include "view/look/messages.h"
+#include "view/look/palette.h"
+#include "view/look/text_styles.h"
+#include "view/routes.h"
+
+namespace vexo {
+namespace {
+
+constexpr int kColumns = 5;
+constexpr int kCardHeight = 120;
+constexpr int kSpacing = 16;
+constexpr int kSnackMs = 3000;
+constexpr int kTile = 32;
+
+enum Body { loadingPage = 0, emptyPage = 1, gridPage = 2 };
+
+DesktopPatientsDetailsFiles::FileOpener& fileOpener() {
+  static DesktopPatientsDetailsFiles::FileOpener opener;
+  return opener;
+}
+
+QCoro::Task<OpenOutcome> openSaved(QString path) {
+  if (fileOpener()) co_return co_await fileOpener()(std::move(path));
+  co_return co_await UrlLauncher::openFile(std::move(path));
+}
+
+// A save dialog per file: the system's on the cloud backend, the preview's
+// safe chooser (never overwriting when the dialog fails) on the device.
+DriveProvider::SaveTargetChooser chooserFor(StorageBackend backend) {
+  if (backend == StorageBackend::cloud)
+    return [](QString name) { return FileDialogs::getSavePath(std::move(name)); };
+  return [](QString name) { return file_preview::pickSaveLocationSafe(std::move(name)); };
+}
+
+}  // namespace
+
+void DesktopPatientsDetailsFiles::setFileOpenerForTest(FileOpener opener) {
+  fileOpener() = std::move(opener);
+}
+
+DesktopPatientsDetailsFiles::DesktopPatientsDetailsFiles(QWidget* parent)
+    : DesktopPatientsDetailsFiles(AppStores::instance().get<DriveProvider>(), parent) {}
+
+DesktopPatientsDetailsFiles::DesktopPatientsDetailsFiles(DriveProvider& drive, QWidget* parent)
+    : QWidget(parent), drive_(drive) {
+  setObjectName(QStringLiteral("DesktopPatientsDetailsFiles"));
+  const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+  thumbnails_ = new FileThumbnails(drive_, QSize(kTile, kTile) * ratio, this);
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  content_ = new QWidget(this);
+  outer->addWidget(content_);
+  auto* column = new QVBoxLayout(content_);
+  column->setContentsMargins(28, 24, 28, 24);
+  column->setSpacing(16);
+  column->addWidget(_buildHeader());
+  column->addWidget(_buildSearchBar());
+  _buildSelectionBar();
+  column->addWidget(selectionBar_);
+  progress_ = new DownloadProgressCard(content_);
+  column->addWidget(progress_);
+
+  body_ = new QStackedWidget(content_);
+  body_->addWidget(new ShimmerRows(8, 72, body_));
+  empty_ = new BrowserEmptyState(body_);
+  body_->addWidget(empty_);
+  _buildFileList();
+  body_->addWidget(grid_);
+  column->addWidget(body_, 1);
+
+  veil_ = new PageVeil(this);
+
+  connect(&drive_, &DriveProvider::changed, this, &DesktopPatientsDetailsFiles::refresh);
+  refresh();
+}
+
+DesktopPatientsDetailsFiles::~DesktopPatientsDetailsFiles() = default;
+
+void DesktopPatientsDetailsFiles::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (opened_) return;
+  opened_ = true;
+  browser_parts::fadeIn(content_, 400);
+  QPointer<DesktopPatientsDetailsFiles> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (self) self->reload();
+  });
+}
+
+void DesktopPatientsDetailsFiles::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  veil_->raise();
+}
+
+// ---- Building -------------------------------------------------------------------------
+
+QWidget* DesktopPatientsDetailsFiles::_buildHeader() {
+  QPointer<DesktopPatientsDetailsFiles> self(this);
+  auto* back = new HoverIconButton(
+      BrowserLook::files, Icon::arrowBackCached,
+      [self] {
+        if (self) self->_goBack();
+      },
+      QStringLiteral("Go Back"));
+  auto* record =
+      new ModernButton(BrowserLook::files, Icon::mic, QStringLiteral("Record Audio"), [self] {
+        if (self) self->_recordAudio();
+      });
+  auto* upload =
+      new ModernButton(BrowserLook::files, Icon::upload, QStringLiteral("Upload File"), [self] {
+        if (self) self->_uploadFiles();
+      });
+  return browser_parts::header(content_, back, QStringLiteral("Files in Folder"), drive_.fileName(),
+                               {record, upload}, &title_);
+}
+
+QWidget* DesktopPatientsDetailsFiles::_buildSearchBar() {
+  auto* box = new QWidget(content_);
+  box->setObjectName(QStringLiteral("searchBar"));
+  box->setAttribute(Qt::WA_StyledBackground);
+  box->setStyleSheet(palette::sheet(QStringLiteral(
+      "#searchBar { background: @white; border: 1px solid @gray200; border-radius: 12px; }")));
+  box->setFixedHeight(52);
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(16, 4, 6, 4);
+  row->setSpacing(10);
+  row->addWidget(new IconView(Icon::search, 20, palette::gray400, box));
+  search_ = new QLineEdit(box);
+  search_->setObjectName(QStringLiteral("searchField"));
+  search_->setPlaceholderText(QStringLiteral("Search files..."));
+  search_->setFrame(false);
+  search_->setFont(text_styles::satoshi(15, 400));
+  search_->setStyleSheet(palette::sheet(
+      QStringLiteral("QLineEdit { background: transparent; border: none; color: @gray900; }")));
+  row->addWidget(search_, 1);
+  QPointer<DesktopPatientsDetailsFiles> self(this);
+  clear_ = new HoverIconButton(
+      BrowserLook::files, Icon::closeSmall,
+      [self] {
+        if (self) self->search_->clear();
+      },
+      QStringLiteral("Clear"), box);
+  row->addWidget(clear_);
+  connect(search_, &QLineEdit::textChanged, this, &DesktopPatientsDetailsFiles::refresh);
+  return box;
+}
+
+void DesktopPatientsDetailsFiles::_buildSelectionBar() {
+  QPointer<DesktopPatientsDetailsFiles> self(this);
+  selectionBar_ = new BrowserSelectionBar(content_);
+  selectionBar_->addButton(
+      new SelectionButton(BrowserLook::files, Icon::download, QStringLiteral("Download"), [self] {
+        if (self) self->_downloadSelected();
+      }));
+  selectionBar_->addButton(
+      new SelectionButton(BrowserLook::files, Icon::deleteBin, QStringLiteral("Delete"), [self] {
+        if (self) self->_showDeleteSelectedDialog();
+      }));
+  selectAllButton_ = new SelectionButton(BrowserLook::files, Icon::selectAll,
+                                         QStringLiteral("Select All"), [self] {
+                                           if (self) self->_selectAll();
+                                         });
+  selectionBar_->addButton(selectAllButton_);
+  selectionBar_->addButton(
+      new SelectionButton(BrowserLook::files, Icon::closeSmall, QStringLiteral("Cancel"), [self] {
+        if (self) self->_clearSelection();
+      }));
+}
+
+void DesktopPatientsDetailsFiles::_buildFileList() {
+  grid_ = new LazyGrid(
+      kColumns, kCardHeight, kSpacing,
+      [](QWidget* parent) -> QWidget* { return new CompactFileGridCard(parent); },
+      [this](QWidget* card, int index) { bindCard(card, index); }, body_);
+  grid_->setObjectName(QStringLiteral("fileGrid"));
+}
+
+void DesktopPatientsDetailsFiles::bindCard(QWidget* card, int index) {
+  if (index < 0 || index >= shown_.size()) return;
+  const StorageItemPtr item = shown_.at(index);
+  QPointer<DesktopPatientsDetailsFiles> self(this);
+  CompactFileGridCard::Fields fields;
+  fields.item = item;
+  fields.isSelected = _selectedPaths.contains(item->path);
+  fields.isSelectionMode = _isSelectionMode;
+  fields.thumbnails = thumbnails_;
+  fields.onTap = [self, item] {
+    if (!self) return;
+    if (self->_isSelectionMode)
+      self->_toggleSelection(item->path);
+    else
+      self->_openFile(item);
+  };
+  fields.onLongPress = [self, item] {
+    if (self) self->_toggleSelection(item->path);
+  };
+  fields.onEdit = [self, item] {
+    if (self) self->_showRenameDialog(item);
+  };
+  fields.onDelete = [self, item] {
+    if (self) self->_showDeleteDialog(item);
+  };
+  fields.onDownload = [self, item] {
+    if (self) self->_downloadSingleFile(item);
+  };
+  static_cast<CompactFileGridCard*>(card)->setFields(std::move(fields));
+}
+
+// ---- What is shown ----------------------------------------------------------------------
+
+StorageItemList DesktopPatientsDetailsFiles::_getFilteredFiles() const {
+  const StorageItemList files = drive_.files().value_or(StorageItemList());
+  const QString query = search_->text().toLower();
+  if (query.isEmpty()) return files;
+  StorageItemList shown;
+  for (const StorageItemPtr& item : files)
+    if (item->name.toLower().contains(query)) shown.append(item);
+  return shown;
+}
+
+void DesktopPatientsDetailsFiles::refresh() {
+  title_->setText(drive_.fileName());
+  clear_->setVisible(!search_->text().isEmpty());
+  shown_ = _getFilteredFiles();
+  if (drive_.isLoading()) {
+    body_->setCurrentIndex(loadingPage);
+  } else if (!shown_.isEmpty()) {
+    body_->setCurrentIndex(gridPage);
+  } else {
+    if (!search_->text().isEmpty())
+      empty_->setContent(Icon::searchOff, QStringLiteral("No Results Found"),
+                         QStringLiteral("Try a different search term"));
+    else
+      empty_->setContent(Icon::folderOpen, QStringLiteral("No Files Yet"),
+                         QStringLiteral("Upload files to get started"));
+    body_->setCurrentIndex(emptyPage);
+  }
+  if (grid_->count() != shown_.size())
+    grid_->setCount(int(shown_.size()));
+  else
+    grid_->refresh();
+  // The veil covers the list that is being read again.
+  const bool veiled = drive_.isLoading() && !drive_.files().value_or(StorageItemList()).isEmpty();
+  veil_->setVisible(veiled);
+  if (veiled) veil_->raise();
+  refreshSelection();
+}
+
+void DesktopPatientsDetailsFiles::refreshSelection() {
+  selectionBar_->setVisible(_isSelectionMode);
+  selectionBar_->setCount(int(_selectedPaths.size()));
+  selectAllButton_->setLabel(_selectedPaths.size() == shown_.size() ? QStringLiteral("Deselect")
+                                                                    : QStringLiteral("Select All"));
+  progress_->setVisible(_isDownloading);
+  progress_->setProgress(QStringLiteral("Downloading %1... %2%")
+                             .arg(_downloadingName)
+                             .arg(int(_downloadProgress * 100)),
+                         _downloadProgress);
+}
+
+QString DesktopPatientsDetailsFiles::contentState() const {
+  switch (body_->currentIndex()) {
+    case loadingPage:
+      return QStringLiteral("loading");
+    case emptyPage:
+      return QStringLiteral("empty");
+    default:
+      return QStringLiteral("grid");
+  }
+}
+
+CompactFileGridCard* DesktopPatientsDetailsFiles::cardAt(int index) const {
+  return static_cast<CompactFileGridCard*>(grid_->cardAt(index));
+}
+
+QString DesktopPatientsDetailsFiles::titleText() const { return title_->text(); }
+
+QString DesktopPatientsDetailsFiles::searchText() const { return search_->text(); }
+
+void DesktopPatientsDetailsFiles::setSearchText(const QString& text) { search_->setText(text); }
+
+StorageItemPtr DesktopPatientsDetailsFiles::listedAt(const QString& path) const {
+  for (const StorageItemPtr& item : drive_.files().value_or(StorageItemList()))
+    if (item->path == path) return item;
+  return nullptr;
+}
+
+void DesktopPatientsDetailsFiles::_showSnackBar(const QString& text, bool isSuccess) {
+  messages::statusSnackBar(this, text,
+                           isSuccess ? messages::SnackKind::success : messages::SnackKind::failure,
+                           kSnackMs);
+}
+
+void DesktopPatientsDetailsFiles::reload() { drive_.filesInFolderDesktop(drive_.fileId()); }
+
+// ---- Selection --------------------------------------------------------------------------
+
+void DesktopPatientsDetailsFiles::_toggleSelection(const QString& path) {
+  if (_selectedPaths.contains(path)) {
+    _selectedPaths.removeAll(path);
+    if (_selectedPaths.isEmpty()) _isSelectionMode = false;
+  } else {
+    _selectedPaths.append(path);
+    _isSelectionMode = true;
+  }
+  refreshSelection();
+  grid_->refresh();
+}
+
+void DesktopPatientsDetailsFiles::_selectAll() {
+  if (_selectedPaths.size() == shown_.size()) {
+    // Those the search hides go too.
+    _clearSelection();
+    return;
+  }
+  _selectedPaths.clear();
+  for (const StorageItemPtr& item : shown_) _selectedPaths.append(item->path);
+  _isSelectionMode = true;
+  refreshSelection();
+  grid_->refresh();
+}
+
+void DesktopPatientsDetailsFiles::_clearSelection() {
+  _selectedPaths.clear();
+  _isSelectionMode = false;
+  refreshSelection();
+  grid_->refresh();
+}
+
+// ---- Files one by one ---------------------------------------------------------------------
+
+QCoro::Task<void> DesktopPatientsDetailsFiles::_openFile(StorageItemPtr item) {
+  QPointer<DesktopPatientsDetailsFiles> self(this);
+  routes::FilePreviewArgs args{item->path, item->name};
+  co_await routes::openFilePreview(this, std::move(args));
+  if (self) self->reload();
+}
+
+QCoro::Task<void> DesktopPatientsDetailsFiles::_showRenameDialog(StorageItemPtr item) {
+  QPointer<DesktopPatientsDetailsFiles> self(this);
+  auto* dialog = new UpdateFileName(drive_, QStringLiteral("Rename File"), item->path, item->name);
+  co_await offline_ui::showDialog(this, dialog, false);
+  if (self) self->reload();
+}
+
+QCoro::Task<void> DesktopPatientsDetailsFiles::_showDeleteDialog(StorageItemPtr item) {
+  QPointer<DesktopPatientsDetailsFiles> self(this);
+  const std::optional<bool> sure = co_await ModernDeleteDialog::open(
+      this, ModernDeleteDialog::forFiles(QStringLiteral("Delete File?"), item->name,
+                                         Icon::deleteForever));
+  if (!self || sure != true) co_return;
+  AppConfirmDialog* confirm = DeleteFile::make(drive_, item->name, item->path);
+  const ConfirmOutcome outcome = co_await browser_parts::confirmWithDrive(this, confirm);
+  if (!self || outcome.kind == ConfirmOutcome::Kind::cancelled) co_return;
+  if (outcome.kind == ConfirmOutcome::Kind::done)
+    _showSnackBar(QStringLiteral("File deleted successfully"));
+  else
+    _showSnackBar(QStringLiteral("Delete failed: ") + outcome.message, false);
+  reload();
+}
+
+QCoro::Task<void> DesktopPatientsDetailsFiles::_downloadSingleFile(StorageItemPtr item) {
+  if (_isDownloading) co_return;
+  QPointer<DesktopPatientsDetailsFiles> self(this);
+  QPointer<DriveProvider> drive(&drive_);
+  _isDownloading = true;
+  _downloadProgress = 0.0;
+  _downloadingName = item->name;
+  refreshSelection();
+  if (drive_.backend() == StorageBackend::cloud) {
+    // The drive's transfer asks where, saves and tells how it went itself.
+    co_await downloadDriveFile(drive_, this, item->name, item->path);
+  } else {
+    try {
+      DriveProvider::SaveTargetChooser chooser = chooserFor(StorageBackend::device);
+      const std::optional<QString> saved =
+          co_await drive->downloadFile(item->name, item->path, std::move(chooser));
+      // A cancelled save writes nothing and tells nothing.
+      if (saved && self) {
+        QString text = QStringLiteral("File downloaded successfully");
+        try {
+          const QString written = *saved;
+          const OpenOutcome opened = co_await openSaved(written);
+          if (opened == OpenOutcome::shownInFolder)
+            text += QStringLiteral(
+                ". It is shown in its folder: files that can run a program are not opened");
+        } catch (const std::exception& e) {
+          log(QStringLiteral("Could not open the downloaded file: ") + describeFailure(e));
+        }
+        if (self) _showSnackBar(text);
+      }
+    } catch (const std::exception& e) {
+      if (self) _showSnackBar(QStringLiteral("Download failed: ") + describeFailure(e), false);
+    }
+  }
+  if (!self) co_return;
+  _downloadProgress = 1.0;
+  _isDownloading = false;
+  _downloadingName.clear();
+  refreshSelection();
+}
+
+// ---- The selection ------------------------------------------------------------------------
+
+QCoro::Task<void> DesktopPatientsDetailsFiles::_showDeleteSelectedDialog() {
+  if (_selectedPaths.isEmpty()) co_return;
+  QPointer<DesktopPatientsDetailsFiles> self(this);
+  QPointer<DriveProvider> drive(&drive_);
+  const int n = int(_selectedPaths.size());
+  const std::optional<bool> sure = co_await ModernDeleteDialog::open(
+      this,
+      ModernDeleteDialog::forFiles(QStringLiteral("Delete %1 Files?").arg(n),
+                                   QStringLiteral("%1 selected files").arg(n), Icon::deleteSweep));
+  if (!self || !drive || sure != true) co_return;
+  const QStringList paths = _selectedPaths;
+  BatchOutcome outcome;
+  outcome.total = int(paths.size());
+  QStringList failedPaths;
+  for (const QString& path : paths) {
+    const StorageItemPtr listed = listedAt(path);
+    const QString name = listed ? listed->name : path.section(QLatin1Char('/'), -1);
+    try {
+      co_await drive->deleteFileByPath(path);
+      ++outcome.done;
+    } catch (const std::exception& e) {
+      outcome.failures.append(QStringLiteral("%1 (%2)").arg(name, browser_parts::failureReason(e)));
+      failedPaths.append(path);
+    }
+    if (!self || !drive) co_return;
+  }
+  if (!outcome.failed()) {
+    _showSnackBar(QStringLiteral("%1 files deleted").arg(outcome.total));
+    _clearSelection();
+  } else {
+    _showSnackBar(outcome.failureText(QStringLiteral("Deleted"), QStringLiteral("files")), false);
+    // What failed stays selected, ready for another try.
+    _selectedPaths = failedPaths;
+    _isSelectionMode = true;
+    refreshSelection();
+    grid_->refresh();
+  }
+  reload();
+}
+
+QCoro::Task<void> DesktopPatientsDetailsFiles::_downloadSelected() {
+  if (_selectedPaths.isEmpty() || _isDownloading) co_return;
+  QPointer<DesktopPatientsDetailsFiles> self(this);
+  QPointer<DriveProvider> drive(&drive_);
+  const QStringList paths = _selectedPaths;
+  _isDownloading = true;
+  _downloadProgress = 0.0;
+  refreshSelection();
+
+  BatchOutcome outcome;
+  outcome.total = int(paths.size());
+  QStringList failedPaths;
+  for (qsizetype i = 0; i < paths.size(); ++i) {
+    const QString& path = paths.at(i);
+    // A file no longer listed is still asked for, under the name "Unknown".
+    const StorageItemPtr listed = listedAt(path);
+    const QString name = listed ? listed->name : QStringLiteral("Unknown");
+    _downloadingName = name;
+    refreshSelection();
+    try {
+      DriveProvider::SaveTargetChooser chooser = chooserFor(drive->backend());
+      const std::optional<QString> saved =
+          co_await drive->downloadFile(name, path, std::move(chooser));
+      // A cancelled save is not downloaded, and no failure either.
+      if (saved) ++outcome.done;
+    } catch (const std::exception& e) {
+      outcome.failures.append(QStringLiteral("%1 (%2)").arg(name, browser_parts::failureReason(e)));
+      failedPaths.append(path);
+    }
+    if (!self || !drive) co_return;
+    _downloadProgress = double(i + 1) / double(paths.size());
+    refreshSelection();
+  }
+  _isDownloading = false;
+  _downloadingName.clear();
+  if (outcome.failed()) {
+    _showSnackBar(outcome.failureText(QStringLiteral("Downloaded"), QStringLiteral("files")),
+                  false);
+    _selectedPaths = failedPaths;
+    _isSelectionMode = true;
+    refreshSelection();
+    grid_->refresh();
+    co_return;
+  }
+  if (outcome.done == outcome.total)
+    _showSnackBar(QStringLiteral("Downloaded %1 files successfully").arg(outcome.total));
+  else if (outcome.done > 0)
+    _showSnackBar(QStringLiteral("Downloaded %1 of %2 files").arg(outcome.done).arg(outcome.total));
+  // Every save cancelled: nothing was asked of the page, nothing to tell.
+  if (outcome.done > 0)
+    _clearSelection();
+  else
+    refreshSelection();
+}
+
+// ---- Header actions -----------------------------------------------------------------------
+
+QCoro::Task<void> DesktopPatientsDetailsFiles::_uploadFiles() {
+  // The drive queues the chosen files and lists the folder again once the
+  // queue has drained.
+  co_await uploadPickedFiles(drive_, drive_.fileId());
+}
+
+QCoro::Task<void> DesktopPatientsDetailsFiles::_recordAudio() {
+  QPointer<DesktopPatientsDetailsFiles> self(this);
+  routes::AudioRecorderArgs args{drive_.fileId()};
+  const std::optional<QVariant> result = co_await routes::openAudioRecorder(this, std::move(args));
+  // Only a completed recording changes the folder.
+  if (self && result && result->toBool()) self->reload();
+}
+
+void DesktopPatientsDetailsFiles::_goBack() {
+  const QString id = drive_.folderId();
+  const QString name = drive_.folderName();
+  drive_.updatePage(11, id, name);
+  drive_.updateFolderFiles(id, name);
+}
+
+}  // namespace vexo
