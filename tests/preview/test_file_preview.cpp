@@ -5,6 +5,7 @@
 #include <ui_engine/ui_app.h>
 #include <vexo_plugins/registrants.h>
 
+#include <QApplication>
 #include <QCborMap>
 #include <QDir>
 #include <QFile>
@@ -34,6 +35,7 @@
 #include "view/look/palette.h"
 #include "view/preview/audio_insight_view.h"
 #include "view/preview/file_preview.h"
+#include "view/preview/pdf_page_view.h"
 #include "view/preview/image_viewer.h"
 #include "view/preview/preview_header.h"
 #include "view/preview/selectable_text_view.h"
@@ -797,6 +799,13 @@ class FilePreviewTest : public QObject {
     FilePreView* pdf = openPrepared(folder + "lab_report.pdf", "lab_report.pdf");
     QTRY_VERIFY_WITH_TIMEOUT(pdf->pageCount() >= 5, kWaitMs);
     QCOMPARE(pdf->header()->pageText(), QStringLiteral("Page 1 of %1").arg(pdf->pageCount()));
+    // The page view holds the keyboard: the next page is one key away.
+    pdf->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(pdf->window()));
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == pdf->findChild<PdfPageView*>(), 3000);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTRY_COMPARE_WITH_TIMEOUT(pdf->header()->pageText(),
+                              QStringLiteral("Page 2 of %1").arg(pdf->pageCount()), kWaitMs);
     nav_->pop();
 
     FilePreView* docx = openPrepared(folder + "referral_letter.docx", "referral_letter.docx");

@@ -375,6 +375,8 @@ void FilePreView::rebuildBody() {
   delete bodyContent_;
   bodyContent_ = content;
   body_->layout()->addWidget(content);
+  // The arrow and page keys turn a PDF's pages without a click first.
+  if (pdf_ && content->isAncestorOf(pdf_)) pdf_->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* FilePreView::_buildViewer() {
