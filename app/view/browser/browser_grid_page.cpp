@@ -6,7 +6,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "controller/drive_provider.h"
 #include "view/browser/browser_parts.h"
+#include "view/browser/hover_icon_button.h"
+#include "view/browser/modern_delete_dialog.h"
 #include "view/browser/selection_button.h"
 #include "view/home/offline/lazy_grid.h"
 #include "view/look/messages.h"
@@ -43,6 +46,18 @@ void BrowserGridPage::showEvent(QShowEvent* event) {
   QTimer::singleShot(0, this, [self] {
     if (self) self->startListing();
   });
+}
+
+void BrowserGridPage::addHeader(const QString& caption, const QList<QWidget*>& actions) {
+  QPointer<BrowserGridPage> self(this);
+  auto* back = new HoverIconButton(
+      setup_.look, Icon::arrowBackCached,
+      [self] {
+        if (self) self->_goBack();
+      },
+      QStringLiteral("Go Back"));
+  column_->addWidget(
+      browser_parts::header(content_, back, caption, drive_.fileName(), actions, &title_));
 }
 
 void BrowserGridPage::buildLower(const QList<SelectionButton*>& actions) {
@@ -118,6 +133,40 @@ void BrowserGridPage::_showSnackBar(const QString& text, bool isSuccess) {
   messages::statusSnackBar(this, text,
                            isSuccess ? messages::SnackKind::success : messages::SnackKind::failure,
                            setup_.snackMs);
+}
+
+std::function<void()> BrowserGridPage::tapAction(const QString& path, std::function<void()> open) {
+  QPointer<BrowserGridPage> self(this);
+  return [self, path, open = std::move(open)] {
+    if (!self) return;
+    if (self->_isSelectionMode)
+      self->_toggleSelection(path);
+    else
+      open();
+  };
+}
+
+std::function<void()> BrowserGridPage::longPressAction(const QString& path) {
+  QPointer<BrowserGridPage> self(this);
+  return [self, path] {
+    if (self) self->_toggleSelection(path);
+  };
+}
+
+QCoro::Task<bool> BrowserGridPage::deleteAskedTwice(ModernDeleteDialog* dialog,
+                                                    std::function<AppConfirmDialog*()> confirm,
+                                                    QString doneText) {
+  QPointer<BrowserGridPage> self(this);
+  const std::optional<bool> sure = co_await ModernDeleteDialog::open(this, dialog);
+  if (!self || sure != true) co_return false;
+  AppConfirmDialog* confirmation = confirm();
+  const ConfirmOutcome outcome = co_await browser_parts::confirmWithDrive(this, confirmation);
+  if (!self || outcome.kind == ConfirmOutcome::Kind::cancelled) co_return false;
+  if (outcome.kind == ConfirmOutcome::Kind::done)
+    _showSnackBar(doneText);
+  else
+    _showSnackBar(QStringLiteral("Delete failed: ") + outcome.message, false);
+  co_return true;
 }
 
 // ---- Selection --------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QStringList>
 #include <QWidget>
@@ -13,11 +14,13 @@ class QVBoxLayout;
 
 namespace vexo {
 
+class AppConfirmDialog;
 class BrowserEmptyState;
 class BrowserSelectionBar;
 class DownloadProgressCard;
 class DriveProvider;
 class LazyGrid;
+class ModernDeleteDialog;
 class SelectionButton;
 struct BatchOutcome;
 
@@ -74,11 +77,17 @@ class BrowserGridPage : public QWidget {
   void _selectAll();
   void _clearSelection();
 
+  // Where the back button leads.
+  virtual void _goBack() = 0;
+
  protected:
   BrowserGridPage(DriveProvider& drive, Setup setup, QWidget* parent);
 
   void showEvent(QShowEvent* event) override;
 
+  // Adds the header row: the back button, `caption` above the drive's
+  // fileName, `actions` at the right.
+  void addHeader(const QString& caption, const QList<QWidget*>& actions);
   // Adds the selection bar (`actions`, then "Select All" and "Cancel"), the
   // download card and the body to the column, under what the page put there.
   void buildLower(const QList<SelectionButton*>& actions);
@@ -94,6 +103,19 @@ class BrowserGridPage : public QWidget {
   void tellFailures(const BatchOutcome& outcome, const QStringList& failedPaths,
                     const QString& verb, const QString& noun);
   void _showSnackBar(const QString& text, bool isSuccess = true);
+
+  // What a card runs: a tap toggles `path` in selection mode and else runs
+  // `open`; a long press toggles `path`.
+  std::function<void()> tapAction(const QString& path, std::function<void()> open);
+  std::function<void()> longPressAction(const QString& path);
+
+  // Asks with the browser's `dialog`, then with the drive's confirmation
+  // (made by `confirm` once the first is answered yes, its "Delete" runs
+  // the drive operation) and tells the outcome: `doneText`, or "Delete
+  // failed: " and why. Gives false when either was cancelled or the page
+  // has gone, else true (the listing is then out of date).
+  QCoro::Task<bool> deleteAskedTwice(ModernDeleteDialog* dialog,
+                                     std::function<AppConfirmDialog*()> confirm, QString doneText);
 
   // The paths of the items shown now, in order.
   virtual QStringList shownPaths() const = 0;

@@ -81,7 +81,7 @@ DesktopPatientsDetailsFiles::DesktopPatientsDetailsFiles(DriveProvider& drive, Q
   const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
   thumbnails_ = new FileThumbnails(drive_, QSize(kTile, kTile) * ratio, this);
 
-  column_->addWidget(_buildHeader());
+  _buildHeader();
   column_->addWidget(_buildSearchBar());
   buildLower(_buildSelectionActions());
 
@@ -100,14 +100,8 @@ void DesktopPatientsDetailsFiles::resizeEvent(QResizeEvent* event) {
 
 // ---- Building -------------------------------------------------------------------------
 
-QWidget* DesktopPatientsDetailsFiles::_buildHeader() {
+void DesktopPatientsDetailsFiles::_buildHeader() {
   QPointer<DesktopPatientsDetailsFiles> self(this);
-  auto* back = new HoverIconButton(
-      BrowserLook::files, Icon::arrowBackCached,
-      [self] {
-        if (self) self->_goBack();
-      },
-      QStringLiteral("Go Back"));
   auto* record =
       new ModernButton(BrowserLook::files, Icon::mic, QStringLiteral("Record Audio"), [self] {
         if (self) self->_recordAudio();
@@ -116,8 +110,7 @@ QWidget* DesktopPatientsDetailsFiles::_buildHeader() {
       new ModernButton(BrowserLook::files, Icon::upload, QStringLiteral("Upload File"), [self] {
         if (self) self->_uploadFiles();
       });
-  return browser_parts::header(content_, back, QStringLiteral("Files in Folder"), drive_.fileName(),
-                               {record, upload}, &title_);
+  addHeader(QStringLiteral("Files in Folder"), {record, upload});
 }
 
 QWidget* DesktopPatientsDetailsFiles::_buildSearchBar() {
@@ -173,16 +166,10 @@ void DesktopPatientsDetailsFiles::bindCard(QWidget* card, int index) {
   fields.isSelected = _selectedPaths.contains(item->path);
   fields.isSelectionMode = _isSelectionMode;
   fields.thumbnails = thumbnails_;
-  fields.onTap = [self, item] {
-    if (!self) return;
-    if (self->_isSelectionMode)
-      self->_toggleSelection(item->path);
-    else
-      self->_openFile(item);
-  };
-  fields.onLongPress = [self, item] {
-    if (self) self->_toggleSelection(item->path);
-  };
+  fields.onTap = tapAction(item->path, [self, item] {
+    if (self) self->_openFile(item);
+  });
+  fields.onLongPress = longPressAction(item->path);
   fields.onEdit = [self, item] {
     if (self) self->_showRenameDialog(item);
   };
@@ -273,18 +260,15 @@ QCoro::Task<void> DesktopPatientsDetailsFiles::_showRenameDialog(StorageItemPtr 
 
 QCoro::Task<void> DesktopPatientsDetailsFiles::_showDeleteDialog(StorageItemPtr item) {
   QPointer<DesktopPatientsDetailsFiles> self(this);
-  const std::optional<bool> sure = co_await ModernDeleteDialog::open(
-      this, ModernDeleteDialog::forFiles(QStringLiteral("Delete File?"), item->name,
-                                         Icon::deleteForever));
-  if (!self || sure != true) co_return;
-  AppConfirmDialog* confirm = DeleteFile::make(drive_, item->name, item->path);
-  const ConfirmOutcome outcome = co_await browser_parts::confirmWithDrive(this, confirm);
-  if (!self || outcome.kind == ConfirmOutcome::Kind::cancelled) co_return;
-  if (outcome.kind == ConfirmOutcome::Kind::done)
-    _showSnackBar(QStringLiteral("File deleted successfully"));
-  else
-    _showSnackBar(QStringLiteral("Delete failed: ") + outcome.message, false);
-  reload();
+  ModernDeleteDialog* dialog =
+      ModernDeleteDialog::forFiles(QStringLiteral("Delete File?"), item->name, Icon::deleteForever);
+  // Made only while the page is still there.
+  std::function<AppConfirmDialog*()> confirm = [this, item] {
+    return DeleteFile::make(drive_, item->name, item->path);
+  };
+  QString doneText = QStringLiteral("File deleted successfully");
+  const bool deleted = co_await deleteAskedTwice(dialog, std::move(confirm), std::move(doneText));
+  if (deleted && self) self->reload();
 }
 
 QCoro::Task<void> DesktopPatientsDetailsFiles::_downloadSingleFile(StorageItemPtr item) {

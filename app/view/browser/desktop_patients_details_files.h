@@ -55,7 +55,7 @@ class DesktopPatientsDetailsFiles : public BrowserGridPage {
   QCoro::Task<void> _openFile(StorageItemPtr item);
   QCoro::Task<void> _uploadFiles();
   QCoro::Task<void> _recordAudio();
-  void _goBack();
+  void _goBack() override;
 
   // How a saved file is opened with its default application (tests put
   // their own; empty: UrlLauncher::openFile).
@@ -70,7 +70,7 @@ class DesktopPatientsDetailsFiles : public BrowserGridPage {
   void startListing() override { reload(); }
 
  private:
-  QWidget* _buildHeader();
+  void _buildHeader();
   QWidget* _buildSearchBar();
   QList<SelectionButton*> _buildSelectionActions();
   void refresh();

@@ -50,7 +50,7 @@ DesktopPatientsDetailsFolder::DesktopPatientsDetailsFolder(QWidget* parent)
 DesktopPatientsDetailsFolder::DesktopPatientsDetailsFolder(DriveProvider& drive, QWidget* parent)
     : BrowserGridPage(drive, foldersSetup(), parent) {
   setObjectName(QStringLiteral("DesktopPatientsDetailsFolder"));
-  column_->addWidget(_buildHeader());
+  _buildHeader();
   QPointer<DesktopPatientsDetailsFolder> self(this);
   auto* download =
       new SelectionButton(BrowserLook::folders, Icon::download, QStringLiteral("Download"), [self] {
@@ -68,20 +68,13 @@ DesktopPatientsDetailsFolder::~DesktopPatientsDetailsFolder() = default;
 
 // ---- Building -------------------------------------------------------------------------
 
-QWidget* DesktopPatientsDetailsFolder::_buildHeader() {
+void DesktopPatientsDetailsFolder::_buildHeader() {
   QPointer<DesktopPatientsDetailsFolder> self(this);
-  auto* back = new HoverIconButton(
-      BrowserLook::folders, Icon::arrowBackCached,
-      [self] {
-        if (self) self->_goBack();
-      },
-      QStringLiteral("Go Back"));
   auto* newFolder =
       new ModernButton(BrowserLook::folders, Icon::folderAdd, QStringLiteral("New Folder"), [self] {
         if (self) self->_createFolder();
       });
-  return browser_parts::header(content_, back, QStringLiteral("Patient Folder"), drive_.fileName(),
-                               {newFolder}, &title_);
+  addHeader(QStringLiteral("Patient Folder"), {newFolder});
 }
 
 void DesktopPatientsDetailsFolder::bindCard(QWidget* card, int index) {
@@ -93,16 +86,10 @@ void DesktopPatientsDetailsFolder::bindCard(QWidget* card, int index) {
   fields.folder = folder;
   fields.isSelected = _selectedPaths.contains(folder.path);
   fields.isSelectionMode = _isSelectionMode;
-  fields.onTap = [self, folder] {
-    if (!self) return;
-    if (self->_isSelectionMode)
-      self->_toggleSelection(folder.path);
-    else
-      self->_openFolder(folder);
-  };
-  fields.onLongPress = [self, folder] {
-    if (self) self->_toggleSelection(folder.path);
-  };
+  fields.onTap = tapAction(folder.path, [self, folder] {
+    if (self) self->_openFolder(folder);
+  });
+  fields.onLongPress = longPressAction(folder.path);
   fields.onEdit = [self, folder] {
     if (self) self->_renameFolder(folder);
   };
@@ -164,18 +151,15 @@ QCoro::Task<void> DesktopPatientsDetailsFolder::_renameFolder(StorageFolder fold
 
 QCoro::Task<void> DesktopPatientsDetailsFolder::_deleteFolder(StorageFolder folder) {
   QPointer<DesktopPatientsDetailsFolder> self(this);
-  const std::optional<bool> sure =
-      co_await ModernDeleteDialog::open(this, ModernDeleteDialog::forFolder(folder.name));
-  if (!self || sure != true) co_return;
-  // The drive's own confirmation asks once more and deletes the tree.
-  AppConfirmDialog* confirm = DeleteFolder::make(drive_, folder.name, folder.path, folder.name);
-  const ConfirmOutcome outcome = co_await browser_parts::confirmWithDrive(this, confirm);
-  if (!self || outcome.kind == ConfirmOutcome::Kind::cancelled) co_return;
-  if (outcome.kind == ConfirmOutcome::Kind::done)
-    _showSnackBar(QStringLiteral("Folder deleted successfully"));
-  else
-    _showSnackBar(QStringLiteral("Delete failed: ") + outcome.message, false);
-  co_await reload();
+  ModernDeleteDialog* dialog = ModernDeleteDialog::forFolder(folder.name);
+  // The drive's own confirmation asks once more and deletes the tree; made
+  // only while the page is still there.
+  std::function<AppConfirmDialog*()> confirm = [this, folder] {
+    return DeleteFolder::make(drive_, folder.name, folder.path, folder.name);
+  };
+  QString doneText = QStringLiteral("Folder deleted successfully");
+  const bool deleted = co_await deleteAskedTwice(dialog, std::move(confirm), std::move(doneText));
+  if (deleted && self) co_await self->reload();
 }
 
 void DesktopPatientsDetailsFolder::_openFolder(const StorageFolder& folder) {

@@ -37,7 +37,7 @@ class DesktopPatientsDetailsFolder : public BrowserGridPage {
   QCoro::Task<void> _renameFolder(StorageFolder folder);
   QCoro::Task<void> _deleteFolder(StorageFolder folder);
   void _openFolder(const StorageFolder& folder);
-  void _goBack();
+  void _goBack() override;
 
  protected:
   QStringList shownPaths() const override;
@@ -46,7 +46,7 @@ class DesktopPatientsDetailsFolder : public BrowserGridPage {
   void startListing() override { reload(); }
 
  private:
-  QWidget* _buildHeader();
+  void _buildHeader();
   void refresh();
   // Shows `dialog` over the navigator, not closed by its barrier, and
   // waits until it closes.
