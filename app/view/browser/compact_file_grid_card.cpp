@@ -88,7 +88,7 @@ CompactFileGridCard::CompactFileGridCard(QWidget* parent)
     : CompactGridCard({{kDeletePart, Icon::deleteBin, palette::red500},
                        {kEditPart, Icon::edit, palette::blue500},
                        {kDownloadPart, Icon::download, palette::green600}},
-                      52, parent),
+                      kEditPart, kDeletePart, 52, parent),
       shimmer_(new QVariantAnimation(this)) {
   setObjectName(QStringLiteral("CompactFileGridCard"));
   shimmer_->setStartValue(0.0);
@@ -149,11 +149,8 @@ QString CompactFileGridCard::fullName() const {
   return fields_.item ? fields_.item->name : QString();
 }
 
-std::function<void()> CompactFileGridCard::actionFor(int part) const {
-  return part == kDownloadPart ? fields_.onDownload
-         : part == kEditPart   ? fields_.onEdit
-         : part == kDeletePart ? fields_.onDelete
-                               : fields_.onTap;
+std::function<void()> CompactFileGridCard::otherAction(int part) const {
+  return part == kDownloadPart ? fields_.onDownload : std::function<void()>();
 }
 
 void CompactFileGridCard::paintTile(QPainter& p) {

@@ -48,14 +48,8 @@ class CompactFileGridCard : public CompactGridCard {
   static constexpr int kEditPart = 2;
   static constexpr int kDeletePart = 3;
 
-  struct Fields {
+  struct Fields : Actions {
     StorageItemPtr item;
-    bool isSelected = false;
-    bool isSelectionMode = false;
-    std::function<void()> onTap;
-    std::function<void()> onLongPress;
-    std::function<void()> onEdit;
-    std::function<void()> onDelete;
     std::function<void()> onDownload;
     // Where pictures come from (none: the icon tile always).
     FileThumbnails* thumbnails = nullptr;
@@ -74,11 +68,10 @@ class CompactFileGridCard : public CompactGridCard {
   QString sizeText() const;
 
  protected:
+  const Actions& cardActions() const override { return fields_; }
   QString fullName() const override;
   QString detailText() const override { return sizeText(); }
-  bool inSelectionMode() const override { return fields_.isSelectionMode; }
-  std::function<void()> actionFor(int part) const override;
-  std::function<void()> longPressAction() const override { return fields_.onLongPress; }
+  std::function<void()> otherAction(int part) const override;
   void paintTile(QPainter& p) override;
 
  private:

@@ -12,7 +12,7 @@ namespace vexo {
 CompactFolderGridCard::CompactFolderGridCard(QWidget* parent)
     : CompactGridCard({{kDeletePart, Icon::deleteBin, palette::red500},
                        {kEditPart, Icon::edit, palette::blue500}},
-                      50, parent) {
+                      kEditPart, kDeletePart, 50, parent) {
   setObjectName(QStringLiteral("CompactFolderGridCard"));
 }
 
@@ -24,12 +24,6 @@ void CompactFolderGridCard::setFields(Fields fields) {
 }
 
 QString CompactFolderGridCard::detailText() const { return QStringLiteral("Folder"); }
-
-std::function<void()> CompactFolderGridCard::actionFor(int part) const {
-  return part == kEditPart     ? fields_.onEdit
-         : part == kDeletePart ? fields_.onDelete
-                               : fields_.onTap;
-}
 
 void CompactFolderGridCard::paintTile(QPainter& p) {
   const QRectF tile(card_painting::kInset, card_painting::kInset, 40, 40);

@@ -20,14 +20,8 @@ class CompactFolderGridCard : public CompactGridCard {
   static constexpr int kEditPart = 1;
   static constexpr int kDeletePart = 2;
 
-  struct Fields {
+  struct Fields : Actions {
     StorageFolder folder;
-    bool isSelected = false;
-    bool isSelectionMode = false;
-    std::function<void()> onTap;
-    std::function<void()> onLongPress;
-    std::function<void()> onEdit;
-    std::function<void()> onDelete;
   };
 
   explicit CompactFolderGridCard(QWidget* parent = nullptr);
@@ -35,11 +29,9 @@ class CompactFolderGridCard : public CompactGridCard {
   const Fields& fields() const { return fields_; }
 
  protected:
+  const Actions& cardActions() const override { return fields_; }
   QString fullName() const override { return fields_.folder.name; }
   QString detailText() const override;
-  bool inSelectionMode() const override { return fields_.isSelectionMode; }
-  std::function<void()> actionFor(int part) const override;
-  std::function<void()> longPressAction() const override { return fields_.onLongPress; }
   void paintTile(QPainter& p) override;
 
  private:

@@ -9,9 +9,12 @@
 
 namespace vexo {
 
-CompactGridCard::CompactGridCard(QList<CornerButton> buttons, qreal nameFromBottom, QWidget* parent)
+CompactGridCard::CompactGridCard(QList<CornerButton> buttons, int editPart, int deletePart,
+                                 qreal nameFromBottom, QWidget* parent)
     : OfflineCardBase(parent),
       buttons_(std::move(buttons)),
+      editPart_(editPart),
+      deletePart_(deletePart),
       nameFromBottom_(nameFromBottom),
       frameFade_(makeFade(this, 150, QEasingCurve::InOutQuad)) {
   connect(frameFade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -31,7 +34,7 @@ void CompactGridCard::showSelection(bool sameItem, bool isSelected) {
   }
 }
 
-bool CompactGridCard::showsButtons() const { return isHovered() || inSelectionMode(); }
+bool CompactGridCard::showsButtons() const { return isHovered() || cardActions().isSelectionMode; }
 
 QString CompactGridCard::shownName() const {
   return QFontMetrics(card_painting::nameFont())
@@ -50,14 +53,20 @@ int CompactGridCard::hitTest(const QPoint& pos) const {
   return kCardPart;
 }
 
+std::function<void()> CompactGridCard::otherAction(int) const { return {}; }
+
 void CompactGridCard::activate(int part) {
   // A copy: the action may bind this card to other fields while it runs.
-  const std::function<void()> action = actionFor(part);
+  const Actions& actions = cardActions();
+  const std::function<void()> action = part == kCardPart     ? actions.onTap
+                                       : part == editPart_   ? actions.onEdit
+                                       : part == deletePart_ ? actions.onDelete
+                                                             : otherAction(part);
   if (action) action();
 }
 
 void CompactGridCard::longPress() {
-  const std::function<void()> action = longPressAction();
+  const std::function<void()> action = cardActions().onLongPress;
   if (action) action();
 }
 

@@ -22,6 +22,18 @@ namespace vexo {
 class CompactGridCard : public OfflineCardBase {
   Q_OBJECT
  public:
+  // What every such card shows of the selection and runs: a click on the
+  // card runs `onTap`, a long press `onLongPress`, its edit and delete
+  // buttons `onEdit` and `onDelete`. Each card's fields add what it shows.
+  struct Actions {
+    bool isSelected = false;
+    bool isSelectionMode = false;
+    std::function<void()> onTap;
+    std::function<void()> onLongPress;
+    std::function<void()> onEdit;
+    std::function<void()> onDelete;
+  };
+
   // Whether the corner buttons show now.
   bool showsButtons() const;
   // The name as drawn (maybe cut).
@@ -36,9 +48,11 @@ class CompactGridCard : public OfflineCardBase {
     QColor color;
   };
 
-  // `buttons` from the rightmost; the name's line stands `nameFromBottom`
+  // `buttons` from the rightmost; the edit and delete buttons are the parts
+  // `editPart` and `deletePart`. The name's line stands `nameFromBottom`
   // above the card's bottom edge, the grey line 22 under it.
-  CompactGridCard(QList<CornerButton> buttons, qreal nameFromBottom, QWidget* parent);
+  CompactGridCard(QList<CornerButton> buttons, int editPart, int deletePart, qreal nameFromBottom,
+                  QWidget* parent);
 
   // Shows the frame of `isSelected`: animated when the card kept its item,
   // at once when the grid bound it to another.
@@ -50,18 +64,19 @@ class CompactGridCard : public OfflineCardBase {
   void paintEvent(QPaintEvent* event) override;
 
   // What the card shows and runs.
+  virtual const Actions& cardActions() const = 0;
   virtual QString fullName() const = 0;
   virtual QString detailText() const = 0;
-  virtual bool inSelectionMode() const = 0;
-  // The action of `part` (kCardPart: the tap).
-  virtual std::function<void()> actionFor(int part) const = 0;
-  virtual std::function<void()> longPressAction() const = 0;
+  // The action of a part other than the card, the edit and delete buttons.
+  virtual std::function<void()> otherAction(int part) const;
   virtual void paintTile(QPainter& p) = 0;
 
  private:
   QRectF buttonRect(int slot) const;  // 0: the rightmost
 
   QList<CornerButton> buttons_;
+  int editPart_;
+  int deletePart_;
   qreal nameFromBottom_;
   QVariantAnimation* frameFade_;  // 0: plain, 1: selected
   qreal frame_ = 0.0;
