@@ -116,6 +116,17 @@ void BrowserGridPage::refreshSelection() {
   progress_->setProgress(progressText(), _downloadProgress);
 }
 
+void BrowserGridPage::startDownload() {
+  _isDownloading = true;
+  _downloadProgress = 0.0;
+  refreshSelection();
+}
+
+void BrowserGridPage::downloadDone(qsizetype done, qsizetype total) {
+  _downloadProgress = double(done) / double(total);
+  refreshSelection();
+}
+
 QString BrowserGridPage::contentState() const {
   switch (body_->currentIndex()) {
     case loadingPage:

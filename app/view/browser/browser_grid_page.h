@@ -96,6 +96,9 @@ class BrowserGridPage : public QWidget {
   void showListing(bool loading, int count);
   // Brings the selection bar and the download card up to date.
   void refreshSelection();
+  // A download starts (the card shows at 0 %), has done `done` of `total`.
+  void startDownload();
+  void downloadDone(qsizetype done, qsizetype total);
   // Selects exactly `paths` (what failed in a run, ready for another try).
   void keepSelected(const QStringList& paths);
   // Tells a run over the selection in which something failed, and keeps

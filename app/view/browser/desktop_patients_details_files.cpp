@@ -275,10 +275,8 @@ QCoro::Task<void> DesktopPatientsDetailsFiles::_downloadSingleFile(StorageItemPt
   if (_isDownloading) co_return;
   QPointer<DesktopPatientsDetailsFiles> self(this);
   QPointer<DriveProvider> drive(&drive_);
-  _isDownloading = true;
-  _downloadProgress = 0.0;
   _downloadingName = item->name;
-  refreshSelection();
+  startDownload();
   if (drive_.backend() == StorageBackend::cloud) {
     // The drive's transfer asks where, saves and tells how it went itself.
     co_await downloadDriveFile(drive_, this, item->name, item->path);
@@ -354,9 +352,7 @@ QCoro::Task<void> DesktopPatientsDetailsFiles::_downloadSelected() {
   QPointer<DesktopPatientsDetailsFiles> self(this);
   QPointer<DriveProvider> drive(&drive_);
   const QStringList paths = _selectedPaths;
-  _isDownloading = true;
-  _downloadProgress = 0.0;
-  refreshSelection();
+  startDownload();
 
   BatchOutcome outcome;
   outcome.total = int(paths.size());
@@ -379,8 +375,7 @@ QCoro::Task<void> DesktopPatientsDetailsFiles::_downloadSelected() {
       failedPaths.append(path);
     }
     if (!self || !drive) co_return;
-    _downloadProgress = double(i + 1) / double(paths.size());
-    refreshSelection();
+    downloadDone(i + 1, paths.size());
   }
   _isDownloading = false;
   _downloadingName.clear();

@@ -198,9 +198,7 @@ QCoro::Task<void> DesktopPatientsDetailsFolder::_downloadSelected() {
       if (folder.path == path) name = folder.name;
     names.append(name);
   }
-  _isDownloading = true;
-  _downloadProgress = 0.0;
-  refreshSelection();
+  startDownload();
 
   BatchOutcome outcome;
   outcome.total = int(paths.size());
@@ -216,8 +214,7 @@ QCoro::Task<void> DesktopPatientsDetailsFolder::_downloadSelected() {
     }
     // The page went away: the rest of the run goes with it.
     if (!self || !drive) co_return;
-    _downloadProgress = double(i + 1) / double(paths.size());
-    refreshSelection();
+    downloadDone(i + 1, paths.size());
   }
   _isDownloading = false;
   if (!outcome.failed()) {
