@@ -23,6 +23,7 @@
 #include "controls/create_folder.h"
 #include "drive/drive_fixture.h"
 #include "services/storage/desktop_storage_rest.h"
+#include "support/test_files.h"
 #include "view/browser/browser_parts.h"
 #include "view/browser/compact_file_grid_card.h"
 #include "view/browser/compact_folder_grid_card.h"
@@ -45,11 +46,6 @@ namespace {
 
 const QString kRecord = QStringLiteral("12/Ann");
 
-QByteArray bytesOf(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 // Every file below `dir` as "relative path=content", sorted.
 QStringList treeOf(const QString& dir) {
   QStringList lines;
@@ -57,7 +53,8 @@ QStringList treeOf(const QString& dir) {
                   QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString path = it.next();
-    lines << QDir(dir).relativeFilePath(path) + QLatin1Char('=') + QString::fromUtf8(bytesOf(path));
+    lines << QDir(dir).relativeFilePath(path) + QLatin1Char('=') +
+                 QString::fromUtf8(test::readFile(path));
   }
   lines.sort();
   return lines;
@@ -599,7 +596,7 @@ class BrowserPagesTest : public QObject {
     page->_toggleSelection(QStringLiteral("Ann/Scans/a.txt"));
     test::await(page->_downloadSelected());
     QCOMPARE(takeSnack(*nav_), QStringLiteral("success: Downloaded 1 files successfully"));
-    QCOMPARE(bytesOf(downloads_->filePath("saved.txt")), QByteArray("device bytes"));
+    QCOMPARE(test::readFile(downloads_->filePath("saved.txt")), QByteArray("device bytes"));
     QCOMPARE(opened_, 0);  // the selection's files are not opened
     QVERIFY(!page->isSelectionMode());
   }
@@ -638,7 +635,7 @@ class BrowserPagesTest : public QObject {
     }
     QCOMPARE(takeSnack(*nav_), snack);
     if (present) {
-      QCOMPARE(bytesOf(downloads_->filePath("scan.bin")), QByteArray(300000, 's'));
+      QCOMPARE(test::readFile(downloads_->filePath("scan.bin")), QByteArray(300000, 's'));
       QCOMPARE(opened_, 1);
     } else {
       QVERIFY(treeOf(downloads_->path()).isEmpty());

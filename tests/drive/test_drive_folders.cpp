@@ -16,6 +16,7 @@
 #include <atomic>
 
 #include "controls/drive_file_transfers.h"
+#include "support/test_notices.h"
 #include "view/look/messages.h"
 #include "drive/drive_fixture.h"
 #include "services/storage/desktop_storage_rest.h"
@@ -26,12 +27,7 @@ using namespace vexo;
 
 namespace {
 
-// The text of the toast the navigator shows, "" without one.
-QString toastText(ui::Navigator& nav) {
-  for (QWidget* w : nav.findChildren<QWidget*>(QStringLiteral("AppToast")))
-    if (auto* l = w->findChild<QLabel*>(QStringLiteral("toastText"))) return l->text();
-  return QString();
-}
+using test::toastText;
 
 QString failureOf(QCoro::Task<void>&& task) {
   try {

@@ -15,6 +15,7 @@
 
 #include "controller/background_task_manager.h"
 #include "services/storage/device_tree.h"
+#include "support/test_files.h"
 #include "utils/exception.h"
 
 using namespace vexo;
@@ -34,11 +35,7 @@ void writeFile(const QString& path, const QByteArray& bytes) {
   QCOMPARE(f.write(bytes), bytes.size());
 }
 
-QByteArray readFile(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-  return f.readAll();
-}
+using test::readFile;
 
 // Files under `dir` whose names mark a copy still being written.
 QStringList leftovers(const QString& dir) {

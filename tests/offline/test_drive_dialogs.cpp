@@ -20,6 +20,8 @@
 #include "controls/create_folder.h"
 #include "services/database/drive_realtime_database.h"
 #include "standins/http_standin.h"
+#include "support/test_files.h"
+#include "support/test_notices.h"
 #include "support/test_support.h"
 #include "utils/app_settings.h"
 #include "utils/platform_exception.h"
@@ -31,18 +33,9 @@ using namespace vexo;
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile f(path);
-  QVERIFY(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
+using test::writeFile;
 
-QString toastText(ui::Navigator& nav) {
-  for (QWidget* w : nav.findChildren<QWidget*>(QStringLiteral("AppToast")))
-    if (auto* l = w->findChild<QLabel*>(QStringLiteral("toastText"))) return l->text();
-  return QString();
-}
+using test::toastText;
 
 QString today() {
   const QDate d = QDate::currentDate();

@@ -18,6 +18,7 @@
 #include "controller/background_task_manager.h"
 #include "controller/drive_provider.h"
 #include "services/storage/offline_thumbnails.h"
+#include "support/test_notices.h"
 #include "support/test_support.h"
 #include "utils/app_stores.h"
 #include "view/home/offline/compact_offline_file_grid_card.h"
@@ -61,14 +62,8 @@ QStringList folderNames(const QList<FolderItem>& folders) {
   return out;
 }
 
-// Text of the snack bar or toast shown now ("" when none).
-QString shownText(ui::Navigator& nav, const char* holder, const char* label) {
-  for (QWidget* w : nav.findChildren<QWidget*>(QString::fromLatin1(holder)))
-    if (auto* l = w->findChild<QLabel*>(QString::fromLatin1(label))) return l->text();
-  return QString();
-}
-QString snackText(ui::Navigator& nav) { return shownText(nav, "SnackBar", "snackText"); }
-QString toastText(ui::Navigator& nav) { return shownText(nav, "AppToast", "toastText"); }
+using test::snackText;
+using test::toastText;
 
 // Answers the confirmation dialog shown now; gives its title.
 QString answerConfirm(ui::Navigator& nav, bool remove) {

@@ -18,6 +18,7 @@
 #include "controls/drive_folder_dialog.h"
 #include "controls/create_folder.h"
 #include "home/home_fixture.h"
+#include "support/test_files.h"
 #include "view/home/home/desktop_home.h"
 #include "view/home/shell/desktop_main_view.h"
 #include "view/home/offline/desktop_sub_folder_files_list.h"
@@ -31,17 +32,8 @@ using namespace vexo;
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile f(path);
-  QVERIFY(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
-
-QByteArray readFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using test::readFile;
+using test::writeFile;
 
 }  // namespace
 

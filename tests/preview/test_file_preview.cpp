@@ -27,6 +27,8 @@
 #include "services/platform/url_launcher.h"
 #include "standins/demo_samples_seed.h"
 #include "standins/http_standin.h"
+#include "support/test_files.h"
+#include "support/test_notices.h"
 #include "utils/app_stores.h"
 #include "utils/assets.h"
 #include "utils/bundled_fonts.h"
@@ -48,17 +50,8 @@ namespace {
 // How long a test waits for something to happen (a loaded machine is slow).
 constexpr int kWaitMs = 60000;
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile f(path);
-  QVERIFY(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
-
-QByteArray readFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using test::readFile;
+using test::writeFile;
 
 void writeImage(const QString& path, QSize size) {
   QDir().mkpath(QFileInfo(path).absolutePath());
@@ -67,14 +60,8 @@ void writeImage(const QString& path, QSize size) {
   QVERIFY(image.save(path, "PNG"));
 }
 
-// Text of the snack bar or toast shown now ("" when none).
-QString shownText(ui::Navigator& nav, const char* holder, const char* label) {
-  for (QWidget* w : nav.findChildren<QWidget*>(QString::fromLatin1(holder)))
-    if (auto* l = w->findChild<QLabel*>(QString::fromLatin1(label))) return l->text();
-  return QString();
-}
-QString snackText(ui::Navigator& nav) { return shownText(nav, "SnackBar", "snackText"); }
-QString toastText(ui::Navigator& nav) { return shownText(nav, "AppToast", "toastText"); }
+using test::snackText;
+using test::toastText;
 bool snackIsFailure(ui::Navigator& nav) {
   for (QWidget* w : nav.findChildren<QWidget*>(QStringLiteral("SnackBar")))
     if (w->property("snackKind").toString() == QLatin1String("failure")) return true;

@@ -7,7 +7,8 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
-#include <mutex>
+
+#include "utils/job_gate.h"
 
 namespace vexo::offline_thumbnails {
 
@@ -19,13 +20,8 @@ struct Worker : QThreadPool {
 };
 Q_GLOBAL_STATIC(Worker, worker)
 
-std::mutex& gateMutex() {
-  static std::mutex m;
-  return m;
-}
-
-std::function<void(const QString&)>& gate() {
-  static std::function<void(const QString&)> g;
+JobGate& gate() {
+  static JobGate g;
   return g;
 }
 
@@ -36,10 +32,7 @@ std::atomic<int>& jobs() {
 
 }  // namespace
 
-void setJobGate(std::function<void(const QString& path)> g) {
-  std::lock_guard lock(gateMutex());
-  gate() = std::move(g);
-}
+void setJobGate(std::function<void(const QString& path)> g) { gate().set(std::move(g)); }
 
 int jobsRun() { return jobs().load(); }
 
@@ -91,12 +84,7 @@ std::optional<QByteArray> makeThumbnail(const QString& path, QSize size) {
 QFuture<std::optional<QByteArray>> generate(const QString& path, QSize size) {
   return QtConcurrent::run(static_cast<QThreadPool*>(worker()),
                            [path, size]() -> std::optional<QByteArray> {
-                             std::function<void(const QString&)> hook;
-                             {
-                               std::lock_guard lock(gateMutex());
-                               hook = gate();
-                             }
-                             if (hook) hook(path);
+                             gate().pass(path);
                              ++jobs();
                              try {
                                return makeThumbnail(path, size);

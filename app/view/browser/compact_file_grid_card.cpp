@@ -1,6 +1,5 @@
 #include "view/browser/compact_file_grid_card.h"
 
-#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -86,14 +85,12 @@ constexpr qreal kTile = 32;
 }
 
 CompactFileGridCard::CompactFileGridCard(QWidget* parent)
-    : OfflineCardBase(parent),
-      frameFade_(makeFade(this, 150, QEasingCurve::InOutQuad)),
+    : CompactGridCard({{kDeletePart, Icon::deleteBin, palette::red500},
+                       {kEditPart, Icon::edit, palette::blue500},
+                       {kDownloadPart, Icon::download, palette::green600}},
+                      kEditPart, kDeletePart, 52, parent),
       shimmer_(new QVariantAnimation(this)) {
   setObjectName(QStringLiteral("CompactFileGridCard"));
-  connect(frameFade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-    frame_ = value.toReal();
-    update();
-  });
   shimmer_->setStartValue(0.0);
   shimmer_->setEndValue(1.0);
   shimmer_->setDuration(1000);
@@ -108,12 +105,7 @@ void CompactFileGridCard::setFields(Fields fields) {
   const bool sameItem = fields_.item && fields.item && fields_.item == fields.item;
   const bool sameThumbnails = fields_.thumbnails == fields.thumbnails;
   fields_ = std::move(fields);
-  if (sameItem) {
-    fadeTo(frameFade_, frame_, fields_.isSelected);
-  } else {
-    frameFade_->stop();
-    frame_ = fields_.isSelected ? 1.0 : 0.0;
-  }
+  showSelection(sameItem, fields_.isSelected);
   if (!sameItem || !sameThumbnails) _loadThumbnail();
   update();
 }
@@ -149,50 +141,19 @@ bool CompactFileGridCard::showsPicture() const {
   return !isLoadingThumbnail_ && thumbnailPath_ && !picture_.isNull();
 }
 
-bool CompactFileGridCard::showsButtons() const { return isHovered() || fields_.isSelectionMode; }
-
 QString CompactFileGridCard::sizeText() const {
   return fields_.item ? file_card::fileSize(fields_.item->size) : QString();
 }
 
-QString CompactFileGridCard::shownName() const {
-  if (!fields_.item) return QString();
-  return QFontMetrics(card_painting::nameFont())
-      .elidedText(fields_.item->name, Qt::ElideRight, width() - 2 * card_painting::kInset);
+QString CompactFileGridCard::fullName() const {
+  return fields_.item ? fields_.item->name : QString();
 }
 
-QRectF CompactFileGridCard::buttonRect(int slot) const {
-  return cornerButtonRect(slot, card_painting::kButton, 10);
+std::function<void()> CompactFileGridCard::otherAction(int part) const {
+  return part == kDownloadPart ? fields_.onDownload : std::function<void()>();
 }
 
-int CompactFileGridCard::hitTest(const QPoint& pos) const {
-  if (showsButtons()) {
-    if (buttonRect(0).contains(pos)) return kDeletePart;
-    if (buttonRect(1).contains(pos)) return kEditPart;
-    if (buttonRect(2).contains(pos)) return kDownloadPart;
-  }
-  return kCardPart;
-}
-
-void CompactFileGridCard::activate(int part) {
-  // A copy: the action may bind this card to other fields while it runs.
-  const std::function<void()> action = part == kDownloadPart ? fields_.onDownload
-                                       : part == kEditPart   ? fields_.onEdit
-                                       : part == kDeletePart ? fields_.onDelete
-                                                             : fields_.onTap;
-  if (action) action();
-}
-
-void CompactFileGridCard::longPress() {
-  const std::function<void()> action = fields_.onLongPress;
-  if (action) action();
-}
-
-void CompactFileGridCard::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  card_painting::frame(p, rect(), frame_);
-
+void CompactFileGridCard::paintTile(QPainter& p) {
   const QRectF tile(card_painting::kInset, card_painting::kInset, kTile, kTile);
   QPainterPath tileShape;
   tileShape.addRoundedRect(tile, 8, 8);
@@ -212,23 +173,6 @@ void CompactFileGridCard::paintEvent(QPaintEvent*) {
     icons::paint(p, QRectF(tile.center().x() - side / 2, tile.center().y() - side / 2, side, side),
                  file_card::fileIcon(extension_), color);
   }
-
-  if (showsButtons()) {
-    card_painting::roundButton(p, buttonRect(2), Icon::download, palette::green600);
-    card_painting::roundButton(p, buttonRect(1), Icon::edit, palette::blue500);
-    card_painting::roundButton(p, buttonRect(0), Icon::deleteBin, palette::red500);
-  }
-
-  const qreal textLeft = card_painting::kInset;
-  const qreal textWidth = width() - 2 * card_painting::kInset;
-  p.setFont(card_painting::nameFont());
-  p.setPen(palette::gray900);
-  p.drawText(QRectF(textLeft, height() - 52, textWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
-             shownName());
-  p.setFont(card_painting::detailFont());
-  p.setPen(palette::gray500);
-  p.drawText(QRectF(textLeft, height() - 30, textWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
-             sizeText());
 }
 
 }  // namespace vexo

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "model/storage_item.h"
-#include "view/home/offline/offline_card_base.h"
+#include "view/browser/compact_grid_card.h"
 #include "view/look/icons.h"
 
 class QVariantAnimation;
@@ -41,21 +41,15 @@ QString fileSize(std::optional<qint64> bytes);
 // on every card in selection mode, three buttons show at its top right:
 // download (green), rename (blue) and delete (red). Selected and plain
 // looks as the folder card's.
-class CompactFileGridCard : public OfflineCardBase {
+class CompactFileGridCard : public CompactGridCard {
   Q_OBJECT
  public:
   static constexpr int kDownloadPart = 1;
   static constexpr int kEditPart = 2;
   static constexpr int kDeletePart = 3;
 
-  struct Fields {
+  struct Fields : Actions {
     StorageItemPtr item;
-    bool isSelected = false;
-    bool isSelectionMode = false;
-    std::function<void()> onTap;
-    std::function<void()> onLongPress;
-    std::function<void()> onEdit;
-    std::function<void()> onDelete;
     std::function<void()> onDownload;
     // Where pictures come from (none: the icon tile always).
     FileThumbnails* thumbnails = nullptr;
@@ -71,20 +65,18 @@ class CompactFileGridCard : public OfflineCardBase {
   const std::optional<QString>& thumbnailPath() const { return thumbnailPath_; }
   // Whether the tile shows the picture (else the icon or the shimmer).
   bool showsPicture() const;
-  bool showsButtons() const;
   QString sizeText() const;
-  QString shownName() const;
 
  protected:
-  int hitTest(const QPoint& pos) const override;
-  void activate(int part) override;
-  void longPress() override;
-  void paintEvent(QPaintEvent* event) override;
+  const Actions& cardActions() const override { return fields_; }
+  QString fullName() const override;
+  QString detailText() const override { return sizeText(); }
+  std::function<void()> otherAction(int part) const override;
+  void paintTile(QPainter& p) override;
 
  private:
   // Looks for the picture once per item: done, or on its way (`ready`).
   void _loadThumbnail();
-  QRectF buttonRect(int slot) const;  // 0: the rightmost
 
   Fields fields_;
   QString extension_;
@@ -92,8 +84,6 @@ class CompactFileGridCard : public OfflineCardBase {
   std::optional<QString> thumbnailPath_;
   QImage picture_;
   QMetaObject::Connection waiting_;
-  QVariantAnimation* frameFade_;
-  qreal frame_ = 0.0;
   QVariantAnimation* shimmer_;
   qreal shimmerPhase_ = 0.0;
 };

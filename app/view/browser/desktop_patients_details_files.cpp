@@ -5,8 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "controller/drive_provider.h"
@@ -27,7 +25,6 @@
 #include "view/browser/selection_button.h"
 #include "view/home/offline/lazy_grid.h"
 #include "view/home/offline/offline_widgets.h"
-#include "view/look/messages.h"
 #include "view/look/palette.h"
 #include "view/look/text_styles.h"
 #include "view/routes.h"
@@ -35,13 +32,21 @@
 namespace vexo {
 namespace {
 
-constexpr int kColumns = 5;
-constexpr int kCardHeight = 120;
-constexpr int kSpacing = 16;
-constexpr int kSnackMs = 3000;
 constexpr int kTile = 32;
 
-enum Body { loadingPage = 0, emptyPage = 1, gridPage = 2 };
+BrowserGridPage::Setup filesSetup() {
+  BrowserGridPage::Setup setup;
+  setup.look = BrowserLook::files;
+  setup.snackMs = 3000;
+  setup.deselectLabel = QStringLiteral("Deselect");
+  setup.shimmerRows = 8;
+  setup.shimmerRowHeight = 72;
+  setup.columns = 5;
+  setup.cardHeight = 120;
+  setup.gridName = QStringLiteral("fileGrid");
+  setup.makeCard = [](QWidget* parent) -> QWidget* { return new CompactFileGridCard(parent); };
+  return setup;
+}
 
 DesktopPatientsDetailsFiles::FileOpener& fileOpener() {
   static DesktopPatientsDetailsFiles::FileOpener opener;
@@ -71,32 +76,14 @@ DesktopPatientsDetailsFiles::DesktopPatientsDetailsFiles(QWidget* parent)
     : DesktopPatientsDetailsFiles(AppStores::instance().get<DriveProvider>(), parent) {}
 
 DesktopPatientsDetailsFiles::DesktopPatientsDetailsFiles(DriveProvider& drive, QWidget* parent)
-    : QWidget(parent), drive_(drive) {
+    : BrowserGridPage(drive, filesSetup(), parent) {
   setObjectName(QStringLiteral("DesktopPatientsDetailsFiles"));
   const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
   thumbnails_ = new FileThumbnails(drive_, QSize(kTile, kTile) * ratio, this);
 
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  content_ = new QWidget(this);
-  outer->addWidget(content_);
-  auto* column = new QVBoxLayout(content_);
-  column->setContentsMargins(28, 24, 28, 24);
-  column->setSpacing(16);
-  column->addWidget(_buildHeader());
-  column->addWidget(_buildSearchBar());
-  _buildSelectionBar();
-  column->addWidget(selectionBar_);
-  progress_ = new DownloadProgressCard(content_);
-  column->addWidget(progress_);
-
-  body_ = new QStackedWidget(content_);
-  body_->addWidget(new ShimmerRows(8, 72, body_));
-  empty_ = new BrowserEmptyState(body_);
-  body_->addWidget(empty_);
-  _buildFileList();
-  body_->addWidget(grid_);
-  column->addWidget(body_, 1);
+  _buildHeader();
+  column_->addWidget(_buildSearchBar());
+  buildLower(_buildSelectionActions());
 
   veil_ = new PageVeil(this);
 
@@ -106,17 +93,6 @@ DesktopPatientsDetailsFiles::DesktopPatientsDetailsFiles(DriveProvider& drive, Q
 
 DesktopPatientsDetailsFiles::~DesktopPatientsDetailsFiles() = default;
 
-void DesktopPatientsDetailsFiles::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (opened_) return;
-  opened_ = true;
-  browser_parts::fadeIn(content_, 400);
-  QPointer<DesktopPatientsDetailsFiles> self(this);
-  QTimer::singleShot(0, this, [self] {
-    if (self) self->reload();
-  });
-}
-
 void DesktopPatientsDetailsFiles::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   veil_->raise();
@@ -124,14 +100,8 @@ void DesktopPatientsDetailsFiles::resizeEvent(QResizeEvent* event) {
 
 // ---- Building -------------------------------------------------------------------------
 
-QWidget* DesktopPatientsDetailsFiles::_buildHeader() {
+void DesktopPatientsDetailsFiles::_buildHeader() {
   QPointer<DesktopPatientsDetailsFiles> self(this);
-  auto* back = new HoverIconButton(
-      BrowserLook::files, Icon::arrowBackCached,
-      [self] {
-        if (self) self->_goBack();
-      },
-      QStringLiteral("Go Back"));
   auto* record =
       new ModernButton(BrowserLook::files, Icon::mic, QStringLiteral("Record Audio"), [self] {
         if (self) self->_recordAudio();
@@ -140,8 +110,7 @@ QWidget* DesktopPatientsDetailsFiles::_buildHeader() {
       new ModernButton(BrowserLook::files, Icon::upload, QStringLiteral("Upload File"), [self] {
         if (self) self->_uploadFiles();
       });
-  return browser_parts::header(content_, back, QStringLiteral("Files in Folder"), drive_.fileName(),
-                               {record, upload}, &title_);
+  addHeader(QStringLiteral("Files in Folder"), {record, upload});
 }
 
 QWidget* DesktopPatientsDetailsFiles::_buildSearchBar() {
@@ -175,34 +144,17 @@ QWidget* DesktopPatientsDetailsFiles::_buildSearchBar() {
   return box;
 }
 
-void DesktopPatientsDetailsFiles::_buildSelectionBar() {
+QList<SelectionButton*> DesktopPatientsDetailsFiles::_buildSelectionActions() {
   QPointer<DesktopPatientsDetailsFiles> self(this);
-  selectionBar_ = new BrowserSelectionBar(content_);
-  selectionBar_->addButton(
+  auto* download =
       new SelectionButton(BrowserLook::files, Icon::download, QStringLiteral("Download"), [self] {
         if (self) self->_downloadSelected();
-      }));
-  selectionBar_->addButton(
+      });
+  auto* remove =
       new SelectionButton(BrowserLook::files, Icon::deleteBin, QStringLiteral("Delete"), [self] {
         if (self) self->_showDeleteSelectedDialog();
-      }));
-  selectAllButton_ = new SelectionButton(BrowserLook::files, Icon::selectAll,
-                                         QStringLiteral("Select All"), [self] {
-                                           if (self) self->_selectAll();
-                                         });
-  selectionBar_->addButton(selectAllButton_);
-  selectionBar_->addButton(
-      new SelectionButton(BrowserLook::files, Icon::closeSmall, QStringLiteral("Cancel"), [self] {
-        if (self) self->_clearSelection();
-      }));
-}
-
-void DesktopPatientsDetailsFiles::_buildFileList() {
-  grid_ = new LazyGrid(
-      kColumns, kCardHeight, kSpacing,
-      [](QWidget* parent) -> QWidget* { return new CompactFileGridCard(parent); },
-      [this](QWidget* card, int index) { bindCard(card, index); }, body_);
-  grid_->setObjectName(QStringLiteral("fileGrid"));
+      });
+  return {download, remove};
 }
 
 void DesktopPatientsDetailsFiles::bindCard(QWidget* card, int index) {
@@ -214,16 +166,10 @@ void DesktopPatientsDetailsFiles::bindCard(QWidget* card, int index) {
   fields.isSelected = _selectedPaths.contains(item->path);
   fields.isSelectionMode = _isSelectionMode;
   fields.thumbnails = thumbnails_;
-  fields.onTap = [self, item] {
-    if (!self) return;
-    if (self->_isSelectionMode)
-      self->_toggleSelection(item->path);
-    else
-      self->_openFile(item);
-  };
-  fields.onLongPress = [self, item] {
-    if (self) self->_toggleSelection(item->path);
-  };
+  fields.onTap = tapAction(item->path, [self, item] {
+    if (self) self->_openFile(item);
+  });
+  fields.onLongPress = longPressAction(item->path);
   fields.onEdit = [self, item] {
     if (self) self->_showRenameDialog(item);
   };
@@ -252,23 +198,15 @@ void DesktopPatientsDetailsFiles::refresh() {
   title_->setText(drive_.fileName());
   clear_->setVisible(!search_->text().isEmpty());
   shown_ = _getFilteredFiles();
-  if (drive_.isLoading()) {
-    body_->setCurrentIndex(loadingPage);
-  } else if (!shown_.isEmpty()) {
-    body_->setCurrentIndex(gridPage);
-  } else {
+  if (!drive_.isLoading() && shown_.isEmpty()) {
     if (!search_->text().isEmpty())
       empty_->setContent(Icon::searchOff, QStringLiteral("No Results Found"),
                          QStringLiteral("Try a different search term"));
     else
       empty_->setContent(Icon::folderOpen, QStringLiteral("No Files Yet"),
                          QStringLiteral("Upload files to get started"));
-    body_->setCurrentIndex(emptyPage);
   }
-  if (grid_->count() != shown_.size())
-    grid_->setCount(int(shown_.size()));
-  else
-    grid_->refresh();
+  showListing(drive_.isLoading(), int(shown_.size()));
   // The veil covers the list that is being read again.
   const bool veiled = drive_.isLoading() && !drive_.files().value_or(StorageItemList()).isEmpty();
   veil_->setVisible(veiled);
@@ -276,34 +214,21 @@ void DesktopPatientsDetailsFiles::refresh() {
   refreshSelection();
 }
 
-void DesktopPatientsDetailsFiles::refreshSelection() {
-  selectionBar_->setVisible(_isSelectionMode);
-  selectionBar_->setCount(int(_selectedPaths.size()));
-  selectAllButton_->setLabel(_selectedPaths.size() == shown_.size() ? QStringLiteral("Deselect")
-                                                                    : QStringLiteral("Select All"));
-  progress_->setVisible(_isDownloading);
-  progress_->setProgress(QStringLiteral("Downloading %1... %2%")
-                             .arg(_downloadingName)
-                             .arg(int(_downloadProgress * 100)),
-                         _downloadProgress);
+QStringList DesktopPatientsDetailsFiles::shownPaths() const {
+  QStringList paths;
+  for (const StorageItemPtr& item : shown_) paths.append(item->path);
+  return paths;
 }
 
-QString DesktopPatientsDetailsFiles::contentState() const {
-  switch (body_->currentIndex()) {
-    case loadingPage:
-      return QStringLiteral("loading");
-    case emptyPage:
-      return QStringLiteral("empty");
-    default:
-      return QStringLiteral("grid");
-  }
+QString DesktopPatientsDetailsFiles::progressText() const {
+  return QStringLiteral("Downloading %1... %2%")
+      .arg(_downloadingName)
+      .arg(int(_downloadProgress * 100));
 }
 
 CompactFileGridCard* DesktopPatientsDetailsFiles::cardAt(int index) const {
   return static_cast<CompactFileGridCard*>(grid_->cardAt(index));
 }
-
-QString DesktopPatientsDetailsFiles::titleText() const { return title_->text(); }
 
 QString DesktopPatientsDetailsFiles::searchText() const { return search_->text(); }
 
@@ -315,47 +240,7 @@ StorageItemPtr DesktopPatientsDetailsFiles::listedAt(const QString& path) const 
   return nullptr;
 }
 
-void DesktopPatientsDetailsFiles::_showSnackBar(const QString& text, bool isSuccess) {
-  messages::statusSnackBar(this, text,
-                           isSuccess ? messages::SnackKind::success : messages::SnackKind::failure,
-                           kSnackMs);
-}
-
 void DesktopPatientsDetailsFiles::reload() { drive_.filesInFolderDesktop(drive_.fileId()); }
-
-// ---- Selection --------------------------------------------------------------------------
-
-void DesktopPatientsDetailsFiles::_toggleSelection(const QString& path) {
-  if (_selectedPaths.contains(path)) {
-    _selectedPaths.removeAll(path);
-    if (_selectedPaths.isEmpty()) _isSelectionMode = false;
-  } else {
-    _selectedPaths.append(path);
-    _isSelectionMode = true;
-  }
-  refreshSelection();
-  grid_->refresh();
-}
-
-void DesktopPatientsDetailsFiles::_selectAll() {
-  if (_selectedPaths.size() == shown_.size()) {
-    // Those the search hides go too.
-    _clearSelection();
-    return;
-  }
-  _selectedPaths.clear();
-  for (const StorageItemPtr& item : shown_) _selectedPaths.append(item->path);
-  _isSelectionMode = true;
-  refreshSelection();
-  grid_->refresh();
-}
-
-void DesktopPatientsDetailsFiles::_clearSelection() {
-  _selectedPaths.clear();
-  _isSelectionMode = false;
-  refreshSelection();
-  grid_->refresh();
-}
 
 // ---- Files one by one ---------------------------------------------------------------------
 
@@ -375,28 +260,23 @@ QCoro::Task<void> DesktopPatientsDetailsFiles::_showRenameDialog(StorageItemPtr 
 
 QCoro::Task<void> DesktopPatientsDetailsFiles::_showDeleteDialog(StorageItemPtr item) {
   QPointer<DesktopPatientsDetailsFiles> self(this);
-  const std::optional<bool> sure = co_await ModernDeleteDialog::open(
-      this, ModernDeleteDialog::forFiles(QStringLiteral("Delete File?"), item->name,
-                                         Icon::deleteForever));
-  if (!self || sure != true) co_return;
-  AppConfirmDialog* confirm = DeleteFile::make(drive_, item->name, item->path);
-  const ConfirmOutcome outcome = co_await browser_parts::confirmWithDrive(this, confirm);
-  if (!self || outcome.kind == ConfirmOutcome::Kind::cancelled) co_return;
-  if (outcome.kind == ConfirmOutcome::Kind::done)
-    _showSnackBar(QStringLiteral("File deleted successfully"));
-  else
-    _showSnackBar(QStringLiteral("Delete failed: ") + outcome.message, false);
-  reload();
+  ModernDeleteDialog* dialog =
+      ModernDeleteDialog::forFiles(QStringLiteral("Delete File?"), item->name, Icon::deleteForever);
+  // Made only while the page is still there.
+  std::function<AppConfirmDialog*()> confirm = [this, item] {
+    return DeleteFile::make(drive_, item->name, item->path);
+  };
+  QString doneText = QStringLiteral("File deleted successfully");
+  const bool deleted = co_await deleteAskedTwice(dialog, std::move(confirm), std::move(doneText));
+  if (deleted && self) self->reload();
 }
 
 QCoro::Task<void> DesktopPatientsDetailsFiles::_downloadSingleFile(StorageItemPtr item) {
   if (_isDownloading) co_return;
   QPointer<DesktopPatientsDetailsFiles> self(this);
   QPointer<DriveProvider> drive(&drive_);
-  _isDownloading = true;
-  _downloadProgress = 0.0;
   _downloadingName = item->name;
-  refreshSelection();
+  startDownload();
   if (drive_.backend() == StorageBackend::cloud) {
     // The drive's transfer asks where, saves and tells how it went itself.
     co_await downloadDriveFile(drive_, this, item->name, item->path);
@@ -462,12 +342,7 @@ QCoro::Task<void> DesktopPatientsDetailsFiles::_showDeleteSelectedDialog() {
     _showSnackBar(QStringLiteral("%1 files deleted").arg(outcome.total));
     _clearSelection();
   } else {
-    _showSnackBar(outcome.failureText(QStringLiteral("Deleted"), QStringLiteral("files")), false);
-    // What failed stays selected, ready for another try.
-    _selectedPaths = failedPaths;
-    _isSelectionMode = true;
-    refreshSelection();
-    grid_->refresh();
+    tellFailures(outcome, failedPaths, QStringLiteral("Deleted"), QStringLiteral("files"));
   }
   reload();
 }
@@ -477,9 +352,7 @@ QCoro::Task<void> DesktopPatientsDetailsFiles::_downloadSelected() {
   QPointer<DesktopPatientsDetailsFiles> self(this);
   QPointer<DriveProvider> drive(&drive_);
   const QStringList paths = _selectedPaths;
-  _isDownloading = true;
-  _downloadProgress = 0.0;
-  refreshSelection();
+  startDownload();
 
   BatchOutcome outcome;
   outcome.total = int(paths.size());
@@ -502,18 +375,12 @@ QCoro::Task<void> DesktopPatientsDetailsFiles::_downloadSelected() {
       failedPaths.append(path);
     }
     if (!self || !drive) co_return;
-    _downloadProgress = double(i + 1) / double(paths.size());
-    refreshSelection();
+    downloadDone(i + 1, paths.size());
   }
   _isDownloading = false;
   _downloadingName.clear();
   if (outcome.failed()) {
-    _showSnackBar(outcome.failureText(QStringLiteral("Downloaded"), QStringLiteral("files")),
-                  false);
-    _selectedPaths = failedPaths;
-    _isSelectionMode = true;
-    refreshSelection();
-    grid_->refresh();
+    tellFailures(outcome, failedPaths, QStringLiteral("Downloaded"), QStringLiteral("files"));
     co_return;
   }
   if (outcome.done == outcome.total)

@@ -2,8 +2,6 @@
 
 #include <QLabel>
 #include <QPointer>
-#include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "controller/drive_provider.h"
@@ -21,20 +19,27 @@
 #include "view/browser/selection_button.h"
 #include "view/home/offline/lazy_grid.h"
 #include "view/home/offline/offline_widgets.h"
-#include "view/look/messages.h"
 
 namespace vexo {
 namespace {
 
-constexpr int kColumns = 4;
-constexpr int kCardHeight = 110;
-constexpr int kSpacing = 16;
-constexpr int kSnackMs = 4000;
-
-enum Body { loadingPage = 0, emptyPage = 1, gridPage = 2 };
-
 QList<StorageFolder> listed(const DriveProvider& drive) {
   return drive.folders().value_or(QList<StorageFolder>());
+}
+
+BrowserGridPage::Setup foldersSetup() {
+  BrowserGridPage::Setup setup;
+  setup.look = BrowserLook::folders;
+  setup.snackMs = 4000;
+  setup.deselectLabel = QStringLiteral("Deselect All");
+  setup.highlightCancel = true;
+  setup.shimmerRows = 6;
+  setup.shimmerRowHeight = 80;
+  setup.columns = 4;
+  setup.cardHeight = 110;
+  setup.gridName = QStringLiteral("folderGrid");
+  setup.makeCard = [](QWidget* parent) -> QWidget* { return new CompactFolderGridCard(parent); };
+  return setup;
 }
 
 }  // namespace
@@ -43,30 +48,17 @@ DesktopPatientsDetailsFolder::DesktopPatientsDetailsFolder(QWidget* parent)
     : DesktopPatientsDetailsFolder(AppStores::instance().get<DriveProvider>(), parent) {}
 
 DesktopPatientsDetailsFolder::DesktopPatientsDetailsFolder(DriveProvider& drive, QWidget* parent)
-    : QWidget(parent), drive_(drive) {
+    : BrowserGridPage(drive, foldersSetup(), parent) {
   setObjectName(QStringLiteral("DesktopPatientsDetailsFolder"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  content_ = new QWidget(this);
-  outer->addWidget(content_);
-  auto* column = new QVBoxLayout(content_);
-  column->setContentsMargins(28, 24, 28, 24);
-  column->setSpacing(16);
-  column->addWidget(_buildHeader());
-  _buildSelectionBar();
-  column->addWidget(selectionBar_);
-  _buildDownloadProgress();
-  column->addWidget(progress_);
-
-  body_ = new QStackedWidget(content_);
-  body_->addWidget(new ShimmerRows(6, 80, body_));
-  empty_ = new BrowserEmptyState(body_);
+  _buildHeader();
+  QPointer<DesktopPatientsDetailsFolder> self(this);
+  auto* download =
+      new SelectionButton(BrowserLook::folders, Icon::download, QStringLiteral("Download"), [self] {
+        if (self) self->_downloadSelected();
+      });
+  buildLower({download});
   empty_->setContent(Icon::folderOff, QStringLiteral("No Folders Found"),
                      QStringLiteral("Create a new folder to get started"));
-  body_->addWidget(empty_);
-  _buildFolderList();
-  body_->addWidget(grid_);
-  column->addWidget(body_, 1);
 
   connect(&drive_, &DriveProvider::changed, this, &DesktopPatientsDetailsFolder::refresh);
   refresh();
@@ -74,66 +66,15 @@ DesktopPatientsDetailsFolder::DesktopPatientsDetailsFolder(DriveProvider& drive,
 
 DesktopPatientsDetailsFolder::~DesktopPatientsDetailsFolder() = default;
 
-void DesktopPatientsDetailsFolder::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (opened_) return;
-  opened_ = true;
-  browser_parts::fadeIn(content_, 400);
-  // The listing starts after the first frame, not waited for.
-  QPointer<DesktopPatientsDetailsFolder> self(this);
-  QTimer::singleShot(0, this, [self] {
-    if (self) self->reload();
-  });
-}
-
 // ---- Building -------------------------------------------------------------------------
 
-QWidget* DesktopPatientsDetailsFolder::_buildHeader() {
+void DesktopPatientsDetailsFolder::_buildHeader() {
   QPointer<DesktopPatientsDetailsFolder> self(this);
-  auto* back = new HoverIconButton(
-      BrowserLook::folders, Icon::arrowBackCached,
-      [self] {
-        if (self) self->_goBack();
-      },
-      QStringLiteral("Go Back"));
   auto* newFolder =
       new ModernButton(BrowserLook::folders, Icon::folderAdd, QStringLiteral("New Folder"), [self] {
         if (self) self->_createFolder();
       });
-  return browser_parts::header(content_, back, QStringLiteral("Patient Folder"), drive_.fileName(),
-                               {newFolder}, &title_);
-}
-
-void DesktopPatientsDetailsFolder::_buildSelectionBar() {
-  QPointer<DesktopPatientsDetailsFolder> self(this);
-  selectionBar_ = new BrowserSelectionBar(content_);
-  selectionBar_->addButton(
-      new SelectionButton(BrowserLook::folders, Icon::download, QStringLiteral("Download"), [self] {
-        if (self) self->_downloadSelected();
-      }));
-  selectAllButton_ = new SelectionButton(BrowserLook::folders, Icon::selectAll,
-                                         QStringLiteral("Select All"), [self] {
-                                           if (self) self->_selectAll();
-                                         });
-  selectionBar_->addButton(selectAllButton_);
-  selectionBar_->addButton(new SelectionButton(
-      BrowserLook::folders, Icon::closeSmall, QStringLiteral("Cancel"),
-      [self] {
-        if (self) self->_clearSelection();
-      },
-      true));
-}
-
-void DesktopPatientsDetailsFolder::_buildDownloadProgress() {
-  progress_ = new DownloadProgressCard(content_);
-}
-
-void DesktopPatientsDetailsFolder::_buildFolderList() {
-  grid_ = new LazyGrid(
-      kColumns, kCardHeight, kSpacing,
-      [](QWidget* parent) -> QWidget* { return new CompactFolderGridCard(parent); },
-      [this](QWidget* card, int index) { bindCard(card, index); }, body_);
-  grid_->setObjectName(QStringLiteral("folderGrid"));
+  addHeader(QStringLiteral("Patient Folder"), {newFolder});
 }
 
 void DesktopPatientsDetailsFolder::bindCard(QWidget* card, int index) {
@@ -145,16 +86,10 @@ void DesktopPatientsDetailsFolder::bindCard(QWidget* card, int index) {
   fields.folder = folder;
   fields.isSelected = _selectedPaths.contains(folder.path);
   fields.isSelectionMode = _isSelectionMode;
-  fields.onTap = [self, folder] {
-    if (!self) return;
-    if (self->_isSelectionMode)
-      self->_toggleSelection(folder.path);
-    else
-      self->_openFolder(folder);
-  };
-  fields.onLongPress = [self, folder] {
-    if (self) self->_toggleSelection(folder.path);
-  };
+  fields.onTap = tapAction(folder.path, [self, folder] {
+    if (self) self->_openFolder(folder);
+  });
+  fields.onLongPress = longPressAction(folder.path);
   fields.onEdit = [self, folder] {
     if (self) self->_renameFolder(folder);
   };
@@ -168,87 +103,22 @@ void DesktopPatientsDetailsFolder::bindCard(QWidget* card, int index) {
 
 void DesktopPatientsDetailsFolder::refresh() {
   title_->setText(drive_.fileName());
-  const QList<StorageFolder> folders = listed(drive_);
-  if (drive_.isLoading()) {
-    body_->setCurrentIndex(loadingPage);
-  } else if (!folders.isEmpty()) {
-    body_->setCurrentIndex(gridPage);
-  } else {
-    body_->setCurrentIndex(emptyPage);
-  }
-  if (grid_->count() != folders.size())
-    grid_->setCount(int(folders.size()));
-  else
-    grid_->refresh();
+  showListing(drive_.isLoading(), int(listed(drive_).size()));
   refreshSelection();
 }
 
-void DesktopPatientsDetailsFolder::refreshSelection() {
-  selectionBar_->setVisible(_isSelectionMode);
-  selectionBar_->setCount(int(_selectedPaths.size()));
-  selectAllButton_->setLabel(_selectedPaths.size() == listed(drive_).size()
-                                 ? QStringLiteral("Deselect All")
-                                 : QStringLiteral("Select All"));
-  progress_->setVisible(_isDownloading);
-  progress_->setProgress(QStringLiteral("Downloading... %1%").arg(int(_downloadProgress * 100)),
-                         _downloadProgress);
+QStringList DesktopPatientsDetailsFolder::shownPaths() const {
+  QStringList paths;
+  for (const StorageFolder& folder : listed(drive_)) paths.append(folder.path);
+  return paths;
 }
 
-QString DesktopPatientsDetailsFolder::contentState() const {
-  switch (body_->currentIndex()) {
-    case loadingPage:
-      return QStringLiteral("loading");
-    case emptyPage:
-      return QStringLiteral("empty");
-    default:
-      return QStringLiteral("grid");
-  }
+QString DesktopPatientsDetailsFolder::progressText() const {
+  return QStringLiteral("Downloading... %1%").arg(int(_downloadProgress * 100));
 }
 
 CompactFolderGridCard* DesktopPatientsDetailsFolder::cardAt(int index) const {
   return static_cast<CompactFolderGridCard*>(grid_->cardAt(index));
-}
-
-QString DesktopPatientsDetailsFolder::titleText() const { return title_->text(); }
-
-void DesktopPatientsDetailsFolder::_showSnackBar(const QString& text, bool isSuccess) {
-  messages::statusSnackBar(this, text,
-                           isSuccess ? messages::SnackKind::success : messages::SnackKind::failure,
-                           kSnackMs);
-}
-
-// ---- Selection --------------------------------------------------------------------------
-
-void DesktopPatientsDetailsFolder::_toggleSelection(const QString& path) {
-  if (_selectedPaths.contains(path)) {
-    _selectedPaths.removeAll(path);
-    if (_selectedPaths.isEmpty()) _isSelectionMode = false;
-  } else {
-    _selectedPaths.append(path);
-    _isSelectionMode = true;
-  }
-  refreshSelection();
-  grid_->refresh();
-}
-
-void DesktopPatientsDetailsFolder::_selectAll() {
-  const QList<StorageFolder> folders = listed(drive_);
-  if (_selectedPaths.size() == folders.size()) {
-    _clearSelection();
-    return;
-  }
-  _selectedPaths.clear();
-  for (const StorageFolder& folder : folders) _selectedPaths.append(folder.path);
-  _isSelectionMode = true;
-  refreshSelection();
-  grid_->refresh();
-}
-
-void DesktopPatientsDetailsFolder::_clearSelection() {
-  _selectedPaths.clear();
-  _isSelectionMode = false;
-  refreshSelection();
-  grid_->refresh();
 }
 
 // ---- Actions ------------------------------------------------------------------------------
@@ -281,18 +151,15 @@ QCoro::Task<void> DesktopPatientsDetailsFolder::_renameFolder(StorageFolder fold
 
 QCoro::Task<void> DesktopPatientsDetailsFolder::_deleteFolder(StorageFolder folder) {
   QPointer<DesktopPatientsDetailsFolder> self(this);
-  const std::optional<bool> sure =
-      co_await ModernDeleteDialog::open(this, ModernDeleteDialog::forFolder(folder.name));
-  if (!self || sure != true) co_return;
-  // The drive's own confirmation asks once more and deletes the tree.
-  AppConfirmDialog* confirm = DeleteFolder::make(drive_, folder.name, folder.path, folder.name);
-  const ConfirmOutcome outcome = co_await browser_parts::confirmWithDrive(this, confirm);
-  if (!self || outcome.kind == ConfirmOutcome::Kind::cancelled) co_return;
-  if (outcome.kind == ConfirmOutcome::Kind::done)
-    _showSnackBar(QStringLiteral("Folder deleted successfully"));
-  else
-    _showSnackBar(QStringLiteral("Delete failed: ") + outcome.message, false);
-  co_await reload();
+  ModernDeleteDialog* dialog = ModernDeleteDialog::forFolder(folder.name);
+  // The drive's own confirmation asks once more and deletes the tree; made
+  // only while the page is still there.
+  std::function<AppConfirmDialog*()> confirm = [this, folder] {
+    return DeleteFolder::make(drive_, folder.name, folder.path, folder.name);
+  };
+  QString doneText = QStringLiteral("Folder deleted successfully");
+  const bool deleted = co_await deleteAskedTwice(dialog, std::move(confirm), std::move(doneText));
+  if (deleted && self) co_await self->reload();
 }
 
 void DesktopPatientsDetailsFolder::_openFolder(const StorageFolder& folder) {
@@ -331,9 +198,7 @@ QCoro::Task<void> DesktopPatientsDetailsFolder::_downloadSelected() {
       if (folder.path == path) name = folder.name;
     names.append(name);
   }
-  _isDownloading = true;
-  _downloadProgress = 0.0;
-  refreshSelection();
+  startDownload();
 
   BatchOutcome outcome;
   outcome.total = int(paths.size());
@@ -349,8 +214,7 @@ QCoro::Task<void> DesktopPatientsDetailsFolder::_downloadSelected() {
     }
     // The page went away: the rest of the run goes with it.
     if (!self || !drive) co_return;
-    _downloadProgress = double(i + 1) / double(paths.size());
-    refreshSelection();
+    downloadDone(i + 1, paths.size());
   }
   _isDownloading = false;
   if (!outcome.failed()) {
@@ -358,12 +222,7 @@ QCoro::Task<void> DesktopPatientsDetailsFolder::_downloadSelected() {
     _clearSelection();
     co_return;
   }
-  _showSnackBar(outcome.failureText(QStringLiteral("Downloaded"), QStringLiteral("items")), false);
-  // What failed stays selected, ready for another try.
-  _selectedPaths = failedPaths;
-  _isSelectionMode = true;
-  refreshSelection();
-  grid_->refresh();
+  tellFailures(outcome, failedPaths, QStringLiteral("Downloaded"), QStringLiteral("items"));
 }
 
 }  // namespace vexo

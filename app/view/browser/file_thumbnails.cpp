@@ -4,12 +4,12 @@
 #include <QFutureWatcher>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
-#include <mutex>
 
 #include "controller/drive_provider.h"
 #include "services/storage/drive_path_guard.h"
 #include "services/storage/offline_thumbnails.h"
 #include "utils/exception.h"
+#include "utils/job_gate.h"
 #include "utils/log.h"
 
 namespace vexo {
@@ -20,26 +20,14 @@ struct Pool : QThreadPool {
 };
 Q_GLOBAL_STATIC(Pool, pool)
 
-std::mutex& gateMutex() {
-  static std::mutex m;
-  return m;
-}
-
-std::function<void(const QString&)>& gate() {
-  static std::function<void(const QString&)> g;
+JobGate& gate() {
+  static JobGate g;
   return g;
 }
 
 // On the worker: the file under `root`, kept inside it, decoded at `pixels`.
 FileThumbnails::Lookup make(const QString& root, const QString& drivePath, QSize pixels) {
-  {
-    std::function<void(const QString&)> hook;
-    {
-      std::lock_guard lock(gateMutex());
-      hook = gate();
-    }
-    if (hook) hook(drivePath);
-  }
+  gate().pass(drivePath);
   FileThumbnails::Lookup result;
   try {
     const QString full = drive_path::resolveInside(root, drivePath);
@@ -60,8 +48,7 @@ FileThumbnails::FileThumbnails(DriveProvider& drive, QSize pixels, QObject* pare
     : QObject(parent), drive_(drive), pixels_(pixels) {}
 
 void FileThumbnails::setJobGate(std::function<void(const QString& drivePath)> g) {
-  std::lock_guard lock(gateMutex());
-  gate() = std::move(g);
+  gate().set(std::move(g));
 }
 
 FileThumbnails::Lookup FileThumbnails::lookup(const QString& drivePath) {

@@ -2,8 +2,8 @@
 
 #include <ui_engine/ui_app.h>
 
-#include <QHash>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -20,6 +20,25 @@
 
 namespace vexo::messages {
 namespace {
+
+// The white line of text of a snack bar.
+QLabel* snackLabel(const QString& text, QWidget* bar) {
+  auto* label = new QLabel(text, bar);
+  label->setObjectName(QStringLiteral("snackText"));
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  label->setFont(text_styles::snackBar().font());
+  label->setStyleSheet(palette::sheet(QStringLiteral("color: @white;")));
+  return label;
+}
+
+// A notice's rounded ground in `fill`.
+void paintGround(QPainter& p, QWidget* notice, qreal radius, const QColor& fill) {
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(notice->rect()), radius, radius);
+  p.fillPath(shape, fill);
+}
 
 // One toast over the navigator's routes.
 class Toast : public FloatingNotice {
@@ -77,10 +96,9 @@ class Toast : public FloatingNotice {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
+    paintGround(p, this, 10, palette::charcoal);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 10, 10);
-    p.fillPath(shape, palette::charcoal);
     p.setClipPath(shape);
     p.fillRect(QRectF(0, 0, 5, height()), accent_);
   }
@@ -97,13 +115,7 @@ class SnackBar : public FloatingNotice {
     setObjectName(QStringLiteral("SnackBar"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(20, 14, 20, 14);
-    auto* label = new QLabel(text, this);
-    label->setObjectName(QStringLiteral("snackText"));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(text_styles::snackBar().font());
-    label->setStyleSheet(palette::sheet(QStringLiteral("color: @white;")));
-    row->addWidget(label, 1);
+    row->addWidget(snackLabel(text, this), 1);
   }
 
   // A text button at the end of the row that runs `action` and closes the
@@ -128,10 +140,7 @@ class SnackBar : public FloatingNotice {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 8, 8);
-    p.fillPath(shape, palette::snackGray);
+    paintGround(p, this, 8, palette::snackGray);
   }
 };
 
@@ -142,30 +151,21 @@ class StatusSnackBar : public FloatingNotice {
       : FloatingNotice(host, {560, 24, 48}, QStringLiteral("SnackBarClosed")),
         fill_(kind == SnackKind::success ? palette::success : palette::danger) {
     setObjectName(QStringLiteral("SnackBar"));
-    setProperty("snackKind", kind == SnackKind::success ? QStringLiteral("success")
-                                                        : QStringLiteral("failure"));
+    setProperty("snackKind",
+                kind == SnackKind::success ? QStringLiteral("success") : QStringLiteral("failure"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 20, 12);
     row->setSpacing(12);
     row->addWidget(new IconView(kind == SnackKind::success ? Icon::checkCircle : Icon::error, 22,
                                 palette::white, this),
                    0, Qt::AlignVCenter);
-    auto* label = new QLabel(text, this);
-    label->setObjectName(QStringLiteral("snackText"));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(text_styles::snackBar().font());
-    label->setStyleSheet(palette::sheet(QStringLiteral("color: @white;")));
-    row->addWidget(label, 1);
+    row->addWidget(snackLabel(text, this), 1);
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 10, 10);
-    p.fillPath(shape, fill_);
+    paintGround(p, this, 10, fill_);
   }
 
  private:
