@@ -54,6 +54,7 @@
 #include <utility>
 
 #include "plugin_channel.h"
+#include "plugin_thread.h"
 
 #if defined(Q_OS_LINUX)
 #include <sys/mman.h>
@@ -117,8 +118,8 @@ class ReplyBuffer {
 
 // The rendering thread and what lives on it.
 struct RenderThread {
-  QThread* thread = nullptr;
-  QObject* context = nullptr;              // lives in `thread`; parent of the documents
+  vexo::plugin::PluginThread worker{
+      QStringLiteral("PdfRender")};        // its context parents the documents
   QHash<qint64, QPdfDocument*> documents;  // touched on `thread` only
   std::atomic<qint64> renders{0};
   ReplyBuffer reply;  // touched on `thread` only
@@ -133,29 +134,12 @@ RenderThread& renderThread() {
 // context. A call still queued then is answered "not implemented".
 void stopRenderThread() {
   RenderThread& state = renderThread();
-  QThread* thread = std::exchange(state.thread, nullptr);
-  state.context = nullptr;
-  if (!thread) return;
-  thread->quit();
-  thread->wait();
-  delete thread;
+  state.worker.stop();
   state.documents.clear();
   state.reply.release();
 }
 
-QObject* renderContext() {
-  RenderThread& state = renderThread();
-  if (!state.context) {
-    state.thread = new QThread;
-    state.thread->setObjectName(QStringLiteral("PdfRender"));
-    state.context = new QObject;
-    state.context->moveToThread(state.thread);
-    QObject::connect(state.thread, &QThread::finished, state.context, &QObject::deleteLater);
-    state.thread->start();
-    qAddPostRoutine(stopRenderThread);
-  }
-  return state.context;
-}
+QObject* renderContext() { return renderThread().worker.context(stopRenderThread); }
 
 // Runs `job` on the rendering thread, after the calls before it.
 void onRenderThread(std::function<void()> job) {
@@ -202,7 +186,7 @@ void open(const QString& path, qint64 id, MethodResult& result) {
     failOpen(result, QPdfDocument::Error::InvalidFileFormat);
     return;
   }
-  auto* document = new QPdfDocument(state.context);
+  auto* document = new QPdfDocument(state.worker.current());
   const QPdfDocument::Error error = document->load(info.absoluteFilePath());
   if (error != QPdfDocument::Error::None || document->status() != QPdfDocument::Status::Ready) {
     delete document;

@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "plugin_channel.h"
+#include "plugin_thread.h"
 
 namespace {
 
@@ -32,43 +33,16 @@ const QString kErrorCode = QStringLiteral("secret_store_error");
 // other in the order of the calls. The first job loads the Secret Service
 // client (libsecret, GIO) and opens the session bus: work that would
 // otherwise hold up the UI thread while the app starts.
-struct KeychainThread {
-  QThread* thread = nullptr;
-  QObject* context = nullptr;  // lives in `thread`; the parent of its jobs
-};
-
-KeychainThread& keychainThread() {
-  static KeychainThread state;
-  return state;
+vexo::plugin::PluginThread& keychainThread() {
+  static vexo::plugin::PluginThread thread(QStringLiteral("SecretStore"));  // parents its jobs
+  return thread;
 }
 
 // Stops the thread as the application ends; a job still unfinished then is
 // dropped, and its call answered "not implemented".
-void stopKeychainThread() {
-  KeychainThread& state = keychainThread();
-  QThread* thread = std::exchange(state.thread, nullptr);
-  state.context = nullptr;
-  if (!thread) return;
-  thread->quit();
-  thread->wait();
-  delete thread;
-}
+void stopKeychainThread() { keychainThread().stop(); }
 
-QObject* keychainContext() {
-  KeychainThread& state = keychainThread();
-  if (!state.context) {
-    state.thread = new QThread;
-    state.thread->setObjectName(QStringLiteral("SecretStore"));
-    state.context = new QObject;
-    state.context->moveToThread(state.thread);
-    // Deferred deletions still run once the thread's loop has stopped: the
-    // context and the jobs under it go with it.
-    QObject::connect(state.thread, &QThread::finished, state.context, &QObject::deleteLater);
-    state.thread->start();
-    qAddPostRoutine(stopKeychainThread);
-  }
-  return state.context;
-}
+QObject* keychainContext() { return keychainThread().context(stopKeychainThread); }
 
 // Makes a job on the keychain thread, starts it there and answers `result`
 // from its completion. QtKeychain deletes the job after it has finished.
