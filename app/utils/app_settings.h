@@ -35,6 +35,7 @@ inline constexpr char kStorageOrigin[] = "storage_origin";
 inline constexpr char kStorageBucket[] = "storage_bucket";
 inline constexpr char kDatabaseUrl[] = "database_url";
 inline constexpr char kAiOrigin[] = "ai_origin";
+inline constexpr char kAvatarOrigin[] = "avatar_origin";
 inline constexpr char kAiApiKey[] = "ai_api_key";
 inline constexpr char kFirebaseApiKey[] = "firebase_api_key";
 inline constexpr char kFirebaseAppId[] = "firebase_app_id";

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+namespace vexo {
+
+// The clickable column title of the category and field lists: the title in
+// Montserrat 20, normal weight, centred, in black at 70 %; a click anywhere
+// on the cell runs `onTap`, with the ink feedback of a click.
+class TableHeader : public QWidget {
+  Q_OBJECT
+ public:
+  TableHeader(QString title, std::function<void()> onTap, QWidget* parent = nullptr);
+  const QString& title() const { return title_; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  QString title_;
+  std::function<void()> onTap_;
+  bool pressed_ = false;
+};
+
+}  // namespace vexo
