@@ -3,6 +3,7 @@
 #include <ui_engine/ui_app.h>
 
 #include <QCoro/QCoroSignal>
+#include <QVBoxLayout>
 #include <map>
 
 #include "utils/bundled_fonts.h"
@@ -146,6 +147,23 @@ QWidget* makeEntryForm(UseCaseType kind, const std::optional<ListPatientsRespons
   QWidget* form = home_widgets::pendingScreen(entryFormName(kind), false);
   form->setMinimumSize(entryFormBox(kind).value_or(QSize(490, 600)));
   return form;
+}
+
+ui::Route* showEntryDialog(QWidget* context, QWidget* form, std::optional<QSize> box) {
+  if (box) form->setFixedSize(*box);
+  const int width = box ? box->width() : form->sizeHint().expandedTo(form->minimumSize()).width();
+  auto* frame = new home_widgets::DialogPanel(width, 24);
+  frame->setObjectName(QStringLiteral("entryFormDialog"));
+  auto* column = new QVBoxLayout(frame);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(form);
+  ui::Navigator* navigator = context ? ui::Navigator::of(context) : ui::Navigator::root();
+  return navigator->showDialog(frame, true);
+}
+
+ui::Route* showEntryForm(QWidget* context, UseCaseType kind,
+                         const std::optional<ListPatientsResponseDatum>& record) {
+  return showEntryDialog(context, makeEntryForm(kind, record), entryFormBox(kind));
 }
 
 // ---- Full screens pushed over the main view ---------------------------------------

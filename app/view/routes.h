@@ -18,6 +18,10 @@
 // main view with its arguments, the record forms and the full screens
 // pushed over the main view. A screen that is not in this build is shown as
 // a stand-in that names it; a page never falls back to another page.
+namespace ui {
+class Route;
+}
+
 namespace vexo::routes {
 
 // ---- Root screens ------------------------------------------------------------
@@ -46,6 +50,14 @@ QWidget* makeEntryForm(UseCaseType kind, const std::optional<ListPatientsRespons
 QString entryFormName(UseCaseType kind);
 // The patient form sits in a box 490 x 700; the others size themselves.
 std::optional<QSize> entryFormBox(UseCaseType kind);
+// Shows a kind's add form (no record) or edit form as a modal dialog over the
+// navigator of `context`: corner radius 24, no margins, content clipped; a
+// click outside closes it. Its route finishes however it closes (the caller
+// reloads its list then).
+ui::Route* showEntryForm(QWidget* context, UseCaseType kind,
+                         const std::optional<ListPatientsResponseDatum>& record);
+// The same for a form already made (`box`: its fixed size, if any).
+ui::Route* showEntryDialog(QWidget* context, QWidget* form, std::optional<QSize> box);
 
 // ---- Full screens pushed over the main view ---------------------------------------
 // A column of a record's spreadsheet: its id, its heading and, at times, its

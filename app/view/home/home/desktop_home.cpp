@@ -302,14 +302,7 @@ void DesktopHome::_navigateToEditScreen(const ListPatientsResponseDatum& record)
 }
 
 void DesktopHome::_showAddDialog(QWidget* form, std::optional<QSize> box) {
-  if (box) form->setFixedSize(*box);
-  const int width = box ? box->width() : form->sizeHint().expandedTo(form->minimumSize()).width();
-  auto* frame = new home_widgets::DialogPanel(width, 24);
-  frame->setObjectName(QStringLiteral("entryFormDialog"));
-  auto* column = new QVBoxLayout(frame);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->addWidget(form);
-  ui::Route* route = ui::Navigator::of(this)->showDialog(frame, true);
+  ui::Route* route = routes::showEntryDialog(this, form, box);
   // However the dialog closes, the list reloads.
   connect(route, &ui::Route::finished, this, [this] {
     if (isShownByNavigator()) patientsList();
