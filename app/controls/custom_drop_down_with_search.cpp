@@ -28,8 +28,8 @@ constexpr int kPaddingX = 16;
 constexpr int kArrowSize = 24;
 
 // Inside the panel.
-constexpr int kInset = 2;        // the border
-constexpr int kContentPad = 8;   // around the search input
+constexpr int kInset = 2;       // the border
+constexpr int kContentPad = 8;  // around the search input
 constexpr int kSearchHeight = 44;
 constexpr int kSearchBlock = kSearchHeight + 2 * kContentPad;
 constexpr int kRowPadX = 16;
@@ -83,7 +83,8 @@ class CustomDropDownWithSearch::Panel : public QAbstractScrollArea {
     verticalScrollBar()->setSingleStep(24);
     verticalScrollBar()->setStyleSheet(palette::sheet(QStringLiteral(
         "QScrollBar:vertical { width: 8px; background: transparent; margin: 2px 2px 2px 0; }"
-        "QScrollBar::handle:vertical { background: @gray300; border-radius: 3px; min-height: 24px; }"
+        "QScrollBar::handle:vertical { background: @gray300; border-radius: 3px; min-height: 24px; "
+        "}"
         "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
         "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")));
     lower_.reserve(rows_.size());
@@ -139,8 +140,7 @@ class CustomDropDownWithSearch::Panel : public QAbstractScrollArea {
     // Rows from the first in view to the last (the create row is index n).
     const int firstY = qMax(0, area.top() + offset - kSearchBlock);
     const int first = firstY / kRowHeight;
-    const int last = qMin(int(shown_.size()),
-                          (area.bottom() + offset - kSearchBlock) / kRowHeight);
+    const int last = qMin(int(shown_.size()), (area.bottom() + offset - kSearchBlock) / kRowHeight);
     p.setFont(rowFont_);
     const QFontMetrics metrics(rowFont_);
     for (int i = first; i <= last; ++i) {
@@ -241,8 +241,7 @@ class CustomDropDownWithSearch::Panel : public QAbstractScrollArea {
 // closes the panel on a click outside it.
 class CustomDropDownWithSearch::Overlay : public QWidget {
  public:
-  Overlay(CustomDropDownWithSearch* owner, QWidget* window)
-      : QWidget(window), owner_(owner) {
+  Overlay(CustomDropDownWithSearch* owner, QWidget* window) : QWidget(window), owner_(owner) {
     setObjectName(QStringLiteral("diseaseOverlay"));
     setAttribute(Qt::WA_NoSystemBackground);
     setGeometry(window->rect());
@@ -289,12 +288,11 @@ CustomDropDownWithSearch::CustomDropDownWithSearch(Items items, std::optional<Di
   search_->hide();
   search_->setPlaceholderText(QStringLiteral("Search here..."));
   search_->setFont(text_styles::montserrat(14, 500));
-  search_->addAction(icons::icon(Icon::search, palette::gray500, 20),
-                     QLineEdit::TrailingPosition);
-  search_->setStyleSheet(palette::sheet(QStringLiteral(
-      "QLineEdit { background: @white; color: @gray800; border: 1px solid @gray300;"
-      " border-radius: 8px; padding: 0 6px 0 10px; }"
-      "QLineEdit:focus { border: 1.5px solid @richBlack; }")));
+  search_->addAction(icons::icon(Icon::search, palette::gray500, 20), QLineEdit::TrailingPosition);
+  search_->setStyleSheet(palette::sheet(
+      QStringLiteral("QLineEdit { background: @white; color: @gray800; border: 1px solid @gray300;"
+                     " border-radius: 8px; padding: 0 6px 0 10px; }"
+                     "QLineEdit:focus { border: 1.5px solid @richBlack; }")));
   QPalette searchPalette = search_->palette();
   searchPalette.setColor(QPalette::PlaceholderText, palette::hintGray);
   search_->setPalette(searchPalette);
@@ -305,8 +303,7 @@ CustomDropDownWithSearch::CustomDropDownWithSearch(Items items, std::optional<Di
   _animationController->setEndValue(1.0);
   _animationController->setDuration(200);
   _animationController->setEasingCurve(QEasingCurve::InOutCubic);
-  connect(_animationController, &QVariantAnimation::valueChanged, this,
-          [this] { update(); });
+  connect(_animationController, &QVariantAnimation::valueChanged, this, [this] { update(); });
 }
 
 CustomDropDownWithSearch::~CustomDropDownWithSearch() { removePanel(); }
@@ -457,8 +454,8 @@ void CustomDropDownWithSearch::paintEvent(QPaintEvent*) {
   const QFont font = text_styles::montserrat(15, 500);
   p.setFont(font);
   p.setPen(selected_ ? palette::gray800 : palette::hintGray);
-  const QRectF text(base.left() + kPaddingX, base.top(),
-                    arrow.left() - 8 - base.left() - kPaddingX, base.height());
+  const QRectF text(base.left() + kPaddingX, base.top(), arrow.left() - 8 - base.left() - kPaddingX,
+                    base.height());
   p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
              QFontMetrics(font).elidedText(fieldText(), Qt::ElideRight, int(text.width())));
 }

@@ -83,8 +83,7 @@ class DiseasePickerTest : public QObject {
           calls << QStringLiteral("changed open=%1").arg(picker->isOpen());
           chosen << d;
         },
-        [this] { calls << QStringLiteral("create open=%1").arg(picker->isOpen()); },
-        window.get());
+        [this] { calls << QStringLiteral("create open=%1").arg(picker->isOpen()); }, window.get());
     column->addWidget(picker);
     column->addStretch(1);
     window->show();
@@ -258,7 +257,8 @@ class DiseasePickerTest : public QObject {
   // reached, and the rows are painted, not one widget each.
   void longListScrolls() {
     items.clear();
-    for (int i = 0; i < 10000; ++i) items.append(disease(i + 1, QStringLiteral("Disease %1").arg(i)));
+    for (int i = 0; i < 10000; ++i)
+      items.append(disease(i + 1, QStringLiteral("Disease %1").arg(i)));
     makePicker();
     clickField(picker);
     QVERIFY(picker->panel()->findChildren<QWidget*>().size() < 20);
@@ -301,7 +301,8 @@ class DiseasePickerTest : public QObject {
     int taps = 0;
     QWidget host;
     auto* column = new QVBoxLayout(&host);
-    auto* cell = new TableHeader("Fields", [&taps] { ++taps; }, &host);
+    auto* cell = new TableHeader(
+        "Fields", [&taps] { ++taps; }, &host);
     column->addWidget(cell);
     host.resize(300, 80);
     host.show();
