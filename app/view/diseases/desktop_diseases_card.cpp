@@ -132,6 +132,7 @@ DesktopDiseasesCard::DesktopDiseasesCard(Disease disease, std::function<void()> 
   auto* texts = new QVBoxLayout;
   texts->setContentsMargins(0, 0, 0, 0);
   texts->setSpacing(2);
+  texts->addStretch(1);
   title_ =
       new ElidedLabel(titleOf(disease_), 1, text_styles::satoshi(15, 600), palette::slate900, name);
   title_->setObjectName(QStringLiteral("diseaseTitle"));
@@ -140,6 +141,7 @@ DesktopDiseasesCard::DesktopDiseasesCard(Disease disease, std::function<void()> 
   caption->setFont(text_styles::satoshi(12, 500));
   caption->setStyleSheet(palette::sheet(QStringLiteral("color: @slate400;")));
   texts->addWidget(caption);
+  texts->addStretch(1);
   nameRow->addLayout(texts, 1);
   row->addWidget(name, 4);
 

@@ -376,7 +376,12 @@ void DesktopManageDiseases::_buildBody() {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  scroll->setStyleSheet(palette::sheet(QStringLiteral(
+      "QScrollArea { background: transparent; }"
+      "QScrollBar:vertical { width: 8px; background: transparent; margin: 0 0 0 2px; }"
+      "QScrollBar::handle:vertical { background: @slate300; border-radius: 3px; min-height: 24px; }"
+      "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+      "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")));
   list_ = new QWidget(scroll);
   list_->setObjectName(QStringLiteral("diseaseRows"));
   list_->setStyleSheet(QStringLiteral("#diseaseRows { background: transparent; }"));
