@@ -5,8 +5,10 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStringList>
@@ -99,14 +101,18 @@ class CustomDropDownWithSearch::Panel : public QAbstractScrollArea {
   // while the text is empty.
   void filter(const QString& text) {
     const QString query = text.toLower();
-    shown_.clear();
     if (query.isEmpty()) {
-      shown_.reserve(rows_.size());
-      for (int i = 0; i < rows_.size(); ++i) shown_.append(i);
+      shown_.resize(rows_.size());
+      for (int i = 0; i < rows_.size(); ++i) shown_[i] = i;
+    } else if (!query_.isEmpty() && query.contains(query_)) {
+      // A longer text keeps only rows that the shorter one kept.
+      shown_.removeIf([&](int i) { return !lower_[i].contains(query); });
     } else {
+      shown_.clear();
       for (int i = 0; i < lower_.size(); ++i)
         if (lower_[i].contains(query)) shown_.append(i);
     }
+    query_ = query;
     hover_ = -1;
     updateRange();
     viewport()->update();
@@ -229,6 +235,7 @@ class CustomDropDownWithSearch::Panel : public QAbstractScrollArea {
   QList<Disease> rows_;
   QStringList lower_;
   QVector<int> shown_;
+  QString query_;  // the lower-cased text the shown rows match
   QLineEdit* search_;
   QFont rowFont_;
   int hover_ = -1;
@@ -249,16 +256,31 @@ class CustomDropDownWithSearch::Overlay : public QWidget {
   QRect panelBox;
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* event) override {
+    // The shadow and the box are drawn once; a keystroke redraws only a
+    // piece of them under the rows.
+    const QRect area = panelBox.adjusted(-8, -8, 8, 10);
+    const qreal ratio = devicePixelRatioF();
+    if (picture_.isNull() || picture_.devicePixelRatio() != ratio) {
+      picture_ = QPixmap((QSizeF(area.size()) * ratio).toSize());
+      picture_.setDevicePixelRatio(ratio);
+      picture_.fill(Qt::transparent);
+      QPainter p(&picture_);
+      p.setRenderHint(QPainter::Antialiasing);
+      const QRectF box(panelBox.translated(-area.topLeft()));
+      paintSoftShadow(p, box, kRadius, 1.0);
+      QPainterPath shape;
+      shape.addRoundedRect(box.adjusted(1, 1, -1, -1), kRadius, kRadius);
+      p.fillPath(shape, palette::white);
+      p.setPen(QPen(activeBorder(), 2.0));
+      p.drawPath(shape);
+    }
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(panelBox);
-    paintSoftShadow(p, box, kRadius, 1.0);
-    QPainterPath shape;
-    shape.addRoundedRect(box.adjusted(1, 1, -1, -1), kRadius, kRadius);
-    p.fillPath(shape, palette::white);
-    p.setPen(QPen(activeBorder(), 2.0));
-    p.drawPath(shape);
+    const QRect exposed = event->rect() & area;
+    if (exposed.isEmpty()) return;
+    p.drawPixmap(exposed, picture_,
+                 QRectF(QPointF(exposed.topLeft() - area.topLeft()) * ratio,
+                        QSizeF(exposed.size()) * ratio));
   }
   void mousePressEvent(QMouseEvent* event) override {
     if (!panelBox.contains(event->position().toPoint())) owner_->closePanel();
@@ -266,6 +288,7 @@ class CustomDropDownWithSearch::Overlay : public QWidget {
 
  private:
   CustomDropDownWithSearch* owner_;
+  QPixmap picture_;
 };
 
 // ---- The field --------------------------------------------------------------------
