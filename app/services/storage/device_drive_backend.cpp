@@ -191,10 +191,15 @@ QCoro::Task<void> DeviceDriveBackend::renameRecordFolder(QString oldPath, QStrin
   const bool caseOnly = oldFull.compare(newFull, Qt::CaseInsensitive) == 0;
   if (moveSeam().allowRename) {
     // A case-only change goes through a temporary sibling name, as a file
-    // system that ignores case needs.
-    const bool renamed =
-        caseOnly ? renameThroughTemporary(oldFull, newFull) : QDir().rename(oldFull, newFull);
-    if (renamed) {
+    // system that ignores case needs. (On a worker: a folder on a network
+    // share may take its time.)
+    auto renamed = std::make_shared<bool>(false);
+    std::function<void()> rename = [oldFull, newFull, caseOnly, renamed] {
+      *renamed =
+          caseOnly ? renameThroughTemporary(oldFull, newFull) : QDir().rename(oldFull, newFull);
+    };
+    co_await device_tree::onWorker(std::move(rename));
+    if (*renamed) {
       device_tree::ensureKeep(newFull);
       if (progress) progress(1, 1);
       co_return;
