@@ -534,6 +534,22 @@ class RecordSaveTest : public QObject {
     QCOMPARE(env.stored(*record.id).value("folder_id").toString(), QStringLiteral("12/A"));
   }
 
+  void failedMoveBackIsReportedAndLosesNothing() {
+    Env env(StorageBackend::cloud);
+    const ListPatientsResponseDatum record =
+        env.addRecord(QStringLiteral("A"), UseCaseType::research, kFolderFiles);
+    env.backend.failPath(kEditPath, 500, 1);
+    // Only the way back writes this object.
+    env.files.storage.addFailure({StorageStandIn::kUpload, QStringLiteral("12/A/top.txt"), 503});
+    const Outcome outcome =
+        await(record_save::editRecord(UseCaseType::research, record, draftNamed("B")));
+    QCOMPARE(int(outcome.kind), int(Outcome::Kind::failed));
+    QVERIFY2(outcome.message.contains(QStringLiteral("could not be moved back to \"12/A\"")),
+             qPrintable(outcome.message));
+    QCOMPARE(env.tree(QStringLiteral("12/B")), kFolderTree);
+    QVERIFY(!env.exists(QStringLiteral("12/A")));
+  }
+
   void imageCellsFollowTheFolder_data() { backends(); }
   void imageCellsFollowTheFolder() {
     QFETCH(StorageBackend, mode);
