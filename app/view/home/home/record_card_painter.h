@@ -6,14 +6,15 @@
 #include "model/patient_records.h"
 #include "services/api/avatar_cache.h"
 #include "view/home/home/card_grid_view.h"
-#include "services/api/avatar_cache.h"
 
 namespace vexo {
 
 // The record card of the home grid: an avatar, the name over the kind badge,
 // the menu button at the right, the kind's subtitle, and chips for the date
 // and the phone. A white card with corner radius 16, a thin border and a soft
-// shadow; the kind is read with UseCaseConfig::fromString.
+// shadow; the kind is read with UseCaseConfig::fromString. Only cards that
+// are drawn ask for their pictures; an address that is not fetched (not http
+// or https, or the avatar service's) draws the initials.
 class RecordCardPainter : public CardGridPainter {
  public:
   enum Part { card = 0, menuButton = 1 };
@@ -33,6 +34,12 @@ class RecordCardPainter : public CardGridPainter {
   static QString badgeLabel(const ListPatientsResponseDatum& record);
   static QString subtitle(const ListPatientsResponseDatum& record);
   static QColor accent(const ListPatientsResponseDatum& record);
+  // The chips' texts: the date ("No date" when it has none), then the phone
+  // when there is one.
+  static QStringList chipTexts(const ListPatientsResponseDatum& record);
+  // Whether the card shows a fetched picture (when it arrives) rather than
+  // the initials.
+  static bool wantsPicture(const ListPatientsResponseDatum& record);
 
  private:
   QPointer<AvatarCache> avatars_;
