@@ -10,6 +10,9 @@
 #   browser:      browser_files_bench [files] [runs]   page 12 listing 2,000 cloud files against
 #                                                      curl, and its frame times while scrolling
 #                                                      (tools/bench_browser_files.py runs it)
+#   patients:     patients_list_bench [records] [runs] [keys]  page 2 against the home grid on
+#                                                      5,000 records, and its search keystrokes
+#                                                      (tools/bench_patients_list.py runs it)
 #   copy:         offline_copy_bench                   2 GiB background copy against cp
 #                                                      (VEXO_COPY_BENCH_MIB for another size)
 #   pdf:          pdf_page_bench make|first|paging FILE  the PDF page view on a long

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <numeric>
 
 #include "controller/drive_provider.h"
 #include "controls/custom_button.h"
@@ -39,8 +40,44 @@ constexpr int kSpacing = 50;
 constexpr int kShadowInset = 8;
 constexpr int kGapBelowSearch = 24;
 
-bool containsLower(const std::optional<QString>& value, const QString& lowerQuery) {
-  return value && value->toLower().contains(lowerQuery);
+// Whether `value` lower-cased contains `lowerQuery` (already lower-cased).
+// Lower-casing a whole text maps each UTF-16 unit on its own except for
+// surrogate pairs and U+0130, so texts without those are compared unit by
+// unit in place, without making a lower-cased copy (the search runs over
+// every record on each keystroke).
+bool lowerContains(QStringView value, QStringView lowerQuery) {
+  for (QChar c : value)
+    if (c.isSurrogate() || c.unicode() == 0x130)
+      return value.toString().toLower().contains(lowerQuery);
+  const qsizetype m = lowerQuery.size();
+  for (qsizetype i = 0; i + m <= value.size(); ++i) {
+    qsizetype k = 0;
+    while (k < m && value[i + k].toLower() == lowerQuery[k]) ++k;
+    if (k == m) return true;
+  }
+  return false;
+}
+
+bool lowerContains(const std::optional<QString>& value, QStringView lowerQuery) {
+  return value && lowerContains(QStringView(*value), lowerQuery);
+}
+
+bool ageContains(std::optional<qint64> age, QStringView lowerQuery) {
+  if (!age) return false;
+  // A decimal number holds only digits and "-".
+  for (QChar c : lowerQuery)
+    if (!c.isDigit() && c != QLatin1Char('-')) return false;
+  return QString::number(*age).contains(lowerQuery);
+}
+
+// The search: the query (lower-cased, not trimmed) occurs in the record's
+// name, disease title, phone, age (decimal) or sex, each lower-cased; a
+// value the record lacks never matches.
+bool found(const ListPatientsResponseDatum& record, QStringView lowerQuery) {
+  return lowerContains(record.nameOfPatient, lowerQuery) ||
+         (record.disease && lowerContains(record.disease->title, lowerQuery)) ||
+         lowerContains(record.phoneOfPatient, lowerQuery) || ageContains(record.age, lowerQuery) ||
+         lowerContains(record.sex, lowerQuery);
 }
 
 }  // namespace
@@ -129,7 +166,7 @@ QCoro::Task<void> DesktopPatientsList::patientsList() {
   QPointer<DesktopPatientsList> self(this);
   const quint64 generation = ++loadGeneration_;
   lastReply_.reset();
-  shownRecords_.clear();
+  shown_.clear();
   failure_.reset();
   refresh();
 
@@ -155,38 +192,37 @@ QCoro::Task<void> DesktopPatientsList::patientsList() {
   }
   emit self->recordsReplyArrived();
   home_records::sortByName(reply->data);
-  self->shownRecords_ = reply->data;
+  self->shown_.resize(reply->data.size());
+  std::iota(self->shown_.begin(), self->shown_.end(), 0);
   self->lastReply_ = std::move(reply);
   self->refresh();
 }
 
-QList<DesktopPatientsList::Record> DesktopPatientsList::searchRecords(const QList<Record>& all,
-                                                                      const QString& text) {
-  const QString query = text.toLower();
-  QList<Record> kept;
-  for (const Record& record : all) {
-    const std::optional<QString> disease =
-        record.disease ? record.disease->title : std::optional<QString>();
-    const std::optional<QString> age =
-        record.age ? std::optional<QString>(QString::number(*record.age)) : std::nullopt;
-    if (containsLower(record.nameOfPatient, query) || containsLower(disease, query) ||
-        containsLower(record.phoneOfPatient, query) || containsLower(age, query) ||
-        containsLower(record.sex, query))
-      kept.append(record);
-  }
-  return kept;
+QList<DesktopPatientsList::Record> DesktopPatientsList::shownRecords() const {
+  QList<Record> records;
+  if (!lastReply_) return records;
+  records.reserve(shown_.size());
+  for (int position : shown_) records.append(lastReply_->data[position]);
+  return records;
 }
 
 void DesktopPatientsList::search(const QString& text) {
   if (!lastReply_) return;
-  shownRecords_ = searchRecords(lastReply_->data, text);
+  const QString query = text.toLower();
+  const QList<Record>& all = lastReply_->data;
+  QList<int> shown;
+  shown.reserve(all.size());
+  for (int i = 0; i < all.size(); ++i) {
+    if (found(all[i], query)) shown.append(i);
+  }
+  shown_ = std::move(shown);
   refresh();
 }
 
 // ---- Card actions ----------------------------------------------------------------
 
 void DesktopPatientsList::onCardClicked(int index, int part, const QPoint& globalPos) {
-  if (index < 0 || index >= shownRecords_.size()) return;
+  if (index < 0 || index >= shown_.size()) return;
   QPointer<DesktopPatientsList> self(this);
   if (part == RecordCardPainter::menuButton) {
     auto* menu = new CardMenu(
@@ -204,8 +240,8 @@ void DesktopPatientsList::onCardClicked(int index, int part, const QPoint& globa
 }
 
 void DesktopPatientsList::openRecord(int index) {
-  if (index < 0 || index >= shownRecords_.size()) return;
-  const Record record = shownRecords_[index];
+  if (!lastReply_ || index < 0 || index >= shown_.size()) return;
+  const Record record = lastReply_->data[shown_[index]];
   const QString name = record.nameOfPatient.value_or(QString());
   const QString folderId = record.folderId.value_or(QString());
   if (home_records::_getUseCaseFromPatient(record) == UseCaseType::excel) {
@@ -218,8 +254,8 @@ void DesktopPatientsList::openRecord(int index) {
 }
 
 void DesktopPatientsList::runCardMenuEntry(int index, int value) {
-  if (index < 0 || index >= shownRecords_.size()) return;
-  const Record record = shownRecords_[index];
+  if (!lastReply_ || index < 0 || index >= shown_.size()) return;
+  const Record record = lastReply_->data[shown_[index]];
   if (value == CardMenu::kEdit)
     editRecord(record);
   else if (value == CardMenu::kDelete)
@@ -252,9 +288,9 @@ void DesktopPatientsList::refresh() {
   loadingWidget_->setVisible(loading_);
   body_->setVisible(!loading_);
   const bool failed = failure_.has_value();
-  const bool empty = lastReply_ && shownRecords_.isEmpty();
-  cardPainter_->setRecords(shownRecords_);
-  grid_->setCount(int(shownRecords_.size()));
+  const bool empty = lastReply_ && shown_.isEmpty();
+  cardPainter_->setRecords(lastReply_ ? lastReply_->data : QList<Record>(), shown_);
+  grid_->setCount(int(shown_.size()));
   grid_->setVisible(lastReply_ && !empty);
   spinner_->setVisible(!failed && !lastReply_);
   emptyState_->setVisible(empty);

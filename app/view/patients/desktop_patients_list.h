@@ -42,20 +42,18 @@ class DesktopPatientsList : public QWidget {
 
   // Loads the records, sorts them by name and shows them all.
   QCoro::Task<void> patientsList();
-  // Filters the shown records by the text (nothing happens before the first
-  // reply).
+  // Shows the records the text finds (nothing happens before the first
+  // reply): the text lower-cased, not trimmed, occurs in the lower-cased
+  // name, disease title, phone, age (decimal) or sex. A value the record
+  // lacks never matches, so an empty text shows the records that have at
+  // least one of them.
   void search(const QString& text);
-
-  // The records of `all` that the search text finds, in their order: the
-  // text lower-cased (not trimmed) occurs in the lower-cased name, disease
-  // title, phone, age (decimal) or sex. A value the record lacks never
-  // matches, so an empty text keeps the records that have at least one.
-  static QList<Record> searchRecords(const QList<Record>& all, const QString& text);
 
   // ---- State, for the tests ------------------------------------------------
   bool isLoading() const { return loading_; }
   bool hasReply() const { return lastReply_.has_value(); }
-  const QList<Record>& shownRecords() const { return shownRecords_; }
+  // The records in the grid, in their order.
+  QList<Record> shownRecords() const;
   // The text shown for the last failed load, if the newest load failed.
   std::optional<QString> failureText() const { return failure_; }
 
@@ -97,7 +95,8 @@ class DesktopPatientsList : public QWidget {
   bool loading_ = true;
   bool initialised_ = false;
   std::optional<ListPatientsResponse> lastReply_;
-  QList<Record> shownRecords_;
+  // The grid's records: positions in the last reply's sorted records.
+  QList<int> shown_;
   std::optional<QString> failure_;
   quint64 loadGeneration_ = 0;
 

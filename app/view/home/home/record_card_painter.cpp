@@ -89,8 +89,8 @@ int RecordCardPainter::hitTest(const QRect& rect, int, const QPoint& pos) const 
 }
 
 void RecordCardPainter::paintCard(QPainter& p, const QRect& rect, int index, bool hovered) {
-  if (index < 0 || index >= records_.size()) return;
-  const ListPatientsResponseDatum& record = records_[index];
+  if (index < 0 || index >= count()) return;
+  const ListPatientsResponseDatum& record = this->record(index);
   const QColor accentColor = accent(record);
   home_style::paintCardBackground(p, rect, 16, hovered ? 1.6 : 1.0);
 

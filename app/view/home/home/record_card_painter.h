@@ -20,8 +20,22 @@ class RecordCardPainter : public CardGridPainter {
   enum Part { card = 0, menuButton = 1 };
 
   explicit RecordCardPainter(AvatarCache* avatars) : avatars_(avatars) {}
-  void setRecords(const QList<ListPatientsResponseDatum>& records) { records_ = records; }
+  void setRecords(const QList<ListPatientsResponseDatum>& records) {
+    records_ = records;
+    shown_.reset();
+  }
+  // Draws only the records at `shown`, positions in `records`, in that order
+  // (a filtered list without copies of the records).
+  void setRecords(const QList<ListPatientsResponseDatum>& records, const QList<int>& shown) {
+    records_ = records;
+    shown_ = shown;
+  }
   const QList<ListPatientsResponseDatum>& records() const { return records_; }
+  // The number of cards and the record of each.
+  int count() const { return int(shown_ ? shown_->size() : records_.size()); }
+  const ListPatientsResponseDatum& record(int index) const {
+    return shown_ ? records_[(*shown_)[index]] : records_[index];
+  }
 
   void paintCard(QPainter& painter, const QRect& rect, int index, bool hovered) override;
   int hitTest(const QRect& rect, int index, const QPoint& pos) const override;
@@ -44,6 +58,7 @@ class RecordCardPainter : public CardGridPainter {
  private:
   QPointer<AvatarCache> avatars_;
   QList<ListPatientsResponseDatum> records_;
+  std::optional<QList<int>> shown_;
 };
 
 }  // namespace vexo
