@@ -145,9 +145,15 @@ class PatientsListTest : public QObject {
     env->addRecord("Carl", "doctor", {{"phone_of_patient", "0451 222"}, {"disease", asthma}});
     env->addRecord("Xavier study", "research");
     env->backend.addPatient(env->doctorId, {{"useCase", "research"}});  // nothing to find it by
+    // Letters whose lower case is longer than one unit, or outside the
+    // basic plane.
+    const QString istanbul = QString::fromUtf8("\u0130stanbul trip");
+    const QString deseret = QString::fromUtf8("\U00010400ana");
+    env->addRecord(istanbul, "personalPhotos");
+    env->addRecord(deseret, "research");
     openPage();
     QVERIFY(waitForReply());
-    QCOMPARE(page->shownRecords().size(), 5);
+    QCOMPARE(page->shownRecords().size(), 7);
 
     const struct {
       const char* query;
@@ -162,8 +168,10 @@ class PatientsListTest : public QObject {
         {"null", {}},
         {"ali ", {}},
         {" ali", {}},
+        {"i\u0307st", {istanbul}},
+        {"\U00010428ANA", {deseret}},
         // Every record with at least one searched value.
-        {"", {"Alice", "Bob", "Carl", "Xavier study"}},
+        {"", {"Alice", "Bob", "Carl", "Xavier study", istanbul, deseret}},
     };
     for (const auto& row : rows) {
       field()->setText(QString::fromUtf8(row.query));
