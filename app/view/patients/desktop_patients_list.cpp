@@ -113,8 +113,9 @@ DesktopPatientsList::DesktopPatientsList(QWidget* parent)
   failureView_ = new QWidget(body_);
   failureView_->setObjectName(QStringLiteral("patientsFailure"));
   auto* failureColumn = new QVBoxLayout(failureView_);
-  failureColumn->setAlignment(Qt::AlignCenter);
+  failureColumn->setContentsMargins(24, 0, 24, 0);
   failureColumn->setSpacing(16);
+  failureColumn->addStretch();
   failureLabel_ = new QLabel(failureView_);
   failureLabel_->setObjectName(QStringLiteral("patientsFailureText"));
   failureLabel_->setAlignment(Qt::AlignCenter);
@@ -138,6 +139,7 @@ DesktopPatientsList::DesktopPatientsList(QWidget* parent)
   retry_->setObjectName(QStringLiteral("patientsRetry"));
   failureColumn->addWidget(failureLabel_);
   failureColumn->addWidget(retry_, 0, Qt::AlignHCenter);
+  failureColumn->addStretch();
 
   // The page body follows the drive store.
   connect(&drive_, &DriveProvider::changed, this, &DesktopPatientsList::refresh);
