@@ -13,6 +13,9 @@
 #   patients:     patients_list_bench [records] [runs] [keys]  page 2 against the home grid on
 #                                                      5,000 records, and its search keystrokes
 #                                                      (tools/bench_patients_list.py runs it)
+#   dropdown:     disease_dropdown_bench [diseases] [runs]  the disease picker filtering
+#                                                      10,000 diseases per keystroke
+#                                                      (tools/bench_disease_dropdown.py runs it)
 #   copy:         offline_copy_bench                   2 GiB background copy against cp
 #                                                      (VEXO_COPY_BENCH_MIB for another size)
 #   pdf:          pdf_page_bench make|first|paging FILE  the PDF page view on a long

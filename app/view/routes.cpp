@@ -9,6 +9,7 @@
 #include "utils/bundled_fonts.h"
 #include "view/browser/desktop_patients_details_files.h"
 #include "view/browser/desktop_patients_details_folder.h"
+#include "view/diseases/desktop_manage_diseases.h"
 #include "view/home/home/desktop_home.h"
 #include "view/home/home/home_widgets.h"
 #include "view/home/offline/desktop_sub_folder_files_list.h"
@@ -64,7 +65,8 @@ const std::vector<PageEntry>& pageTable() {
       {MainPage::patientsList, "DesktopPatientsList",
        [](const PageArguments&) -> QWidget* { return new DesktopPatientsList; }},
       {MainPage::syncCentre, "DesktopSyncScreen", {}},
-      {MainPage::diseases, "DesktopManageDiseases", {}},
+      {MainPage::diseases, "DesktopManageDiseases",
+       [](const PageArguments&) -> QWidget* { return new DesktopManageDiseases; }},
       {MainPage::categories, "DesktopManageCategory", {}},
       {MainPage::settings, "DesktopSettingsPage", {}},
       {MainPage::recordFolders, "DesktopPatientsDetailsFolder",
