@@ -10,6 +10,9 @@
 #   browser:      browser_files_bench [files] [runs]   page 12 listing 2,000 cloud files against
 #                                                      curl, and its frame times while scrolling
 #                                                      (tools/bench_browser_files.py runs it)
+#   patients:     patients_list_bench [records] [runs] [keys]  page 2 against the home grid on
+#                                                      5,000 records, and its search keystrokes
+#                                                      (tools/bench_patients_list.py runs it)
 #   dropdown:     disease_dropdown_bench [diseases] [runs]  the disease picker filtering
 #                                                      10,000 diseases per keystroke
 #                                                      (tools/bench_disease_dropdown.py runs it)

@@ -19,6 +19,7 @@
 #include "view/init_screen/desktop_login.h"
 #include "view/init_screen/splash.h"
 #include "view/look/messages.h"
+#include "view/patients/desktop_patients_list.h"
 #include "view/preview/file_preview.h"
 
 namespace vexo::routes {
@@ -61,7 +62,8 @@ const std::vector<PageEntry>& pageTable() {
   static const std::vector<PageEntry> entries{
       {MainPage::home, "DesktopHome",
        [](const PageArguments&) -> QWidget* { return new DesktopHome; }},
-      {MainPage::patientsList, "DesktopPatientsList", {}},
+      {MainPage::patientsList, "DesktopPatientsList",
+       [](const PageArguments&) -> QWidget* { return new DesktopPatientsList; }},
       {MainPage::syncCentre, "DesktopSyncScreen", {}},
       {MainPage::diseases, "DesktopManageDiseases",
        [](const PageArguments&) -> QWidget* { return new DesktopManageDiseases; }},
@@ -203,6 +205,27 @@ void setExcelViewerFactory(ExcelViewerFactory factory) { excelFactory() = std::m
 void setFilePreviewFactory(FilePreviewFactory factory) { previewFactory() = std::move(factory); }
 void setAudioRecorderFactory(AudioRecorderFactory factory) {
   recorderFactory() = std::move(factory);
+}
+
+QList<GridColumn> columnsOf(const ListPatientsResponseDatum& record) {
+  QList<GridColumn> columns;
+  if (!record.categoryData.isArray()) return columns;
+  for (const json::Value& entry : record.categoryData.toArray()) {
+    GridColumn column;
+    if (entry.isObject()) {
+      const json::Object& fields = entry.toObject();
+      const json::Value id = fields.value(QStringLiteral("id"));
+      if (id.isInteger()) column.id = id.toInteger();
+      const json::Value text = fields.value(QStringLiteral("text"));
+      if (text.isString()) column.text = text.toString();
+      const json::Value type = fields.value(QStringLiteral("type"));
+      if (type.isString()) column.type = type.toString();
+    } else if (entry.isString()) {
+      column.text = entry.toString();
+    }
+    columns.append(column);
+  }
+  return columns;
 }
 
 QWidget* makeExcelViewer(const ExcelViewerArgs& args) {

@@ -68,6 +68,9 @@ struct GridColumn {
   QString type;
   bool operator==(const GridColumn&) const = default;
 };
+// A record's spreadsheet columns: its "category_data" list of {"id", "text",
+// at times "type"}; none when it holds no list.
+QList<GridColumn> columnsOf(const ListPatientsResponseDatum& record);
 // DesktopExcelViewer, the spreadsheet grid editor: the title, the grid's path
 // (a grid file or a record folder) and the record's columns (empty when it
 // has none).

@@ -21,6 +21,7 @@
 #include "view/browser/desktop_patients_details_folder.h"
 #include "view/diseases/desktop_manage_diseases.h"
 #include "view/home/home/desktop_home.h"
+#include "view/patients/desktop_patients_list.h"
 #include "view/home/offline/desktop_sub_folder_files_list.h"
 #include "view/home/offline/offline_widgets.h"
 #include "view/home/offline/patients_sub_folder_list_desktop.h"
@@ -176,10 +177,14 @@ class MainViewTest : public QObject {
       QVERIFY2(qobject_cast<DesktopHome*>(shown()), qPrintable(QString::number(number)));
       QCOMPARE(view->currentPage(), MainPage::home);
     }
+    state.setPage(2);
+    QVERIFY(qobject_cast<DesktopPatientsList*>(shown()));
+    QCOMPARE(view->currentPage(), MainPage::patientsList);
     const QList<QPair<int, QString>> placeholders{
-        {2, "DesktopPatientsList"},          {3, "DesktopSyncScreen"},
+        {3, "DesktopSyncScreen"},
         {5, "DesktopManageCategory"},
-        {6, "DesktopSettingsPage"},          {51, "DesktopManageFields"}};
+        {6, "DesktopSettingsPage"},
+        {51, "DesktopManageFields"}};
     for (const auto& [number, screen] : placeholders) {
       state.setPage(number);
       QCOMPARE(view->currentPage(), main_page::fromNumber(number));

@@ -5,9 +5,9 @@
 //   vexo_standins --settings <bundle>/data/settings.json --data <folder>
 // The identity service's API key comes from VEXO_FIREBASE_API_KEY.
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "standins/avatar_standin.h"
 #include "standins/backend_standin.h"
 #include "standins/identity_standin.h"
 #if __has_include("standins/storage_standin.h")
@@ -45,7 +46,10 @@ QString randomPassword() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  // The avatar stand-in draws text, which needs the GUI application; it
+  // never opens a window.
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
   QCommandLineParser parser;
   parser.addOption({QStringLiteral("settings"), QStringLiteral("settings.json of the bundle"),
                     QStringLiteral("file")});
@@ -89,6 +93,13 @@ int main(int argc, char** argv) {
   }
   std::printf("Storage stand-in: %s\n", qPrintable(storage.origin()));
 #endif
+  // Records without a picture of their own point at the avatar service.
+  AvatarStandIn avatar(portOf(settings, "avatar_origin"));
+  if (!avatar.isRunning()) {
+    std::fprintf(stderr, "vexo_standins: the avatar port is taken\n");
+    return 1;
+  }
+  std::printf("Avatar stand-in: %s\n", qPrintable(avatar.origin()));
   // The backend trusts the identity stand-in's signed ID tokens.
   IdentityStandIn* idp = &identity;
   backend.setIdTokenResolver(

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "services/api/avatar_cache.h"
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "utils/platform_exception.h"
@@ -82,6 +83,8 @@ void isolateUserFiles() {
   static QTemporaryDir dir;
   SharedPreferences::instance().reload(dir.path() + QStringLiteral("/shared_preferences.json"));
   SharedPreferences::instance().clear();
+  // Pictures fetched by one run are not seen by the next.
+  AvatarCache::setDefaultDiskFolder(dir.path() + QStringLiteral("/avatars"));
 }
 
 bool openssl(const QString& workDir, const QStringList& args) {

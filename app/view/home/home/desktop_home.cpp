@@ -3,11 +3,8 @@
 #include <ui_engine/ui_app.h>
 
 #include <QCoro/QCoroFuture>
-#include <QFrame>
-#include <QPushButton>
 #include <QResizeEvent>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "utils/app_stores.h"
@@ -21,6 +18,7 @@
 #include "utils/shared_preferences.h"
 #include "view/home/home/active_filter_chip.h"
 #include "view/home/home/card_grid_view.h"
+#include "view/home/home/card_menu.h"
 #include "view/home/home/create_new_dialog.h"
 #include "view/home/home/delete_patients.h"
 #include "view/home/home/home_filter_dialog.h"
@@ -77,69 +75,6 @@ ReadOutcome readOnWorker(QString root) {
   outcome.data = sync_folder::readFolders(root, &outcome.log);
   return outcome;
 }
-
-// The record's spreadsheet columns: its "category_data" list of {"id",
-// "text", at times "type"}; none when it holds no list.
-QList<routes::GridColumn> columnsOf(const ListPatientsResponseDatum& record) {
-  QList<routes::GridColumn> columns;
-  if (!record.categoryData.isArray()) return columns;
-  for (const json::Value& entry : record.categoryData.toArray()) {
-    routes::GridColumn column;
-    if (entry.isObject()) {
-      const json::Object& fields = entry.toObject();
-      const json::Value id = fields.value(QStringLiteral("id"));
-      if (id.isInteger()) column.id = id.toInteger();
-      const json::Value text = fields.value(QStringLiteral("text"));
-      if (text.isString()) column.text = text.toString();
-      const json::Value type = fields.value(QStringLiteral("type"));
-      if (type.isString()) column.type = type.toString();
-    } else if (entry.isString()) {
-      column.text = entry.toString();
-    }
-    columns.append(column);
-  }
-  return columns;
-}
-
-// The card's menu: "Edit" (1) and "Delete" (2, in red), each 48 high.
-class CardMenu : public QFrame {
- public:
-  CardMenu(std::function<void(int)> onChoice, QWidget* parent)
-      : QFrame(parent, Qt::Popup), onChoice_(std::move(onChoice)) {
-    setObjectName(QStringLiteral("cardMenu"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setStyleSheet(palette::sheet(
-        QStringLiteral("QFrame#cardMenu { background: white; border: 1px solid @gray200;"
-                       " border-radius: 10px; }")));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(4, 4, 4, 4);
-    column->setSpacing(0);
-    addEntry(column, QStringLiteral("Edit"), palette::css(palette::gray800), 1);
-    addEntry(column, QStringLiteral("Delete"), palette::css(palette::red500), 2);
-  }
-
- private:
-  void addEntry(QVBoxLayout* column, const QString& text, const QString& color, int value) {
-    auto* entry = new QPushButton(text, this);
-    entry->setObjectName(QStringLiteral("cardMenu") + text);
-    entry->setFixedSize(150, 48);
-    entry->setFont(text_styles::satoshi(14, 500));
-    entry->setCursor(Qt::PointingHandCursor);
-    entry->setStyleSheet(
-        palette::sheet(
-            QStringLiteral("QPushButton { border: none; text-align: left; padding-left: 16px;"
-                           " color: %1; background: transparent; border-radius: 8px; }"
-                           "QPushButton:hover { background: @gray100; }"))
-            .arg(color));
-    connect(entry, &QPushButton::clicked, this, [this, value] {
-      auto choice = onChoice_;
-      close();
-      choice(value);
-    });
-    column->addWidget(entry);
-  }
-  std::function<void(int)> onChoice_;
-};
 
 }  // namespace
 
@@ -304,7 +239,8 @@ void DesktopHome::_navigateToDetailsScreen(const ListPatientsResponseDatum& reco
   const QString folderId = record.folderId.value_or(QString());
   if (home_records::_getUseCaseFromPatient(record) == UseCaseType::excel) {
     // The grid is left as it is when the editor closes.
-    ui::Navigator::of(this)->push(routes::makeExcelViewer({name, folderId, columnsOf(record)}));
+    ui::Navigator::of(this)->push(
+        routes::makeExcelViewer({name, folderId, routes::columnsOf(record)}));
     return;
   }
   drive_.pageState().open(page_args::RecordFolders{folderId, name});
@@ -351,9 +287,7 @@ void DesktopHome::showCardMenu(int index, const QPoint& globalPos) {
         if (self) self->runCardMenuEntry(index, value);
       },
       this);
-  menu->adjustSize();
-  menu->move(globalPos - QPoint(menu->width() - 8, -8));
-  menu->show();
+  menu->popUpAt(globalPos);
 }
 
 void DesktopHome::runCardMenuEntry(int index, int value) {
@@ -428,7 +362,7 @@ void DesktopHome::openOfflineRecord(int index) {
   }
   const QString gridFile = sync_folder::gridFileFor(*folder);
   ui::Route* route = ui::Navigator::of(this)->push(routes::makeExcelViewer(
-      {record.nameOfPatient.value_or(QString()), gridFile, columnsOf(record)}));
+      {record.nameOfPatient.value_or(QString()), gridFile, routes::columnsOf(record)}));
   QPointer<DesktopHome> self(this);
   connect(route, &ui::Route::finished, this, [self] {
     if (self) self->_readFolders();

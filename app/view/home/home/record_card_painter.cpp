@@ -67,6 +67,19 @@ QColor RecordCardPainter::accent(const ListPatientsResponseDatum& record) {
   return palette::midnight;
 }
 
+QStringList RecordCardPainter::chipTexts(const ListPatientsResponseDatum& record) {
+  const QString date = record.dateOfRegistration.value_or(QString());
+  QStringList texts{date.isEmpty() ? QStringLiteral("No date") : date};
+  if (record.phoneOfPatient && !record.phoneOfPatient->isEmpty())
+    texts.append(*record.phoneOfPatient);
+  return texts;
+}
+
+bool RecordCardPainter::wantsPicture(const ListPatientsResponseDatum& record) {
+  return record.avatarUrl && !record.avatarUrl->isEmpty() &&
+         AvatarCache::isFetchable(*record.avatarUrl);
+}
+
 QRect RecordCardPainter::menuButtonRect(const QRect& card) {
   return QRect(card.right() - kPadding - 24 + 1, card.top() + kPadding, 24, 24);
 }
@@ -76,8 +89,8 @@ int RecordCardPainter::hitTest(const QRect& rect, int, const QPoint& pos) const 
 }
 
 void RecordCardPainter::paintCard(QPainter& p, const QRect& rect, int index, bool hovered) {
-  if (index < 0 || index >= records_.size()) return;
-  const ListPatientsResponseDatum& record = records_[index];
+  if (index < 0 || index >= count()) return;
+  const ListPatientsResponseDatum& record = this->record(index);
   const QColor accentColor = accent(record);
   home_style::paintCardBackground(p, rect, 16, hovered ? 1.6 : 1.0);
 
@@ -87,8 +100,7 @@ void RecordCardPainter::paintCard(QPainter& p, const QRect& rect, int index, boo
   avatarShape.addRoundedRect(avatar, 12, 12);
   p.fillPath(avatarShape, palette::withAlpha(accentColor, 0.12));
   QPixmap picture;
-  if (record.avatarUrl && !record.avatarUrl->isEmpty() && avatars_)
-    picture = avatars_->picture(*record.avatarUrl);
+  if (avatars_ && wantsPicture(record)) picture = avatars_->picture(*record.avatarUrl);
   if (!picture.isNull()) {
     p.save();
     p.setClipPath(avatarShape);
@@ -135,10 +147,9 @@ void RecordCardPainter::paintCard(QPainter& p, const QRect& rect, int index, boo
     QString text;
   };
   QList<Chip> chips;
-  const QString date = record.dateOfRegistration.value_or(QString());
-  chips.append({Icon::calendar, date.isEmpty() ? QStringLiteral("No date") : date});
-  if (record.phoneOfPatient && !record.phoneOfPatient->isEmpty())
-    chips.append({Icon::phone, *record.phoneOfPatient});
+  const QStringList texts = chipTexts(record);
+  for (int i = 0; i < texts.size(); ++i)
+    chips.append({i == 0 ? Icon::calendar : Icon::phone, texts[i]});
   p.setFont(text_styles::satoshi(10, 500));
   qreal x = rect.left() + kPadding;
   qreal y = subtitleTop + 18 + 8;

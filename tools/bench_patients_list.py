@@ -1,0 +1,72 @@
+#!/usr/bin/python3
+"""The patients list (page 2) on 5,000 records, beside the home grid.
+
+Builds the benchmark program (release, no sanitizers, in --build-dir; a
+build directory that is already configured is used as it is), then runs it:
+it fills the backend stand-in with --records records and, --runs times each,
+alternating, times page 2 and the home grid from the list reply's arrival to
+the grid's first drawn frame (sorting and building the grid included). Then
+it types into page 2's search field a key at a time and times each key
+through the filter and a repaint of the window.
+
+Prints the program's lines and a summary; exits 1 when a goal is missed:
+page 2 at most 1.2 times the home grid, every keystroke under 16 ms.
+
+    tools/bench_patients_list.py [--records 5000] [--runs 5] [--keys 60] [--build-dir build-bench]
+"""
+import argparse
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--records", type=int, default=5000)
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--keys", type=int, default=60)
+    parser.add_argument("--build-dir", default=os.path.join(ROOT, "build-bench"))
+    args = parser.parse_args()
+
+    build = args.build_dir
+    if not os.path.exists(os.path.join(build, "CMakeCache.txt")):
+        subprocess.run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja",
+                        "-DCMAKE_BUILD_TYPE=Release", "-DVEXO_SANITIZE=OFF"],
+                       check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["ninja", "-C", build, "patients_list_bench"], check=True,
+                   stdout=subprocess.DEVNULL)
+    program = os.path.join(build, "tools", "manual", "patients_list_bench")
+
+    home = tempfile.mkdtemp(prefix="vexo-patients-bench-")
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", QT_LOGGING_RULES="qt.qpa.*=false",
+               VEXO_SOURCE_DIR=ROOT, VEXO_BUNDLE_DIR=os.path.join(build, "bundle"),
+               ASAN_OPTIONS="detect_leaks=0",
+               XDG_CONFIG_HOME=os.path.join(home, "config"),
+               XDG_DATA_HOME=os.path.join(home, "data"),
+               XDG_CACHE_HOME=os.path.join(home, "cache"))
+    out = subprocess.run([program, str(args.records), str(args.runs), str(args.keys)], env=env,
+                         capture_output=True, text=True)
+    lines = out.stdout.splitlines()
+    for line in lines:
+        if line.startswith(("run ", "reply to", "search keystrokes", "%d records" % args.records)):
+            print(line)
+    result = [l for l in lines if l.startswith("{")]
+    if out.returncode != 0 or not result:
+        print(out.stdout[-2000:], out.stderr[-2000:], file=sys.stderr)
+        return 2
+    r = json.loads(result[-1])
+    frame_ok = r["ratio"] <= 1.2
+    keys_ok = r["key_worst_ms"] < 16.0
+    print(f"page 2 {r['list_ms']:.1f} ms vs home {r['home_ms']:.1f} ms: {r['ratio']:.2f}x "
+          f"({'met' if frame_ok else 'missed'}: <= 1.2x); keystrokes median "
+          f"{r['key_median_ms']:.2f} ms, worst {r['key_worst_ms']:.2f} ms "
+          f"({'met' if keys_ok else 'missed'}: < 16 ms)")
+    return 0 if frame_ok and keys_ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
