@@ -103,8 +103,12 @@ QString avatarFallback(const QString& name, bool encoded) {
 bool isAvatarServiceUrl(const QString& url) {
   const QString origin = avatarOrigin();
   if (origin.isEmpty()) return false;
+  // The fallback holds the name as typed (blanks and all), which no strict
+  // reading accepts: the text itself beginning with the service's address
+  // is enough, since the origin ends where the path begins.
+  if (url.startsWith(origin + QStringLiteral("/api/"), Qt::CaseInsensitive)) return true;
   const QUrl service(origin);
-  const QUrl address(url, QUrl::StrictMode);
+  const QUrl address(url, QUrl::TolerantMode);
   if (!service.isValid() || !address.isValid() || service.host().isEmpty()) return false;
   if (!address.userInfo().isEmpty()) return false;
   if (address.scheme().compare(service.scheme(), Qt::CaseInsensitive) != 0 ||

@@ -160,6 +160,9 @@ class RecordRulesTest : public QObject {
     QCOMPARE(rules::avatarFallback("Q 1", true),
              QStringLiteral("https://avatars.example.test/api/?name=Q%201"));
     QVERIFY(rules::isAvatarServiceUrl("https://avatars.example.test/api/?name=Ann"));
+    // The unencoded fallback of a name with blanks or a "#" is the service's too.
+    QVERIFY(rules::isAvatarServiceUrl(rules::avatarFallback("Ann Lee", false)));
+    QVERIFY(rules::isAvatarServiceUrl(rules::avatarFallback("Ann #2 <x>", false)));
     QVERIFY(rules::isAvatarServiceUrl("https://AVATARS.example.test:443/api/?name=Ann"));
     QVERIFY(!rules::isAvatarServiceUrl("http://avatars.example.test/api/?name=Ann"));
     QVERIFY(!rules::isAvatarServiceUrl("https://avatars.example.test.evil.test/api/?name=Ann"));
