@@ -20,6 +20,9 @@
 #                                                      (VEXO_COPY_BENCH_MIB for another size)
 #   pdf:          pdf_page_bench make|first|paging FILE  the PDF page view on a long
 #                                                      document (tools/bench_pdf_view.py)
+#   walk:         page_walk [page]                     the main view opened on a page that no
+#                                                      shell control leads to yet (2, 4, 5), in a
+#                                                      window (QT_QPA_PLATFORM=xcb under a display)
 #   screenshots:  offline_screenshots                  -> $VEXO_SCREENSHOT_DIR or ./offline-shots
 #                 main_view_screenshots                -> $VEXO_HOME_SHOTS or ./home-shots
 #                 account_screenshots                  -> $VEXO_SCREENSHOT_DIR (account screens, controls)
