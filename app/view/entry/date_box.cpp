@@ -30,7 +30,10 @@ void DateBox::setError(bool error) {
 void DateBox::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+  // Inset as a CustomTextfield's box is (room for its focus zoom), so that
+  // the two line up in a column.
+  const qreal inset = width() * 0.01 + 1;
+  const QRectF box = QRectF(rect()).adjusted(inset, 1.5, -inset, -1.5);
   QPainterPath shape;
   shape.addRoundedRect(box, 8, 8);
   p.fillPath(shape, palette::white);

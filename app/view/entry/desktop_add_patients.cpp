@@ -112,8 +112,8 @@ void DesktopAddPatients::build() {
   body->setPalette(pal);
   scroll->viewport()->setAutoFillBackground(false);
   auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(24, 22, 24, 22);
-  column->setSpacing(12);
+  column->setContentsMargins(24, 18, 24, 18);
+  column->setSpacing(8);
 
   title_ =
       new QLabel(isEditMode() ? QStringLiteral("Update Patient") : QStringLiteral("Add Patient"));
@@ -172,7 +172,8 @@ void DesktopAddPatients::build() {
   sexBox_->setFont(text_styles::montserrat(15, 500));
   sexBox_->setStyleSheet(palette::sheet(QStringLiteral(
       "QComboBox { background: @white; color: @gray800; border: 1.5px solid @lineGray; "
-      "border-radius: 8px; padding: 0 14px; }")));
+      "border-radius: 8px; padding: 0 14px; margin: 0 5px; }"
+      "QComboBox::drop-down { border: none; width: 28px; }")));
   connect(sexBox_, &QComboBox::activated, this,
           [this](int index) { chooseSex(sexChoices().value(index)); });
   sexMessage_ = new MessageLabel(false);
