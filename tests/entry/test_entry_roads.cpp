@@ -211,7 +211,9 @@ class EntryRoadsTest : public QObject {
     env->backend.script(kAddPath,
                         test::ScriptedReply::json(
                             R"({"meta": {"code": 400, "success": false,
-                                          "message": "No"}, "data": null})"),
+                                          "message": "No"}, "data": {"id": 1,
+                                          "createdAt": "2024-01-01T00:00:00Z",
+                                          "updatedAt": "2024-01-01T00:00:00Z"}})"),
                         1);
     test::click(form->submitButton());
     QTRY_COMPARE(requestsTo(kAddPath).size(), 2);
@@ -264,7 +266,8 @@ class EntryRoadsTest : public QObject {
   void busyAndClosedWhileSaving() {
     test::ScriptedReply slow = test::ScriptedReply::json(
         R"({"meta": {"code": 200, "success": true, "message": "ok"},
-            "data": {"id": 9, "unique_id_of_patient": "U9"}})");
+            "data": {"id": 9, "unique_id_of_patient": "U9", "createdAt": "2024-01-01T00:00:00Z",
+                     "updatedAt": "2024-01-01T00:00:00Z"}})");
     slow.delayMs = 400;
     env->backend.script(kAddPath, slow, 1);
     auto* form = host->open<DesktopAddResearch>(UseCaseType::research);
