@@ -5,6 +5,8 @@
 // the disease picker's "Create new Disease" road.
 #include <QComboBox>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -192,6 +194,42 @@ class EntryRoadsTest : public QObject {
     QCOMPARE(sent.first().body, expected);
     // The toast was up when the dialog went.
     QCOMPARE(stack.entries.first(), "0|" + toast);
+  }
+
+  // Editing a patient keeps its folder: the request carries the record's
+  // "folder_id" with the new name, then the dialog closes and the toast
+  // comes; a failing edit shows "Error".
+  void patientEdit() {
+    const qint64 flu = env->backend.addDisease(env->doctorId, "Cold");
+    const qint64 id = env->addRecord("Ann", "doctor",
+                                     {{"folder_id", doctor() + "/Ann"},
+                                      {"phone_of_patient", "0123456789"},
+                                      {"age", 40},
+                                      {"sex", "Male"},
+                                      {"disease", flu},
+                                      {"date_of_registration", "5/3/2024"}});
+    QVERIFY(QDir().mkpath(folder("Ann")));
+    const QJsonArray stored = env->backend.patients(env->doctorId);
+    const auto record = ListPatientsResponseDatum::fromJson(
+        json::parse(QJsonDocument(stored.first().toObject()).toJson()).toObject());
+    QCOMPARE(record.id, std::optional<qint64>(id));
+    auto* form = host->open<DesktopAddPatients>(UseCaseType::doctor, record);
+    QVERIFY(form);
+    QCOMPARE(form->titleLabel()->text(), QStringLiteral("Update Patient"));
+    env->backend.failPath(kEditPath, 500, 1);
+    test::typeInto(form->nameInput()->editor(), "Ann Lee");
+    test::click(form->submitButton());
+    QTRY_VERIFY(!form->isBusy());
+    QCOMPARE(form->message("general").value_or("-"), "Error");
+
+    test::click(form->submitButton());
+    QTRY_VERIFY(!host->formShown());
+    const auto sent = requestsTo(kEditPath);
+    QCOMPARE(sent.size(), 2);
+    QVERIFY(sent.last().body.contains("\"name_of_patient\":\"Ann Lee\""));
+    QVERIFY(sent.last().body.endsWith(",\"folder_id\":\"" + doctor().toUtf8() + "/Ann\"}"));
+    QVERIFY(QDir(folder("Ann")).exists());
+    QTRY_COMPARE(test::toastText(*host->nav), QStringLiteral("Patient edited Successfully"));
   }
 
   // ---- Failures ----------------------------------------------------------------------
