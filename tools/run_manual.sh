@@ -10,6 +10,9 @@
 #   browser:      browser_files_bench [files] [runs]   page 12 listing 2,000 cloud files against
 #                                                      curl, and its frame times while scrolling
 #                                                      (tools/bench_browser_files.py runs it)
+#   dropdown:     disease_dropdown_bench [diseases] [runs]  the disease picker filtering
+#                                                      10,000 diseases per keystroke
+#                                                      (tools/bench_disease_dropdown.py runs it)
 #   copy:         offline_copy_bench                   2 GiB background copy against cp
 #                                                      (VEXO_COPY_BENCH_MIB for another size)
 #   pdf:          pdf_page_bench make|first|paging FILE  the PDF page view on a long

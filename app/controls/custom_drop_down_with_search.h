@@ -19,6 +19,12 @@ namespace vexo {
 // last row "Create new Disease". The rows are read from `items` each time the
 // panel is built, so diseases added to the caller's list show at the next
 // opening. The search text is kept across openings.
+//
+// The panel lives in the window's top layer: a transparent layer over the
+// whole window (a click on it outside the panel closes the panel) holding the
+// panel at the field's left edge, 4 px below it, as wide as it. The rows are
+// painted, never one widget each, so that a keystroke filters and redraws a
+// list of thousands at once.
 class CustomDropDownWithSearch : public QWidget {
   Q_OBJECT
  public:
@@ -47,7 +53,20 @@ class CustomDropDownWithSearch : public QWidget {
   void chooseCreate();
   void closePanel();
 
+  // The field's box (56 high) in this widget, at rest (scale 1).
+  QRectF fieldRect() const;
+  // Where the field is drawn now: 1.0 at rest, 1.02 while active.
+  qreal scale() const;
+  qreal borderWidth() const;
+  // The text the field shows.
+  QString fieldText() const;
+
   QSize sizeHint() const override;
+
+  // Measures of the panel's content (logical pixels).
+  static constexpr int kPanelHeight = 240;
+  static constexpr int kPanelGap = 4;
+  static constexpr int kRowHeight = 48;
 
  signals:
   // The panel opened or closed.
@@ -56,11 +75,17 @@ class CustomDropDownWithSearch : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   class Panel;
+  class Overlay;
   void _createOverlay();
   void applyFilter();
+  // Takes the panel and its layer away (without telling anyone), and gives
+  // the search input back to the control.
+  void removePanel();
+  void setActive(bool active);
 
   Items items_;
   std::optional<Disease> selected_;

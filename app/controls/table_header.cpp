@@ -1,16 +1,91 @@
 #include "controls/table_header.h"
 
-// Stub: the cell lands with the diseases screens.
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QVariantAnimation>
+#include <cmath>
+
+#include "view/look/palette.h"
+#include "view/look/text_styles.h"
+
 namespace vexo {
+namespace {
+
+QFont titleFont() { return text_styles::montserrat(20, 400); }
+
+}  // namespace
 
 TableHeader::TableHeader(QString title, std::function<void()> onTap, QWidget* parent)
-    : QWidget(parent), title_(std::move(title)), onTap_(std::move(onTap)) {}
-QSize TableHeader::sizeHint() const { return {160, 40}; }
-void TableHeader::paintEvent(QPaintEvent*) {}
-void TableHeader::mousePressEvent(QMouseEvent*) { pressed_ = true; }
-void TableHeader::mouseReleaseEvent(QMouseEvent*) {
-  if (pressed_ && onTap_) onTap_();
+    : QWidget(parent), title_(std::move(title)), onTap_(std::move(onTap)) {
+  setObjectName(QStringLiteral("TableHeader"));
+  setCursor(Qt::PointingHandCursor);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  spread_ = new QVariantAnimation(this);
+  spread_->setStartValue(0.0);
+  spread_->setEndValue(1.0);
+  spread_->setDuration(300);
+  spread_->setEasingCurve(QEasingCurve::OutCubic);
+  fade_ = new QVariantAnimation(this);
+  fade_->setStartValue(1.0);
+  fade_->setEndValue(0.0);
+  fade_->setDuration(250);
+  for (QVariantAnimation* a : {spread_, fade_})
+    connect(a, &QVariantAnimation::valueChanged, this, [this] { update(); });
+  fade_->setCurrentTime(fade_->duration());
+}
+
+QSize TableHeader::sizeHint() const {
+  const QFontMetrics metrics(titleFont());
+  return {metrics.horizontalAdvance(title_) + 24, metrics.height() + 16};
+}
+
+QSize TableHeader::minimumSizeHint() const { return {0, sizeHint().height()}; }
+
+bool TableHeader::inkVisible() const {
+  return pressed_ || fade_->state() == QAbstractAnimation::Running;
+}
+
+void TableHeader::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  if (inkVisible()) {
+    // The ink: a grey splash spreading from the press point over the cell.
+    const qreal reach = std::hypot(qMax(inkCentre_.x(), width() - inkCentre_.x()),
+                                   qMax(inkCentre_.y(), height() - inkCentre_.y()));
+    const qreal radius = reach * spread_->currentValue().toDouble();
+    const qreal opacity = 0.12 * (pressed_ ? 1.0 : fade_->currentValue().toDouble());
+    QPainterPath cell;
+    cell.addRect(QRectF(rect()));
+    p.setClipPath(cell);
+    p.setPen(Qt::NoPen);
+    p.setBrush(palette::withAlpha(palette::black, opacity));
+    p.drawEllipse(inkCentre_, radius, radius);
+    p.setClipping(false);
+  }
+  p.setFont(titleFont());
+  p.setPen(palette::withAlpha(palette::black, 0.7));
+  p.drawText(rect(), Qt::AlignCenter,
+             QFontMetrics(titleFont()).elidedText(title_, Qt::ElideRight, width()));
+}
+
+void TableHeader::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  pressed_ = true;
+  inkCentre_ = event->position();
+  fade_->stop();
+  spread_->stop();
+  spread_->start();
+  update();
+}
+
+void TableHeader::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !pressed_) return;
   pressed_ = false;
+  fade_->start();
+  // A click is a press and a release on the cell.
+  if (rect().contains(event->position().toPoint()) && onTap_) onTap_();
 }
 
 }  // namespace vexo

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QPointF>
 #include <QWidget>
 #include <functional>
+
+class QVariantAnimation;
 
 namespace vexo {
 
@@ -14,6 +17,9 @@ class TableHeader : public QWidget {
   TableHeader(QString title, std::function<void()> onTap, QWidget* parent = nullptr);
   const QString& title() const { return title_; }
   QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  // Whether the ink of a click is drawn now.
+  bool inkVisible() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -24,6 +30,9 @@ class TableHeader : public QWidget {
   QString title_;
   std::function<void()> onTap_;
   bool pressed_ = false;
+  QPointF inkCentre_;
+  QVariantAnimation* spread_;  // the ink growing from the press point
+  QVariantAnimation* fade_;    // and fading once the button is up
 };
 
 }  // namespace vexo

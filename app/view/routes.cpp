@@ -9,6 +9,7 @@
 #include "utils/bundled_fonts.h"
 #include "view/browser/desktop_patients_details_files.h"
 #include "view/browser/desktop_patients_details_folder.h"
+#include "view/diseases/desktop_manage_diseases.h"
 #include "view/entry/desktop_add_excel.h"
 #include "view/entry/desktop_add_patients.h"
 #include "view/entry/desktop_add_personal_photos.h"
@@ -66,7 +67,8 @@ const std::vector<PageEntry>& pageTable() {
        [](const PageArguments&) -> QWidget* { return new DesktopHome; }},
       {MainPage::patientsList, "DesktopPatientsList", {}},
       {MainPage::syncCentre, "DesktopSyncScreen", {}},
-      {MainPage::diseases, "DesktopManageDiseases", {}},
+      {MainPage::diseases, "DesktopManageDiseases",
+       [](const PageArguments&) -> QWidget* { return new DesktopManageDiseases; }},
       {MainPage::categories, "DesktopManageCategory", {}},
       {MainPage::settings, "DesktopSettingsPage", {}},
       {MainPage::recordFolders, "DesktopPatientsDetailsFolder",

@@ -120,7 +120,10 @@ void Navigator::remove(Route* route, const QVariant& result) {
     holder->deleteLater();
   }
   route->finish(result);
-  route->deleteLater();
+  // Those who wait for the route's end may hear it through a queued call to
+  // the route; it goes after those calls, even where deferred deletions are
+  // run early (nested event loops).
+  QMetaObject::invokeMethod(route, &QObject::deleteLater, Qt::QueuedConnection);
   relayout();
   emit stackChanged();
 }

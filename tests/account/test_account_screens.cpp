@@ -233,6 +233,9 @@ class AccountScreensTest : public QObject {
     QFETCH(QByteArray, id);
     AccountFixture f;
     f.addDoctor(kEmail, kPassword, "Dr. House");
+    // The backend knows the doctor under that id, so the main view's first
+    // loads are answered (an unknown doctor's token would log it out).
+    f.backend.addDoctorWithId(id.toLongLong(), QStringLiteral("uid-64"), QStringLiteral("Dr. Big"));
     const QByteArray token = f.backend.issueToken(id.toLongLong()).toUtf8();
     f.backend.script("/v1/doctor/login-doctor-windows-platform/",
                      test::ScriptedReply::json(R"({"meta":{"success":true},"data":{"id":)" + id +

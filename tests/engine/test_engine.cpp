@@ -2,6 +2,7 @@
 #include <ui_engine/ui_app.h>
 
 #include <QCborMap>
+#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QLabel>
 #include <QTest>
@@ -50,6 +51,25 @@ class EngineTest : public QObject {
     nav.pushAndRemoveAll(only);
     QCOMPARE(nav.depth(), 1);
     QCOMPARE(nav.top(), only);
+  }
+
+  // A coroutine waiting for a route's end hears it even when the deferred
+  // deletions are run before the next event pass (as QTest::qWait and nested
+  // event loops do): the route outlives the delivery of its end.
+  void awaitedRouteEndSurvivesDeferredDeletes() {
+    ui::Navigator nav;
+    nav.push(new QLabel("page"));
+    auto* dialog = new QLabel("dialog");
+    ui::Route* route = nav.showDialog(dialog, true);
+    std::optional<QVariant> heard;
+    auto wait = [](ui::Route* r, std::optional<QVariant>& out) -> QCoro::Task<void> {
+      out = co_await qCoro(r, &ui::Route::finished);
+    };
+    QCoro::Task<void> waiting = wait(route, heard);
+    QVERIFY(nav.popRoute(dialog, 7));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTRY_VERIFY(heard.has_value());
+    QCOMPARE(*heard, QVariant(7));
   }
 
   void dialogKeepsPageBelowVisible() {

@@ -19,6 +19,7 @@
 #include "services/auth/auth_session.h"
 #include "view/browser/desktop_patients_details_files.h"
 #include "view/browser/desktop_patients_details_folder.h"
+#include "view/diseases/desktop_manage_diseases.h"
 #include "view/home/home/desktop_home.h"
 #include "view/home/offline/desktop_sub_folder_files_list.h"
 #include "view/home/offline/offline_widgets.h"
@@ -177,7 +178,7 @@ class MainViewTest : public QObject {
     }
     const QList<QPair<int, QString>> placeholders{
         {2, "DesktopPatientsList"},          {3, "DesktopSyncScreen"},
-        {4, "DesktopManageDiseases"},        {5, "DesktopManageCategory"},
+        {5, "DesktopManageCategory"},
         {6, "DesktopSettingsPage"},          {51, "DesktopManageFields"}};
     for (const auto& [number, screen] : placeholders) {
       state.setPage(number);
@@ -187,6 +188,9 @@ class MainViewTest : public QObject {
       QVERIFY(shown()->findChild<QLabel*>());  // the placeholder names the screen
       QCOMPARE(shown()->findChild<QLabel*>()->text(), screen);
     }
+
+    state.setPage(4);
+    QVERIFY(qobject_cast<DesktopManageDiseases*>(shown()));
 
     state.open(page_args::RecordFolders{"12/Ann", "Ann"});
     QVERIFY(qobject_cast<DesktopPatientsDetailsFolder*>(shown()));

@@ -39,6 +39,15 @@ class DemoSamplesTest : public QObject {
     QCOMPARE(fx.storage.objectBytes(QStringLiteral("7/John Carter/Sample files/.keep")),
              QByteArray(1, '\0'));
 
+    // The research note's folder holds files too (its rename moves them).
+    const StorageListResult note =
+        test::await(DesktopStorageRest::list(QStringLiteral("7/Insulin Study")));
+    QCOMPARE(note.prefixes, QStringList({"7/Insulin Study/Papers"}));
+    QCOMPARE(test::await(DesktopStorageRest::list(QStringLiteral("7/Insulin Study/Papers"))).items,
+             QStringList({"7/Insulin Study/Papers/.keep",
+                          "7/Insulin Study/Papers/blood_panel_2024-02.txt",
+                          "7/Insulin Study/Papers/lab_report.pdf"}));
+
     // Each file as an upload of the app leaves it: its content type and
     // "modifiedTime", and its bytes.
     const QString pdf = QStringLiteral("7/John Carter/Sample files/lab_report.pdf");

@@ -146,9 +146,10 @@ struct BackendStandIn::Store {
     return token;
   }
 
-  qint64 insertDoctor(const QString& uid, const QString& name, const QString& email) {
+  qint64 insertDoctor(const QString& uid, const QString& name, const QString& email,
+                      std::optional<qint64> id = std::nullopt) {
     Doctor d;
-    d.id = newId();
+    d.id = id ? *id : newId();
     d.uid = uid;
     d.name = name;
     d.email = email;
@@ -575,6 +576,12 @@ void BackendStandIn::setIdTokenResolver(IdTokenResolver resolver) {
 qint64 BackendStandIn::addDoctor(const QString& uid, const QString& name, const QString& email) {
   std::lock_guard lock(store_->mutex);
   return store_->insertDoctor(uid, name, email);
+}
+
+qint64 BackendStandIn::addDoctorWithId(qint64 id, const QString& uid, const QString& name,
+                                       const QString& email) {
+  std::lock_guard lock(store_->mutex);
+  return store_->insertDoctor(uid, name, email, id);
 }
 
 std::optional<qint64> BackendStandIn::doctorIdForUid(const QString& uid) const {

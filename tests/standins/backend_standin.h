@@ -54,6 +54,9 @@ class BackendStandIn {
   // ---- State ---------------------------------------------------------------
   // A registered doctor; returns its id.
   qint64 addDoctor(const QString& uid, const QString& name, const QString& email = {});
+  // The same under a given id (ids past 32 bits, say).
+  qint64 addDoctorWithId(qint64 id, const QString& uid, const QString& name,
+                         const QString& email = {});
   std::optional<qint64> doctorIdForUid(const QString& uid) const;
   // A server token for the doctor, as sign-in would issue it.
   QString issueToken(qint64 doctorId);

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QMimeDatabase>
+#include <QSet>
 
 #include "standins/storage_standin.h"
 
@@ -11,23 +12,28 @@ namespace vexo::test {
 namespace {
 
 struct Sample {
+  const char* record;
   const char* folder;
   const char* file;
   int daysAgo;  // for "modifiedTime": the newest first in the listing
 };
 
+constexpr const char* kRecords[] = {"John Carter", "Insulin Study"};
+
 // The voice note's notes are named after the recording's full name.
 constexpr Sample kSamples[] = {
-    {"Sample files", "chest_xray_preview.png", 9},
-    {"Sample files", "lab_report.pdf", 8},
-    {"Sample files", "referral_letter.docx", 7},
-    {"Sample files", "medication_list.txt", 6},
-    {"Sample files", "visit_note.m4a", 2},
-    {"Sample files", "visit_note.m4a.transcript.txt", 2},
-    {"Sample files", "visit_note.m4a.summary.md", 2},
-    {"Sample files", "exercise_demo.mp4", 4},
-    {"Lab results", "blood_panel_2024-02.txt", 12},
-    {"Lab results", "lab_report.pdf", 12},
+    {"John Carter", "Sample files", "chest_xray_preview.png", 9},
+    {"John Carter", "Sample files", "lab_report.pdf", 8},
+    {"John Carter", "Sample files", "referral_letter.docx", 7},
+    {"John Carter", "Sample files", "medication_list.txt", 6},
+    {"John Carter", "Sample files", "visit_note.m4a", 2},
+    {"John Carter", "Sample files", "visit_note.m4a.transcript.txt", 2},
+    {"John Carter", "Sample files", "visit_note.m4a.summary.md", 2},
+    {"John Carter", "Sample files", "exercise_demo.mp4", 4},
+    {"John Carter", "Lab results", "blood_panel_2024-02.txt", 12},
+    {"John Carter", "Lab results", "lab_report.pdf", 12},
+    {"Insulin Study", "Papers", "lab_report.pdf", 20},
+    {"Insulin Study", "Papers", "blood_panel_2024-02.txt", 21},
 };
 
 QString contentTypeOf(const QString& fileName) {
@@ -48,23 +54,30 @@ QStringList seedDemoSamples(StorageStandIn& storage, qint64 doctorId,
   for (const Sample& sample : kSamples)
     if (!QFileInfo(samplesFolder + QLatin1Char('/') + QLatin1String(sample.file)).isFile())
       return {};
-  const QString record = QString::number(doctorId) + QStringLiteral("/John Carter");
   QStringList written;
-  // The record folder's marker is empty, a sub-folder's one byte (as the
-  // drive makes them).
-  storage.putObject(record + QStringLiteral("/.keep"), QByteArray(), QStringLiteral("text/plain"));
-  written.append(record + QStringLiteral("/.keep"));
-  for (const char* folder : {"Sample files", "Lab results"}) {
-    const QString keep =
-        record + QLatin1Char('/') + QLatin1String(folder) + QStringLiteral("/.keep");
-    storage.putObject(keep, QByteArray(1, '\0'), QStringLiteral("text/plain"));
+  const QString doctor = QString::number(doctorId) + QLatin1Char('/');
+  // A record folder's marker is empty, a sub-folder's one byte (as the drive
+  // makes them).
+  for (const char* record : kRecords) {
+    const QString keep = doctor + QLatin1String(record) + QStringLiteral("/.keep");
+    storage.putObject(keep, QByteArray(), QStringLiteral("text/plain"));
     written.append(keep);
+  }
+  QSet<QString> folders;
+  for (const Sample& sample : kSamples) {
+    const QString folder =
+        doctor + QLatin1String(sample.record) + QLatin1Char('/') + QLatin1String(sample.folder);
+    if (folders.contains(folder)) continue;
+    folders.insert(folder);
+    storage.putObject(folder + QStringLiteral("/.keep"), QByteArray(1, '\0'),
+                      QStringLiteral("text/plain"));
+    written.append(folder + QStringLiteral("/.keep"));
   }
   const QDateTime now = QDateTime::currentDateTimeUtc();
   for (const Sample& sample : kSamples) {
     const QString file = QLatin1String(sample.file);
-    const QString name =
-        record + QLatin1Char('/') + QLatin1String(sample.folder) + QLatin1Char('/') + file;
+    const QString name = doctor + QLatin1String(sample.record) + QLatin1Char('/') +
+                         QLatin1String(sample.folder) + QLatin1Char('/') + file;
     QMap<QString, QString> custom;
     custom.insert(QStringLiteral("modifiedTime"),
                   now.addDays(-sample.daysAgo).toString(Qt::ISODateWithMs));

@@ -15,7 +15,8 @@ QString defaultDemoSamplesFolder();
 // it), the folder "Sample files" holding one file of every kind the file
 // preview shows (tools/demo_samples: an image, a PDF, a Word document, a
 // text file, a voice note with its transcript and summary, a video) and
-// the folder "Lab results" with two more. Sub-folders carry the drive's
+// the folder "Lab results" with two more; in "<doctor id>/Insulin Study"
+// (the demo research note) the folder "Papers" with two files. Sub-folders carry the drive's
 // one-byte marker; files carry the content type of their extension and
 // the custom metadata "modifiedTime", as the app's uploads do. Returns the
 // object names written; an empty list when the samples folder cannot be

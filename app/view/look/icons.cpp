@@ -241,6 +241,21 @@ Glyph glyph(Icon icon) {
       return {
           R"(<rect x="3" y="4" width="18" height="12" rx="1.5"/><path d="M12 16v4"/><path d="M8 20h8"/><path d="M7.5 12.5l3-3 2.5 2 3.5-3.5"/>)",
           Stroke::thin};
+    case Icon::expandMore:
+      return {R"(<path d="M6 9.5l6 6 6-6"/>)", Stroke::grid};
+    case Icon::expandLess:
+      return {R"(<path d="M6 14.5l6-6 6 6"/>)", Stroke::grid};
+    case Icon::addCircle:
+      return {R"(<circle cx="12" cy="12" r="9"/><path d="M12 8v8"/><path d="M8 12h8"/>)",
+              Stroke::grid};
+    case Icon::medication:
+      return {
+          R"(<rect x="6" y="3" width="12" height="4" rx="1"/><path d="M7 7h10v12.5a1.5 1.5 0 0 1-1.5 1.5h-7A1.5 1.5 0 0 1 7 19.5z"/><path d="M12 11v6"/><path d="M9 14h6"/>)",
+          Stroke::grid};
+    case Icon::healing:
+      return {
+          R"(<path d="M4.2 14.6l10.4-10.4a3 3 0 0 1 4.2 0l1 1a3 3 0 0 1 0 4.2L9.4 19.8a3 3 0 0 1-4.2 0l-1-1a3 3 0 0 1 0-4.2z"/><path d="M9.4 4.2L4.2 9.4"/><path d="M19.8 14.6l-5.2 5.2"/><path d="M11 12h.01"/><path d="M13 12h.01"/><path d="M12 11h.01"/><path d="M12 13h.01"/>)",
+          Stroke::grid};
     case Icon::folderThin:
       return {
           R"(<path d="M3 6.5A1.5 1.5 0 0 1 4.5 5H9l2 2.5h8.5A1.5 1.5 0 0 1 21 9v8.5a1.5 1.5 0 0 1-1.5 1.5h-15A1.5 1.5 0 0 1 3 17.5z"/>)",

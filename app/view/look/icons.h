@@ -88,6 +88,12 @@ enum class Icon {
   searchOff,
   folderOff,
   slides,  // 1.8 px, drawn unscaled: the file card's icon of slide shows
+  // The disease picker and the diseases library.
+  expandMore,
+  expandLess,
+  addCircle,   // a plus in a circle
+  medication,  // a pill bottle
+  healing,     // a crossed bandage
 
   // 1.8 px, rendered once and drawn unscaled.
   folderThin,
