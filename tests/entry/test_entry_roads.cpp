@@ -16,6 +16,7 @@
 #include "support/test_notices.h"
 #include "utils/app_settings.h"
 #include "utils/record_rules.h"
+#include "view/diseases/desktop_add_diseases.h"
 #include "view/entry/busy_layer.h"
 #include "view/entry/desktop_add_excel.h"
 #include "view/entry/desktop_add_patients.h"
@@ -66,7 +67,9 @@ class EntryRoadsTest : public QObject {
     test::typeInto(form->nameInput()->editor(), name);
     test::typeInto(form->phoneInput()->editor(), "0123456789");
     test::typeInto(form->ageInput()->editor(), "40");
-    form->chooseDisease(env->drive().diseases().first());
+    form->diseasePicker()->toggle();
+    if (form->diseasePicker()->visibleRowTitles() != QStringList{"Flu"}) return nullptr;
+    form->diseasePicker()->chooseShownRow(0);
     emit form->sexBox()->activated(1);  // "Female"
     test::pickerFake().answer = QDate(2024, 3, 5);
     test::await(form->_selectDate());
@@ -91,6 +94,7 @@ class EntryRoadsTest : public QObject {
     AppSettings::instance().reload();
     test::setUpHomeTests();
     entry_dialog::closeDelayMs() = 50;
+    DesktopAddDiseases::closeDelayMs() = 50;
   }
   void init() {
     env = std::make_unique<test::HomeEnv>();
@@ -337,18 +341,11 @@ class EntryRoadsTest : public QObject {
     QWidget* dialog = host->nav->top();
     QVERIFY(!host->nav->routeOf(dialog)->isDismissible());
     QVERIFY(!host->nav->dismissTop());
-    auto* input = dialog->findChild<QLineEdit*>();
-    QVERIFY(input);
-    test::typeInto(input, "Asthma");
-    QPushButton* add = nullptr;
-    for (auto* b : dialog->findChildren<QAbstractButton*>())
-      if (b->text() == QLatin1String("Add")) add = qobject_cast<QPushButton*>(b);
-    if (!add) {
-      for (auto* b : dialog->findChildren<QAbstractButton*>())
-        if (b->text() == QLatin1String("Add")) test::click(b);
-    } else {
-      test::click(add);
-    }
+    auto* addDialog = qobject_cast<DesktopAddDiseases*>(dialog);
+    QVERIFY(addDialog);
+    QVERIFY(!addDialog->disease());
+    test::typeInto(addDialog->titleInput(), "Asthma");
+    test::click(addDialog->submitButton());
     QTRY_COMPARE(host->nav->top()->findChild<DesktopAddPatients*>(), form);
     QTRY_COMPARE(requestsTo(kListDiseasesPath).size(), loads + 1);
     QTRY_COMPARE(env->drive().diseases().size(), 2);
@@ -358,6 +355,17 @@ class EntryRoadsTest : public QObject {
     QCOMPARE(titles, (QStringList{"Asthma", "Flu"}));
     // The new disease is not chosen by itself.
     QVERIFY(!form->selectedDisease());
+    QVERIFY(!form->message("disease"));
+
+    // Closed without saving: the list reloads all the same.
+    form->diseasePicker()->toggle();
+    QCOMPARE(form->diseasePicker()->visibleRowTitles().size(), 2);
+    form->diseasePicker()->chooseCreate();
+    QTRY_VERIFY(qobject_cast<DesktopAddDiseases*>(host->nav->top()));
+    test::click(qobject_cast<DesktopAddDiseases*>(host->nav->top())->cancelButton());
+    QTRY_COMPARE(requestsTo(kListDiseasesPath).size(), loads + 2);
+    QTRY_VERIFY(env->settled());
+    QCOMPARE(env->drive().diseases().size(), 2);
   }
 };
 
