@@ -132,6 +132,11 @@ void DriveProvider::addDiseases(const QList<Disease>& diseases) {
   notify();
 }
 
+void DriveProvider::setDiseases(const QList<Disease>& diseases) {
+  diseases_.clear();
+  addDiseases(diseases);
+}
+
 void DriveProvider::updateCategoryData(const CategoryData& category) {
   pageState_.setCategory(category);
 }

@@ -127,6 +127,8 @@ class DriveProvider : public QObject {
   // notifies nobody: the next main view reads the state when it is made.
   void resetSessionState();
   void addDiseases(const QList<Disease>& diseases);
+  // Replaces the disease list (logged as addDiseases logs) and notifies.
+  void setDiseases(const QList<Disease>& diseases);
   void updateCategoryData(const CategoryData& category);
   void dispose();
 
@@ -136,7 +138,18 @@ class DriveProvider : public QObject {
   QCoro::Task<void> createDoctorFolderInFirebase(QString doctorId);
   QCoro::Task<void> createPatients(QString parent, QString name);
   QCoro::Task<void> updatePatients(QString disease, QString folder, QString name);
-  QCoro::Task<void> renamePatientFolder(bool moveContents, QString newPath, QString oldPath);
+  // Progress of a record folder move: files (objects) done of all.
+  using Progress = DriveBackend::MoveProgress;
+  // Moves the record folder `oldPath` to `newPath` (with `moveContents`,
+  // everything in it, all or nothing; see DriveBackend::renameRecordFolder).
+  QCoro::Task<void> renamePatientFolder(bool moveContents, QString newPath, QString oldPath,
+                                        Progress progress = {});
+  // After a spreadsheet record's folder moved from `oldPath` to `newPath`:
+  // the image cells of its grid file ("<newPath>/data.csv") that name a
+  // picture inside the old folder are made to name it in the new one; the
+  // file is written again only when a cell changed. Returns the cells
+  // changed (0 without a grid file). A failure to write is thrown.
+  QCoro::Task<int> followGridImages(QString oldPath, QString newPath);
   QCoro::Task<void> deletePatients(QString path);
 
   // ---- Folder and file operations ------------------------------------------

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "controller/drive_provider.h"
+#include "model/spreadsheet_csv.h"
 #include "services/storage/device_tree.h"
 #include "services/storage/drive_path_guard.h"
 #include "utils/exception.h"
@@ -74,13 +75,14 @@ QCoro::Task<void> DriveProvider::updatePatients(QString disease, QString folder,
 }
 
 QCoro::Task<void> DriveProvider::renamePatientFolder(bool moveContents, QString newPath,
-                                                     QString oldPath) {
+                                                     QString oldPath, Progress progress) {
   QPointer<DriveProvider> self(this);
   DriveBackend& store = storage(backend_);
   try {
     drive_path::checkRecursiveTarget(newPath, doctorIdText());
     drive_path::checkRecursiveTarget(oldPath, doctorIdText());
-    if (newPath != oldPath) co_await store.renameRecordFolder(oldPath, newPath, moveContents);
+    if (newPath != oldPath)
+      co_await store.renameRecordFolder(oldPath, newPath, moveContents, std::move(progress));
     if (!self) co_return;
     pruneCache(oldPath);
     pruneCache(newPath);
@@ -89,6 +91,35 @@ QCoro::Task<void> DriveProvider::renamePatientFolder(bool moveContents, QString 
     log(QStringLiteral("renamePatientFolder error: ") + describeFailure(e));
     throw;
   }
+}
+
+QCoro::Task<int> DriveProvider::followGridImages(QString oldPath, QString newPath) {
+  QPointer<DriveProvider> self(this);
+  DriveBackend& store = storage(backend_);
+  const QString gridPath = spreadsheet_csv::gridFilePath(newPath);
+  const std::optional<QString> text = co_await readCSVFromStorage(gridPath);
+  if (!text || !self) co_return 0;
+  std::optional<spreadsheet_csv::Grid> grid = spreadsheet_csv::read(*text);
+  if (!grid) co_return 0;
+  int changed = 0;
+  for (qsizetype column = 0; column < grid->columns.size(); ++column) {
+    if (grid->columns.at(column).type != spreadsheet_csv::ColumnType::image) continue;
+    for (QStringList& row : grid->rows) {
+      if (column >= row.size() || row.at(column).isEmpty()) continue;
+      const std::optional<QString> moved =
+          co_await store.movedReference(row.at(column), oldPath, newPath);
+      if (!self) co_return changed;
+      if (moved && *moved != row.at(column)) {
+        row[column] = *moved;
+        ++changed;
+      }
+    }
+  }
+  if (changed > 0) {
+    co_await uploadCSVToStorage(gridPath, spreadsheet_csv::generate(grid->columns, grid->rows));
+    log(QStringLiteral("Image references moved: %1 in %2").arg(changed).arg(gridPath));
+  }
+  co_return changed;
 }
 
 QCoro::Task<void> DriveProvider::_deleteTreeAndReload(QString path, QString what,

@@ -327,7 +327,9 @@ class DriveStoreTest : public QObject {
   }
 
   // A cloud rename or move whose old objects refuse their delete reports
-  // them by name; the copies are in place.
+  // them by name; the copies are in place. A record folder's move counts as
+  // done (every object is at the new path, which the record then names):
+  // the objects left behind are logged.
   void cloudMoveReportsOldObjectsLeft_data() {
     QTest::addColumn<bool>("record");
     QTest::newRow("record folder") << true;
@@ -346,14 +348,21 @@ class DriveStoreTest : public QObject {
     refused.name = from + QStringLiteral("/x.txt");
     refused.status = 403;
     fx->storage.addFailure(refused);
+    test::LogCapture log;
     const QString failure =
         record
             ? failureOf(drive->renamePatientFolder(true, to, from))
             : failureOf(drive->updateFolder(QDateTime::currentDateTime(), from,
                                             QStringLiteral("#000000"), QStringLiteral("Imaging")));
-    QCOMPARE(failure, QStringLiteral("Exception: Moved 3 of 3 files; not removed from \"%1\": "
-                                     "%1/x.txt")
-                          .arg(from));
+    const QString left =
+        QStringLiteral("Moved 3 of 3 files; not removed from \"%1\": %1/x.txt").arg(from);
+    if (record) {
+      QCOMPARE(failure, QString());
+      QVERIFY(log.contains(
+          QStringLiteral("Moved 3 files; not removed from \"%1\": %1/x.txt").arg(from)));
+    } else {
+      QCOMPARE(failure, QStringLiteral("Exception: ") + left);
+    }
     QVERIFY(fx->storage.hasObject(to + QStringLiteral("/x.txt")));
     QVERIFY(fx->storage.hasObject(to + QStringLiteral("/y.txt")));
     QVERIFY(fx->storage.hasObject(from + QStringLiteral("/x.txt")));

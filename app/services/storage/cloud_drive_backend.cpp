@@ -5,6 +5,7 @@
 #include <QMimeDatabase>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <vector>
 
 #include "services/storage/desktop_storage_rest.h"
@@ -102,18 +103,91 @@ QCoro::Task<void> CloudDriveBackend::updateRecordFolder(QString folder, QString,
 }
 
 QCoro::Task<void> CloudDriveBackend::renameRecordFolder(QString oldPath, QString newPath,
-                                                        bool moveContents) {
+                                                        bool moveContents, MoveProgress progress) {
   if (co_await folderExists(newPath)) refuseExisting(newPath);
-  co_await writeMarker(newPath);
   if (moveContents) {
-    co_await moveFolder(oldPath, newPath);
-  } else {
-    try {
-      co_await DesktopStorageRest::deleteObject(keepOf(oldPath));
-    } catch (const std::exception&) {
-      // The old folder keeps its marker.
-    }
+    co_await moveRecordObjects(oldPath, newPath, std::move(progress));
+    co_return;
   }
+  co_await writeMarker(newPath);
+  try {
+    co_await DesktopStorageRest::deleteObject(keepOf(oldPath));
+  } catch (const std::exception&) {
+    // The old folder keeps its marker.
+  }
+  if (progress) progress(1, 1);
+}
+
+QCoro::Task<void> CloudDriveBackend::moveRecordObjects(QString oldPath, QString newPath,
+                                                       MoveProgress progress) {
+  const QStringList names = co_await DesktopStorageRest::listAllRecursive(oldPath);
+  const QString newMarker = keepOf(newPath);
+  // The marker first, so that the new folder shows while the files arrive.
+  co_await writeMarker(newPath);
+  QStringList written{newMarker};
+  const int total = int(names.size());
+  if (progress) progress(0, total);
+  for (int i = 0; i < total; ++i) {
+    const QString& name = names.at(i);
+    const QString target = newPath + name.mid(oldPath.size());
+    QString why;
+    try {
+      std::optional<QString> contentType;
+      try {
+        const StorageObjectMetadata meta = co_await DesktopStorageRest::metadata(name);
+        contentType = meta.contentType;
+      } catch (const std::exception&) {
+        // The content type stays unknown.
+      }
+      co_await copyObject(name, target, contentType);
+      if (!written.contains(target)) written.append(target);
+    } catch (const std::exception& e) {
+      why = describeFailure(e);
+    }
+    if (!why.isEmpty()) {
+      log(QStringLiteral("Failed to copy %1: %2").arg(name, why));
+      // Nothing is half moved: the copies go again, the originals stay.
+      const QStringList left = co_await deleteObjects(written);
+      QString text = QStringLiteral("Could not move \"%1\": %2").arg(name, why);
+      if (!left.isEmpty())
+        text += QStringLiteral("; copies left at \"%1\": %2")
+                    .arg(newPath, left.join(QStringLiteral(", ")));
+      throw Exception(text);
+    }
+    if (progress) progress(i + 1, total);
+  }
+  // Everything arrived: only now do the originals go.
+  const QStringList kept = co_await deleteObjects(names);
+  if (!kept.isEmpty())
+    log(QStringLiteral("Moved %1 files; not removed from \"%2\": %3")
+            .arg(total)
+            .arg(oldPath, kept.join(QStringLiteral(", "))));
+}
+
+QCoro::Task<std::optional<QString>> CloudDriveBackend::movedReference(QString reference,
+                                                                      QString oldFolder,
+                                                                      QString newFolder) {
+  // "<origin>/v0/b/<bucket>/o/<object name as one URI component>?alt=media&token=..."
+  QString base;
+  try {
+    base = DesktopStorageRest::objectUrl(QString());
+  } catch (const std::exception&) {
+    co_return std::nullopt;  // no storage origin: nothing of ours
+  }
+  if (!reference.startsWith(base)) co_return std::nullopt;
+  const QString encoded = reference.mid(base.size()).section(QLatin1Char('?'), 0, 0);
+  const QString name = QUrl::fromPercentEncoding(encoded.toUtf8());
+  const QString oldPrefix = oldFolder + QLatin1Char('/');
+  if (!name.startsWith(oldPrefix)) co_return std::nullopt;
+  const QString moved = newFolder + QLatin1Char('/') + name.mid(oldPrefix.size());
+  try {
+    const StorageObjectMetadata meta =
+        co_await DesktopStorageRest::metadata(drive_path::checked(moved));
+    co_return meta.downloadUrl;
+  } catch (const std::exception& e) {
+    log(QStringLiteral("No download URL for %1: %2").arg(moved, describeFailure(e)));
+  }
+  co_return std::nullopt;
 }
 
 // ---- Sub-folders and files ------------------------------------------------------

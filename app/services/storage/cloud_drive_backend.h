@@ -31,8 +31,15 @@ class CloudDriveBackend : public DriveBackend {
   // Writes the marker again; never fails.
   QCoro::Task<void> updateRecordFolder(QString folder, QString name, QString disease,
                                        QString now) override;
-  QCoro::Task<void> renameRecordFolder(QString oldPath, QString newPath,
-                                       bool moveContents) override;
+  // Every object copied (streamed through a temporary file) before any
+  // original is deleted; when one cannot be copied, the copies made so far
+  // are deleted again and the move fails naming it.
+  QCoro::Task<void> renameRecordFolder(QString oldPath, QString newPath, bool moveContents,
+                                       MoveProgress progress) override;
+  // A download URL of an object below `oldFolder` becomes the download URL
+  // of the moved object (its own download token).
+  QCoro::Task<std::optional<QString>> movedReference(QString reference, QString oldFolder,
+                                                     QString newFolder) override;
   QCoro::Task<void> createFolder(QString path, QDateTime date, QString color) override;
   QCoro::Task<void> updateFolder(QString oldPath, QString newPath, QDateTime date,
                                  QString color) override;
@@ -77,6 +84,10 @@ class CloudDriveBackend : public DriveBackend {
   // Copy, then delete only what was copied; a move that left anything
   // behind (not copied, or copied but not deleted) fails, with the names.
   static QCoro::Task<void> moveFolder(QString oldPath, QString newPath);
+  // All or nothing: every object copied, then the originals deleted; a copy
+  // that fails deletes what was copied and fails naming the object.
+  static QCoro::Task<void> moveRecordObjects(QString oldPath, QString newPath,
+                                             MoveProgress progress);
   // Deletes exactly `names`, one at a time; returns those that could not be.
   static QCoro::Task<QStringList> deleteObjects(QStringList names);
   // Streams one object to another name (download to a temporary file,

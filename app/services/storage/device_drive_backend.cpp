@@ -1,11 +1,13 @@
 #include "services/storage/device_drive_backend.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QUuid>
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -43,6 +45,29 @@ void renameEntry(const QString& from, const QString& to) {
   }
   if (!QDir().rename(from, to))
     throw Exception(QStringLiteral("Cannot rename %1 to %2").arg(from, to));
+}
+
+// How record folder moves go (tests take the copy road and fail it).
+struct MoveSeam {
+  bool allowRename = true;
+  std::function<void(const QString& source)> beforeChunk;
+};
+MoveSeam& moveSeam() {
+  static MoveSeam seam;
+  return seam;
+}
+
+// Renames `from` to a hidden temporary sibling, then to `to`; false, with
+// `from` as it was, when either step fails.
+bool renameThroughTemporary(const QString& from, const QString& to) {
+  const QFileInfo info(from);
+  const QString temporary = info.path() + QStringLiteral("/.") + info.fileName() +
+                            QStringLiteral(".renaming-") +
+                            QUuid::createUuid().toString(QUuid::Id128).left(8);
+  if (!QDir().rename(from, temporary)) return false;
+  if (QDir().rename(temporary, to)) return true;
+  QDir().rename(temporary, from);
+  return false;
 }
 
 // Newest first by keys computed once per item (an item without a time has
@@ -144,17 +169,95 @@ QCoro::Task<void> DeviceDriveBackend::updateRecordFolder(QString folder, QString
 }
 
 QCoro::Task<void> DeviceDriveBackend::renameRecordFolder(QString oldPath, QString newPath,
-                                                         bool moveContents) {
+                                                         bool moveContents, MoveProgress progress) {
   const QString oldFull = devicePath(oldPath, true);
   const QString newFull = devicePath(newPath, true);
-  if (renamedCaseOnly(oldFull, newFull)) co_return;
-  makeNewFolder(newFull, newPath);
-  if (!moveContents) {
-    QFile::remove(keepOf(oldFull));
-  } else if (QFileInfo(oldFull).isDir()) {
-    co_await device_tree::copyFolderFiles(oldFull, newFull);
-    co_await device_tree::removeTree(oldFull);
+  const bool oldIsFolder = QFileInfo(oldFull).isDir() && !device_tree::isLink(oldFull);
+  // The same folder under another spelling ("Ann" and "ann" where case does
+  // not count, "Ann." and "Ann" on Windows): a rename in place, never a copy
+  // onto itself.
+  if (renamedCaseOnly(oldFull, newFull)) {
+    if (progress) progress(1, 1);
+    co_return;
   }
+  if (device_tree::present(newFull)) refuseExisting(newPath);
+  if (!moveContents || !oldIsFolder) {
+    makeNewFolder(newFull, newPath);
+    if (!moveContents) QFile::remove(keepOf(oldFull));
+    if (progress) progress(1, 1);
+    co_return;
+  }
+  device_tree::ensureDir(QFileInfo(newFull).path());
+  const bool caseOnly = oldFull.compare(newFull, Qt::CaseInsensitive) == 0;
+  if (moveSeam().allowRename) {
+    // A case-only change goes through a temporary sibling name, as a file
+    // system that ignores case needs. (On a worker: a folder on a network
+    // share may take its time.)
+    auto renamed = std::make_shared<bool>(false);
+    std::function<void()> rename = [oldFull, newFull, caseOnly, renamed] {
+      *renamed =
+          caseOnly ? renameThroughTemporary(oldFull, newFull) : QDir().rename(oldFull, newFull);
+    };
+    co_await device_tree::onWorker(std::move(rename));
+    if (*renamed) {
+      device_tree::ensureKeep(newFull);
+      if (progress) progress(1, 1);
+      co_return;
+    }
+    if (device_tree::present(newFull) || !device_tree::present(oldFull))
+      throw Exception(QStringLiteral("Cannot rename %1 to %2").arg(oldFull, newFull));
+  }
+  // Another volume, say: copy everything, and only then remove the originals.
+  makeNewFolder(newFull, newPath);
+  auto reports = std::make_shared<MoveProgress>(std::move(progress));
+  auto total = std::make_shared<std::atomic<int>>(0);
+  std::function<void(const QString&)> beforeChunk = moveSeam().beforeChunk;
+  std::function<void()> job = [oldFull, newFull, reports, total, beforeChunk] {
+    device_tree::CopyHooks hooks;
+    hooks.beforeChunk = beforeChunk;
+    device_tree::TreeCopy how;
+    how.onListed = [total](int files) { *total = files; };
+    how.onFile = [reports, total](int done) {
+      if (!*reports) return;
+      const int all = *total;
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(), [reports, done, all] { (*reports)(done, all); },
+          Qt::QueuedConnection);
+    };
+    device_tree::copyTreeNow(oldFull, newFull, hooks, how);
+  };
+  try {
+    co_await device_tree::onWorker(std::move(job));
+  } catch (const std::exception& e) {
+    // Nothing half-moved stays behind: the old folder is whole.
+    QString error;
+    if (!device_tree::removeTreeNow(newFull, &error))
+      log(QStringLiteral("Failed to delete directory %1: %2").arg(newFull, error));
+    throw Exception(
+        QStringLiteral("Cannot move %1 to %2: %3").arg(oldPath, newPath, describeFailure(e)));
+  }
+  try {
+    co_await device_tree::removeTree(oldFull);
+  } catch (const Exception& e) {
+    // Every file is in the new folder; what is left of the old one stays.
+    log(QStringLiteral("Failed to delete directory %1: %2").arg(oldFull, e.message()));
+  }
+}
+
+QCoro::Task<std::optional<QString>> DeviceDriveBackend::movedReference(QString reference,
+                                                                       QString oldFolder,
+                                                                       QString newFolder) {
+  const QString scheme = QStringLiteral("file://");
+  if (!reference.startsWith(scheme)) co_return std::nullopt;
+  const QString oldPrefix = scheme + devicePath(oldFolder, true) + QLatin1Char('/');
+  if (!reference.startsWith(oldPrefix)) co_return std::nullopt;
+  co_return scheme + devicePath(newFolder, true) + QLatin1Char('/') +
+      reference.mid(oldPrefix.size());
+}
+
+void DeviceDriveBackend::setMoveSeamForTests(
+    bool allowRename, std::function<void(const QString& source)> beforeChunk) {
+  moveSeam() = MoveSeam{allowRename, std::move(beforeChunk)};
 }
 
 // ---- Sub-folders and files ------------------------------------------------------

@@ -20,8 +20,16 @@ class DeviceDriveBackend : public DriveBackend {
   QCoro::Task<void> createRecordFolder(QString path) override;
   QCoro::Task<void> updateRecordFolder(QString folder, QString name, QString disease,
                                        QString now) override;
-  QCoro::Task<void> renameRecordFolder(QString oldPath, QString newPath,
-                                       bool moveContents) override;
+  // One directory rename where the file system allows it (a case-only
+  // change through a temporary sibling name); else a copy of the tree, the
+  // originals removed only once every file arrived (a copy that fails
+  // midway is removed again).
+  QCoro::Task<void> renameRecordFolder(QString oldPath, QString newPath, bool moveContents,
+                                       MoveProgress progress) override;
+  // "file://" and a full path inside the old folder (under the working
+  // root) becomes "file://" and the same place in the new one.
+  QCoro::Task<std::optional<QString>> movedReference(QString reference, QString oldFolder,
+                                                     QString newFolder) override;
   QCoro::Task<void> createFolder(QString path, QDateTime date, QString color) override;
   QCoro::Task<void> updateFolder(QString oldPath, QString newPath, QDateTime date,
                                  QString color) override;
@@ -41,6 +49,12 @@ class DeviceDriveBackend : public DriveBackend {
   QCoro::Task<std::optional<QString>> uploadImage(QString destination, QString localPath) override;
   QCoro::Task<void> writeText(QString path, QString text) override;
   QCoro::Task<std::optional<QString>> readText(QString path) override;
+
+  // Tests: whether a record folder move may rename the directory (false
+  // takes the copy road, as between volumes), and a hook called before each
+  // chunk that the copy road writes (it may throw to fail the copy there).
+  static void setMoveSeamForTests(bool allowRename,
+                                  std::function<void(const QString& source)> beforeChunk);
 
   // Bytes of every file below the working root.
   QCoro::Task<double> usedBytes();

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "model/storage_folder.h"
@@ -17,6 +18,9 @@ namespace vexo {
 // subclass) on failure unless it says otherwise.
 class DriveBackend {
  public:
+  // Progress of a folder move: files (or objects) done of all.
+  using MoveProgress = std::function<void(int done, int total)>;
+
   virtual ~DriveBackend() = default;
 
   // ---- Record folders ------------------------------------------------------
@@ -27,9 +31,20 @@ class DriveBackend {
   virtual QCoro::Task<void> updateRecordFolder(QString folder, QString name, QString disease,
                                                QString now) = 0;
   // A record folder under a new path; with `moveContents` what it holds
-  // goes along. Refuses a new path that is another existing folder.
+  // goes along, all of it or none: the originals go only once everything
+  // arrived, and a move that fails midway leaves the old folder whole and
+  // nothing at the new path. Refuses a new path that is another existing
+  // folder; a new path that names the same folder under another spelling
+  // (only the case differs) is renamed in place. `progress` hears of every
+  // file moved.
   virtual QCoro::Task<void> renameRecordFolder(QString oldPath, QString newPath,
-                                               bool moveContents) = 0;
+                                               bool moveContents, MoveProgress progress) = 0;
+  // The address of a file after its folder moved from `oldFolder` to
+  // `newFolder` (an image cell of a grid file): none when `reference` names
+  // no file inside `oldFolder` (a typed address, another folder) or the
+  // moved file's address cannot be had.
+  virtual QCoro::Task<std::optional<QString>> movedReference(QString reference, QString oldFolder,
+                                                             QString newFolder) = 0;
 
   // ---- Sub-folders and files -----------------------------------------------
   virtual QCoro::Task<void> createFolder(QString path, QDateTime date, QString color) = 0;

@@ -12,6 +12,7 @@
 
 #include "utils/app_stores.h"
 #include "controller/drive_provider.h"
+#include "controller/record_save.h"
 #include "controls/no_page_found.h"
 #include "services/api/network_repository.h"
 #include "services/storage/sync_folder_reader.h"
@@ -236,19 +237,8 @@ QCoro::Task<void> DesktopHome::patientsList() {
 }
 
 QCoro::Task<void> DesktopHome::listDiseases() {
-  QPointer<DesktopHome> self(this);
-  QPointer<DriveProvider> drive(&drive_);
-  drive_.clearDiseases();
-  NetworkRepository& repository = AppStores::instance().get<NetworkRepository>();
-  if (!repository.manager()) co_return;
-  ListDiseasesRequest request;
-  request.doctorId = doctorId().value_or(0);
-  try {
-    const ListDiseasesResponse reply = co_await repository.listDiseasesAPI(request);
-    if (drive) drive->addDiseases(reply.data);
-  } catch (const std::exception& e) {
-    log(QStringLiteral("listDiseases failed: ") + describeFailure(e));
-  }
+  // Overlapping loads: only the newest reply replaces the list.
+  co_await record_save::reloadDiseases();
 }
 
 QList<ListPatientsResponseDatum> DesktopHome::filteredPatientsData() const {
