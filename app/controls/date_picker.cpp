@@ -46,6 +46,12 @@ class DatePickerDialog : public QWidget {
     today.setFontWeight(QFont::Bold);
     today.setForeground(primary);
     calendar_->setDateTextFormat(QDate::currentDate(), today);
+    // Weekends as every other day.
+    QTextCharFormat weekend;
+    weekend.setForeground(palette::gray800);
+    calendar_->setWeekdayTextFormat(Qt::Saturday, weekend);
+    calendar_->setWeekdayTextFormat(Qt::Sunday, weekend);
+    calendar_->setMinimumSize(calendar_->sizeHint().expandedTo(QSize(392, 260)));
     column->addWidget(calendar_);
 
     auto* buttons = new QHBoxLayout;
@@ -67,7 +73,7 @@ class DatePickerDialog : public QWidget {
     connect(ok, &QPushButton::clicked, this, [this] { close(calendar_->selectedDate()); });
     connect(calendar_, &QCalendarWidget::activated, this, [this](QDate d) { close(d); });
   }
-  QSize sizeHint() const override { return {360, 340}; }
+  QSize sizeHint() const override { return QWidget::sizeHint().expandedTo(QSize(424, 340)); }
 
  protected:
   void paintEvent(QPaintEvent*) override {

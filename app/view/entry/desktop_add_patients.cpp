@@ -167,6 +167,9 @@ void DesktopAddPatients::build() {
   sexBox_->setCurrentIndex(sex_ ? int(sexChoices().indexOf(*sex_)) : -1);
   // A stored sex outside the choices still shows.
   if (sex_ && sexBox_->currentIndex() < 0) sexBox_->setPlaceholderText(*sex_);
+  QPalette sexColors = sexBox_->palette();
+  sexColors.setColor(QPalette::PlaceholderText, palette::hintGray);
+  sexBox_->setPalette(sexColors);
   sexBox_->setFixedHeight(48);
   sexBox_->setCursor(Qt::PointingHandCursor);
   sexBox_->setFont(text_styles::montserrat(15, 500));
