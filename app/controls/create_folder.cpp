@@ -2,7 +2,6 @@
 
 #include <ui_engine/ui_app.h>
 
-#include <QCalendarWidget>
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -28,17 +27,18 @@
 #include <cmath>
 #include <optional>
 
-#include "utils/app_stores.h"
 #include "controller/drive_provider.h"
+#include "controls/date_picker.h"
 #include "controls/dialog_parts.h"
 #include "controls/drive_folder_dialog.h"
 #include "controls/loading_widget.h"
+#include "utils/app_stores.h"
 #include "utils/exception.h"
 #include "utils/hex_to_color.h"
 #include "utils/log.h"
 #include "utils/responsive.h"
-#include "view/look/palette.h"
 #include "view/look/messages.h"
+#include "view/look/palette.h"
 
 namespace vexo {
 
@@ -61,64 +61,6 @@ QString firstPaletteColor() {
 
 QString dateTextOf(const QDate& date) {
   return QStringLiteral("%1/%2/%3").arg(date.day()).arg(date.month()).arg(date.year());
-}
-
-// The date picker of the dialog: a calendar between 1 August 2015 and
-// 1 January 2101, "Cancel" and "OK".
-class DatePickerDialog : public QWidget {
- public:
-  explicit DatePickerDialog(QDate start) {
-    setObjectName(QStringLiteral("DatePickerDialog"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 12);
-    auto* calendar = new QCalendarWidget(this);
-    calendar->setMinimumDate(QDate(2015, 8, 1));
-    calendar->setMaximumDate(QDate(2101, 1, 1));
-    calendar->setSelectedDate(start);
-    calendar->setGridVisible(false);
-    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    column->addWidget(calendar);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    for (QPushButton* b : {cancel, ok}) {
-      b->setCursor(Qt::PointingHandCursor);
-      b->setFlat(true);
-      b->setFont(uiFont(14, 600));
-      b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 14px; }")
-                           .arg(palette::richBlack.name()));
-      buttons->addWidget(b);
-    }
-    column->addLayout(buttons);
-    auto close = [this](const QVariant& result) {
-      if (ui::Navigator* n = ui::Navigator::of(this)) n->popRoute(this, result);
-    };
-    connect(cancel, &QPushButton::clicked, this, [close] { close(QVariant()); });
-    connect(ok, &QPushButton::clicked, this,
-            [close, calendar] { close(calendar->selectedDate()); });
-    connect(calendar, &QCalendarWidget::activated, this, [close](QDate d) { close(d); });
-  }
-  QSize sizeHint() const override { return {360, 340}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 12, 12);
-    p.fillPath(shape, palette::white);
-  }
-};
-
-QCoro::Task<std::optional<QDate>> systemDatePicker(QWidget* context, QDate start) {
-  ui::Navigator* navigator = context ? ui::Navigator::of(context) : ui::Navigator::root();
-  if (!navigator) co_return std::nullopt;
-  ui::Route* route = navigator->showDialog(new DatePickerDialog(start), true);
-  QVariant result = route->result();
-  if (!route->isFinished()) result = co_await qCoro(route, &ui::Route::finished);
-  if (result.typeId() != QMetaType::QDate) co_return std::nullopt;
-  co_return result.toDate();
 }
 
 // A colour circle of the palette row; the selected one carries a white check.
@@ -172,7 +114,7 @@ QLabel* errorLabel(QWidget* parent) {
 }  // namespace
 
 CreateFolder::DatePicker& CreateFolder::datePicker() {
-  static DatePicker picker = systemDatePicker;
+  static DatePicker picker;
   return picker;
 }
 
@@ -387,8 +329,15 @@ void CreateFolder::closeDialog() {
 QCoro::Task<void> CreateFolder::_selectDate() {
   QPointer<CreateFolder> self(this);
   _defocus();
-  const DatePicker picker = datePicker() ? datePicker() : DatePicker(systemDatePicker);
-  const std::optional<QDate> picked = co_await picker(this, selectedDate_.date());
+  // The folder dialog's calendar runs from 1 August 2015 to 1 January 2101.
+  const QDate first(2015, 8, 1);
+  const QDate last(2101, 1, 1);
+  const QDate start = selectedDate_.date();
+  std::optional<QDate> picked;
+  if (const DatePicker picker = datePicker())
+    picked = co_await picker(this, start);
+  else
+    picked = co_await date_picker::pick(this, first, last, start, palette::richBlack);
   if (!self) co_return;
   if (picked && picked->isValid()) {
     selectedDate_ = picked->startOfDay();
@@ -428,7 +377,8 @@ QCoro::Task<void> CreateFolder::_submit() {
       co_await drive.updateFolder(selectedDate_, path_, *selectedColor_, name);
   } catch (const std::exception& e) {
     if (!self) co_return;
-    messages::toast(this, QStringLiteral("Operation failed: ") + describeFailure(e), messages::ToastKind::error);
+    messages::toast(this, QStringLiteral("Operation failed: ") + describeFailure(e),
+                    messages::ToastKind::error);
     busy_ = false;
     refresh();
     co_return;
@@ -438,7 +388,7 @@ QCoro::Task<void> CreateFolder::_submit() {
   QWidget* host = ui::Navigator::of(this);
   closeDialog();
   messages::toast(host, create ? QStringLiteral("Folder created successfully")
-                           : QStringLiteral("Folder details edited successfully"));
+                               : QStringLiteral("Folder details edited successfully"));
   busy_ = false;
 }
 

@@ -39,7 +39,7 @@ class CreateFolder : public QWidget {
   static QCoro::Task<void> open(QWidget* context, QString title, FolderType type, QString path,
                                 QString name = QString());
 
-  // The date picker (tests put their own; empty: the system's): the picked
+  // The date picker (tests put their own; empty: date_picker::pick): the picked
   // day, or none.
   using DatePicker =
       std::function<QCoro::Task<std::optional<QDate>>(QWidget* context, QDate start)>;

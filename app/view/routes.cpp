@@ -10,6 +10,10 @@
 #include "view/browser/desktop_patients_details_files.h"
 #include "view/browser/desktop_patients_details_folder.h"
 #include "view/diseases/desktop_manage_diseases.h"
+#include "view/entry/desktop_add_excel.h"
+#include "view/entry/desktop_add_patients.h"
+#include "view/entry/desktop_add_personal_photos.h"
+#include "view/entry/desktop_add_research.h"
 #include "view/home/home/desktop_home.h"
 #include "view/home/home/home_widgets.h"
 #include "view/home/offline/desktop_sub_folder_files_list.h"
@@ -145,12 +149,17 @@ std::optional<QSize> entryFormBox(UseCaseType kind) {
 }
 
 QWidget* makeEntryForm(UseCaseType kind, const std::optional<ListPatientsResponseDatum>& record) {
-  Q_UNUSED(record);
-  // The forms land with the records-entry screens; each then takes the
-  // record to edit (or none) here.
-  QWidget* form = home_widgets::pendingScreen(entryFormName(kind), false);
-  form->setMinimumSize(entryFormBox(kind).value_or(QSize(490, 600)));
-  return form;
+  switch (kind) {
+    case UseCaseType::personalPhotos:
+      return new DesktopAddPersonalPhotos(record);
+    case UseCaseType::research:
+      return new DesktopAddResearch(record);
+    case UseCaseType::excel:
+      return new DesktopAddExcel(record);
+    case UseCaseType::doctor:
+      break;
+  }
+  return new DesktopAddPatients(record);
 }
 
 ui::Route* showEntryDialog(QWidget* context, QWidget* form, std::optional<QSize> box) {

@@ -1,0 +1,22 @@
+#include "view/entry/message_label.h"
+
+#include "view/look/palette.h"
+#include "view/look/text_styles.h"
+
+namespace vexo {
+
+MessageLabel::MessageLabel(bool centred, QWidget* parent) : QLabel(parent) {
+  setWordWrap(true);
+  setFont(text_styles::satoshi(12, 500));
+  setStyleSheet(QStringLiteral("color: %1;").arg(palette::dangerStrong.name()));
+  setAlignment(centred ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter));
+  hide();
+}
+
+void MessageLabel::setMessage(const std::optional<QString>& message) {
+  message_ = message;
+  setText(message.value_or(QString()));
+  setVisible(message.has_value());
+}
+
+}  // namespace vexo
