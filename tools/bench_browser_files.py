@@ -16,48 +16,23 @@ the page at most 1.3 times curl's median, every frame under 16 ms.
     tools/bench_browser_files.py [--files 2000] [--runs 5] [--build-dir build-bench]
 """
 import argparse
-import json
-import os
-import subprocess
 import sys
-import tempfile
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+import bench_support
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--files", type=int, default=2000)
     parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--build-dir", default=os.path.join(ROOT, "build-bench"))
+    parser.add_argument("--build-dir", default=bench_support.default_build_dir())
     args = parser.parse_args()
 
     build = args.build_dir
-    if not os.path.exists(os.path.join(build, "CMakeCache.txt")):
-        subprocess.run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja",
-                        "-DCMAKE_BUILD_TYPE=Release", "-DVEXO_SANITIZE=OFF"],
-                       check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["ninja", "-C", build, "browser_files_bench"], check=True,
-                   stdout=subprocess.DEVNULL)
-    program = os.path.join(build, "tools", "manual", "browser_files_bench")
-
-    home = tempfile.mkdtemp(prefix="vexo-browser-bench-")
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", QT_LOGGING_RULES="qt.qpa.*=false",
-               VEXO_SOURCE_DIR=ROOT, VEXO_BUNDLE_DIR=os.path.join(build, "bundle"),
-               ASAN_OPTIONS="detect_leaks=0",
-               XDG_CONFIG_HOME=os.path.join(home, "config"),
-               XDG_DATA_HOME=os.path.join(home, "data"))
-    out = subprocess.run([program, str(args.files), str(args.runs)], env=env,
-                         capture_output=True, text=True)
-    lines = out.stdout.splitlines()
-    for line in lines:
-        if line.startswith(("run ", "  page", "listing", "scrolling", "%d files" % args.files)):
-            print(line)
-    result = [l for l in lines if l.startswith("{")]
-    if out.returncode != 0 or not result:
-        print(out.stdout[-2000:], out.stderr[-2000:], file=sys.stderr)
+    program = bench_support.build_program(build, "browser_files_bench")
+    r = bench_support.run_program(build, program, [args.files, args.runs], ["run ", "  page", "listing", "scrolling", "%d files" % args.files])
+    if r is None:
         return 2
-    r = json.loads(result[-1])
     listing_ok = r["ratio"] <= 1.3
     frames_ok = r["frame_worst_ms"] < 16.0
     print(f"page {r['page_ms']:.0f} ms vs curl {r['curl_ms']:.0f} ms: {r['ratio']:.2f}x "

@@ -14,48 +14,23 @@ every keystroke under 16 ms.
     tools/bench_disease_dropdown.py [--diseases 10000] [--runs 5] [--build-dir build-bench]
 """
 import argparse
-import json
-import os
-import subprocess
 import sys
-import tempfile
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+import bench_support
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--diseases", type=int, default=10000)
     parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--build-dir", default=os.path.join(ROOT, "build-bench"))
+    parser.add_argument("--build-dir", default=bench_support.default_build_dir())
     args = parser.parse_args()
 
     build = args.build_dir
-    if not os.path.exists(os.path.join(build, "CMakeCache.txt")):
-        subprocess.run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja",
-                        "-DCMAKE_BUILD_TYPE=Release", "-DVEXO_SANITIZE=OFF"],
-                       check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["ninja", "-C", build, "disease_dropdown_bench"], check=True,
-                   stdout=subprocess.DEVNULL)
-    program = os.path.join(build, "tools", "manual", "disease_dropdown_bench")
-
-    home = tempfile.mkdtemp(prefix="vexo-dropdown-bench-")
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", QT_LOGGING_RULES="qt.qpa.*=false",
-               VEXO_SOURCE_DIR=ROOT, VEXO_BUNDLE_DIR=os.path.join(build, "bundle"),
-               ASAN_OPTIONS="detect_leaks=0",
-               XDG_CONFIG_HOME=os.path.join(home, "config"),
-               XDG_DATA_HOME=os.path.join(home, "data"))
-    out = subprocess.run([program, str(args.diseases), str(args.runs)], env=env,
-                         capture_output=True, text=True)
-    lines = out.stdout.splitlines()
-    for line in lines:
-        if line.startswith("run "):
-            print(line)
-    result = [l for l in lines if l.startswith("{")]
-    if out.returncode != 0 or not result:
-        print(out.stdout[-2000:], out.stderr[-2000:], file=sys.stderr)
+    program = bench_support.build_program(build, "disease_dropdown_bench")
+    r = bench_support.run_program(build, program, [args.diseases, args.runs], ["run "])
+    if r is None:
         return 2
-    r = json.loads(result[-1])
     ok = r["key_worst_ms"] < 16.0
     print(f"{r['diseases']} diseases, {r['keystrokes']} keystrokes: median "
           f"{r['key_median_ms']:.2f} ms, worst {r['key_worst_ms']:.2f} ms "

@@ -15,13 +15,9 @@ page 2 at most 1.2 times the home grid, every keystroke under 16 ms.
     tools/bench_patients_list.py [--records 5000] [--runs 5] [--keys 60] [--build-dir build-bench]
 """
 import argparse
-import json
-import os
-import subprocess
 import sys
-import tempfile
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+import bench_support
 
 
 def main():
@@ -29,36 +25,14 @@ def main():
     parser.add_argument("--records", type=int, default=5000)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--keys", type=int, default=60)
-    parser.add_argument("--build-dir", default=os.path.join(ROOT, "build-bench"))
+    parser.add_argument("--build-dir", default=bench_support.default_build_dir())
     args = parser.parse_args()
 
     build = args.build_dir
-    if not os.path.exists(os.path.join(build, "CMakeCache.txt")):
-        subprocess.run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja",
-                        "-DCMAKE_BUILD_TYPE=Release", "-DVEXO_SANITIZE=OFF"],
-                       check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["ninja", "-C", build, "patients_list_bench"], check=True,
-                   stdout=subprocess.DEVNULL)
-    program = os.path.join(build, "tools", "manual", "patients_list_bench")
-
-    home = tempfile.mkdtemp(prefix="vexo-patients-bench-")
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", QT_LOGGING_RULES="qt.qpa.*=false",
-               VEXO_SOURCE_DIR=ROOT, VEXO_BUNDLE_DIR=os.path.join(build, "bundle"),
-               ASAN_OPTIONS="detect_leaks=0",
-               XDG_CONFIG_HOME=os.path.join(home, "config"),
-               XDG_DATA_HOME=os.path.join(home, "data"),
-               XDG_CACHE_HOME=os.path.join(home, "cache"))
-    out = subprocess.run([program, str(args.records), str(args.runs), str(args.keys)], env=env,
-                         capture_output=True, text=True)
-    lines = out.stdout.splitlines()
-    for line in lines:
-        if line.startswith(("run ", "reply to", "search keystrokes", "%d records" % args.records)):
-            print(line)
-    result = [l for l in lines if l.startswith("{")]
-    if out.returncode != 0 or not result:
-        print(out.stdout[-2000:], out.stderr[-2000:], file=sys.stderr)
+    program = bench_support.build_program(build, "patients_list_bench")
+    r = bench_support.run_program(build, program, [args.records, args.runs, args.keys], ["run ", "reply to", "search keystrokes", "%d records" % args.records])
+    if r is None:
         return 2
-    r = json.loads(result[-1])
     frame_ok = r["ratio"] <= 1.2
     keys_ok = r["key_worst_ms"] < 16.0
     print(f"page 2 {r['list_ms']:.1f} ms vs home {r['home_ms']:.1f} ms: {r['ratio']:.2f}x "

@@ -1,0 +1,49 @@
+"""What the benchmark scripts share: building a program of tools/manual in a
+release build directory, and running it with a private home and the
+offscreen platform, its progress lines echoed and its last JSON line read."""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def default_build_dir():
+    return os.path.join(ROOT, "build-bench")
+
+
+def build_program(build, target):
+    """Builds `target` (release, no sanitizers; a build directory that is
+    already configured is used as it is) and returns its path."""
+    if not os.path.exists(os.path.join(build, "CMakeCache.txt")):
+        subprocess.run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja",
+                        "-DCMAKE_BUILD_TYPE=Release", "-DVEXO_SANITIZE=OFF"],
+                       check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["ninja", "-C", build, target], check=True, stdout=subprocess.DEVNULL)
+    return os.path.join(build, "tools", "manual", target)
+
+
+def run_program(build, program, args, echo_prefixes):
+    """Runs the program; echoes the lines that begin with one of
+    `echo_prefixes`; returns its last JSON line as a dict, or None (after
+    printing the ends of its output) when it failed or gave none."""
+    home = tempfile.mkdtemp(prefix="vexo-bench-")
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", QT_LOGGING_RULES="qt.qpa.*=false",
+               VEXO_SOURCE_DIR=ROOT, VEXO_BUNDLE_DIR=os.path.join(build, "bundle"),
+               ASAN_OPTIONS="detect_leaks=0",
+               XDG_CONFIG_HOME=os.path.join(home, "config"),
+               XDG_DATA_HOME=os.path.join(home, "data"),
+               XDG_CACHE_HOME=os.path.join(home, "cache"))
+    out = subprocess.run([program] + [str(a) for a in args], env=env,
+                         capture_output=True, text=True)
+    lines = out.stdout.splitlines()
+    for line in lines:
+        if line.startswith(tuple(echo_prefixes)):
+            print(line)
+    result = [l for l in lines if l.startswith("{")]
+    if out.returncode != 0 or not result:
+        print(out.stdout[-2000:], out.stderr[-2000:], file=sys.stderr)
+        return None
+    return json.loads(result[-1])
