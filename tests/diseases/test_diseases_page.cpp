@@ -232,6 +232,9 @@ class DiseasesPageTest : public QObject {
     QVERIFY(dialog);
     QCOMPARE(dialog->titleInput()->placeholderText(), QStringLiteral("Enter Diseases Name"));
     QCOMPARE(dialog->submitButton()->text(), QStringLiteral("Add"));
+    // The name can be typed at once.
+    QTRY_COMPARE(dialog->titleInput()->window()->focusWidget(),
+                 static_cast<QWidget*>(dialog->titleInput()));
     // A click outside does not close it.
     QVERIFY(!nav->dismissTop());
     QTest::keyClicks(dialog->titleInput(), " Gout \"acute\"");

@@ -57,6 +57,9 @@ DesktopAddDiseases::DesktopAddDiseases(std::optional<Disease> disease, QWidget* 
   _titleController->setText(disease_ ? disease_->title.value_or(QString()) : QString());
   connect(_titleController, &QLineEdit::textEdited, this, &DesktopAddDiseases::onTyped);
   body->addWidget(_titleController);
+  // The name is typed at once: the field has the keyboard once the dialog shows.
+  QTimer::singleShot(0, _titleController,
+                     [field = _titleController] { field->setFocus(Qt::OtherFocusReason); });
   errorLabel_ = new QLabel(this);
   errorLabel_->setObjectName(QStringLiteral("diseaseNameError"));
   errorLabel_->setFont(uiFont(12, 500));
