@@ -3,6 +3,7 @@
 #include <ui_engine/ui_app.h>
 
 #include <QCalendarWidget>
+#include <QLocale>
 #include <QCoro/QCoroSignal>
 #include <QHBoxLayout>
 #include <QMetaType>
@@ -33,6 +34,11 @@ class DatePickerDialog : public QWidget {
     column->setContentsMargins(16, 16, 16, 12);
     calendar_ = new QCalendarWidget(this);
     calendar_->setObjectName(QStringLiteral("datePickerCalendar"));
+    // The calendar keeps the app's locale: were it to take the window's once
+    // shown, its weeks could start on another day and the highlight would
+    // stay in the cell of the old layout (a day off the chosen one).
+    calendar_->setLocale(QLocale());
+    calendar_->setFirstDayOfWeek(QLocale().firstDayOfWeek());
     calendar_->setDateRange(first, last);
     calendar_->setSelectedDate(initial);
     calendar_->setGridVisible(false);

@@ -3,6 +3,7 @@
 // rules of the patient and event forms, the spreadsheet form's column inputs,
 // and closing.
 #include <QCalendarWidget>
+#include <QTableView>
 #include <QComboBox>
 #include <QPushButton>
 #include <QToolButton>
@@ -99,6 +100,28 @@ class EntryFormsTest : public QObject {
     test::click(dialog->findChild<QPushButton*>(QStringLiteral("datePickerCancel")));
     QVERIFY(!test::await(std::move(cancelled)));
     QCOMPARE(host->nav->top(), host->page.data());
+  }
+
+  // The highlighted day is the chosen one, also when the window's locale
+  // starts its weeks on another day than the app's default locale.
+  void calendarHighlightsTheChosenDayInAnyLocale() {
+    date_picker::setPickerForTest({});
+    const QLocale before = host->nav->locale();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));  // Sunday first
+    host->nav->setLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));  // Monday first
+    const QDate chosen(2026, 12, 15);
+    auto task = date_picker::pick(host->page, QDate(2000, 8, 1), QDate(2101, 1, 1), chosen);
+    QWidget* dialog = host->nav->top();
+    auto* calendar = dialog->findChild<QCalendarWidget*>();
+    auto* view = calendar->findChild<QTableView*>();
+    QVERIFY(view);
+    const QModelIndexList selected = view->selectionModel()->selectedIndexes();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first().data().toString(), QString::number(chosen.day()));
+    test::click(dialog->findChild<QPushButton*>(QStringLiteral("datePickerCancel")));
+    QVERIFY(!test::await(std::move(task)));
+    host->nav->setLocale(before);
+    QLocale::setDefault(QLocale::c());
   }
 
   // The folder dialog asks the shared picker, with its own range.
