@@ -77,13 +77,14 @@ QCoro::Task<void> followImages(QPointer<DriveProvider> store, QString from, QStr
 
 }  // namespace
 
-AddPatientsRequest addRequest(UseCaseType kind, const Draft& draft, qint64 doctorId,
-                              const QDate& today) {
-  AddPatientsRequest request;
-  request.doctorId = doctorId;
-  request.nameOfPatient = draft.name;
-  request.useCase = useCaseName(kind);
-  request.folderId = DriveProvider::recordFolderId(doctorId, draft.name);
+namespace {
+
+// The fields a kind's form fills, alike on add and on edit. `titleDate` is
+// the date of a research note or spreadsheet: today's on add, the record's
+// own (else today's) on edit.
+template <class Request>
+void fillKindFields(Request& request, UseCaseType kind, const Draft& draft,
+                    const QString& titleDate) {
   switch (kind) {
     case UseCaseType::doctor:
       request.phoneOfPatient = draft.phone;
@@ -94,7 +95,7 @@ AddPatientsRequest addRequest(UseCaseType kind, const Draft& draft, qint64 docto
       request.avatarUrl = plainAvatar(draft);
       break;
     case UseCaseType::research:
-      request.dateOfRegistration = rules::dateText(today);
+      request.dateOfRegistration = titleDate;
       request.avatarUrl = plainAvatar(draft);
       break;
     case UseCaseType::personalPhotos:
@@ -103,11 +104,23 @@ AddPatientsRequest addRequest(UseCaseType kind, const Draft& draft, qint64 docto
       request.avatarUrl = plainAvatar(draft);
       break;
     case UseCaseType::excel:
-      request.dateOfRegistration = rules::dateText(today);
+      request.dateOfRegistration = titleDate;
       request.avatarUrl = rules::avatarFallback(draft.name, true);
       request.categoryData = rules::categoryDataFromInputs(draft.columns);
       break;
   }
+}
+
+}  // namespace
+
+AddPatientsRequest addRequest(UseCaseType kind, const Draft& draft, qint64 doctorId,
+                              const QDate& today) {
+  AddPatientsRequest request;
+  request.doctorId = doctorId;
+  request.nameOfPatient = draft.name;
+  request.useCase = useCaseName(kind);
+  request.folderId = DriveProvider::recordFolderId(doctorId, draft.name);
+  fillKindFields(request, kind, draft, rules::dateText(today));
   return request;
 }
 
@@ -117,30 +130,7 @@ EditPatientsRequest editRequest(UseCaseType kind, const ListPatientsResponseDatu
   request.patientId = record.id;
   request.nameOfPatient = draft.name;
   request.folderId = folderId;
-  switch (kind) {
-    case UseCaseType::doctor:
-      request.phoneOfPatient = draft.phone;
-      if (draft.disease) request.disease = draft.disease->id;
-      request.dateOfRegistration = draft.dateText;
-      request.age = draft.age;
-      request.sex = draft.sex;
-      request.avatarUrl = plainAvatar(draft);
-      break;
-    case UseCaseType::research:
-      request.dateOfRegistration = keptDate(record, today);
-      request.avatarUrl = plainAvatar(draft);
-      break;
-    case UseCaseType::personalPhotos:
-      request.phoneOfPatient = draft.phone.value_or(QString());
-      request.dateOfRegistration = draft.dateText;
-      request.avatarUrl = plainAvatar(draft);
-      break;
-    case UseCaseType::excel:
-      request.dateOfRegistration = keptDate(record, today);
-      request.avatarUrl = rules::avatarFallback(draft.name, true);
-      request.categoryData = rules::categoryDataFromInputs(draft.columns);
-      break;
-  }
+  fillKindFields(request, kind, draft, keptDate(record, today));
   return request;
 }
 

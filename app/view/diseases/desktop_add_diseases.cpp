@@ -148,15 +148,7 @@ QCoro::Task<void> DesktopAddDiseases::addDiseaseMethod() {
     log(QStringLiteral("addDiseases failed: ") + describeFailure(e));
   }
   if (!self) co_return;
-  if (meta) {
-    _isBusy = false;
-    if (meta->succeeded())
-      QTimer::singleShot(closeDelayMs(), this, &DesktopAddDiseases::closeDialog);
-    else
-      _serverError = meta->message;
-    refresh();
-  }
-  emit saveEnded();
+  endSave(meta);
 }
 
 QCoro::Task<void> DesktopAddDiseases::editDiseaseMethod() {
@@ -174,6 +166,12 @@ QCoro::Task<void> DesktopAddDiseases::editDiseaseMethod() {
     log(QStringLiteral("editDiseases failed: ") + describeFailure(e));
   }
   if (!self) co_return;
+  endSave(meta);
+}
+
+// A reply closes the dialog 400 ms later, or keeps it open with the refusal
+// that blocks the next submit; no reply keeps it busy ("Cancel" closes it).
+void DesktopAddDiseases::endSave(const std::optional<Meta>& meta) {
   if (meta) {
     _isBusy = false;
     if (meta->succeeded())

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "model/disease.h"
+#include "model/meta.h"
 
 class QLabel;
 class QLineEdit;
@@ -63,6 +64,7 @@ class DesktopAddDiseases : public QWidget {
   void onTyped(const QString& text);
   void refresh();
   void closeDialog();
+  void endSave(const std::optional<Meta>& meta);
   QCoro::Task<void> addDiseaseMethod();
   QCoro::Task<void> editDiseaseMethod();
 
