@@ -6,7 +6,10 @@
 #include <QVBoxLayout>
 #include <map>
 
+#include "controller/drive_provider.h"
+#include "utils/app_stores.h"
 #include "utils/bundled_fonts.h"
+#include "view/home/home/home_records.h"
 #include "view/browser/desktop_patients_details_files.h"
 #include "view/browser/desktop_patients_details_folder.h"
 #include "view/diseases/desktop_manage_diseases.h"
@@ -214,6 +217,19 @@ void setExcelViewerFactory(ExcelViewerFactory factory) { excelFactory() = std::m
 void setFilePreviewFactory(FilePreviewFactory factory) { previewFactory() = std::move(factory); }
 void setAudioRecorderFactory(AudioRecorderFactory factory) {
   recorderFactory() = std::move(factory);
+}
+
+void openRecord(QWidget* context, const ListPatientsResponseDatum& record) {
+  const QString name = record.nameOfPatient.value_or(QString());
+  const QString folderId = record.folderId.value_or(QString());
+  if (home_records::_getUseCaseFromPatient(record) == UseCaseType::excel) {
+    // The list is left as it is when the editor closes.
+    ui::Navigator* navigator = context ? ui::Navigator::of(context) : ui::Navigator::root();
+    if (navigator) navigator->push(makeExcelViewer({name, folderId, columnsOf(record)}));
+    return;
+  }
+  AppStores::instance().get<DriveProvider>().pageState().open(
+      page_args::RecordFolders{folderId, name});
 }
 
 QList<GridColumn> columnsOf(const ListPatientsResponseDatum& record) {

@@ -71,6 +71,10 @@ struct GridColumn {
 // A record's spreadsheet columns: its "category_data" list of {"id", "text",
 // at times "type"}; none when it holds no list.
 QList<GridColumn> columnsOf(const ListPatientsResponseDatum& record);
+// Opens a record as the record lists do: a spreadsheet record (its exact
+// "useCase") in the spreadsheet editor pushed over `context`, any other
+// record in its folders view (page 11).
+void openRecord(QWidget* context, const ListPatientsResponseDatum& record);
 // DesktopExcelViewer, the spreadsheet grid editor: the title, the grid's path
 // (a grid file or a record folder) and the record's columns (empty when it
 // has none).

@@ -243,16 +243,7 @@ void DesktopPatientsList::onCardClicked(int index, int part, const QPoint& globa
 
 void DesktopPatientsList::openRecord(int index) {
   if (!lastReply_ || index < 0 || index >= shown_.size()) return;
-  const Record record = lastReply_->data[shown_[index]];
-  const QString name = record.nameOfPatient.value_or(QString());
-  const QString folderId = record.folderId.value_or(QString());
-  if (home_records::_getUseCaseFromPatient(record) == UseCaseType::excel) {
-    // The list is left as it is when the editor closes.
-    ui::Navigator::of(this)->push(
-        routes::makeExcelViewer({name, folderId, routes::columnsOf(record)}));
-    return;
-  }
-  drive_.pageState().open(page_args::RecordFolders{folderId, name});
+  routes::openRecord(this, lastReply_->data[shown_[index]]);
 }
 
 void DesktopPatientsList::runCardMenuEntry(int index, int value) {

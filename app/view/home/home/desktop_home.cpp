@@ -235,15 +235,7 @@ void DesktopHome::_showAddDialog(QWidget* form, std::optional<QSize> box) {
 }
 
 void DesktopHome::_navigateToDetailsScreen(const ListPatientsResponseDatum& record) {
-  const QString name = record.nameOfPatient.value_or(QString());
-  const QString folderId = record.folderId.value_or(QString());
-  if (home_records::_getUseCaseFromPatient(record) == UseCaseType::excel) {
-    // The grid is left as it is when the editor closes.
-    ui::Navigator::of(this)->push(
-        routes::makeExcelViewer({name, folderId, routes::columnsOf(record)}));
-    return;
-  }
-  drive_.pageState().open(page_args::RecordFolders{folderId, name});
+  routes::openRecord(this, record);
 }
 
 void DesktopHome::deletePatientsDialog(QString id, QString folderId, QString name) {
