@@ -186,6 +186,22 @@ class DriveProvider : public QObject {
   QCoro::Task<void> uploadCSVToStorage(QString path, QString text);
   QCoro::Task<std::optional<QString>> readCSVFromStorage(QString path);
 
+  // A grid file read as it is: its UTF-8 bytes, or that it does not exist, or
+  // that it could not be read (a refusal, a time-out, bytes that are not
+  // UTF-8, a device error), with the failure's text. Only `missing` means
+  // there is no file to keep.
+  struct GridFileRead {
+    enum class Outcome { text, missing, failed };
+    Outcome outcome = Outcome::failed;
+    QByteArray bytes;  // text: the file's bytes
+    QString error;     // failed: why
+  };
+  QCoro::Task<GridFileRead> readGridFile(QString path);
+  // Writes a grid file whole or not at all: on the device a temporary file
+  // renamed over the old one (off the UI thread), in the cloud one upload
+  // ("text/csv"). A failure is logged as "Error uploading CSV: " and thrown.
+  QCoro::Task<void> writeGridFile(QString path, QByteArray utf8);
+
   // ---- Storage quota -------------------------------------------------------
   QCoro::Task<void> refreshQuota();
   QCoro::Task<void> storageQuotaFirebase(QString path);

@@ -195,4 +195,21 @@ QCoro::Task<std::optional<QString>> DriveProvider::readCSVFromStorage(QString pa
   co_return std::nullopt;
 }
 
+// First versions over the text roads; the grid roads replace them.
+QCoro::Task<DriveProvider::GridFileRead> DriveProvider::readGridFile(QString path) {
+  GridFileRead result;
+  const std::optional<QString> text = co_await readCSVFromStorage(path);
+  if (text) {
+    result.outcome = GridFileRead::Outcome::text;
+    result.bytes = text->toUtf8();
+  } else {
+    result.outcome = GridFileRead::Outcome::missing;
+  }
+  co_return result;
+}
+
+QCoro::Task<void> DriveProvider::writeGridFile(QString path, QByteArray utf8) {
+  co_await uploadCSVToStorage(path, QString::fromUtf8(utf8));
+}
+
 }  // namespace vexo

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+#include "model/spreadsheet_csv.h"
+
+// The cells of an open spreadsheet: its columns and rows of texts, in the
+// grid file's layout. Rows and columns carry identities that stay theirs
+// while others are inserted or removed, so work that ends later (an image
+// upload) finds the cell it was started for, or learns that it is gone.
+//
+// Built for large grids: a 100,000-row file is held in little more memory
+// than the file itself, and reading and writing walk the bytes once.
+namespace vexo::spreadsheet {
+
+using spreadsheet_csv::ColumnConfig;
+using spreadsheet_csv::ColumnType;
+
+using RowId = quint64;
+using ColumnId = quint64;
+
+// Where a cell stands by identity.
+struct CellId {
+  RowId row = 0;
+  ColumnId column = 0;
+  bool operator==(const CellId&) const = default;
+};
+
+class SpreadsheetGrid {
+ public:
+  // The grid an editor starts with: `columns` (at least one; an empty list
+  // gives the text column "Column 1") and `rows` empty rows.
+  explicit SpreadsheetGrid(QList<ColumnConfig> columns = {}, int rows = 10);
+  SpreadsheetGrid(const SpreadsheetGrid&);
+  SpreadsheetGrid& operator=(const SpreadsheetGrid&);
+  SpreadsheetGrid(SpreadsheetGrid&&) noexcept;
+  SpreadsheetGrid& operator=(SpreadsheetGrid&&) noexcept;
+  ~SpreadsheetGrid();
+
+  int rowCount() const;
+  int columnCount() const;
+
+  const ColumnConfig& column(int column) const;
+  QList<ColumnConfig> columns() const;
+  ColumnId columnId(int column) const;
+  RowId rowId(int row) const;
+  // The position of an identity; none once it was removed.
+  std::optional<int> rowIndex(RowId id) const;
+  std::optional<int> columnIndex(ColumnId id) const;
+  CellId cellId(int row, int column) const;
+
+  QString text(int row, int column) const;
+  void setText(int row, int column, const QString& text);
+  // Sets the text of a cell by identity; false (nothing changed) when its
+  // row or column was removed.
+  bool setText(CellId cell, const QString& text);
+
+  // Inserts a row of empty cells at `row` (0 up to rowCount()).
+  void insertRow(int row);
+  // Removes a row; false (nothing changed) when it is the only one.
+  bool removeRow(int row);
+  // Inserts a column with an empty cell in every row at `column` (0 up to
+  // columnCount()).
+  void insertColumn(int column, const ColumnConfig& config);
+  // Removes a column with its cells; false (nothing changed) when it is the
+  // only one.
+  bool removeColumn(int column);
+  // Renames a column or changes its kind; the cells keep their texts.
+  void setColumn(int column, const ColumnConfig& config);
+
+  // Takes the grid of a grid file's bytes (UTF-8): its header gives the
+  // columns, replacing these; the row count becomes the larger of the
+  // current one and the number of data rows; data row i fills row i (fields
+  // beyond the last column dropped, missing ones empty, every field
+  // trimmed). False, and nothing changed, when the bytes hold no record.
+  // Every row gets a new identity.
+  bool load(QByteArrayView utf8);
+  // The whole grid file: the header, then every row, blank ones included.
+  QByteArray toCsv() const;
+
+  // Every row's texts in column order.
+  QList<QStringList> rowTexts() const;
+
+ private:
+  struct Data;
+  std::unique_ptr<Data> d_;
+};
+
+// Bytes that are valid UTF-8 (the grid file's encoding).
+bool isValidUtf8(QByteArrayView bytes);
+
+}  // namespace vexo::spreadsheet
