@@ -256,6 +256,14 @@ Glyph glyph(Icon icon) {
       return {
           R"(<path d="M4.2 14.6l10.4-10.4a3 3 0 0 1 4.2 0l1 1a3 3 0 0 1 0 4.2L9.4 19.8a3 3 0 0 1-4.2 0l-1-1a3 3 0 0 1 0-4.2z"/><path d="M9.4 4.2L4.2 9.4"/><path d="M19.8 14.6l-5.2 5.2"/><path d="M11 12h.01"/><path d="M13 12h.01"/><path d="M12 11h.01"/><path d="M12 13h.01"/>)",
           Stroke::grid};
+    case Icon::contentCopy:
+      return {
+          R"(<rect x="8" y="8" width="12" height="13" rx="2"/><path d="M16 8V5a2 2 0 0 0-2-2H6a2 2 0 0 0-2 2v10a2 2 0 0 0 2 2h2"/>)",
+          Stroke::grid};
+    case Icon::save:
+      return {
+          R"(<path d="M5 3h11l4 4v12a2 2 0 0 1-2 2H6a2 2 0 0 1-2-2V5a2 2 0 0 1 1-2z"/><path d="M8 3v5h7V3"/><rect x="7.5" y="13" width="9" height="6" rx="1"/>)",
+          Stroke::grid};
     case Icon::folderThin:
       return {
           R"(<path d="M3 6.5A1.5 1.5 0 0 1 4.5 5H9l2 2.5h8.5A1.5 1.5 0 0 1 21 9v8.5a1.5 1.5 0 0 1-1.5 1.5h-15A1.5 1.5 0 0 1 3 17.5z"/>)",

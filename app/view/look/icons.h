@@ -94,6 +94,9 @@ enum class Icon {
   addCircle,   // a plus in a circle
   medication,  // a pill bottle
   healing,     // a crossed bandage
+  // The spreadsheet editor's top bar.
+  contentCopy,  // two sheets, one over the other
+  save,         // a floppy disk
 
   // 1.8 px, rendered once and drawn unscaled.
   folderThin,
