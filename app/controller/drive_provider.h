@@ -183,13 +183,18 @@ class DriveProvider : public QObject {
   void desktopUploadAnyTypeData(const QString& folder, const QStringList& paths);
   QCoro::Task<void> processUploadQueue();
   QCoro::Task<std::optional<QString>> uploadImageToStorage(QString destination, QString localPath);
+  // The grid file's text roads over readGridFile / writeGridFile: the read
+  // gives nothing for a missing file and for one that could not be read.
   QCoro::Task<void> uploadCSVToStorage(QString path, QString text);
   QCoro::Task<std::optional<QString>> readCSVFromStorage(QString path);
 
   // A grid file read as it is: its UTF-8 bytes, or that it does not exist, or
   // that it could not be read (a refusal, a time-out, bytes that are not
   // UTF-8, a device error), with the failure's text. Only `missing` means
-  // there is no file to keep.
+  // there is no file to keep. The object name in the cloud; on the device a
+  // full path ("/", "\" or a drive letter) as it is, any other below the
+  // device root ("Device root not initialized" without one). The device's
+  // failures are logged as "Error reading CSV: ". Never throws.
   struct GridFileRead {
     enum class Outcome { text, missing, failed };
     Outcome outcome = Outcome::failed;

@@ -6,6 +6,7 @@
 #include <QUuid>
 
 #include "controller/drive_provider.h"
+#include "services/storage/device_tree.h"
 #include "services/storage/drive_path_guard.h"
 #include "utils/exception.h"
 #include "utils/log.h"
@@ -176,40 +177,53 @@ QCoro::Task<std::optional<QString>> DriveProvider::uploadImageToStorage(QString 
 }
 
 QCoro::Task<void> DriveProvider::uploadCSVToStorage(QString path, QString text) {
-  DriveBackend& store = storage(backend_);
-  try {
-    co_await store.writeText(path, text);
-  } catch (const std::exception& e) {
-    log(QStringLiteral("Error uploading CSV: ") + describeFailure(e));
-    throw;
-  }
+  co_await writeGridFile(std::move(path), text.toUtf8());
 }
 
 QCoro::Task<std::optional<QString>> DriveProvider::readCSVFromStorage(QString path) {
-  DriveBackend& store = storage(backend_);
-  try {
-    co_return co_await store.readText(path);
-  } catch (const std::exception& e) {
-    log(QStringLiteral("Error reading CSV: ") + describeFailure(e));
-  }
-  co_return std::nullopt;
+  const GridFileRead read = co_await readGridFile(std::move(path));
+  if (read.outcome != GridFileRead::Outcome::text) co_return std::nullopt;
+  co_return QString::fromUtf8(read.bytes);
 }
 
-// First versions over the text roads; the grid roads replace them.
 QCoro::Task<DriveProvider::GridFileRead> DriveProvider::readGridFile(QString path) {
+  const bool device = backend_ == StorageBackend::device;
+  DriveBackend& store = storage(backend_);
   GridFileRead result;
-  const std::optional<QString> text = co_await readCSVFromStorage(path);
-  if (text) {
+  try {
+    std::optional<QByteArray> bytes = co_await store.readBytes(path);
+    if (!bytes) {
+      result.outcome = GridFileRead::Outcome::missing;
+      co_return result;
+    }
+    // A large file is checked off the UI thread.
+    auto valid = std::make_shared<bool>(false);
+    QByteArray checked = *bytes;
+    std::function<void()> job = [valid, checked] {
+      *valid = QByteArrayView(checked).isValidUtf8();
+    };
+    co_await device_tree::onWorker(std::move(job));
+    if (!*valid) throw Exception(QStringLiteral("%1 is not UTF-8 text").arg(path));
     result.outcome = GridFileRead::Outcome::text;
-    result.bytes = text->toUtf8();
-  } else {
-    result.outcome = GridFileRead::Outcome::missing;
+    result.bytes = std::move(*bytes);
+  } catch (const std::exception& e) {
+    result.outcome = GridFileRead::Outcome::failed;
+    result.error = describeFailure(e);
+    // The cloud's failures are the caller's to show; the device's are
+    // logged, as they always were.
+    if (device) log(QStringLiteral("Error reading CSV: ") + result.error);
   }
   co_return result;
 }
 
 QCoro::Task<void> DriveProvider::writeGridFile(QString path, QByteArray utf8) {
-  co_await uploadCSVToStorage(path, QString::fromUtf8(utf8));
+  DriveBackend& store = storage(backend_);
+  try {
+    co_await store.writeBytes(std::move(path), std::move(utf8));
+  } catch (const std::exception& e) {
+    log(QStringLiteral("Error uploading CSV: ") + describeFailure(e));
+    throw;
+  }
 }
 
 }  // namespace vexo

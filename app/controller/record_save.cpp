@@ -48,6 +48,19 @@ QString jsonText(const json::Object& object) { return QString::fromUtf8(json::wr
 DriveProvider& drive() { return AppStores::instance().get<DriveProvider>(); }
 NetworkRepository& repository() { return AppStores::instance().get<NetworkRepository>(); }
 
+// Moves a spreadsheet's image cells after its folder; a failure leaves them
+// as they were (the record itself is saved) and is logged.
+QCoro::Task<void> followImages(QPointer<DriveProvider> store, QString from, QString to) {
+  if (!store) co_return;
+  try {
+    co_await store->followGridImages(from, to);
+  } catch (const std::exception& e) {
+    log(QStringLiteral("Image references not moved: ") + describeFailure(e));
+  }
+}
+
+}  // namespace
+
 // Whether another record of the doctor's (not `self`, by id) already uses
 // `folderId`'s folder, asked of the backend afresh.
 QCoro::Task<bool> folderTaken(qint64 doctorId, QString folderId, std::optional<qint64> self) {
@@ -63,19 +76,6 @@ QCoro::Task<bool> folderTaken(qint64 doctorId, QString folderId, std::optional<q
   }
   co_return false;
 }
-
-// Moves a spreadsheet's image cells after its folder; a failure leaves them
-// as they were (the record itself is saved) and is logged.
-QCoro::Task<void> followImages(QPointer<DriveProvider> store, QString from, QString to) {
-  if (!store) co_return;
-  try {
-    co_await store->followGridImages(from, to);
-  } catch (const std::exception& e) {
-    log(QStringLiteral("Image references not moved: ") + describeFailure(e));
-  }
-}
-
-}  // namespace
 
 namespace {
 

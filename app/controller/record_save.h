@@ -19,14 +19,14 @@ namespace vexo::record_save {
 
 // What a form gathered, as typed.
 struct Draft {
-  QString name;                      // the patient's name, the title, the event name
-  std::optional<QString> phone;      // the patient's phone; the event's description
-  std::optional<Disease> disease;    // patient
-  QString dateText;                  // patient and event: the form's date text
-  std::optional<qint64> age;         // patient
-  std::optional<QString> sex;        // patient
-  QString avatarUrl;                 // "" gives the avatar fallback (spreadsheet: always)
-  QStringList columns;               // spreadsheet: the column inputs, in order
+  QString name;                    // the patient's name, the title, the event name
+  std::optional<QString> phone;    // the patient's phone; the event's description
+  std::optional<Disease> disease;  // patient
+  QString dateText;                // patient and event: the form's date text
+  std::optional<qint64> age;       // patient
+  std::optional<QString> sex;      // patient
+  QString avatarUrl;               // "" gives the avatar fallback (spreadsheet: always)
+  QStringList columns;             // spreadsheet: the column inputs, in order
 };
 
 // The requests as each kind's form sends them (keys a kind does not fill
@@ -69,6 +69,11 @@ QCoro::Task<Outcome> addRecord(UseCaseType kind, Draft draft);
 // is moved back.
 QCoro::Task<Outcome> editRecord(UseCaseType kind, ListPatientsResponseDatum record, Draft draft,
                                 Progress progress = {});
+
+// Whether another record of the doctor's (not `self`, by id) already uses
+// the folder `folderId` (compared case-insensitively), asked of the backend
+// afresh. Throws when the records cannot be listed.
+QCoro::Task<bool> folderTaken(qint64 doctorId, QString folderId, std::optional<qint64> self);
 
 // Reloads the drive's disease list from the backend. Loads may overlap: only
 // the newest reply replaces the list, so no entry is ever listed twice.

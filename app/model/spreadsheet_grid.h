@@ -83,6 +83,10 @@ class SpreadsheetGrid {
   bool load(QByteArrayView utf8);
   // The whole grid file: the header, then every row, blank ones included.
   QByteArray toCsv() const;
+  // The header and the first `rows` rows only.
+  QByteArray toCsv(int rows) const;
+  // Whether every cell of a row is empty once trimmed.
+  bool isBlankRow(int row) const;
 
   // Every row's texts in column order.
   QList<QStringList> rowTexts() const;

@@ -671,6 +671,18 @@ qint64 BackendStandIn::seedDemo(const QString& uid, const QString& email, const 
   sheet.insert("date_of_registration", QStringLiteral("10/1/2024"));
   sheet.insert("avatar_url", QString());
   sheet.insert("useCase", QStringLiteral("excel"));
+  // The columns as the duplicate writes them; the grid file in the demo
+  // storage (seedDemoSpreadsheet) has the same header.
+  QJsonArray sheetColumns;
+  const char* const names[] = {"Test", "Result", "Unit", "Scan"};
+  for (int i = 0; i < 4; ++i) {
+    QJsonObject column;
+    column.insert("id", i);
+    column.insert("text", QLatin1String(names[i]));
+    column.insert("type", i == 3 ? QStringLiteral("image") : QStringLiteral("text"));
+    sheetColumns.append(column);
+  }
+  sheet.insert("category_data", sheetColumns);
   addPatient(doctor, sheet);
   return doctor;
 }

@@ -6,6 +6,7 @@
 #include <QMimeDatabase>
 #include <QSet>
 
+#include "services/storage/desktop_storage_rest.h"
 #include "standins/storage_standin.h"
 
 namespace vexo::test {
@@ -85,6 +86,44 @@ QStringList seedDemoSamples(StorageStandIn& storage, qint64 doctorId,
                           custom);
     written.append(name);
   }
+  return written;
+}
+
+QStringList seedDemoSpreadsheet(StorageStandIn& storage, qint64 doctorId,
+                                const QString& samplesFolder, const QString& origin) {
+  const QString sample = samplesFolder + QStringLiteral("/chest_xray_preview.png");
+  if (!QFileInfo(sample).isFile()) return {};
+  const QString folder = QString::number(doctorId) + QStringLiteral("/Lab Results 2024");
+  QStringList written;
+  storage.putObject(folder + QStringLiteral("/.keep"), QByteArray(), QStringLiteral("text/plain"));
+  written.append(folder + QStringLiteral("/.keep"));
+
+  // As an image cell's upload: the content type of the picked file.
+  const QString image = folder + QStringLiteral("/images/img_") +
+                        QString::number(QDateTime::currentMSecsSinceEpoch()) +
+                        QStringLiteral(".jpg");
+  storage.putObjectFile(image, sample, contentTypeOf(sample));
+  written.append(image);
+  const QString token = storage.objectMetadata(image)
+                            .value(QStringLiteral("downloadTokens"))
+                            .toString()
+                            .section(QLatin1Char(','), 0, 0);
+  QString base = origin.isEmpty() ? storage.origin() : origin;
+  while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+  const QString url = base + QStringLiteral("/v0/b/") + storage.bucket() + QStringLiteral("/o/") +
+                      DesktopStorageRest::encodeComponent(image) +
+                      QStringLiteral("?alt=media&token=") + token;
+
+  const QByteArray grid =
+      "Test|text,Result|text,Unit|text,Scan|image\n"
+      "Hemoglobin,13.8,g/dL," +
+      url.toUtf8() +
+      "\n"
+      "Glucose (fasting),\"5,4\",mmol/L,\n"
+      "Cholesterol,4.9,mmol/L,\n"
+      "Note,\"Repeat in 3 months, \"\"fasting\"\"\",,\n";
+  storage.putObject(folder + QStringLiteral("/data.csv"), grid, QStringLiteral("text/csv"));
+  written.append(folder + QStringLiteral("/data.csv"));
   return written;
 }
 

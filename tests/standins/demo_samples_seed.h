@@ -24,4 +24,16 @@ QString defaultDemoSamplesFolder();
 QStringList seedDemoSamples(StorageStandIn& storage, qint64 doctorId,
                             const QString& samplesFolder = defaultDemoSamplesFolder());
 
+// The demo spreadsheet "Lab Results 2024" (the backend stand-in's demo
+// record): its folder marker, a picture "images/img_<ms>.jpg" uploaded
+// from the chest X-ray sample as the app's image cells upload one, and its
+// grid file "data.csv" with a few rows, one image cell holding the
+// picture's download URL ("<origin>/v0/b/<bucket>/o/<name>?alt=media&token=
+// <token>", `origin` being the storage origin the app uses; empty: the
+// stand-in's own). Returns the object names written; an empty list when
+// the sample is missing.
+QStringList seedDemoSpreadsheet(StorageStandIn& storage, qint64 doctorId,
+                                const QString& samplesFolder = defaultDemoSamplesFolder(),
+                                const QString& origin = QString());
+
 }  // namespace vexo::test

@@ -120,6 +120,9 @@ int main(int argc, char** argv) {
   if (seedDemoSamples(storage, doctorId).isEmpty())
     std::fprintf(stderr, "vexo_standins: the demo samples (%s) are missing\n",
                  qPrintable(defaultDemoSamplesFolder()));
+  // The demo spreadsheet opens with rows and a picture.
+  seedDemoSpreadsheet(storage, doctorId, defaultDemoSamplesFolder(),
+                      settings.value(QLatin1String("storage_origin")).toString());
 #else
   Q_UNUSED(doctorId);
 #endif

@@ -478,20 +478,22 @@ QCoro::Task<std::optional<QString>> CloudDriveBackend::uploadImage(QString desti
   co_return url;
 }
 
-QCoro::Task<void> CloudDriveBackend::writeText(QString path, QString text) {
-  co_await DesktopStorageRest::uploadString(drive_path::checked(path), text);
+QCoro::Task<void> CloudDriveBackend::writeBytes(QString path, QByteArray bytes) {
+  std::optional<QString> type = QStringLiteral("text/csv");
+  co_await DesktopStorageRest::uploadBytes(drive_path::checked(path), std::move(bytes),
+                                           std::move(type));
 }
 
-QCoro::Task<std::optional<QString>> CloudDriveBackend::readText(QString path) {
+QCoro::Task<std::optional<QByteArray>> CloudDriveBackend::readBytes(QString path) {
+  const QString name = drive_path::checked(path);
   try {
-    const QByteArray bytes = co_await DesktopStorageRest::downloadBytes(drive_path::checked(path));
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(bytes);
-    if (decoder.hasError()) co_return std::nullopt;
-    co_return text;
-  } catch (const std::exception&) {
-    co_return std::nullopt;
+    co_return co_await DesktopStorageRest::downloadBytes(name);
+  } catch (const StorageHttpException& e) {
+    // Only "no such object" means that there is none; a refusal or a
+    // failing service says nothing about it.
+    if (e.status() != 404) throw;
   }
+  co_return std::nullopt;
 }
 
 }  // namespace vexo

@@ -54,9 +54,9 @@ class CloudDriveBackend : public DriveBackend {
   QCoro::Task<StorageItemList> listFiles(QString path) override;
   QCoro::Task<StorageItemList> listFilesOlder(QString path) override;
   QCoro::Task<std::optional<QString>> uploadImage(QString destination, QString localPath) override;
-  QCoro::Task<void> writeText(QString path, QString text) override;
-  // None on any failure.
-  QCoro::Task<std::optional<QString>> readText(QString path) override;
+  QCoro::Task<void> writeBytes(QString path, QByteArray bytes) override;
+  // None when the object does not exist (404).
+  QCoro::Task<std::optional<QByteArray>> readBytes(QString path) override;
 
   // (The helpers are static: a cloud operation may still be on its way when
   // the drive that started it is gone, and it touches nothing of it.)

@@ -414,23 +414,46 @@ QCoro::Task<std::optional<QString>> DeviceDriveBackend::uploadImage(QString dest
   co_return QStringLiteral("file://") + full;
 }
 
-QCoro::Task<void> DeviceDriveBackend::writeText(QString path, QString text) {
+QCoro::Task<void> DeviceDriveBackend::writeBytes(QString path, QByteArray bytes) {
   const QString full = resolveFilePath(path);
-  device_tree::ensureDir(QFileInfo(full).path());
-  QSaveFile file(full);
-  const QByteArray bytes = text.toUtf8();
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    throw Exception(QStringLiteral("Cannot write %1: %2").arg(full, file.errorString()));
-  co_return;
+  std::function<void()> job = [full, bytes = std::move(bytes)] {
+    device_tree::ensureDir(QFileInfo(full).path());
+    device_tree::writeWhole(full, bytes);
+  };
+  co_await device_tree::onWorker(std::move(job));
 }
 
-QCoro::Task<std::optional<QString>> DeviceDriveBackend::readText(QString path) {
+QCoro::Task<std::optional<QByteArray>> DeviceDriveBackend::readBytes(QString path) {
   const QString full = resolveFilePath(path);
-  QFile file(full);
-  if (!QFileInfo(full).isFile()) co_return std::nullopt;
-  if (!file.open(QIODevice::ReadOnly))
-    throw Exception(QStringLiteral("Cannot read %1: %2").arg(full, file.errorString()));
-  co_return QString::fromUtf8(file.readAll());
+  auto result = std::make_shared<std::optional<QByteArray>>();
+  std::function<void()> job = [full, result] {
+    // Only a path where nothing is counts as no file; a folder, a dangling
+    // link or a file that cannot be opened or read is a failure.
+    if (!device_tree::present(full)) return;
+    QFile file(full);
+    if (!QFileInfo(full).isFile())
+      throw Exception(QStringLiteral("Cannot read %1: it is not a file").arg(full));
+    if (!file.open(QIODevice::ReadOnly))
+      throw Exception(QStringLiteral("Cannot read %1: %2").arg(full, file.errorString()));
+    const qint64 size = file.size();
+    QByteArray bytes(size, Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < size) {
+      const qint64 n = file.read(bytes.data() + done, size - done);
+      if (n < 0)
+        throw Exception(QStringLiteral("Cannot read %1: %2").arg(full, file.errorString()));
+      if (n == 0) break;
+      done += n;
+    }
+    bytes.truncate(done);
+    // A file that grew while it was read: the rest too.
+    if (!file.atEnd()) bytes += file.readAll();
+    if (file.error() != QFileDevice::NoError)
+      throw Exception(QStringLiteral("Cannot read %1: %2").arg(full, file.errorString()));
+    *result = std::move(bytes);
+  };
+  co_await device_tree::onWorker(std::move(job));
+  co_return std::move(*result);
 }
 
 }  // namespace vexo

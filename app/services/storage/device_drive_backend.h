@@ -47,8 +47,8 @@ class DeviceDriveBackend : public DriveBackend {
   // A full destination is used as it is, never joined under the root; the
   // address is "file://" and the full path.
   QCoro::Task<std::optional<QString>> uploadImage(QString destination, QString localPath) override;
-  QCoro::Task<void> writeText(QString path, QString text) override;
-  QCoro::Task<std::optional<QString>> readText(QString path) override;
+  QCoro::Task<void> writeBytes(QString path, QByteArray bytes) override;
+  QCoro::Task<std::optional<QByteArray>> readBytes(QString path) override;
 
   // Tests: whether a record folder move may rename the directory (false
   // takes the copy road, as between volumes), and a hook called before each

@@ -81,9 +81,14 @@ class DriveBackend {
   // file is missing.
   virtual QCoro::Task<std::optional<QString>> uploadImage(QString destination,
                                                           QString localPath) = 0;
-  virtual QCoro::Task<void> writeText(QString path, QString text) = 0;
-  // None when the file is missing or, in the cloud, cannot be read as text.
-  virtual QCoro::Task<std::optional<QString>> readText(QString path) = 0;
+  // Writes a file (a grid file) whole or not at all: in the cloud one
+  // upload ("text/csv"), on the device a temporary file renamed over the
+  // old one, off the UI thread, with any missing folders made.
+  virtual QCoro::Task<void> writeBytes(QString path, QByteArray bytes) = 0;
+  // A file's bytes as they are stored; none when no such file exists. Any
+  // other failure (a refusal, a time-out, a file that cannot be read)
+  // throws. The device reads off the UI thread.
+  virtual QCoro::Task<std::optional<QByteArray>> readBytes(QString path) = 0;
 };
 
 // Names that the older file listing hides: markers, folder descriptions and

@@ -1,0 +1,307 @@
+// The duplicate of a spreadsheet against the backend stand-in, with the
+// drive on the storage stand-in (cloud) or a temporary sync folder (device):
+// the request and the grid file on the wire, the title whose folder is in
+// use refused before anything is written, and what a refusal leaves.
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include "controller/drive_provider.h"
+#include "controller/spreadsheet_duplicate.h"
+#include "drive/drive_fixture.h"
+#include "services/api/network_client.h"
+#include "services/api/network_manager.h"
+#include "services/api/network_repository.h"
+#include "services/auth/token_store.h"
+#include "services/storage/desktop_storage_rest.h"
+#include "standins/backend_standin.h"
+#include "utils/app_settings.h"
+#include "utils/app_stores.h"
+#include "utils/record_rules.h"
+#include "utils/shared_preferences.h"
+#include "utils/trusted_network.h"
+
+using namespace vexo;
+using namespace vexo::test;
+namespace sheetcopy = vexo::spreadsheet_duplicate;
+using sheetcopy::Outcome;
+using spreadsheet::ColumnType;
+using spreadsheet::SpreadsheetGrid;
+
+Q_DECLARE_METATYPE(vexo::StorageBackend)
+
+namespace {
+
+const QString kAddPath = QStringLiteral("/v1/doctor/add-patient/");
+
+qint64 doctorTwelve(BackendStandIn& backend) {
+  qint64 id = 0;
+  for (int n = 0; id < 12; ++n)
+    id = backend.addDoctor(QStringLiteral("uid-%1").arg(n), QStringLiteral("Dr. %1").arg(n));
+  return id;
+}
+
+// The backend stand-in behind the app's repository, a signed-in doctor 12
+// and the drive on either storage.
+struct Env {
+  BackendStandIn backend;
+  qint64 doctorId = doctorTwelve(backend);
+  DriveFixture files{int(doctorId)};
+  FakeSecretStore secrets;
+  QPointer<TrustedNetworkAccessManager> network;
+  std::unique_ptr<NetworkClient> client;
+  std::unique_ptr<NetworkManager> manager;
+  StorageBackend mode;
+
+  explicit Env(StorageBackend backendMode) : mode(backendMode) {
+    AppStores::instance().reset();
+    TokenStore::instance().resetForTest();
+    network = new TrustedNetworkAccessManager;
+    setAppNetworkManager(network);
+    DesktopStorageRest::setNetworkAccessManager(network);
+    client = std::make_unique<NetworkClient>(backend.baseUrl());
+    manager = std::make_unique<NetworkManager>(client.get());
+    NetworkManager* m = manager.get();
+    AppStores::instance().provide<NetworkRepository>([m] { return new NetworkRepository(m); });
+    AppStores::instance().provide<DriveProvider>([] { return new DriveProvider; });
+    SharedPreferences::instance().setInt(QString::fromLatin1(prefs::kDoctorId), int(doctorId));
+    await(TokenStore::instance().setToken(backend.issueToken(doctorId)));
+    if (mode == StorageBackend::device) {
+      SharedPreferences::instance().setString(QStringLiteral("cloud_sync_path"), files.root());
+      await(AppStores::instance().get<DriveProvider>().changeSwitch(true));
+    }
+  }
+  ~Env() {
+    delete network.data();
+    setAppNetworkManager(nullptr);
+    AppStores::instance().reset();
+    TokenStore::instance().resetForTest();
+  }
+
+  bool cloud() const { return mode == StorageBackend::cloud; }
+  // The drive's files below `folder` as "path=content" (markers by name).
+  QStringList tree(const QString& folder = QString()) const {
+    return cloud() ? files.cloudTree(folder) : files.deviceTree(folder);
+  }
+  void putFile(const QString& path, const QByteArray& bytes) {
+    if (cloud()) {
+      files.storage.putObject(path, bytes);
+      return;
+    }
+    const QString full = files.root() + QLatin1Char('/') + path;
+    QDir().mkpath(QFileInfo(full).path());
+    QFile file(full);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+  QByteArray fileBytes(const QString& path) const {
+    if (cloud()) return files.storage.objectBytes(path);
+    QFile file(files.root() + QLatin1Char('/') + path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+  QList<QByteArray> adds() {
+    QList<QByteArray> bodies;
+    for (const RecordedRequest& r : backend.http().requests())
+      if (r.path == kAddPath) bodies.append(r.body);
+    return bodies;
+  }
+};
+
+// A source sheet: a padded name, an image column, two filled rows with a
+// blank one between them and blank rows (spaces count) after them.
+SpreadsheetGrid sourceGrid() {
+  SpreadsheetGrid grid({{QStringLiteral(" Test "), ColumnType::text},
+                        {QStringLiteral("Scan"), ColumnType::image},
+                        {QStringLiteral("Note, more"), ColumnType::text}},
+                       7);
+  grid.setText(0, 0, QStringLiteral("Hb"));
+  grid.setText(0, 1, QStringLiteral("https://x.test/o/12%2FSheet%2Fimages%2Fimg_1.jpg"));
+  grid.setText(0, 2, QStringLiteral("say \"low\", retest"));
+  grid.setText(2, 0, QStringLiteral("WBC"));
+  grid.setText(4, 2, QStringLiteral("   "));
+  return grid;
+}
+
+const QByteArray kHeader = " Test |text,Scan|image,\"Note, more|text\"\n";
+const QByteArray kRows =
+    "Hb,https://x.test/o/12%2FSheet%2Fimages%2Fimg_1.jpg,\"say \"\"low\"\", retest\"\n"
+    ",,\n"
+    "WBC,,\n";
+
+// A refusal in the reply.
+const char kRefusal[] =
+    R"({"meta":{"code":422,"success":false,"message":"Quota reached"},"data":{"updatedAt":"2024-01-01T00:00:00.000Z","createdAt":"2024-01-01T00:00:00.000Z"}})";
+
+// The add request on the wire (kept out of the test macros); %1: today.
+const char kCopyAdd[] =
+    R"({"doctor_id":12,"name_of_patient":"A/B\\C","date_of_registration":"%1","useCase":"excel","avatar_url":"https://avatars.example.test/api/?name=A%2FB%5CC","folder_id":"12/A_B_C","category_data":[{"id":0,"text":"Test","type":"text"},{"id":1,"text":"Scan","type":"image"},{"id":2,"text":"Note, more","type":"text"}]})";
+
+sheetcopy::Config config(const QString& title, sheetcopy::Mode mode) {
+  sheetcopy::Config c;
+  c.title = title;
+  c.mode = mode;
+  return c;
+}
+
+}  // namespace
+
+class SpreadsheetDuplicateTest : public QObject {
+  Q_OBJECT
+
+  static void backends() {
+    QTest::addColumn<StorageBackend>("mode");
+    QTest::newRow("device") << StorageBackend::device;
+    QTest::newRow("cloud") << StorageBackend::cloud;
+  }
+
+ private slots:
+  void initTestCase() {
+    qputenv("VEXO_AVATAR_ORIGIN", "https://avatars.example.test");
+    AppSettings::instance().reload();
+  }
+
+  void titleRefusal_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("empty") << ""
+                           << "Please enter a spreadsheet title";
+    QTest::newRow("blanks") << "   "
+                            << "Please enter a spreadsheet title";
+    QTest::newRow("the source's, padded") << " Sheet "
+                                          << "Please choose a different title";
+    QTest::newRow("another case") << "sheet"
+                                  << "";
+    QTest::newRow("suggested") << "Sheet Copy"
+                               << "";
+  }
+  void titleRefusal() {
+    QFETCH(QString, typed);
+    QFETCH(QString, refusal);
+    QCOMPARE(sheetcopy::titleRefusal(typed, QStringLiteral(" Sheet")), refusal);
+  }
+
+  void collectRows() {
+    const SpreadsheetGrid grid = sourceGrid();
+    QCOMPARE(sheetcopy::collectRows(grid, false), QList<QStringList>());
+    const QList<QStringList> rows = sheetcopy::collectRows(grid, true);
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows.at(1), (QStringList{"", "", ""}));
+    QCOMPARE(rows.at(2), (QStringList{"WBC", "", ""}));
+    QCOMPARE(sheetcopy::collectRows(SpreadsheetGrid({}, 5), true), QList<QStringList>());
+    QCOMPARE(sheetcopy::buildCsv(grid, true), kHeader + kRows);
+    QCOMPARE(sheetcopy::buildCsv(grid, false), kHeader);
+    QCOMPARE(sheetcopy::buildCsv(SpreadsheetGrid({}, 5), true), QByteArray("Column 1|text\n"));
+  }
+
+  // The request and the grid file, byte for byte; the folder is the one the
+  // record names.
+  void copiesTheSheet_data() { backends(); }
+  void copiesTheSheet() {
+    QFETCH(StorageBackend, mode);
+    Env env(mode);
+    const Outcome outcome = await(sheetcopy::duplicate(
+        config(QStringLiteral("A/B\\C"), sheetcopy::Mode::structureAndData), sourceGrid()));
+    QCOMPARE(int(outcome.kind), int(Outcome::Kind::done));
+    QCOMPARE(outcome.message,
+             QStringLiteral("The spreadsheet structure and data were duplicated."));
+    QCOMPARE(env.adds().size(), 1);
+    const QString expected =
+        QString::fromLatin1(kCopyAdd).arg(record_rules::dateText(QDate::currentDate()));
+    QCOMPARE(QString::fromUtf8(env.adds().first()), expected);
+    QCOMPARE(env.fileBytes(QStringLiteral("12/A_B_C/data.csv")), kHeader + kRows);
+    QVERIFY(env.tree(QStringLiteral("12/A_B_C")).contains(QStringLiteral(".keep")));
+
+    // Structure only: the header line alone.
+    const Outcome bare = await(sheetcopy::duplicate(
+        config(QStringLiteral("Bare"), sheetcopy::Mode::structureOnly), sourceGrid()));
+    QCOMPARE(bare.message, QStringLiteral("The spreadsheet structure was duplicated."));
+    QCOMPARE(env.fileBytes(QStringLiteral("12/Bare/data.csv")), kHeader);
+  }
+
+  // A title whose folder another record uses (its case aside), or whose
+  // folder already holds a grid file, or one that cannot be read, is
+  // refused before anything is made or sent.
+  void refusesAFolderInUse_data() {
+    QTest::addColumn<StorageBackend>("mode");
+    QTest::addColumn<QString>("clash");
+    QTest::addColumn<int>("kind");
+    for (const auto& [name, mode] :
+         {std::pair{"device", StorageBackend::device}, std::pair{"cloud", StorageBackend::cloud}}) {
+      QTest::addRow("%s: another record's folder", name)
+          << mode << "record" << int(Outcome::Kind::taken);
+      QTest::addRow("%s: a grid file there", name) << mode << "file" << int(Outcome::Kind::taken);
+    }
+    QTest::addRow("cloud: a grid file that cannot be read")
+        << StorageBackend::cloud << "unreadable" << int(Outcome::Kind::failed);
+    QTest::addRow("device: a folder in the grid file's place")
+        << StorageBackend::device << "unreadable" << int(Outcome::Kind::failed);
+  }
+  void refusesAFolderInUse() {
+    QFETCH(StorageBackend, mode);
+    QFETCH(QString, clash);
+    QFETCH(int, kind);
+    Env env(mode);
+    const QByteArray other = "Other|text\nkeep me\n";
+    if (clash == "record") {
+      QJsonObject fields;
+      fields.insert(QStringLiteral("name_of_patient"), QStringLiteral("lab copy"));
+      fields.insert(QStringLiteral("useCase"), QStringLiteral("excel"));
+      fields.insert(QStringLiteral("folder_id"), QStringLiteral("12/lab copy"));
+      env.backend.addPatient(env.doctorId, fields);
+      env.putFile(QStringLiteral("12/lab copy/.keep"), QByteArray());
+      env.putFile(QStringLiteral("12/lab copy/data.csv"), other);
+    } else if (clash == "file") {
+      env.putFile(QStringLiteral("12/Lab Copy/data.csv"), other);
+    } else if (env.cloud()) {
+      env.putFile(QStringLiteral("12/Lab Copy/data.csv"), other);
+      env.files.storage.addFailure({StorageStandIn::kDownload, QString(), 403});
+    } else {
+      QDir().mkpath(env.files.root() + QStringLiteral("/12/Lab Copy/data.csv"));
+    }
+    const QStringList before = env.tree(QStringLiteral("12"));
+    const Outcome outcome = await(sheetcopy::duplicate(
+        config(QStringLiteral("Lab Copy"), sheetcopy::Mode::structureAndData), sourceGrid()));
+    QCOMPARE(int(outcome.kind), kind);
+    if (kind == int(Outcome::Kind::taken))
+      QCOMPARE(outcome.message, QStringLiteral("A spreadsheet with this title already exists."));
+    else
+      QVERIFY2(outcome.message.startsWith(QStringLiteral("Error duplicating spreadsheet: ")),
+               qPrintable(outcome.message));
+    QVERIFY(env.adds().isEmpty());
+    QCOMPARE(env.tree(QStringLiteral("12")), before);
+  }
+
+  // The backend refuses the record: the folder made stays, no grid file is
+  // written, and the text says why.
+  void backendRefusalLeavesTheFolder_data() { backends(); }
+  void backendRefusalLeavesTheFolder() {
+    QFETCH(StorageBackend, mode);
+    Env env(mode);
+    env.backend.script(kAddPath, ScriptedReply::json(kRefusal), 1);
+    const Outcome outcome = await(sheetcopy::duplicate(
+        config(QStringLiteral("Copy"), sheetcopy::Mode::structureAndData), sourceGrid()));
+    QCOMPARE(int(outcome.kind), int(Outcome::Kind::refused));
+    QCOMPARE(outcome.message,
+             QStringLiteral("Error duplicating spreadsheet: Could not duplicate spreadsheet"));
+    QCOMPARE(env.tree(QStringLiteral("12/Copy")), QStringList{QStringLiteral(".keep")});
+
+    // A failing backend or no doctor: the error's text.
+    env.backend.failPath(kAddPath, 500, 1);
+    Outcome failed = await(sheetcopy::duplicate(
+        config(QStringLiteral("Copy 2"), sheetcopy::Mode::structureOnly), sourceGrid()));
+    QCOMPARE(int(failed.kind), int(Outcome::Kind::failed));
+    QVERIFY2(
+        failed.message.startsWith(QStringLiteral("Error duplicating spreadsheet: Exception: ")),
+        qPrintable(failed.message));
+    QVERIFY(!env.tree(QStringLiteral("12/Copy 2")).contains(QStringLiteral("data.csv")));
+    SharedPreferences::instance().remove(QString::fromLatin1(prefs::kDoctorId));
+    failed = await(sheetcopy::duplicate(
+        config(QStringLiteral("Copy 3"), sheetcopy::Mode::structureOnly), sourceGrid()));
+    QCOMPARE(failed.message,
+             QStringLiteral("Error duplicating spreadsheet: Exception: No doctor is signed in "
+                            "(\"doctorId\" is missing)"));
+  }
+};
+
+QTEST_MAIN(SpreadsheetDuplicateTest)
+#include "test_spreadsheet_duplicate.moc"

@@ -1,0 +1,334 @@
+// The grid store: reading and writing the grid file's bytes, the cells and
+// the identities of rows and columns while they are inserted and removed.
+// The text reader and writer of spreadsheet_csv are the reference the byte
+// walk must agree with.
+#include <QRandomGenerator>
+#include <QTest>
+
+#include "model/spreadsheet_csv.h"
+#include "model/spreadsheet_grid.h"
+
+using namespace vexo;
+using spreadsheet::ColumnConfig;
+using spreadsheet::ColumnType;
+using spreadsheet::SpreadsheetGrid;
+namespace csv = vexo::spreadsheet_csv;
+
+namespace {
+
+QList<QStringList> cells(const SpreadsheetGrid& grid) { return grid.rowTexts(); }
+
+// What a grid of `startRows` rows holds after loading `text`, as the text
+// reader and the fill rules say: the header's columns, max(start, data)
+// rows, each data row cut or padded to the columns.
+struct Expected {
+  QList<ColumnConfig> columns;
+  QList<QStringList> rows;
+};
+std::optional<Expected> expectedLoad(const QString& text, int startRows) {
+  const std::optional<csv::Grid> grid = csv::read(text);
+  if (!grid) return std::nullopt;
+  Expected expected;
+  expected.columns = grid->columns;
+  const qsizetype rows = std::max<qsizetype>(startRows, grid->rows.size());
+  for (qsizetype r = 0; r < rows; ++r) {
+    QStringList row;
+    for (qsizetype c = 0; c < grid->columns.size(); ++c)
+      row.append(r < grid->rows.size() && c < grid->rows[r].size() ? grid->rows[r][c] : QString());
+    expected.rows.append(row);
+  }
+  return expected;
+}
+
+// Loads `bytes` into a fresh ten-row grid and checks it against the text
+// reader; returns the grid.
+SpreadsheetGrid loadAndCompare(const QByteArray& bytes) {
+  SpreadsheetGrid grid;
+  const bool loaded = grid.load(bytes);
+  const std::optional<Expected> expected = expectedLoad(QString::fromUtf8(bytes), 10);
+  if (loaded != expected.has_value())
+    qFatal("load() said %d for %s", int(loaded), bytes.toPercentEncoding().constData());
+  if (expected) {
+    if (grid.columns() != expected->columns || cells(grid) != expected->rows) {
+      qWarning() << "input" << bytes << "\ncolumns" << grid.columnCount() << "rows" << cells(grid)
+                 << "\nexpected" << expected->rows;
+      qFatal("The grid differs from the text reader");
+    }
+  }
+  return grid;
+}
+
+}  // namespace
+
+class SpreadsheetGridTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // The reader's quirks, each checked against what it must give.
+  void reads_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("header");       // "name|kind" per column
+    QTest::addColumn<QList<QStringList>>("rows");  // the data rows, padded
+
+    using Rows = QList<QStringList>;
+    QTest::newRow("plain") << QByteArray("A|text,B|image\n1,2\n")
+                           << QStringList{"A|text", "B|image"} << Rows{{"1", "2"}};
+    QTest::newRow("quoted comma and doubled quotes")
+        << QByteArray("A|text,B|text\n\"x,y\",\"say \"\"hi\"\"\"\n")
+        << QStringList{"A|text", "B|text"} << Rows{{"x,y", "say \"hi\""}};
+    QTest::newRow("CRLF") << QByteArray("A|text,B|text\r\n1,2\r\n3,4\r\n")
+                          << QStringList{"A|text", "B|text"} << Rows{{"1", "2"}, {"3", "4"}};
+    QTest::newRow("BOM") << QByteArray(
+                                "\xEF\xBB\xBF"
+                                "A|image\nx\n")
+                         << QStringList{"A|image"} << Rows{{"x"}};
+    QTest::newRow("blank lines dropped") << QByteArray("\n  \nA|text\n\n1\n \t\r\n2\n\n")
+                                         << QStringList{"A|text"} << Rows{{"1"}, {"2"}};
+    QTest::newRow("quoted line feed continues the record")
+        << QByteArray("A|text,B|text\n\"one\ntwo\",3\n4,5\n") << QStringList{"A|text", "B|text"}
+        << Rows{{"one\ntwo", "3"}, {"4", "5"}};
+    QTest::newRow("stray quote flips mid-field")
+        << QByteArray("A|text,B|text\nab\"c,d\"e,f\n") << QStringList{"A|text", "B|text"}
+        << Rows{{"abc,de", "f"}};
+    QTest::newRow("trailing comma gives an empty field")
+        << QByteArray("A|text,B|text,C|text\n1,\n") << QStringList{"A|text", "B|text", "C|text"}
+        << Rows{{"1", "", ""}};
+    QTest::newRow("fields trimmed, quoted ones too")
+        << QByteArray("A|text,B|text\n  a b  ,\" c \"\n") << QStringList{"A|text", "B|text"}
+        << Rows{{"a b", "c"}};
+    QTest::newRow("non-ASCII spaces and BOM trimmed")
+        << QByteArray("A|text\n\xC2\xA0\xE3\x80\x80x\xE2\x80\xA8\xEF\xBB\xBF\n")
+        << QStringList{"A|text"} << Rows{{"x"}};
+    QTest::newRow("zero-width space is no space")
+        << QByteArray("A|text\n\xE2\x80\x8Bx\n") << QStringList{"A|text"}
+        << Rows{{QString::fromUtf8("\xE2\x80\x8Bx")}};
+    QTest::newRow("longer rows cut, shorter padded")
+        << QByteArray("A|text,B|text\n1,2,3,4\n5\n") << QStringList{"A|text", "B|text"}
+        << Rows{{"1", "2"}, {"5", ""}};
+    QTest::newRow("a quoted empty record is a row")
+        << QByteArray("A|text\n\"\"\nx\n") << QStringList{"A|text"} << Rows{{""}, {"x"}};
+    QTest::newRow("no line feed at the end")
+        << QByteArray("A|text\nlast") << QStringList{"A|text"} << Rows{{"last"}};
+    QTest::newRow("unclosed quote runs to the end")
+        << QByteArray("A|text\n\"a\nb,c") << QStringList{"A|text"} << Rows{{"a\nb,c"}};
+    // Header kinds.
+    QTest::newRow("x|image") << QByteArray("x|image\n") << QStringList{"x|image"} << Rows{};
+    QTest::newRow("x|Image") << QByteArray("x|Image\n") << QStringList{"x|text"} << Rows{};
+    QTest::newRow("x|") << QByteArray("x|\n") << QStringList{"x|text"} << Rows{};
+    QTest::newRow("x") << QByteArray("x\n") << QStringList{"x|text"} << Rows{};
+    QTest::newRow("x | image") << QByteArray("x | image\n") << QStringList{"x |text"} << Rows{};
+    QTest::newRow("x|image|more") << QByteArray("x|image|more\n") << QStringList{"x|image"}
+                                  << Rows{};
+    QTest::newRow("quoted header with comma") << QByteArray("\"Na,me|image\", y|text \n")
+                                              << QStringList{"Na,me|image", "y|text"} << Rows{};
+  }
+  void reads() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, header);
+    QFETCH(QList<QStringList>, rows);
+    const SpreadsheetGrid grid = loadAndCompare(bytes);
+    QStringList columns;
+    for (const ColumnConfig& column : grid.columns())
+      columns.append(column.name + '|' + (column.type == ColumnType::image ? "image" : "text"));
+    QCOMPARE(columns, header);
+    QCOMPARE(grid.rowCount(), std::max<int>(10, int(rows.size())));
+    QCOMPARE(cells(grid).mid(0, rows.size()), rows);
+    for (int r = int(rows.size()); r < grid.rowCount(); ++r) QVERIFY(grid.isBlankRow(r));
+  }
+
+  void noRecordKeepsTheGrid() {
+    SpreadsheetGrid grid({{QStringLiteral("Keep"), ColumnType::image}}, 3);
+    grid.setText(1, 0, QStringLiteral("x"));
+    const auto row = grid.rowId(1);
+    for (const QByteArray& bytes :
+         {QByteArray(), QByteArray("\n \r\n\t\n"), QByteArray("\xEF\xBB\xBF\n")}) {
+      QVERIFY(!grid.load(bytes));
+      QCOMPARE(grid.columns(), (QList<ColumnConfig>{{QStringLiteral("Keep"), ColumnType::image}}));
+      QCOMPARE(grid.text(1, 0), QStringLiteral("x"));
+      QCOMPARE(grid.rowId(1), row);
+    }
+  }
+
+  // The grid fills to its row count; more data rows than that stay.
+  void fillsToItsRowCount() {
+    SpreadsheetGrid grid;
+    QVERIFY(grid.load("A|text,B|text\n1,2\n3,4\n5,6\n"));
+    QCOMPARE(grid.rowCount(), 10);
+    QCOMPARE(grid.toCsv(),
+             QByteArray("A|text,B|text\n1,2\n3,4\n5,6\n") + QByteArray(",\n").repeated(7));
+    QByteArray twelve("A|text\n");
+    for (int i = 0; i < 12; ++i) twelve += QByteArray::number(i) + '\n';
+    QVERIFY(grid.load(twelve));
+    QCOMPARE(grid.rowCount(), 12);
+    SpreadsheetGrid headerOnly;
+    QVERIFY(headerOnly.load("Only|image\n"));
+    QCOMPARE(headerOnly.rowCount(), 10);
+    QCOMPARE(headerOnly.toCsv(), QByteArray("Only|image\n") + QByteArray("\n").repeated(10));
+  }
+
+  // The writer, byte for byte.
+  void writes() {
+    SpreadsheetGrid grid({{QStringLiteral("Na,me"), ColumnType::text},
+                          {QStringLiteral("Scan"), ColumnType::image},
+                          {QStringLiteral("Ünit"), ColumnType::text}},
+                         3);
+    grid.setText(0, 0, QStringLiteral("a,b"));
+    grid.setText(0, 1, QStringLiteral("say \"hi\""));
+    grid.setText(0, 2, QStringLiteral("  padded\r "));
+    grid.setText(2, 0, QStringLiteral("line\nfeed"));
+    grid.setText(2, 2, QStringLiteral("ÄÖ€😀"));
+    QCOMPARE(grid.toCsv(), QByteArray("\"Na,me|text\",Scan|image,Ünit|text\n"
+                                      "\"a,b\",\"say \"\"hi\"\"\",  padded\r \n"
+                                      ",,\n"
+                                      "\"line\nfeed\",,ÄÖ€😀\n"));
+    QCOMPARE(grid.toCsv(1), QByteArray("\"Na,me|text\",Scan|image,Ünit|text\n"
+                                       "\"a,b\",\"say \"\"hi\"\"\",  padded\r \n"));
+    QCOMPARE(grid.toCsv(), csv::generate(grid.columns(), cells(grid)).toUtf8());
+  }
+
+  // A file made by another program (CRLF, a byte-order mark, a quoted line
+  // feed, padded fields) is written back in the layout with every cell kept,
+  // and that file reads back to the same grid.
+  void foreignFileRoundTrip() {
+    const QByteArray foreign =
+        "\xEF\xBB\xBF"
+        "Name|text, Scan |image,Notes\r\n"
+        "Ann , file:///x/img_1.jpg,\"two\r\nlines\"\r\n"
+        "\r\n"
+        "\"Lee, Bo\",,\"a \"\"b\"\"\"\r\n";
+    SpreadsheetGrid grid = loadAndCompare(foreign);
+    const QByteArray written = grid.toCsv();
+    QCOMPARE(written, QByteArray("Name|text,Scan |image,Notes|text\n"
+                                 "Ann,file:///x/img_1.jpg,\"two\r\nlines\"\n"
+                                 "\"Lee, Bo\",,\"a \"\"b\"\"\"\n") +
+                          QByteArray(",,\n").repeated(8));
+    SpreadsheetGrid again;
+    QVERIFY(again.load(written));
+    QCOMPARE(again.columns(), grid.columns());
+    QCOMPARE(cells(again), cells(grid));
+    QCOMPARE(again.toCsv(), written);
+  }
+
+  // Every code point of the Basic Multilingual Plane and a few beyond it,
+  // around a field: trimmed exactly when the text reader trims it.
+  void trimsWhatTheTextReaderTrims() {
+    QString text = QStringLiteral("C|text\n");
+    QList<char32_t> points;
+    for (char32_t c = 1; c < 0x10000; ++c)
+      if (!QChar::isSurrogate(c) && c != '\n' && c != '"' && c != ',') points.append(c);
+    points << 0x1F600 << 0x10FFFF << 0x20000;
+    for (const char32_t c : points) {
+      const QString one = QString::fromUcs4(&c, 1);
+      text += one + QStringLiteral("x") + one + QStringLiteral(" ") + one + QLatin1Char('\n');
+    }
+    loadAndCompare(text.toUtf8());
+  }
+
+  // Random files of the layout's awkward characters read as the text reader
+  // reads them; what the grid writes is what the text writer writes.
+  void agreesWithTheTextReaderOnRandomFiles() {
+    const QList<QString> alphabet = {"a",      "é",      ",",      "\"",     "\n",     "\r",
+                                     " ",      "\t",     "|",      "image",  "\u00A0", "\u0085",
+                                     "\u2028", "\u3000", "\uFEFF", "\u180E", "\u200B", "😀",
+                                     "\uFFFD", "\"\"",   "\r\n"};
+    QRandomGenerator random(20240611);
+    for (int round = 0; round < 3000; ++round) {
+      QString text;
+      const int length = int(random.bounded(40));
+      for (int i = 0; i < length; ++i) text += alphabet.at(random.bounded(alphabet.size()));
+      SpreadsheetGrid grid = loadAndCompare(text.toUtf8());
+      QCOMPARE(grid.toCsv(), csv::generate(grid.columns(), cells(grid)).toUtf8());
+    }
+  }
+
+  void invalidBytesDecodeAsReplacement() {
+    SpreadsheetGrid grid;
+    QVERIFY(grid.load("A|text\n\xff\xfe x \xC3\n"));
+    QCOMPARE(grid.text(0, 0), QString::fromUtf8("\xff\xfe x \xC3"));
+    // The bytes are written back as they came.
+    QVERIFY(grid.toCsv().startsWith("A|text\n\xff\xfe x \xC3\n"));
+  }
+
+  // Rows and columns keep their identities while others come and go; a cell
+  // set by identity lands where its row and column are now.
+  void identitiesFollowTheirRowsAndColumns() {
+    SpreadsheetGrid grid(
+        {{QStringLiteral("A"), ColumnType::text}, {QStringLiteral("B"), ColumnType::image}}, 3);
+    grid.setText(1, 1, QStringLiteral("b1"));
+    const spreadsheet::CellId target = grid.cellId(1, 1);
+    const spreadsheet::RowId lastRow = grid.rowId(2);
+
+    grid.insertRow(0);
+    grid.insertColumn(0, {QStringLiteral("New"), ColumnType::text});
+    QCOMPARE(grid.rowIndex(target.row), std::optional<int>(2));
+    QCOMPARE(grid.columnIndex(target.column), std::optional<int>(2));
+    QCOMPARE(grid.text(2, 2), QStringLiteral("b1"));
+    QVERIFY(grid.setText(target, QStringLiteral("moved")));
+    QCOMPARE(grid.text(2, 2), QStringLiteral("moved"));
+    QCOMPARE(grid.rowIndex(lastRow), std::optional<int>(3));
+
+    // Every identity made is new.
+    QSet<quint64> ids;
+    for (int r = 0; r < grid.rowCount(); ++r) ids.insert(grid.rowId(r));
+    for (int c = 0; c < grid.columnCount(); ++c) ids.insert(grid.columnId(c));
+    QCOMPARE(ids.size(), grid.rowCount() + grid.columnCount());
+
+    QVERIFY(grid.removeRow(2));
+    QCOMPARE(grid.rowIndex(target.row), std::nullopt);
+    QVERIFY(!grid.setText(target, QStringLiteral("lost")));
+    QCOMPARE(grid.rowIndex(lastRow), std::optional<int>(2));
+
+    const spreadsheet::CellId other = grid.cellId(0, 2);
+    QVERIFY(grid.removeColumn(2));
+    QVERIFY(!grid.setText(other, QStringLiteral("lost")));
+    QCOMPARE(grid.toCsv(), QByteArray("New|text,A|text\n,\n,\n,\n"));
+
+    // Loading gives every row and column a new identity.
+    const spreadsheet::RowId before = grid.rowId(0);
+    QVERIFY(grid.load("A|text\n1\n"));
+    QCOMPARE(grid.rowIndex(before), std::nullopt);
+    QVERIFY(grid.rowId(0) > lastRow);
+  }
+
+  // The cells stay with their columns through inserts and removals at
+  // every position; the last row and column are never removed.
+  void rowAndColumnOperations() {
+    SpreadsheetGrid grid;
+    QVERIFY(grid.load("A|text,B|text,C|text\na1,b1,c1\na2,,c2\n"));
+    grid.insertColumn(3, {QStringLiteral("D"), ColumnType::image});
+    grid.insertColumn(1, {QStringLiteral("AB"), ColumnType::text});
+    grid.setText(1, 1, QStringLiteral("ab2"));
+    QCOMPARE(cells(grid).mid(0, 2),
+             (QList<QStringList>{{"a1", "", "b1", "c1", ""}, {"a2", "ab2", "", "c2", ""}}));
+    QVERIFY(grid.removeColumn(0));
+    QVERIFY(grid.removeColumn(3));
+    QCOMPARE(cells(grid).mid(0, 2), (QList<QStringList>{{"", "b1", "c1"}, {"ab2", "", "c2"}}));
+    grid.setText(0, 1, QString());
+    grid.setText(0, 2, QString());
+    QVERIFY(grid.isBlankRow(0));
+    grid.setText(0, 0, QStringLiteral(" \u3000 "));
+    QVERIFY(grid.isBlankRow(0));
+    QVERIFY(!grid.isBlankRow(1));
+
+    SpreadsheetGrid small({}, 1);
+    QCOMPARE(small.column(0).name, QStringLiteral("Column 1"));
+    QVERIFY(!small.removeRow(0));
+    QVERIFY(!small.removeColumn(0));
+    QCOMPARE(small.rowCount(), 1);
+    QCOMPARE(small.columnCount(), 1);
+  }
+
+  // A copy is a snapshot: changing one leaves the other as it was.
+  void copiesAreIndependent() {
+    SpreadsheetGrid grid;
+    QVERIFY(grid.load("A|text\nx\n"));
+    const SpreadsheetGrid copy = grid;
+    grid.setText(0, 0, QStringLiteral("changed"));
+    grid.insertColumn(0, {QStringLiteral("B"), ColumnType::text});
+    QCOMPARE(copy.text(0, 0), QStringLiteral("x"));
+    QCOMPARE(copy.columnCount(), 1);
+  }
+};
+
+QTEST_GUILESS_MAIN(SpreadsheetGridTest)
+#include "test_spreadsheet_grid.moc"
