@@ -27,6 +27,8 @@
 #                 main_view_screenshots                -> $VEXO_HOME_SHOTS or ./home-shots
 #                 account_screenshots                  -> $VEXO_SCREENSHOT_DIR (account screens, controls)
 #                 browser_screenshots                  -> $VEXO_SCREENSHOT_DIR or ./browser-shots
+#                 spreadsheet_screenshots              -> $VEXO_SCREENSHOT_DIR or ./spreadsheet-shots
+#                                                      (menus show only under a display: xcb)
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build-test}

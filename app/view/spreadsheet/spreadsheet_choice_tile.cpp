@@ -22,7 +22,7 @@ SpreadsheetChoiceTile::SpreadsheetChoiceTile(Icon icon, QString label, QString d
 }
 
 QSize SpreadsheetChoiceTile::sizeHint() const {
-  return description_.isEmpty() ? QSize(160, 52) : QSize(440, 72);
+  return description_.isEmpty() ? QSize(160, 52) : QSize(440, 84);
 }
 
 void SpreadsheetChoiceTile::enterEvent(QEnterEvent* event) {
