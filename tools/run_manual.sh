@@ -28,6 +28,8 @@
 #                 account_screenshots                  -> $VEXO_SCREENSHOT_DIR (account screens, controls)
 #                 browser_screenshots                  -> $VEXO_SCREENSHOT_DIR or ./browser-shots
 #                 spreadsheet_images_screenshots       -> $VEXO_SCREENSHOT_DIR or ./image-cells-shots
+#                 spreadsheet_screenshots              -> $VEXO_SCREENSHOT_DIR or ./spreadsheet-shots
+#                                                      (menus show only under a display: xcb)
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build-test}

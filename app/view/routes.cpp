@@ -14,6 +14,7 @@
 #include "view/browser/desktop_patients_details_folder.h"
 #include "view/diseases/desktop_manage_diseases.h"
 #include "view/entry/desktop_add_excel.h"
+#include "view/spreadsheet/desktop_excel_viewer.h"
 #include "view/entry/desktop_add_patients.h"
 #include "view/entry/desktop_add_personal_photos.h"
 #include "view/entry/desktop_add_research.h"
@@ -255,15 +256,12 @@ QList<GridColumn> columnsOf(const ListPatientsResponseDatum& record) {
 
 QWidget* makeExcelViewer(const ExcelViewerArgs& args) {
   if (excelFactory()) return excelFactory()(args);
-  return home_widgets::pendingScreen(QStringLiteral("DesktopExcelViewer"), true);
+  return new DesktopExcelViewer(args);
 }
 
 QCoro::Task<std::optional<QVariant>> openExcelViewer(QWidget* context, ExcelViewerArgs args) {
-  if (!excelFactory()) {
-    messages::snackBar(context, QStringLiteral("The spreadsheet editor is not available yet"));
-    co_return std::nullopt;
-  }
-  co_return co_await push(context, excelFactory()(args));
+  QWidget* screen = makeExcelViewer(args);
+  co_return co_await push(context, screen);
 }
 
 QCoro::Task<std::optional<QVariant>> openFilePreview(QWidget* context, FilePreviewArgs args) {

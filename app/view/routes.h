@@ -95,8 +95,9 @@ struct AudioRecorderArgs {
 };
 
 // Each screen's own module registers its factory here (an empty one takes
-// it away). The file preview is built in: its factory is the tests' seam,
-// and an empty one restores FilePreView.
+// it away). The spreadsheet editor and the file preview are built in: their
+// factories are the tests' seam, and an empty one restores
+// DesktopExcelViewer or FilePreView.
 using ExcelViewerFactory = std::function<QWidget*(const ExcelViewerArgs&)>;
 using FilePreviewFactory = std::function<QWidget*(const FilePreviewArgs&)>;
 using AudioRecorderFactory = std::function<QWidget*(const AudioRecorderArgs&)>;
@@ -105,13 +106,14 @@ void setFilePreviewFactory(FilePreviewFactory factory);
 void setAudioRecorderFactory(AudioRecorderFactory factory);
 
 // The spreadsheet editor as the home page pushes it: the registered one, else
-// a stand-in named DesktopExcelViewer with a way back.
+// DesktopExcelViewer.
 QWidget* makeExcelViewer(const ExcelViewerArgs& args);
 
 // Each pushes its screen over the navigator of `context` and gives the
 // result the screen closed with; none when nothing was pushed. Until a
 // screen's factory is registered, opening it tells the user it is not
-// available yet and pushes nothing (the file preview is always there).
+// available yet and pushes nothing (the spreadsheet editor and the file
+// preview are always there).
 QCoro::Task<std::optional<QVariant>> openExcelViewer(QWidget* context, ExcelViewerArgs args);
 QCoro::Task<std::optional<QVariant>> openFilePreview(QWidget* context, FilePreviewArgs args);
 QCoro::Task<std::optional<QVariant>> openAudioRecorder(QWidget* context, AudioRecorderArgs args);

@@ -272,6 +272,14 @@ Glyph glyph(Icon icon) {
       return {
           R"(<rect x="3" y="4" width="18" height="16" rx="2"/><circle cx="8.5" cy="9" r="1.7"/><path d="M3.5 17.5l5-5 4 4 2.5-2.5 5.5 5"/>)",
           Stroke::grid};
+    case Icon::contentCopy:
+      return {
+          R"(<rect x="8" y="8" width="12" height="13" rx="2"/><path d="M16 8V5a2 2 0 0 0-2-2H6a2 2 0 0 0-2 2v10a2 2 0 0 0 2 2h2"/>)",
+          Stroke::grid};
+    case Icon::save:
+      return {
+          R"(<path d="M5 3h11l4 4v12a2 2 0 0 1-2 2H6a2 2 0 0 1-2-2V5a2 2 0 0 1 1-2z"/><path d="M8 3v5h7V3"/><rect x="7.5" y="13" width="9" height="6" rx="1"/>)",
+          Stroke::grid};
     case Icon::folderThin:
       return {
           R"(<path d="M3 6.5A1.5 1.5 0 0 1 4.5 5H9l2 2.5h8.5A1.5 1.5 0 0 1 21 9v8.5a1.5 1.5 0 0 1-1.5 1.5h-15A1.5 1.5 0 0 1 3 17.5z"/>)",

@@ -99,6 +99,9 @@ enum class Icon {
   brokenImage,  // a picture torn across
   zoomIn,       // a magnifier with a plus
   imageCached,  // a picture: a frame, the sun and hills
+  // The spreadsheet editor's top bar.
+  contentCopy,  // two sheets, one over the other
+  save,         // a floppy disk
 
   // 1.8 px, rendered once and drawn unscaled.
   folderThin,

@@ -1,0 +1,586 @@
+// The spreadsheet editor as the user drives it: opening columns, the grid
+// file's road to and from the storage stand-in or a device tree, rows and
+// columns with their menus and dialogs, typing, saving, leaving, and the
+// duplicate dialog.
+#include <ui_engine/ui_app.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+#include "controller/drive_provider.h"
+#include "drive/drive_fixture.h"
+#include "support/test_notices.h"
+#include "support/test_support.h"
+#include "utils/app_stores.h"
+#include "view/look/messages.h"
+#include "view/look/palette.h"
+#include "view/routes.h"
+#include "view/spreadsheet/cell_upload_status.h"
+#include "view/spreadsheet/desktop_excel_viewer.h"
+#include "view/spreadsheet/duplicate_spreadsheet_dialog.h"
+#include "view/spreadsheet/spreadsheet_choice_tile.h"
+#include "view/spreadsheet/spreadsheet_column_dialog.h"
+#include "view/spreadsheet/spreadsheet_grid_view.h"
+#include "view/spreadsheet/spreadsheet_header_view.h"
+#include "view/spreadsheet/spreadsheet_image_cells.h"
+#include "view/spreadsheet/spreadsheet_question_dialog.h"
+#include "view/spreadsheet/spreadsheet_table_model.h"
+
+using namespace vexo;
+using spreadsheet::ColumnConfig;
+using spreadsheet::ColumnType;
+
+Q_DECLARE_METATYPE(QList<routes::GridColumn>)
+Q_DECLARE_METATYPE(QList<ColumnConfig>)
+
+namespace {
+
+using Storage = test::StorageStandIn;
+
+// The doctor's drive (cloud: the storage stand-in; device: a temporary
+// tree) as the app's store, and a navigator with a page under the editor.
+struct World {
+  test::DriveFixture fx;
+  std::unique_ptr<ui::Navigator> nav;
+
+  explicit World(StorageBackend backend) {
+    AppStores::instance().reset();
+    // Made here (a device drive waits for its switch); the store owns it.
+    DriveProvider* drive = fx.makeDrive(backend).release();
+    AppStores::instance().provide<DriveProvider>([drive] { return drive; });
+    AppStores::instance().get<DriveProvider>();
+    nav = std::make_unique<ui::Navigator>();
+    nav->resize(1280, 800);
+    nav->push(new QWidget);
+    nav->show();
+  }
+  ~World() {
+    nav.reset();
+    AppStores::instance().reset();
+    test::DriveFixture::dropConnections();
+  }
+
+  DesktopExcelViewer* open(const QString& title, const QString& path,
+                           const QList<routes::GridColumn>& columns = {}) {
+    routes::ExcelViewerArgs args{title, path, columns};
+    auto* editor = qobject_cast<DesktopExcelViewer*>(routes::makeExcelViewer(args));
+    nav->push(editor);
+    return editor;
+  }
+  // Opens and waits for the opening read.
+  DesktopExcelViewer* openLoaded(const QString& title, const QString& path,
+                                 const QList<routes::GridColumn>& columns = {}) {
+    DesktopExcelViewer* editor = open(title, path, columns);
+    QSignalSpy loaded(editor, &DesktopExcelViewer::loadFinished);
+    if (editor->isBusy()) [&] { QVERIFY(loaded.wait(20000)); }();
+    return editor;
+  }
+  bool isOpen(QWidget* editor) const { return editor && nav->routeOf(editor); }
+  template <class T>
+  T* topDialog() const {
+    return qobject_cast<T*>(nav->top());
+  }
+  int uploads() const { return fx.storage.requestCount(Storage::kUpload); }
+};
+
+QString headerOf(const DesktopExcelViewer* editor) {
+  QStringList names;
+  for (const ColumnConfig& c : editor->grid().columns())
+    names << c.name + (c.type == ColumnType::image ? "|image" : "|text");
+  return names.join(',');
+}
+
+void click(QWidget* widget) {
+  QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+QPushButton* menuItem(QMenu* menu, const QString& label) {
+  for (auto* b : menu->findChildren<QPushButton*>())
+    if (b->text() == label) return b;
+  return nullptr;
+}
+
+QStringList menuLabels(QMenu* menu) {
+  QStringList labels;
+  for (QAction* a : menu->actions()) labels << a->text();
+  return labels;
+}
+
+QMenu* shownMenu(QWidget* editor, const QString& name) {
+  for (auto* m : editor->findChildren<QMenu*>(name))
+    if (m->isVisible()) return m;
+  return nullptr;
+}
+
+QString textOf(QWidget* editor, const char* name) {
+  auto* label = editor->findChild<QLabel*>(QString::fromLatin1(name));
+  return label ? label->text() : QString();
+}
+
+}  // namespace
+
+class SpreadsheetEditorTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    messages::toastDurationMs() = 60000;
+    messages::snackBarDurationMs() = 60000;
+  }
+  void cleanup() { routes::setExcelViewerFactory({}); }
+
+  // ---- Opening ----------------------------------------------------------------------
+
+  void openingColumns_data() {
+    QTest::addColumn<QList<routes::GridColumn>>("given");
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QString>("counts");
+    using C = routes::GridColumn;
+    QTest::newRow("none") << QList<C>{} << "Column 1|text"
+                          << "1 columns • 10 rows";
+    QTest::newRow("kinds and names") << QList<C>{C{0, "Name", ""}, C{1, "", "image"},
+                                                 C{2, "Scan", "Image"}, C{3, " Age ", "text"}}
+                                     << "Name|text,Column|image,Scan|text, Age |text"
+                                     << "4 columns • 10 rows";
+  }
+  void openingColumns() {
+    QFETCH(QList<routes::GridColumn>, given);
+    QFETCH(QString, header);
+    QFETCH(QString, counts);
+    World world(StorageBackend::cloud);
+    DesktopExcelViewer* editor = world.openLoaded("Sheet", "12/Sheet", given);
+    QCOMPARE(editor->loadState(), DesktopExcelViewer::LoadState::missing);
+    QCOMPARE(headerOf(editor), header);
+    QCOMPARE(editor->countsText(), counts);
+    QCOMPARE(textOf(editor, "titleText"), QStringLiteral("Sheet"));
+    QCOMPARE(textOf(editor, "bannerText"),
+             QStringLiteral("Right-click on row indices (#) or column headers for options. "
+                            "Clicking an image cell allows local uploading or linking a URL."));
+    // One view over a model: the index, the columns and the bin.
+    auto* grid = editor->findChild<QAbstractItemView*>(QStringLiteral("spreadsheetGrid"));
+    QVERIFY(grid);
+    QCOMPARE(grid->model()->columnCount(), editor->grid().columnCount() + 2);
+    QCOMPARE(grid->model()->rowCount(), 10);
+    QCOMPARE(grid->model()->index(0, 0).data().toInt(), 1);
+    QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("#"));
+    QCOMPARE(grid->model()->index(0, grid->model()->columnCount() - 1).data(Qt::ToolTipRole),
+             QVariant(QStringLiteral("Delete row")));
+  }
+
+  // The grid file comes from the path: a folder's "data.csv", or the file
+  // itself (any case of ".csv", ".xlsx", ".xls"), on either backend.
+  void opensTheGridFileOfItsPath() {
+    {
+      World world(StorageBackend::cloud);
+      world.fx.storage.putObject("12/Rec/data.csv",
+                                 "Name|text,Photo|image\nAnn,\"a,b\"\nBo,x\n\"Cy\"\n");
+      world.fx.storage.putObject("12/Book.XLSX", "Only|text\nv\n");
+      DesktopExcelViewer* editor = world.openLoaded("Rec", "12/Rec", {{0, "Ignored", ""}});
+      QCOMPARE(editor->loadState(), DesktopExcelViewer::LoadState::loaded);
+      QCOMPARE(headerOf(editor), QStringLiteral("Name|text,Photo|image"));
+      QCOMPARE(editor->countsText(), QStringLiteral("2 columns • 10 rows"));
+      QCOMPARE(editor->grid().text(0, 1), QStringLiteral("a,b"));
+      QCOMPARE(editor->grid().text(2, 0), QStringLiteral("Cy"));
+      QCOMPARE(world.openLoaded("Book", "12/Book.XLSX")->grid().text(0, 0), QStringLiteral("v"));
+    }
+    {
+      World world(StorageBackend::device);
+      const QString file = world.fx.root() + "/Case/Sheet.CSV";
+      QDir().mkpath(world.fx.root() + "/Case");
+      QFile out(file);
+      QVERIFY(out.open(QIODevice::WriteOnly));
+      out.write("Weight,Height\r\n70,180\r\n");
+      out.close();
+      DesktopExcelViewer* editor = world.openLoaded("Sheet.CSV", file);
+      QCOMPARE(headerOf(editor), QStringLiteral("Weight|text,Height|text"));
+      QCOMPARE(editor->grid().text(0, 1), QStringLiteral("180"));
+    }
+  }
+
+  // ---- Rows and columns ----------------------------------------------------------------
+
+  void rowMenuAndRowOperations() {
+    World world(StorageBackend::cloud);
+    DesktopExcelViewer* editor = world.openLoaded("S", "12/S", {{0, "A", ""}, {1, "B", ""}});
+    SpreadsheetGridView* view = editor->gridView();
+    auto* model = view->model();
+    model->setData(model->index(0, 1), "first");
+
+    // A right click on the first index cell: the row menu at the pointer.
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, view->indexCellRect(0).center());
+    QMenu* menu = shownMenu(editor, "rowMenu");
+    QVERIFY(menu);
+    QCOMPARE(menuLabels(menu), (QStringList{"Insert Row Above", "Insert Row Below", "Delete Row"}));
+    QVERIFY(menuItem(menu, "Delete Row")->styleSheet().contains(palette::css(palette::red600)));
+    click(menuItem(menu, "Insert Row Above"));
+    QVERIFY(!shownMenu(editor, "rowMenu"));
+    QTRY_COMPARE(editor->countsText(), QStringLiteral("2 columns • 11 rows"));
+    QCOMPARE(editor->grid().text(0, 0), QString());
+    QCOMPARE(editor->grid().text(1, 0), QStringLiteral("first"));
+    QCOMPARE(model->index(1, 0).data().toInt(), 2);  // the rows below are numbered one higher
+
+    editor->_showRowContextMenu(1, QPoint(200, 200));
+    click(menuItem(shownMenu(editor, "rowMenu"), "Insert Row Below"));
+    QTRY_COMPARE(editor->grid().rowCount(), 12);
+    QCOMPARE(editor->grid().text(1, 0), QStringLiteral("first"));
+
+    // "Add Row" appends; a bin deletes its own row.
+    click(editor->addRowButton());
+    QCOMPARE(editor->grid().rowCount(), 13);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->binRect(1).center());
+    QCOMPARE(editor->grid().rowCount(), 12);
+    QCOMPARE(editor->grid().text(1, 0), QString());
+    QCOMPARE(editor->grid().text(0, 0), QString());
+
+    // Down to one row: the last one stays, with a snack bar.
+    while (editor->grid().rowCount() > 1) editor->_removeRow(0);
+    editor->_showRowContextMenu(0, QPoint(10, 10));
+    click(menuItem(shownMenu(editor, "rowMenu"), "Delete Row"));
+    QTRY_COMPARE(test::snackText(*world.nav), QStringLiteral("At least one row is required"));
+    QCOMPARE(editor->grid().rowCount(), 1);
+    QCOMPARE(editor->countsText(), QStringLiteral("2 columns • 1 rows"));
+  }
+
+  void columnMenuAndColumnOperations() {
+    World world(StorageBackend::cloud);
+    DesktopExcelViewer* editor = world.openLoaded("S", "12/S", {{0, "A", ""}, {1, "B", ""}});
+    SpreadsheetHeaderView* header = editor->gridView()->header();
+    const QPoint onB(header->sectionViewportPosition(2) + 90, 25);
+
+    QTest::mouseClick(header->viewport(), Qt::RightButton, {}, onB);
+    QMenu* menu = shownMenu(editor, "columnMenu");
+    QVERIFY(menu);
+    QCOMPARE(menuLabels(menu), (QStringList{"Edit Column", "Insert Column Left",
+                                            "Insert Column Right", "Delete Column"}));
+    // "Insert Column Left" of B, answered with a blank name: "New Column".
+    click(menuItem(menu, "Insert Column Left"));
+    QTRY_VERIFY(world.topDialog<SpreadsheetColumnDialog>());
+    auto* add = world.topDialog<SpreadsheetColumnDialog>();
+    QCOMPARE(add->objectName(), QStringLiteral("addColumnDialog"));
+    QCOMPARE(add->confirmButton()->text(), QStringLiteral("Add Column"));
+    QCOMPARE(add->nameInput()->placeholderText(), QStringLiteral("Enter column name"));
+    // The offscreen platform gives no window back its activation when a
+    // pop-up closes (a desktop does): the test does it.
+    world.nav->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(world.nav.get()));
+    QTRY_VERIFY(add->nameInput()->hasFocus());
+    QVERIFY(add->typeOption(ColumnType::text)->isChecked());
+    add->nameInput()->setText("   ");
+    click(add->typeOption(ColumnType::image));
+    click(add->confirmButton());
+    QTRY_COMPARE(headerOf(editor), QStringLiteral("A|text,New Column|image,B|text"));
+    QCOMPARE(editor->countsText(), QStringLiteral("3 columns • 10 rows"));
+
+    // Cancel, and a click outside, change nothing.
+    editor->_insertColumnAt(0);
+    QTRY_VERIFY(world.topDialog<SpreadsheetColumnDialog>());
+    click(world.topDialog<SpreadsheetColumnDialog>()->cancelButton());
+    QTRY_VERIFY(!world.topDialog<SpreadsheetColumnDialog>());
+    editor->_insertColumnAt(0);
+    QTRY_VERIFY(world.topDialog<SpreadsheetColumnDialog>());
+    world.nav->dismissTop();
+    QTRY_VERIFY(!world.topDialog<SpreadsheetColumnDialog>());
+    QCOMPARE(editor->grid().columnCount(), 3);
+
+    QTest::mouseClick(header->viewport(), Qt::RightButton, {}, onB);
+    click(menuItem(shownMenu(editor, "columnMenu"), "Delete Column"));
+    QTRY_COMPARE(headerOf(editor), QStringLiteral("A|text,B|text"));
+    editor->_removeColumn(0);
+    editor->_removeColumn(0);
+    QCOMPARE(headerOf(editor), QStringLiteral("B|text"));
+    QCOMPARE(test::snackText(*world.nav), QStringLiteral("At least one column is required"));
+  }
+
+  // A click on a column's header edits it: an emptied name keeps the former
+  // one but takes the new kind; the cells keep their texts.
+  void editColumnKeepsNameAndCells() {
+    World world(StorageBackend::cloud);
+    DesktopExcelViewer* editor = world.openLoaded("S", "12/S", {{0, "Photo", ""}});
+    editor->gridView()->model()->setData(editor->gridView()->model()->index(2, 1),
+                                         "https://x/y.jpg");
+    SpreadsheetHeaderView* header = editor->gridView()->header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(1) + 60, 25));
+    QTRY_VERIFY(world.topDialog<SpreadsheetColumnDialog>());
+    auto* edit = world.topDialog<SpreadsheetColumnDialog>();
+    QCOMPARE(edit->objectName(), QStringLiteral("editColumnDialog"));
+    QCOMPARE(edit->nameInput()->text(), QStringLiteral("Photo"));
+    QCOMPARE(edit->confirmButton()->text(), QStringLiteral("Save"));
+    edit->nameInput()->clear();
+    click(edit->typeOption(ColumnType::image));
+    click(edit->confirmButton());
+    QTRY_COMPARE(headerOf(editor), QStringLiteral("Photo|image"));
+    QCOMPARE(editor->grid().text(2, 0), QStringLiteral("https://x/y.jpg"));
+  }
+
+  // "|" separates a header's name from its kind: a name holding it would
+  // come back as another column, so both dialogs refuse it.
+  void columnDialogsRefusePipe_data() {
+    QTest::addColumn<bool>("editing");
+    QTest::newRow("add") << false;
+    QTest::newRow("edit") << true;
+  }
+  void columnDialogsRefusePipe() {
+    QFETCH(bool, editing);
+    World world(StorageBackend::cloud);
+    DesktopExcelViewer* editor = world.openLoaded("S", "12/S", {{0, "A", ""}});
+    if (editing)
+      editor->_renameColumn(0);
+    else
+      editor->_insertColumnAt(1);
+    QTRY_VERIFY(world.topDialog<SpreadsheetColumnDialog>());
+    auto* dialog = world.topDialog<SpreadsheetColumnDialog>();
+    dialog->nameInput()->setText("Scan|image");
+    click(dialog->confirmButton());
+    QCOMPARE(dialog->errorText(), QStringLiteral("A column name cannot contain \"|\""));
+    QCOMPARE(world.topDialog<SpreadsheetColumnDialog>(), dialog);  // it stays open
+    QTest::keyClicks(dialog->nameInput(), "x");
+    QCOMPARE(dialog->errorText(), QString());  // typing clears it
+    dialog->nameInput()->setText("Scan");
+    click(dialog->confirmButton());
+    QTRY_COMPARE(headerOf(editor),
+                 editing ? QStringLiteral("Scan|text") : QStringLiteral("A|text,Scan|text"));
+  }
+
+  // ---- Typing and saving ------------------------------------------------------------
+
+  void typingThenSaveWritesTheCell() {
+    World world(StorageBackend::cloud);
+    DesktopExcelViewer* editor = world.openLoaded("S", "12/S", {{0, "Name", ""}, {1, "Note", ""}});
+    SpreadsheetGridView* view = editor->gridView();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cellRect(1, 1).center());
+    auto* input = view->findChild<QLineEdit*>(QStringLiteral("cellEditor"));
+    QVERIFY(input);
+    QTRY_VERIFY(input->hasFocus());
+    QTest::keyClicks(input, "He said \"hi\", twice");
+    // The grid has it as typed, before any save.
+    QCOMPARE(editor->grid().text(1, 1), QStringLiteral("He said \"hi\", twice"));
+    QCOMPARE(view->findChildren<QLineEdit*>(QStringLiteral("cellEditor")).size(), 1);
+
+    QSignalSpy saved(editor, &DesktopExcelViewer::saveFinished);
+    click(editor->saveButton());
+    QVERIFY(editor->isBusy());
+    QVERIFY(!editor->saveButton()->isEnabled());
+    QVERIFY(saved.wait(20000));
+    QCOMPARE(saved.first().first().toBool(), true);
+    QCOMPARE(test::toastText(*world.nav), QStringLiteral("Data saved successfully"));
+    QByteArray expected = "Name|text,Note|text\n,\n,\"He said \"\"hi\"\", twice\"\n";
+    for (int i = 2; i < 10; ++i) expected += ",\n";
+    QCOMPARE(world.fx.storage.objectBytes("12/S/data.csv"), expected);
+    QVERIFY(world.isOpen(editor));
+  }
+
+  // Back saves even without a change: a record without a grid file gets
+  // one with its starting columns and ten empty rows, then the editor closes.
+  void backWithoutChangeWritesAndCloses() {
+    World world(StorageBackend::device);
+    DesktopExcelViewer* editor =
+        world.openLoaded("Rec", "12/Rec", {{0, "A", ""}, {1, "P", "image"}});
+    QPointer<DesktopExcelViewer> guard(editor);
+    click(editor->backButton());
+    QTRY_VERIFY(!world.isOpen(guard));
+    QFile file(world.fx.root() + "/12/Rec/data.csv");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("A|text,P|image\n") + QByteArray(",\n").repeated(10));
+    QCOMPARE(test::toastText(*world.nav), QStringLiteral("Data saved successfully"));
+  }
+
+  // A file that could not be read, or is still being read, is never
+  // replaced by the starting grid: back asks, and only "Leave without
+  // saving" closes; nothing is written either way.
+  void backNeverOverwritesAnUnreadFile_data() {
+    QTest::addColumn<int>("how");
+    QTest::newRow("cloud refuses the read") << 0;
+    QTest::newRow("device file not UTF-8") << 1;
+    QTest::newRow("read still running") << 2;
+  }
+  void backNeverOverwritesAnUnreadFile() {
+    QFETCH(int, how);
+    World world(how == 1 ? StorageBackend::device : StorageBackend::cloud);
+    const QByteArray stored =
+        how == 1 ? QByteArray("A|text\n\xff\xfe\n") : QByteArray("A|text\nkeep\n");
+    if (how == 1) {
+      QDir().mkpath(world.fx.root() + "/12/Rec");
+      QFile out(world.fx.root() + "/12/Rec/data.csv");
+      QVERIFY(out.open(QIODevice::WriteOnly));
+      out.write(stored);
+    } else {
+      world.fx.storage.putObject("12/Rec/data.csv", stored);
+      Storage::Failure failure;
+      failure.operation = Storage::kDownload;
+      failure.name = "12/Rec/data.csv";
+      if (how == 2) failure.stall = true;  // answered only when the stand-in stops
+      world.fx.storage.addFailure(failure);
+    }
+    DesktopExcelViewer* editor = world.open("Rec", "12/Rec", {{0, "Start", ""}});
+    QPointer<DesktopExcelViewer> guard(editor);
+    if (how == 2) {
+      QTRY_COMPARE(world.fx.storage.requestCount(Storage::kDownload), 1);
+      QVERIFY(editor->isBusy());
+    } else {
+      QSignalSpy loaded(editor, &DesktopExcelViewer::loadFinished);
+      QVERIFY(loaded.wait(20000));
+      QCOMPARE(editor->loadState(), DesktopExcelViewer::LoadState::failed);
+      QCOMPARE(headerOf(editor), QStringLiteral("Start|text"));
+    }
+
+    click(editor->backButton());
+    QTRY_VERIFY(world.topDialog<SpreadsheetQuestionDialog>());
+    auto* ask = world.topDialog<SpreadsheetQuestionDialog>();
+    QCOMPARE(ask->objectName(), QStringLiteral("leaveWithoutSavingDialog"));
+    QCOMPARE(ask->noButton()->text(), QStringLiteral("Stay"));
+    QCOMPARE(ask->yesButton()->text(), QStringLiteral("Leave without saving"));
+    click(ask->noButton());
+    QTRY_VERIFY(!world.topDialog<SpreadsheetQuestionDialog>());
+    QVERIFY(world.isOpen(editor));
+
+    click(editor->backButton());
+    QTRY_VERIFY(world.topDialog<SpreadsheetQuestionDialog>());
+    click(world.topDialog<SpreadsheetQuestionDialog>()->yesButton());
+    QTRY_VERIFY(!guard);
+    QCOMPARE(world.uploads(), 0);
+    if (how == 1) {
+      QFile in(world.fx.root() + "/12/Rec/data.csv");
+      QVERIFY(in.open(QIODevice::ReadOnly));
+      QCOMPARE(in.readAll(), stored);
+    } else {
+      QCOMPARE(world.fx.storage.objectBytes("12/Rec/data.csv"), stored);
+    }
+  }
+
+  // A save that fails on back shows its error and keeps the editor open,
+  // offering to leave without saving; once the storage answers, back saves
+  // and closes.
+  void failedSaveOnBackKeepsTheEditor() {
+    World world(StorageBackend::cloud);
+    DesktopExcelViewer* editor = world.openLoaded("Rec", "12/Rec");
+    QPointer<DesktopExcelViewer> guard(editor);
+    Storage::Failure failure;
+    failure.operation = Storage::kUpload;
+    world.fx.storage.addFailure(failure);
+    QSignalSpy saved(editor, &DesktopExcelViewer::saveFinished);
+    click(editor->backButton());
+    QVERIFY(saved.wait(60000));
+    QCOMPARE(saved.first().first().toBool(), false);
+    QVERIFY(test::toastText(*world.nav).startsWith("Error saving data: "));
+    QTRY_VERIFY(world.topDialog<SpreadsheetQuestionDialog>());
+    auto* ask = world.topDialog<SpreadsheetQuestionDialog>();
+    QCOMPARE(ask->objectName(), QStringLiteral("saveFailedDialog"));
+    QVERIFY(ask->findChild<QLabel*>("questionText")->text().startsWith("Error saving data: "));
+    click(ask->noButton());
+    QTRY_VERIFY(!world.topDialog<SpreadsheetQuestionDialog>());
+    QVERIFY(world.isOpen(editor));
+    QVERIFY(!editor->isBusy());
+
+    world.fx.storage.clearFailures();
+    click(editor->backButton());
+    QTRY_VERIFY(!guard);
+    QCOMPARE(world.fx.storage.objectBytes("12/Rec/data.csv"),
+             QByteArray("Column 1|text\n") + QByteArray("\n").repeated(10));
+  }
+
+  // Images still uploading: back asks first and "Cancel" stays without
+  // writing; "Duplicate" is refused with a snack bar and no dialog.
+  void uploadsRunningAreAskedAbout() {
+    World world(StorageBackend::cloud);
+    DesktopExcelViewer* editor = world.openLoaded("Rec", "12/Rec", {{0, "P", "image"}});
+    editor->imageCells()->uploadStatus(3, 0)->setStatus(QStringLiteral("uploading"));
+
+    click(editor->duplicateButton());
+    QCOMPARE(test::snackText(*world.nav),
+             QStringLiteral("Please wait for image uploads to finish before duplicating"));
+    QVERIFY(!world.topDialog<DuplicateSpreadsheetDialog>());
+
+    click(editor->backButton());
+    QTRY_VERIFY(world.topDialog<SpreadsheetQuestionDialog>());
+    auto* ask = world.topDialog<SpreadsheetQuestionDialog>();
+    QCOMPARE(ask->objectName(), QStringLiteral("uploadInProgressDialog"));
+    QCOMPARE(ask->findChild<QLabel*>("questionTitle")->text(),
+             QStringLiteral("Upload in Progress"));
+    QCOMPARE(
+        ask->findChild<QLabel*>("questionText")->text(),
+        QStringLiteral("Some images are still uploading. Do you want to save and exit anyway?"));
+    QCOMPARE(ask->noButton()->text(), QStringLiteral("Cancel"));
+    QCOMPARE(ask->yesButton()->text(), QStringLiteral("Save & Exit"));
+    click(ask->noButton());
+    QTRY_VERIFY(!world.topDialog<SpreadsheetQuestionDialog>());
+    // A click outside is no answer either.
+    click(editor->backButton());
+    QTRY_VERIFY(world.topDialog<SpreadsheetQuestionDialog>());
+    world.nav->dismissTop();
+    QTRY_VERIFY(!world.topDialog<SpreadsheetQuestionDialog>());
+    QVERIFY(world.isOpen(editor));
+    QVERIFY(!editor->isBusy());
+    QCOMPARE(world.uploads(), 0);
+
+    QPointer<DesktopExcelViewer> guard(editor);
+    click(editor->backButton());
+    QTRY_VERIFY(world.topDialog<SpreadsheetQuestionDialog>());
+    click(world.topDialog<SpreadsheetQuestionDialog>()->yesButton());
+    QTRY_VERIFY(!guard);
+    QCOMPARE(world.uploads(), 1);
+  }
+
+  // ---- Duplicate ---------------------------------------------------------------------
+
+  void duplicateDialogChecksTheTitle() {
+    World world(StorageBackend::cloud);
+    DesktopExcelViewer* editor = world.openLoaded("Sheet", "12/Sheet");
+    QSignalSpy ended(editor, &DesktopExcelViewer::duplicateFinished);
+    click(editor->duplicateButton());
+    QTRY_VERIFY(world.topDialog<DuplicateSpreadsheetDialog>());
+    auto* dialog = world.topDialog<DuplicateSpreadsheetDialog>();
+    QCOMPARE(dialog->titleInput()->text(), QStringLiteral("Sheet Copy"));
+    QTRY_VERIFY(dialog->titleInput()->hasFocus());
+    QVERIFY(dialog->modeTile(spreadsheet_duplicate::Mode::structureOnly)->isChecked());
+    QVERIFY(!dialog->modeTile(spreadsheet_duplicate::Mode::structureAndData)->isChecked());
+
+    const struct {
+      const char* typed;
+      const char* error;
+    } cases[] = {{"", "Please enter a spreadsheet title"},
+                 {"   ", "Please enter a spreadsheet title"},
+                 {" Sheet ", "Please choose a different title"}};
+    for (const auto& c : cases) {
+      dialog->titleInput()->setText(QString::fromUtf8(c.typed));
+      click(dialog->createButton());
+      QCOMPARE(dialog->errorText(), QString::fromUtf8(c.error));
+      QCOMPARE(world.topDialog<DuplicateSpreadsheetDialog>(), dialog);
+    }
+    QTest::keyClicks(dialog->titleInput(), "x");
+    QCOMPARE(dialog->errorText(), QString());
+
+    click(dialog->modeTile(spreadsheet_duplicate::Mode::structureAndData));
+    QCOMPARE(dialog->mode(), spreadsheet_duplicate::Mode::structureAndData);
+    QVERIFY(!dialog->modeTile(spreadsheet_duplicate::Mode::structureOnly)->isChecked());
+    click(dialog->cancelButton());
+    QTRY_COMPARE(ended.count(), 1);
+    QVERIFY(!editor->isBusy());
+    QCOMPARE(test::toastText(*world.nav), QString());
+    QCOMPARE(world.uploads(), 0);
+  }
+
+  // The route table builds the editor; its factory stays the tests' seam.
+  void routeTableBuildsTheEditor() {
+    World world(StorageBackend::cloud);
+    QWidget* screen = routes::makeExcelViewer({"T", "12/T", {}});
+    QVERIFY(qobject_cast<DesktopExcelViewer*>(screen));
+    QCOMPARE(screen->objectName(), QStringLiteral("DesktopExcelViewer"));
+    delete screen;
+    routes::setExcelViewerFactory([](const routes::ExcelViewerArgs&) { return new QWidget; });
+    screen = routes::makeExcelViewer({"T", "12/T", {}});
+    QVERIFY(!qobject_cast<DesktopExcelViewer*>(screen));
+    delete screen;
+  }
+};
+
+QTEST_MAIN(SpreadsheetEditorTest)
+#include "test_spreadsheet_editor.moc"
