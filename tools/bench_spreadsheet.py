@@ -45,7 +45,7 @@ def field(rng):
     """One cell's text, trimmed, sometimes with the layout's special
     characters."""
     kind = rng.random()
-    words = " ".join(rng.choice(WORDS) for _ in range(rng.randint(1, 3)))
+    words = " ".join(rng.choice(WORDS) for _ in range(rng.randint(2, 6)))
     if kind < 0.06:
         return words + ", " + rng.choice(WORDS)
     if kind < 0.09:
