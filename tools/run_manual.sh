@@ -27,6 +27,7 @@
 #                 main_view_screenshots                -> $VEXO_HOME_SHOTS or ./home-shots
 #                 account_screenshots                  -> $VEXO_SCREENSHOT_DIR (account screens, controls)
 #                 browser_screenshots                  -> $VEXO_SCREENSHOT_DIR or ./browser-shots
+#                 spreadsheet_images_screenshots       -> $VEXO_SCREENSHOT_DIR or ./image-cells-shots
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build-test}

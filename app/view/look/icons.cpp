@@ -256,6 +256,22 @@ Glyph glyph(Icon icon) {
       return {
           R"(<path d="M4.2 14.6l10.4-10.4a3 3 0 0 1 4.2 0l1 1a3 3 0 0 1 0 4.2L9.4 19.8a3 3 0 0 1-4.2 0l-1-1a3 3 0 0 1 0-4.2z"/><path d="M9.4 4.2L4.2 9.4"/><path d="M19.8 14.6l-5.2 5.2"/><path d="M11 12h.01"/><path d="M13 12h.01"/><path d="M12 11h.01"/><path d="M12 13h.01"/>)",
           Stroke::grid};
+    case Icon::addPhoto:
+      return {
+          R"(<path d="M19 13v5.5a1.5 1.5 0 0 1-1.5 1.5h-12A1.5 1.5 0 0 1 4 18.5v-12A1.5 1.5 0 0 1 5.5 5H12"/><path d="M4.5 17l4-4 3.5 3.5 2-2 4.5 4.5"/><path d="M18 2.5v7"/><path d="M14.5 6h7"/>)",
+          Stroke::grid};
+    case Icon::brokenImage:
+      return {
+          R"(<path d="M4 15V5.5A1.5 1.5 0 0 1 5.5 4h13A1.5 1.5 0 0 1 20 5.5V11l-3 3-4-4-4 4-2-2-3 3"/><path d="M20 15v3.5a1.5 1.5 0 0 1-1.5 1.5h-13A1.5 1.5 0 0 1 4 18.5V18l3-3 2 2 4-4 4 4 3-3"/>)",
+          Stroke::grid};
+    case Icon::zoomIn:
+      return {
+          R"(<circle cx="10.5" cy="10.5" r="6.5"/><path d="M15.5 15.5L20 20"/><path d="M10.5 7.5v6"/><path d="M7.5 10.5h6"/>)",
+          Stroke::grid};
+    case Icon::imageCached:
+      return {
+          R"(<rect x="3" y="4" width="18" height="16" rx="2"/><circle cx="8.5" cy="9" r="1.7"/><path d="M3.5 17.5l5-5 4 4 2.5-2.5 5.5 5"/>)",
+          Stroke::grid};
     case Icon::folderThin:
       return {
           R"(<path d="M3 6.5A1.5 1.5 0 0 1 4.5 5H9l2 2.5h8.5A1.5 1.5 0 0 1 21 9v8.5a1.5 1.5 0 0 1-1.5 1.5h-15A1.5 1.5 0 0 1 3 17.5z"/>)",

@@ -94,6 +94,11 @@ enum class Icon {
   addCircle,   // a plus in a circle
   medication,  // a pill bottle
   healing,     // a crossed bandage
+  // The spreadsheet's image cells and their dialogs.
+  addPhoto,     // a picture with a plus
+  brokenImage,  // a picture torn across
+  zoomIn,       // a magnifier with a plus
+  imageCached,  // a picture: a frame, the sun and hills
 
   // 1.8 px, rendered once and drawn unscaled.
   folderThin,

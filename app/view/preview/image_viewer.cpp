@@ -91,6 +91,10 @@ void ImageViewer::open(const QString& path) {
   });
 }
 
+void ImageViewer::showImage(const QImage& image) {
+  showDecoded(image, image.isNull() ? QStringLiteral("The picture cannot be decoded") : QString());
+}
+
 void ImageViewer::showDecoded(const QImage& image, const QString& error) {
   spinner_->hide();
   if (image.isNull()) {

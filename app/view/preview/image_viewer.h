@@ -30,6 +30,8 @@ class ImageViewer : public QWidget {
 
   // Starts decoding `path` (once).
   void open(const QString& path);
+  // Shows a picture decoded elsewhere (a null one: the failure state).
+  void showImage(const QImage& image);
 
   enum class State { loading, shown, failed };
   State state() const { return state_; }

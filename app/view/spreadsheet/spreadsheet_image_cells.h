@@ -6,7 +6,9 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "model/spreadsheet_grid.h"
@@ -14,9 +16,15 @@
 class QPainter;
 class QWidget;
 
+namespace ui {
+class Navigator;
+}
+
 namespace vexo {
 
 class CellUploadStatus;
+class GridImageLoader;
+class ImageUploadClock;
 
 // The image cells of an open spreadsheet: how each is drawn (uploading with
 // its percentage, failed with "Retry", the picture, or "Add Image"), what a
@@ -31,9 +39,27 @@ class SpreadsheetImageCells : public QObject {
   struct Hooks {
     // The screen shows the grid again after a cell's text changed.
     std::function<void()> rebuild;
-    // The editor's snack bar (2 s, only while it is open).
+    // The editor's snack bar (2 s, only while it is open). None: a snack bar
+    // of 2 s over the screen's navigator.
     std::function<void(const QString&)> snackBar;
   };
+
+  // Stores a picked file at a drive path and gives its reference, or none
+  // when it could not (DriveProvider::uploadImageToStorage by default).
+  using Uploader =
+      std::function<QCoro::Task<std::optional<QString>>(QString destination, QString localPath)>;
+
+  // The cell control's size in the grid (its column width and row height).
+  static constexpr int kCellWidth = 180;
+  static constexpr int kCellHeight = 60;
+  // The progress bar's tick, its step per tick and where it stops.
+  static constexpr int kTickMs = 100;
+  static constexpr int kStepPercent = 5;
+  static constexpr int kHeldPercent = 90;
+  // How long "completed" shows before the cell is idle again.
+  static constexpr int kCompletedMs = 2000;
+  // The fade of the hover and upload highlight.
+  static constexpr int kHighlightFadeMs = 150;
 
   // `screen`: the editor, over whose navigator the dialogs open (it owns
   // this object); `grid`: its cells, which outlive this object; `path`: the
@@ -70,11 +96,35 @@ class SpreadsheetImageCells : public QObject {
   QCoro::Task<void> uploadImageInBackground(int row, int column, QString localPath);
   void showImagePreview(QString imageRef, int row, int column);
 
+  // The folders pictures may be read from: the image folder of the path
+  // (resolved as the drive resolves it) and the drive's device tree.
+  QStringList allowedImageFolders() const;
+  GridImageLoader& imageLoader();
+  // Where "Retry" lies in a failed cell of `size`, relative to its top left.
+  static QRect retryRect(QSize size);
+
+  // Seams: the clock and timers of uploads (not owned; it outlives this
+  // object) and the drive's image upload.
+  void setClock(ImageUploadClock* clock);
+  void setUploader(Uploader uploader);
+
+  // How far the cell's highlight (hover or upload) has faded in, 0 to 1.
+  qreal highlightOf(int row, int column) const;
+
  signals:
   // A cell's look changed (status, progress, hover, its picture arrived).
   void cellChanged(int row, int column);
 
  private:
+  void emitChanged(spreadsheet::CellId id);
+  void fadeHighlight(spreadsheet::CellId id);
+  void rebuild();
+  void showSnackBar(const QString& text);
+  ui::Navigator* navigator() const;
+  // Where a cell stands now (x: column, y: row), or none once removed.
+  std::optional<QPoint> positionOf(spreadsheet::CellId id) const;
+  void setCellText(spreadsheet::CellId id, const QString& text);
+
   struct Private;
   std::unique_ptr<Private> d_;
 };
