@@ -456,6 +456,43 @@ class SpreadsheetEditorTest : public QObject {
     }
   }
 
+  // After a read that failed, the user is told, and "Save" replaces the file
+  // only when asked to; once it did, back saves as usual.
+  void saveByHandAfterAFailedRead() {
+    World world(StorageBackend::cloud);
+    const QByteArray stored("A|text\nkeep\n");
+    world.fx.storage.putObject("12/Rec/data.csv", stored);
+    Storage::Failure failure;
+    failure.operation = Storage::kDownload;
+    failure.name = "12/Rec/data.csv";
+    world.fx.storage.addFailure(failure);
+    DesktopExcelViewer* editor = world.open("Rec", "12/Rec", {{0, "Start", ""}});
+    QPointer<DesktopExcelViewer> guard(editor);
+    QSignalSpy loaded(editor, &DesktopExcelViewer::loadFinished);
+    QVERIFY(loaded.wait(20000));
+    QVERIFY(test::toastText(*world.nav).startsWith("The spreadsheet's file could not be read: "));
+
+    click(editor->saveButton());
+    QTRY_VERIFY(world.topDialog<SpreadsheetQuestionDialog>());
+    auto* ask = world.topDialog<SpreadsheetQuestionDialog>();
+    QCOMPARE(ask->objectName(), QStringLiteral("replaceUnreadFileDialog"));
+    click(ask->noButton());
+    QTRY_VERIFY(!world.topDialog<SpreadsheetQuestionDialog>());
+    QCOMPARE(world.uploads(), 0);
+    QCOMPARE(world.fx.storage.objectBytes("12/Rec/data.csv"), stored);
+
+    QSignalSpy saved(editor, &DesktopExcelViewer::saveFinished);
+    click(editor->saveButton());
+    QTRY_VERIFY(world.topDialog<SpreadsheetQuestionDialog>());
+    click(world.topDialog<SpreadsheetQuestionDialog>()->yesButton());
+    QVERIFY(saved.wait(20000));
+    QCOMPARE(saved.first().first().toBool(), true);
+    QVERIFY(world.fx.storage.objectBytes("12/Rec/data.csv").startsWith("Start|text\n"));
+
+    click(editor->backButton());
+    QTRY_VERIFY(!guard);
+  }
+
   // A save that fails on back shows its error and keeps the editor open,
   // offering to leave without saving; once the storage answers, back saves
   // and closes.

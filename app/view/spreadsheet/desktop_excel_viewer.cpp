@@ -215,7 +215,7 @@ QWidget* DesktopExcelViewer::buildTopBar() {
   save_ = _buildTopBarButton(palette::green600, Icon::save, QStringLiteral("Save"));
   save_->setObjectName(QStringLiteral("saveButton"));
   connect(save_, &QPushButton::clicked, this, [this] {
-    if (!busy_) _saveData();
+    if (!busy_) _saveByHand();
   });
   for (QPushButton* button : {addRow_, addColumn_, duplicate_, save_})
     row->addWidget(button, 0, Qt::AlignVCenter);
@@ -295,6 +295,11 @@ QCoro::Task<void> DesktopExcelViewer::_loadExistingData() {
     case DriveProvider::GridFileRead::Outcome::failed:
       loadState_ = LoadState::failed;
       log(QStringLiteral("Error loading CSV: ") + read.error);
+      // The grid shown is not the file's: say so, once.
+      if (isOpen())
+        messages::toast(this, QStringLiteral("The spreadsheet's file could not be read: ") +
+                                  read.error,
+                        messages::ToastKind::error);
       break;
   }
   updateCounts();
@@ -317,6 +322,8 @@ QCoro::Task<bool> DesktopExcelViewer::_saveData() {
   }
   if (!self) co_return saved;
   lastSaveError_ = error;
+  // The file now holds this grid, whatever the opening read gave.
+  if (saved) loadState_ = LoadState::loaded;
   if (isOpen()) {
     if (saved)
       messages::toast(this, QStringLiteral("Data saved successfully"));
@@ -327,6 +334,25 @@ QCoro::Task<bool> DesktopExcelViewer::_saveData() {
   setBusy(false);
   emit saveFinished(saved);
   co_return saved;
+}
+
+QCoro::Task<void> DesktopExcelViewer::_saveByHand() {
+  QPointer<DesktopExcelViewer> self(this);
+  if (loadState_ == LoadState::failed) {
+    // The file exists but could not be read: replacing it is the user's call.
+    SpreadsheetQuestionDialog::Question question;
+    question.objectName = QStringLiteral("replaceUnreadFileDialog");
+    question.title = QStringLiteral("Replace the file?");
+    question.text = QStringLiteral(
+        "This spreadsheet's file could not be read, so the grid shown is not its content. "
+        "Saving replaces the file with this grid.");
+    question.noLabel = QStringLiteral("Cancel");
+    question.yesLabel = QStringLiteral("Replace");
+    question.yesColor = palette::red600;
+    const bool replace = co_await SpreadsheetQuestionDialog::ask(this, question);
+    if (!self || !replace || busy_) co_return;
+  }
+  co_await _saveData();
 }
 
 QCoro::Task<void> DesktopExcelViewer::_onBackPressed() {

@@ -85,6 +85,9 @@ class DesktopExcelViewer : public QWidget {
 
   // Writes the grid file; true when it was written.
   QCoro::Task<bool> _saveData();
+  // "Save": as _saveData, but a file that exists and could not be read is
+  // replaced only when the user says so.
+  QCoro::Task<void> _saveByHand();
   QCoro::Task<void> _onBackPressed();
   QCoro::Task<void> _duplicateSpreadsheet();
   // While the screen is open, a snack bar with `text` for 2 s.
