@@ -10,21 +10,15 @@
 
 #include "services/media/grid_image_loader.h"
 #include "standins/http_standin.h"
+#include "support/test_files.h"
 #include "support/test_support.h"
 
 using namespace vexo;
+using vexo::test::pngOf;
 
 namespace {
 
 constexpr int kWaitMs = 20000;
-
-QByteArray pngOf(const QImage& image) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
 
 QImage filled(QSize size, Qt::GlobalColor color) {
   QImage image(size, QImage::Format_RGB32);

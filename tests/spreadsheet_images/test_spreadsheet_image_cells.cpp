@@ -5,7 +5,6 @@
 #include <ui_engine/ui_app.h>
 
 #include <QAbstractButton>
-#include <QBuffer>
 #include <QCborArray>
 #include <QCborMap>
 #include <QCoro/QCoroSignal>
@@ -21,6 +20,7 @@
 #include "controller/drive_provider.h"
 #include "drive/drive_fixture.h"
 #include "services/media/grid_image_loader.h"
+#include "support/test_files.h"
 #include "support/test_support.h"
 #include "utils/app_stores.h"
 #include "utils/exception.h"
@@ -35,6 +35,7 @@
 #include "view/spreadsheet/spreadsheet_image_cells.h"
 
 using namespace vexo;
+using vexo::test::pngOf;
 using spreadsheet::ColumnConfig;
 using spreadsheet::ColumnType;
 using spreadsheet::SpreadsheetGrid;
@@ -128,14 +129,6 @@ QCoro::Task<std::optional<QString>> gatedUpload(QPointer<Gate> gate, QString des
   co_await qCoro(gate.data(), &Gate::opened);
   if (gate->fail) throw Exception(QStringLiteral("disk full"));
   co_return gate->answer;
-}
-
-QByteArray pngOf(const QImage& image) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
 }
 
 QStringList labels(const QList<QAbstractButton*>& buttons) {
