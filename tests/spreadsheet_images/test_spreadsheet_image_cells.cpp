@@ -35,10 +35,10 @@
 #include "view/spreadsheet/spreadsheet_image_cells.h"
 
 using namespace vexo;
-using vexo::test::pngOf;
 using spreadsheet::ColumnConfig;
 using spreadsheet::ColumnType;
 using spreadsheet::SpreadsheetGrid;
+using vexo::test::pngOf;
 
 namespace {
 

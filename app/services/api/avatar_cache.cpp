@@ -16,11 +16,15 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
-#include "services/api/http_request.h"
+#include "services/api/picture_download.h"
 #include "utils/record_rules.h"
 
 namespace vexo {
 namespace {
+
+// The most silence a picture download may have; a missing picture leaves the
+// card with its initials.
+constexpr int kSilenceMs = 30000;
 
 // Decodes a picture at the size it is drawn, cropped to a square.
 QImage decodeAvatar(const QByteArray& bytes) {
@@ -97,23 +101,6 @@ QImage decodeAndStore(const QByteArray& bytes, const QString& file, qint64 cap) 
   return image;
 }
 
-// The picture's bytes, or none when it cannot be had.
-QCoro::Task<QByteArray> download(QUrl address, QPointer<QObject> owner) {
-  HttpRequest request;
-  request.url = std::move(address);
-  request.followRedirects = true;
-  request.deadline = HttpDeadline::idle(30000);
-  request.maxReplyBytes = AvatarCache::kMaxPictureBytes;
-  request.owner = owner;
-  try {
-    const HttpReply reply = co_await http::send(std::move(request));
-    if (reply.isSuccess()) co_return reply.body;
-  } catch (const HttpFailure&) {
-    // Missing: the card keeps its initials.
-  }
-  co_return QByteArray();
-}
-
 QString& defaultFolderOverride() {
   static QString folder;
   return folder;
@@ -176,7 +163,8 @@ void AvatarCache::fetch(const QString& url) {
     if (!file.isEmpty()) image = co_await QtConcurrent::run(readStored, file);
     if (!self) co_return;
     if (image.isNull()) {
-      const QByteArray bytes = co_await download(QUrl(url), self.data());
+      const QByteArray bytes = co_await picture_download::fetch(QUrl(url), self.data(), kSilenceMs,
+                                                                AvatarCache::kMaxPictureBytes);
       if (self && !bytes.isEmpty())
         image = co_await QtConcurrent::run(decodeAndStore, bytes, file, cap);
       if (!self) co_return;

@@ -11,7 +11,7 @@
 #include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "services/api/http_request.h"
+#include "services/api/picture_download.h"
 
 namespace vexo {
 namespace {
@@ -185,26 +185,10 @@ QCoro::Task<void> decodeFileInto(QPointer<GridImageLoader> loader, QString path,
   if (loader) done(image);
 }
 
-// The bytes of a web picture, or none when it cannot be had.
-QCoro::Task<QByteArray> download(QUrl url, QPointer<QObject> owner) {
-  HttpRequest request;
-  request.url = std::move(url);
-  request.followRedirects = true;
-  request.deadline = HttpDeadline::idle(GridImageLoader::kSilenceMs);
-  request.maxReplyBytes = GridImageLoader::kMaxWebBytes;
-  request.owner = owner;
-  try {
-    const HttpReply reply = co_await http::send(std::move(request));
-    if (reply.isSuccess()) co_return reply.body;
-  } catch (const HttpFailure&) {
-    // The cell shows that the picture cannot be loaded.
-  }
-  co_return QByteArray();
-}
-
 QCoro::Task<void> fetchInto(QPointer<GridImageLoader> loader, QUrl url,
                             std::function<void(const QByteArray&)> done) {
-  QByteArray bytes = co_await download(std::move(url), loader.data());
+  QByteArray bytes = co_await picture_download::fetch(
+      std::move(url), loader.data(), GridImageLoader::kSilenceMs, GridImageLoader::kMaxWebBytes);
   if (loader) done(bytes);
 }
 
