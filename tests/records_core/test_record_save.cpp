@@ -13,21 +13,14 @@
 
 #include "controller/drive_provider.h"
 #include "controller/record_save.h"
-#include "drive/drive_fixture.h"
 #include "model/json.h"
 #include "model/spreadsheet_csv.h"
-#include "services/api/network_client.h"
-#include "services/api/network_manager.h"
-#include "services/api/network_repository.h"
-#include "services/auth/token_store.h"
+#include "records_core/records_world.h"
 #include "services/storage/desktop_storage_rest.h"
-#include "standins/backend_standin.h"
 #include "support/test_support.h"
 #include "utils/app_settings.h"
-#include "utils/app_stores.h"
 #include "utils/record_rules.h"
 #include "utils/shared_preferences.h"
-#include "utils/trusted_network.h"
 
 using namespace vexo;
 using namespace vexo::test;
@@ -44,60 +37,14 @@ const QString kAddPath = QStringLiteral("/v1/doctor/add-patient/");
 const QString kEditPath = QStringLiteral("/v1/doctor/edit-patient/");
 const QString kListPath = QStringLiteral("/v1/doctor/list-patient/");
 
-// A doctor whose id is 12 (the stand-in numbers everything it stores from 1).
-qint64 doctorTwelve(BackendStandIn& backend) {
-  qint64 id = 0;
-  for (int n = 0; id < 12; ++n)
-    id = backend.addDoctor(QStringLiteral("uid-%1").arg(n), QStringLiteral("Dr. %1").arg(n));
-  return id;
-}
-
-// One test's world: the backend stand-in behind the app's repository, a
-// signed-in doctor 12, the drive on the storage stand-in (cloud) or on a
-// temporary sync folder (device), and the app's stores made afresh.
-struct Env {
-  BackendStandIn backend;
-  qint64 doctorId = doctorTwelve(backend);
-  DriveFixture files{int(doctorId)};
-  FakeSecretStore secrets;
-  QPointer<TrustedNetworkAccessManager> network;
-  std::unique_ptr<NetworkClient> client;
-  std::unique_ptr<NetworkManager> manager;
-  StorageBackend mode;
-
-  explicit Env(StorageBackend backendMode) : mode(backendMode) {
-    AppStores::instance().reset();
-    TokenStore::instance().resetForTest();
-    network = new TrustedNetworkAccessManager;
-    setAppNetworkManager(network);
-    DesktopStorageRest::setNetworkAccessManager(network);
-    client = std::make_unique<NetworkClient>(backend.baseUrl());
-    manager = std::make_unique<NetworkManager>(client.get());
-    NetworkManager* m = manager.get();
-    AppStores::instance().provide<NetworkRepository>([m] { return new NetworkRepository(m); });
-    AppStores::instance().provide<DriveProvider>([] { return new DriveProvider; });
-    SharedPreferences::instance().setInt(QString::fromLatin1(prefs::kDoctorId), int(doctorId));
-    await(TokenStore::instance().setToken(backend.issueToken(doctorId)));
-    if (mode == StorageBackend::device) {
-      SharedPreferences::instance().setString(QStringLiteral("cloud_sync_path"), files.root());
-      await(drive().changeSwitch(true));
-    }
-  }
-  ~Env() {
-    delete network.data();
-    setAppNetworkManager(nullptr);
-    AppStores::instance().reset();
-    TokenStore::instance().resetForTest();
-    DeviceDriveBackend::setMoveSeamForTests(true, {});
-  }
-
-  DriveProvider& drive() { return AppStores::instance().get<DriveProvider>(); }
-  bool cloud() const { return mode == StorageBackend::cloud; }
+// One test's world (see RecordsWorld) with the record forms' own looks at it.
+struct Env : RecordsWorld {
+  using RecordsWorld::RecordsWorld;
 
   // Files of the drive below `folder` as "path=content" (markers by name),
   // without the record's details (".meta.json"), which every save writes.
   QStringList tree(const QString& folder) const {
-    QStringList lines = cloud() ? files.cloudTree(folder) : files.deviceTree(folder);
+    QStringList lines = driveTree(folder);
     lines.removeAll(QStringLiteral(".meta.json"));
     return lines;
   }
@@ -105,22 +52,7 @@ struct Env {
     if (cloud()) return !files.cloudTree(folder).isEmpty();
     return QFileInfo::exists(files.root() + QLatin1Char('/') + folder);
   }
-  void putFile(const QString& path, const QByteArray& bytes) {
-    if (cloud()) {
-      files.storage.putObject(path, bytes);
-      return;
-    }
-    const QString full = files.root() + QLatin1Char('/') + path;
-    QDir().mkpath(QFileInfo(full).path());
-    QFile file(full);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-  }
-  QString readFile(const QString& path) const {
-    if (cloud()) return QString::fromUtf8(files.storage.objectBytes(path));
-    QFile file(files.root() + QLatin1Char('/') + path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-  }
+  QString readFile(const QString& path) const { return QString::fromUtf8(fileBytes(path)); }
   // A record of the doctor's with its folder and files.
   ListPatientsResponseDatum addRecord(const QString& name, UseCaseType kind,
                                       const QMap<QString, QByteArray>& contents = {},
@@ -142,12 +74,6 @@ struct Env {
             json::parse(QJsonDocument(object).toJson()).toObject());
     }
     return {};
-  }
-  QList<RecordedRequest> requestsTo(const QString& path) {
-    QList<RecordedRequest> found;
-    for (const RecordedRequest& r : backend.http().requests())
-      if (r.path == path) found.append(r);
-    return found;
   }
   QJsonObject stored(qint64 id) {
     for (const QJsonValue& value : backend.patients(doctorId))

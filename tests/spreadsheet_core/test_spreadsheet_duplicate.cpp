@@ -6,20 +6,11 @@
 #include <QFile>
 #include <QTest>
 
-#include "controller/drive_provider.h"
 #include "controller/spreadsheet_duplicate.h"
-#include "drive/drive_fixture.h"
-#include "services/api/network_client.h"
-#include "services/api/network_manager.h"
-#include "services/api/network_repository.h"
-#include "services/auth/token_store.h"
-#include "services/storage/desktop_storage_rest.h"
-#include "standins/backend_standin.h"
+#include "records_core/records_world.h"
 #include "utils/app_settings.h"
-#include "utils/app_stores.h"
 #include "utils/record_rules.h"
 #include "utils/shared_preferences.h"
-#include "utils/trusted_network.h"
 
 using namespace vexo;
 using namespace vexo::test;
@@ -34,75 +25,16 @@ namespace {
 
 const QString kAddPath = QStringLiteral("/v1/doctor/add-patient/");
 
-qint64 doctorTwelve(BackendStandIn& backend) {
-  qint64 id = 0;
-  for (int n = 0; id < 12; ++n)
-    id = backend.addDoctor(QStringLiteral("uid-%1").arg(n), QStringLiteral("Dr. %1").arg(n));
-  return id;
-}
-
 // The backend stand-in behind the app's repository, a signed-in doctor 12
-// and the drive on either storage.
-struct Env {
-  BackendStandIn backend;
-  qint64 doctorId = doctorTwelve(backend);
-  DriveFixture files{int(doctorId)};
-  FakeSecretStore secrets;
-  QPointer<TrustedNetworkAccessManager> network;
-  std::unique_ptr<NetworkClient> client;
-  std::unique_ptr<NetworkManager> manager;
-  StorageBackend mode;
+// and the drive on either storage (see RecordsWorld).
+struct Env : RecordsWorld {
+  using RecordsWorld::RecordsWorld;
 
-  explicit Env(StorageBackend backendMode) : mode(backendMode) {
-    AppStores::instance().reset();
-    TokenStore::instance().resetForTest();
-    network = new TrustedNetworkAccessManager;
-    setAppNetworkManager(network);
-    DesktopStorageRest::setNetworkAccessManager(network);
-    client = std::make_unique<NetworkClient>(backend.baseUrl());
-    manager = std::make_unique<NetworkManager>(client.get());
-    NetworkManager* m = manager.get();
-    AppStores::instance().provide<NetworkRepository>([m] { return new NetworkRepository(m); });
-    AppStores::instance().provide<DriveProvider>([] { return new DriveProvider; });
-    SharedPreferences::instance().setInt(QString::fromLatin1(prefs::kDoctorId), int(doctorId));
-    await(TokenStore::instance().setToken(backend.issueToken(doctorId)));
-    if (mode == StorageBackend::device) {
-      SharedPreferences::instance().setString(QStringLiteral("cloud_sync_path"), files.root());
-      await(AppStores::instance().get<DriveProvider>().changeSwitch(true));
-    }
-  }
-  ~Env() {
-    delete network.data();
-    setAppNetworkManager(nullptr);
-    AppStores::instance().reset();
-    TokenStore::instance().resetForTest();
-  }
-
-  bool cloud() const { return mode == StorageBackend::cloud; }
   // The drive's files below `folder` as "path=content" (markers by name).
-  QStringList tree(const QString& folder = QString()) const {
-    return cloud() ? files.cloudTree(folder) : files.deviceTree(folder);
-  }
-  void putFile(const QString& path, const QByteArray& bytes) {
-    if (cloud()) {
-      files.storage.putObject(path, bytes);
-      return;
-    }
-    const QString full = files.root() + QLatin1Char('/') + path;
-    QDir().mkpath(QFileInfo(full).path());
-    QFile file(full);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-  }
-  QByteArray fileBytes(const QString& path) const {
-    if (cloud()) return files.storage.objectBytes(path);
-    QFile file(files.root() + QLatin1Char('/') + path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  }
+  QStringList tree(const QString& folder = QString()) const { return driveTree(folder); }
   QList<QByteArray> adds() {
     QList<QByteArray> bodies;
-    for (const RecordedRequest& r : backend.http().requests())
-      if (r.path == kAddPath) bodies.append(r.body);
+    for (const RecordedRequest& r : requestsTo(kAddPath)) bodies.append(r.body);
     return bodies;
   }
 };
