@@ -1,15 +1,9 @@
 #include "view/spreadsheet/duplicate_spreadsheet_dialog.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
-#include "controls/dialog_parts.h"
 #include "view/home/home/home_widgets.h"
 #include "view/look/palette.h"
 #include "view/spreadsheet/spreadsheet_choice_tile.h"
@@ -20,9 +14,8 @@ namespace vexo {
 using spreadsheet_duplicate::Mode;
 
 DuplicateSpreadsheetDialog::DuplicateSpreadsheetDialog(QString sourceTitle, QWidget* parent)
-    : QWidget(parent), sourceTitle_(std::move(sourceTitle)) {
+    : SpreadsheetDialogFrame(kWidth, 18, parent), sourceTitle_(std::move(sourceTitle)) {
   setObjectName(QStringLiteral("duplicateSpreadsheetDialog"));
-  setAttribute(Qt::WA_TranslucentBackground);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(28, 24, 28, 22);
   outer->setSpacing(0);
@@ -38,18 +31,9 @@ DuplicateSpreadsheetDialog::DuplicateSpreadsheetDialog(QString sourceTitle, QWid
   outer->addWidget(home_widgets::label(QStringLiteral("New Spreadsheet Title"), 14, 600,
                                        palette::slate700, this));
   outer->addSpacing(8);
-  title_ = dialog_parts::nameInput(QStringLiteral("duplicateTitle"), QString(), this);
+  title_ = addField(outer, QStringLiteral("duplicateTitle"), QString(),
+                    QStringLiteral("duplicateTitleError"), false);
   title_->setText(sourceTitle_ + QStringLiteral(" Copy"));
-  connect(title_, &QLineEdit::textEdited, this, [this] { error_->clear(); });
-  connect(title_, &QLineEdit::returnPressed, this, &DuplicateSpreadsheetDialog::submit);
-  outer->addWidget(title_);
-  QTimer::singleShot(0, title_, [field = title_] { field->setFocus(Qt::OtherFocusReason); });
-  outer->addSpacing(4);
-  error_ = new QLabel(this);
-  error_->setObjectName(QStringLiteral("duplicateTitleError"));
-  error_->setFont(dialog_parts::uiFont(12, 500));
-  error_->setStyleSheet(palette::sheet(QStringLiteral("color: @red600;")));
-  outer->addWidget(error_);
   outer->addSpacing(14);
 
   outer->addWidget(home_widgets::label(QStringLiteral("What should be copied?"), 14, 600,
@@ -68,18 +52,7 @@ DuplicateSpreadsheetDialog::DuplicateSpreadsheetDialog(QString sourceTitle, QWid
   outer->addWidget(dataTile_);
   outer->addSpacing(24);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->setSpacing(10);
-  buttons->addStretch(1);
-  cancel_ = home_widgets::textButton(QStringLiteral("Cancel"), this);
-  cancel_->setObjectName(QStringLiteral("cancelButton"));
-  connect(cancel_, &QPushButton::clicked, this, [this] { spreadsheet_dialogs::answer(this); });
-  buttons->addWidget(cancel_);
-  create_ = home_widgets::filledButton(QStringLiteral("Create Copy"), palette::richBlack, this);
-  create_->setObjectName(QStringLiteral("createCopyButton"));
-  connect(create_, &QPushButton::clicked, this, &DuplicateSpreadsheetDialog::submit);
-  buttons->addWidget(create_);
-  outer->addLayout(buttons);
+  create_ = addButtons(outer, QStringLiteral("Create Copy"), QStringLiteral("createCopyButton"));
 }
 
 SpreadsheetChoiceTile* DuplicateSpreadsheetDialog::_buildDuplicateModeTile(
@@ -96,28 +69,14 @@ SpreadsheetChoiceTile* DuplicateSpreadsheetDialog::_buildDuplicateModeTile(
   return tile;
 }
 
-QString DuplicateSpreadsheetDialog::errorText() const { return error_->text(); }
-
 SpreadsheetChoiceTile* DuplicateSpreadsheetDialog::modeTile(Mode mode) const {
   return mode == Mode::structureOnly ? structureTile_ : dataTile_;
-}
-
-QSize DuplicateSpreadsheetDialog::sizeHint() const {
-  return {kWidth, layout()->sizeHint().height()};
-}
-
-void DuplicateSpreadsheetDialog::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath path;
-  path.addRoundedRect(QRectF(rect()), 18, 18);
-  p.fillPath(path, palette::white);
 }
 
 void DuplicateSpreadsheetDialog::submit() {
   const QString refusal = spreadsheet_duplicate::titleRefusal(title_->text(), sourceTitle_);
   if (!refusal.isEmpty()) {
-    error_->setText(refusal);
+    showError(refusal);
     return;
   }
   QVariantMap answer;

@@ -1,13 +1,12 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
-#include <QWidget>
 #include <optional>
 
 #include "controller/spreadsheet_duplicate.h"
 #include "view/look/icons.h"
+#include "view/spreadsheet/spreadsheet_dialog_frame.h"
 
-class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -21,7 +20,7 @@ class SpreadsheetChoiceTile;
 // and "Structure + data", "Cancel" and "Create Copy". "Create Copy" answers
 // with the trimmed title and the mode, unless the title is blank or the
 // source's own.
-class DuplicateSpreadsheetDialog : public QWidget {
+class DuplicateSpreadsheetDialog : public SpreadsheetDialogFrame {
   Q_OBJECT
  public:
   static constexpr int kWidth = 500;
@@ -33,28 +32,20 @@ class DuplicateSpreadsheetDialog : public QWidget {
                                                                        QString sourceTitle);
 
   QLineEdit* titleInput() const { return title_; }
-  QString errorText() const;
   SpreadsheetChoiceTile* modeTile(spreadsheet_duplicate::Mode mode) const;
   spreadsheet_duplicate::Mode mode() const { return mode_; }
   QPushButton* createButton() const { return create_; }
-  QPushButton* cancelButton() const { return cancel_; }
-  QSize sizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   SpreadsheetChoiceTile* _buildDuplicateModeTile(Icon icon, spreadsheet_duplicate::Mode mode,
                                                  const QString& description, const QString& label);
-  void submit();
+  void submit() override;
 
   QString sourceTitle_;
   spreadsheet_duplicate::Mode mode_ = spreadsheet_duplicate::Mode::structureOnly;
   QLineEdit* title_ = nullptr;
-  QLabel* error_ = nullptr;
   SpreadsheetChoiceTile* structureTile_ = nullptr;
   SpreadsheetChoiceTile* dataTile_ = nullptr;
-  QPushButton* cancel_ = nullptr;
   QPushButton* create_ = nullptr;
 };
 

@@ -3,13 +3,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
-#include "controls/dialog_parts.h"
 #include "view/home/home/home_widgets.h"
 #include "view/look/palette.h"
 #include "view/spreadsheet/spreadsheet_choice_tile.h"
@@ -28,10 +23,9 @@ const QString kPipeRefused = QStringLiteral("A column name cannot contain \"|\""
 
 SpreadsheetColumnDialog::SpreadsheetColumnDialog(std::optional<ColumnConfig> column,
                                                  QWidget* parent)
-    : QWidget(parent), column_(std::move(column)) {
+    : SpreadsheetDialogFrame(kWidth, 16, parent), column_(std::move(column)) {
   const bool editing = column_.has_value();
   setObjectName(editing ? QStringLiteral("editColumnDialog") : QStringLiteral("addColumnDialog"));
-  setAttribute(Qt::WA_TranslucentBackground);
   if (editing) type_ = column_->type;
 
   auto* outer = new QVBoxLayout(this);
@@ -43,21 +37,9 @@ SpreadsheetColumnDialog::SpreadsheetColumnDialog(std::optional<ColumnConfig> col
       palette::slate900, this));
   outer->addSpacing(18);
 
-  name_ = dialog_parts::nameInput(QStringLiteral("columnName"), QStringLiteral("Enter column name"),
-                                  this);
+  name_ = addField(outer, QStringLiteral("columnName"), QStringLiteral("Enter column name"),
+                   QStringLiteral("columnNameError"), true);
   if (editing) name_->setText(column_->name);
-  connect(name_, &QLineEdit::textEdited, this, [this] { error_->clear(); });
-  connect(name_, &QLineEdit::returnPressed, this, &SpreadsheetColumnDialog::submit);
-  outer->addWidget(name_);
-  // The name is typed at once: the field has the keyboard once the dialog shows.
-  QTimer::singleShot(0, name_, [field = name_] { field->setFocus(Qt::OtherFocusReason); });
-  outer->addSpacing(4);
-  error_ = new QLabel(this);
-  error_->setObjectName(QStringLiteral("columnNameError"));
-  error_->setFont(dialog_parts::uiFont(12, 500));
-  error_->setStyleSheet(palette::sheet(QStringLiteral("color: @red600;")));
-  error_->setWordWrap(true);
-  outer->addWidget(error_);
   outer->addSpacing(12);
 
   outer->addWidget(
@@ -72,19 +54,8 @@ SpreadsheetColumnDialog::SpreadsheetColumnDialog(std::optional<ColumnConfig> col
   outer->addLayout(kinds);
   outer->addSpacing(24);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->setSpacing(10);
-  buttons->addStretch(1);
-  cancel_ = home_widgets::textButton(QStringLiteral("Cancel"), this);
-  cancel_->setObjectName(QStringLiteral("cancelButton"));
-  connect(cancel_, &QPushButton::clicked, this, [this] { spreadsheet_dialogs::answer(this); });
-  buttons->addWidget(cancel_);
-  confirm_ = home_widgets::filledButton(
-      editing ? QStringLiteral("Save") : QStringLiteral("Add Column"), palette::richBlack, this);
-  confirm_->setObjectName(QStringLiteral("confirmButton"));
-  connect(confirm_, &QPushButton::clicked, this, &SpreadsheetColumnDialog::submit);
-  buttons->addWidget(confirm_);
-  outer->addLayout(buttons);
+  confirm_ = addButtons(outer, editing ? QStringLiteral("Save") : QStringLiteral("Add Column"),
+                        QStringLiteral("confirmButton"));
 }
 
 SpreadsheetChoiceTile* SpreadsheetColumnDialog::_buildTypeOption(const QString& label, Icon icon,
@@ -101,18 +72,6 @@ SpreadsheetChoiceTile* SpreadsheetColumnDialog::_buildTypeOption(const QString& 
   return tile;
 }
 
-QSize SpreadsheetColumnDialog::sizeHint() const { return {kWidth, layout()->sizeHint().height()}; }
-
-void SpreadsheetColumnDialog::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath path;
-  path.addRoundedRect(QRectF(rect()), 16, 16);
-  p.fillPath(path, palette::white);
-}
-
-QString SpreadsheetColumnDialog::errorText() const { return error_->text(); }
-
 SpreadsheetChoiceTile* SpreadsheetColumnDialog::typeOption(ColumnType type) const {
   return type == ColumnType::image ? imageOption_ : textOption_;
 }
@@ -120,7 +79,7 @@ SpreadsheetChoiceTile* SpreadsheetColumnDialog::typeOption(ColumnType type) cons
 std::optional<ColumnConfig> SpreadsheetColumnDialog::result() {
   const QString typed = name_->text().trimmed();
   if (typed.contains(QLatin1Char('|'))) {
-    error_->setText(kPipeRefused);
+    showError(kPipeRefused);
     return std::nullopt;
   }
   ColumnConfig config;

@@ -1,13 +1,12 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
-#include <QWidget>
 #include <optional>
 
 #include "model/spreadsheet_grid.h"
 #include "view/look/icons.h"
+#include "view/spreadsheet/spreadsheet_dialog_frame.h"
 
-class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -21,7 +20,7 @@ class SpreadsheetChoiceTile;
 // name gives "New Column" when adding and keeps the former name when
 // editing. A name holding "|" is refused with an error under the field (the
 // grid file's header separates the name from the kind with it).
-class SpreadsheetColumnDialog : public QWidget {
+class SpreadsheetColumnDialog : public SpreadsheetDialogFrame {
   Q_OBJECT
  public:
   static constexpr int kWidth = 400;
@@ -41,29 +40,20 @@ class SpreadsheetColumnDialog : public QWidget {
   std::optional<spreadsheet::ColumnConfig> result();
 
   QLineEdit* nameInput() const { return name_; }
-  QString errorText() const;
   SpreadsheetChoiceTile* typeOption(spreadsheet::ColumnType type) const;
   spreadsheet::ColumnType chosenType() const { return type_; }
   QPushButton* confirmButton() const { return confirm_; }
-  QPushButton* cancelButton() const { return cancel_; }
-
-  QSize sizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   SpreadsheetChoiceTile* _buildTypeOption(const QString& label, Icon icon,
                                           spreadsheet::ColumnType type);
-  void submit();
+  void submit() override;
 
   std::optional<spreadsheet::ColumnConfig> column_;
   spreadsheet::ColumnType type_ = spreadsheet::ColumnType::text;
   QLineEdit* name_ = nullptr;
-  QLabel* error_ = nullptr;
   SpreadsheetChoiceTile* textOption_ = nullptr;
   SpreadsheetChoiceTile* imageOption_ = nullptr;
-  QPushButton* cancel_ = nullptr;
   QPushButton* confirm_ = nullptr;
 };
 
