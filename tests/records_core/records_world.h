@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <memory>
 
 #include "drive/drive_fixture.h"
@@ -19,7 +20,17 @@ class NetworkManager;
 class TrustedNetworkAccessManager;
 }  // namespace vexo
 
+Q_DECLARE_METATYPE(vexo::StorageBackend)
+
 namespace vexo::test {
+
+// The data rows of a test run on both storages: a "mode" column with
+// "device" and "cloud".
+inline void storageRows() {
+  QTest::addColumn<StorageBackend>("mode");
+  QTest::newRow("device") << StorageBackend::device;
+  QTest::newRow("cloud") << StorageBackend::cloud;
+}
 
 // A doctor whose id is 12 (the stand-in numbers everything it stores from 1).
 qint64 doctorTwelve(BackendStandIn& backend);

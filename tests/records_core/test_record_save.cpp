@@ -27,7 +27,6 @@ using namespace vexo::test;
 using record_save::Draft;
 using record_save::Outcome;
 
-Q_DECLARE_METATYPE(vexo::StorageBackend)
 Q_DECLARE_METATYPE(vexo::UseCaseType)
 
 namespace {
@@ -123,12 +122,6 @@ const char kSheetAdd[] =
 
 class RecordSaveTest : public QObject {
   Q_OBJECT
-
-  static void backends() {
-    QTest::addColumn<StorageBackend>("mode");
-    QTest::newRow("device") << StorageBackend::device;
-    QTest::newRow("cloud") << StorageBackend::cloud;
-  }
 
  private slots:
   void initTestCase() {
@@ -330,7 +323,7 @@ class RecordSaveTest : public QObject {
     QVERIFY(!env.exists(QStringLiteral("12/Anna Maria")));
   }
 
-  void renameMovesEverything_data() { backends(); }
+  void renameMovesEverything_data() { storageRows(); }
   void renameMovesEverything() {
     QFETCH(StorageBackend, mode);
     Env env(mode);
@@ -378,7 +371,7 @@ class RecordSaveTest : public QObject {
     QCOMPARE(env.stored(*record.id).value("folder_id").toString(), QStringLiteral("12/ann"));
   }
 
-  void renameRefusesTakenFolders_data() { backends(); }
+  void renameRefusesTakenFolders_data() { storageRows(); }
   void renameRefusesTakenFolders() {
     QFETCH(StorageBackend, mode);
     Env env(mode);
@@ -433,7 +426,7 @@ class RecordSaveTest : public QObject {
     QCOMPARE(env.stored(*record.id).value("folder_id").toString(), QStringLiteral("12/A"));
   }
 
-  void refusedEditMovesTheFolderBack_data() { backends(); }
+  void refusedEditMovesTheFolderBack_data() { storageRows(); }
   void refusedEditMovesTheFolderBack() {
     QFETCH(StorageBackend, mode);
     Env env(mode);
@@ -476,7 +469,7 @@ class RecordSaveTest : public QObject {
     QVERIFY(!env.exists(QStringLiteral("12/A")));
   }
 
-  void imageCellsFollowTheFolder_data() { backends(); }
+  void imageCellsFollowTheFolder_data() { storageRows(); }
   void imageCellsFollowTheFolder() {
     QFETCH(StorageBackend, mode);
     Env env(mode);

@@ -19,8 +19,6 @@ using sheetcopy::Outcome;
 using spreadsheet::ColumnType;
 using spreadsheet::SpreadsheetGrid;
 
-Q_DECLARE_METATYPE(vexo::StorageBackend)
-
 namespace {
 
 const QString kAddPath = QStringLiteral("/v1/doctor/add-patient/");
@@ -80,12 +78,6 @@ sheetcopy::Config config(const QString& title, sheetcopy::Mode mode) {
 class SpreadsheetDuplicateTest : public QObject {
   Q_OBJECT
 
-  static void backends() {
-    QTest::addColumn<StorageBackend>("mode");
-    QTest::newRow("device") << StorageBackend::device;
-    QTest::newRow("cloud") << StorageBackend::cloud;
-  }
-
  private slots:
   void initTestCase() {
     qputenv("VEXO_AVATAR_ORIGIN", "https://avatars.example.test");
@@ -127,7 +119,7 @@ class SpreadsheetDuplicateTest : public QObject {
 
   // The request and the grid file, byte for byte; the folder is the one the
   // record names.
-  void copiesTheSheet_data() { backends(); }
+  void copiesTheSheet_data() { storageRows(); }
   void copiesTheSheet() {
     QFETCH(StorageBackend, mode);
     Env env(mode);
@@ -205,7 +197,7 @@ class SpreadsheetDuplicateTest : public QObject {
 
   // The backend refuses the record: the folder made stays, no grid file is
   // written, and the text says why.
-  void backendRefusalLeavesTheFolder_data() { backends(); }
+  void backendRefusalLeavesTheFolder_data() { storageRows(); }
   void backendRefusalLeavesTheFolder() {
     QFETCH(StorageBackend, mode);
     Env env(mode);
