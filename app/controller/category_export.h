@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+#include "model/patient_records.h"
+
+// The export of a category's patient records into an XLSX workbook in the
+// user's Downloads folder: row 1 the headers (six fixed ones, then the ids
+// of the first record's columns), one row per record below it.
+namespace vexo::category_export {
+
+// One cell of a data row: its column header and its value (a QString, a
+// number, or an invalid QVariant for none).
+struct Cell {
+  QString header;
+  QVariant value;
+  bool operator==(const Cell&) const = default;
+};
+using Row = QList<Cell>;
+
+// The data rows, one per record in order: the six fixed cells, then one per
+// element of the record's own columns.
+QList<Row> buildRows(const QList<ListPatientsResponseDatum>& patients);
+
+// The Downloads folder of this user, or none (logged as the page's
+// start-up does).
+std::optional<QString> downloadsDirectory();
+
+// Where the workbook of a category goes: the folder, "/", the title made
+// safe as a file name on every system, and ".xlsx".
+QString targetPath(const QString& downloads, const QString& categoryTitle);
+
+struct Outcome {
+  bool written = false;
+  QString path;   // written: the whole file, on disk
+  QString error;  // not written: why, for the user
+};
+
+// Builds the workbook of `patients` and writes it whole (or not at all) to
+// targetPath(downloads, categoryTitle). Refuses with a reason when the
+// records have not arrived, there are none, or there is no Downloads folder.
+QCoro::Task<Outcome> exportPatients(std::optional<QString> downloads, QString categoryTitle,
+                                    std::optional<ListPatientsResponse> patients);
+
+}  // namespace vexo::category_export
