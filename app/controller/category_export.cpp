@@ -67,6 +67,36 @@ QVariant valueOf(const json::Value& entry) {
   return text ? cellValue(*text) : QVariant();
 }
 
+// The custom headers: the first record's column ids, in its list's order.
+QStringList customHeadersOf(const QList<ListPatientsResponseDatum>& patients) {
+  QStringList headers;
+  if (!patients.isEmpty() && patients.front().categoryData.isArray())
+    for (const json::Value& entry : patients.front().categoryData.toArray())
+      headers.append(headerOf(entry));
+  return headers;
+}
+
+// One record's row; its custom values go by position under `customHeaders`.
+Row rowOf(const ListPatientsResponseDatum& p, const QStringList& customHeaders) {
+  Row row;
+  const json::Array* custom = p.categoryData.isArray() ? &p.categoryData.toArray() : nullptr;
+  row.reserve(6 + (custom ? qsizetype(custom->size()) : 0));
+  row.append({QStringLiteral("Patient Name"), textOrNone(p.nameOfPatient)});
+  row.append({QStringLiteral("Mobile Number"), textOrNone(p.phoneOfPatient)});
+  row.append({QStringLiteral("Gender"), textOrNone(p.sex)});
+  row.append({QStringLiteral("Disease"), textOrNone(p.disease ? p.disease->title : std::nullopt)});
+  row.append({QStringLiteral("Date Of Registration"), textOrNone(p.dateOfRegistration)});
+  row.append({QStringLiteral("Age"), p.age ? QVariant(*p.age) : QVariant()});
+  if (custom) {
+    for (size_t k = 0; k < custom->size(); ++k) {
+      const QString header =
+          k < size_t(customHeaders.size()) ? customHeaders[qsizetype(k)] : QString();
+      row.append({header, valueOf((*custom)[k])});
+    }
+  }
+  return row;
+}
+
 bool isNumber(const QVariant& v) {
   const int type = v.typeId();
   return type == QMetaType::LongLong || type == QMetaType::Double || type == QMetaType::Int;
@@ -81,7 +111,7 @@ double fittedWidth(const QString& text) {
 }
 
 // Builds the workbook of `rows` at `path`; the failure's text or empty.
-QString writeWorkbook(const QString& path, const QList<Row>& rows) {
+QString writeWorkbook(const QString& path, const QList<ListPatientsResponseDatum>& patients) {
   XlsxWorkbook book(path);
   const auto heading = book.addFormat(true, XlsxWorkbook::Align::Left, true);
   const auto wrap = book.addFormat(false, XlsxWorkbook::Align::General, true);
@@ -97,7 +127,10 @@ QString writeWorkbook(const QString& path, const QList<Row>& rows) {
     }
   };
 
-  const Row& first = rows.front();
+  // Rows are built one at a time as they are written: the whole table is
+  // never held beside the workbook.
+  const QStringList customHeaders = customHeadersOf(patients);
+  const Row first = rowOf(patients.front(), customHeaders);
   const int headerColumns = std::max(int(first.size()), kHeadingColumns);
   for (int col = 0; col < headerColumns; ++col) {
     QVariant header;
@@ -107,8 +140,8 @@ QString writeWorkbook(const QString& path, const QList<Row>& rows) {
   for (int col = 0; col < std::min(kFittedColumns, int(first.size())); ++col)
     book.setColumnWidth(col, fittedWidth(first[col].header));
 
-  for (int r = 0; r < rows.size(); ++r) {
-    const Row& row = rows[r];
+  for (int r = 0; r < patients.size(); ++r) {
+    const Row row = r == 0 ? first : rowOf(patients[r], customHeaders);
     for (int col = 0; col < row.size(); ++col) write(r + 1, col, row[col].value, 0);
   }
   return book.close();
@@ -136,7 +169,6 @@ Outcome writeExport(QString target, QList<ListPatientsResponseDatum> patients) {
     return outcome;
   };
 
-  const QList<Row> rows = buildRows(patients);
   QString temp;
   {
     QTemporaryFile placeholder(QFileInfo(target).absolutePath() +
@@ -145,7 +177,7 @@ Outcome writeExport(QString target, QList<ListPatientsResponseDatum> patients) {
     if (!placeholder.open()) return fail(placeholder.errorString());
     temp = placeholder.fileName();
   }
-  const QString writeError = writeWorkbook(temp, rows);
+  const QString writeError = writeWorkbook(temp, patients);
   if (!writeError.isEmpty()) {
     QFile::remove(temp);
     return fail(writeError);
@@ -183,34 +215,9 @@ bool isDeviceName(QStringView stem) {
 
 QList<Row> buildRows(const QList<ListPatientsResponseDatum>& patients) {
   QList<Row> rows;
-  if (patients.isEmpty()) return rows;
-  // The custom headers come from the first record alone; values go by position.
-  QStringList customHeaders;
-  if (patients.front().categoryData.isArray())
-    for (const json::Value& entry : patients.front().categoryData.toArray())
-      customHeaders.append(headerOf(entry));
-
   rows.reserve(patients.size());
-  for (const ListPatientsResponseDatum& p : patients) {
-    Row row;
-    const json::Array* custom = p.categoryData.isArray() ? &p.categoryData.toArray() : nullptr;
-    row.reserve(6 + (custom ? qsizetype(custom->size()) : 0));
-    row.append({QStringLiteral("Patient Name"), textOrNone(p.nameOfPatient)});
-    row.append({QStringLiteral("Mobile Number"), textOrNone(p.phoneOfPatient)});
-    row.append({QStringLiteral("Gender"), textOrNone(p.sex)});
-    row.append(
-        {QStringLiteral("Disease"), textOrNone(p.disease ? p.disease->title : std::nullopt)});
-    row.append({QStringLiteral("Date Of Registration"), textOrNone(p.dateOfRegistration)});
-    row.append({QStringLiteral("Age"), p.age ? QVariant(*p.age) : QVariant()});
-    if (custom) {
-      for (size_t k = 0; k < custom->size(); ++k) {
-        const QString header =
-            k < size_t(customHeaders.size()) ? customHeaders[qsizetype(k)] : QString();
-        row.append({header, valueOf((*custom)[k])});
-      }
-    }
-    rows.append(std::move(row));
-  }
+  const QStringList headers = customHeadersOf(patients);
+  for (const ListPatientsResponseDatum& p : patients) rows.append(rowOf(p, headers));
   return rows;
 }
 
