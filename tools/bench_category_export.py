@@ -14,11 +14,11 @@ Goal: the app at most half openpyxl's time, and its peak growth under 200 MiB.
 Prints a table of medians; exits 1 when a goal is missed.
 
     tools/bench_category_export.py [--records 20000] [--fields 30] [--rounds 3]
-                                   [--build-dir build-test]
+                                   [--build-dir build-bench]
 
-The app is built in --build-dir as configured; a sanitized build (the test
-build) slows the app's side and inflates its memory, so its figures there
-are an upper bound.
+The app is built in --build-dir (by default a release build without
+sanitizers, made when missing); pointed at the sanitized test build, the
+app's time and memory are inflated and are only an upper bound.
 """
 import argparse
 import os
@@ -81,7 +81,7 @@ def main():
     ap.add_argument("--records", type=int, default=20000)
     ap.add_argument("--fields", type=int, default=30)
     ap.add_argument("--rounds", type=int, default=3)
-    ap.add_argument("--build-dir", default=os.path.join(bench_support.ROOT, "build-test"))
+    ap.add_argument("--build-dir", default=bench_support.default_build_dir())
     ap.add_argument("--openpyxl-child", help=argparse.SUPPRESS)
     args = ap.parse_args()
     if args.openpyxl_child:
