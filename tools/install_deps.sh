@@ -12,7 +12,7 @@ packages=(
   libsqlite3-dev libicu-dev icu-devtools libgl-dev ca-certificates
   # run and test
   xvfb xauth x11-utils imagemagick openssl dbus dbus-x11 gnome-keyring xdg-utils poppler-utils
-  libqt6svg6 qt6-qpa-plugins python3-fonttools
+  libqt6svg6 qt6-qpa-plugins python3-fonttools python3-openpyxl
   # the Windows host program
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine
 )

@@ -16,6 +16,9 @@
 #   dropdown:     disease_dropdown_bench [diseases] [runs]  the disease picker filtering
 #                                                      10,000 diseases per keystroke
 #                                                      (tools/bench_disease_dropdown.py runs it)
+#   export:       category_export_bench DIR [records] [fields]  one category export of 20,000
+#                                                      records x 30 fields, timed
+#                                                      (tools/bench_category_export.py runs it)
 #   copy:         offline_copy_bench                   2 GiB background copy against cp
 #                                                      (VEXO_COPY_BENCH_MIB for another size)
 #   pdf:          pdf_page_bench make|first|paging FILE  the PDF page view on a long

@@ -1,22 +1,274 @@
 #include "controller/category_export.h"
 
+#include <QCoro/QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "services/documents/xlsx_workbook.h"
+#include "utils/log.h"
+
 namespace vexo::category_export {
 
-// First versions; the workbook itself comes with the export's own work.
-QList<Row> buildRows(const QList<ListPatientsResponseDatum>&) { return {}; }
+namespace {
 
-std::optional<QString> downloadsDirectory() { return std::nullopt; }
+// The header row reaches at least this far in the heading style.
+constexpr int kHeadingColumns = 12;
+// Columns A to E are fitted to their headers.
+constexpr int kFittedColumns = 5;
+
+QVariant textOrNone(const std::optional<QString>& text) {
+  return text ? QVariant(*text) : QVariant();
+}
+
+// A record column's value as a cell value: texts and numbers as they are,
+// true/false and nested values as their JSON text, null as none.
+QVariant cellValue(const json::Value& value) {
+  switch (value.type()) {
+    case json::Value::Type::Null:
+      return {};
+    case json::Value::Type::Integer:
+      return QVariant(value.toInteger());
+    case json::Value::Type::Double:
+      return QVariant(value.toDouble());
+    case json::Value::Type::String:
+      return QVariant(value.toString());
+    default:
+      return QVariant(QString::fromUtf8(json::write(value)));
+  }
+}
+
+// A column id as its header: a text as it is, a number as its digits.
+QString headerOf(const json::Value& entry) {
+  if (!entry.isObject()) return {};
+  const json::Value* id = entry.toObject().find(QStringLiteral("id"));
+  if (!id) return {};
+  if (id->isString()) return id->toString();
+  if (id->isNull()) return {};
+  return QString::fromUtf8(json::write(*id));
+}
+
+QVariant valueOf(const json::Value& entry) {
+  if (!entry.isObject()) return {};
+  const json::Value* text = entry.toObject().find(QStringLiteral("text"));
+  return text ? cellValue(*text) : QVariant();
+}
+
+// The custom headers: the first record's column ids, in its list's order.
+QStringList customHeadersOf(const QList<ListPatientsResponseDatum>& patients) {
+  QStringList headers;
+  if (!patients.isEmpty() && patients.front().categoryData.isArray())
+    for (const json::Value& entry : patients.front().categoryData.toArray())
+      headers.append(headerOf(entry));
+  return headers;
+}
+
+// One record's row; its custom values go by position under `customHeaders`.
+Row rowOf(const ListPatientsResponseDatum& p, const QStringList& customHeaders) {
+  Row row;
+  const json::Array* custom = p.categoryData.isArray() ? &p.categoryData.toArray() : nullptr;
+  row.reserve(6 + (custom ? qsizetype(custom->size()) : 0));
+  row.append({QStringLiteral("Patient Name"), textOrNone(p.nameOfPatient)});
+  row.append({QStringLiteral("Mobile Number"), textOrNone(p.phoneOfPatient)});
+  row.append({QStringLiteral("Gender"), textOrNone(p.sex)});
+  row.append({QStringLiteral("Disease"), textOrNone(p.disease ? p.disease->title : std::nullopt)});
+  row.append({QStringLiteral("Date Of Registration"), textOrNone(p.dateOfRegistration)});
+  row.append({QStringLiteral("Age"), p.age ? QVariant(*p.age) : QVariant()});
+  if (custom) {
+    for (size_t k = 0; k < custom->size(); ++k) {
+      const QString header =
+          k < size_t(customHeaders.size()) ? customHeaders[qsizetype(k)] : QString();
+      row.append({header, valueOf((*custom)[k])});
+    }
+  }
+  return row;
+}
+
+bool isNumber(const QVariant& v) {
+  const int type = v.typeId();
+  return type == QMetaType::LongLong || type == QMetaType::Double || type == QMetaType::Int;
+}
+
+// Width, in default-font digits, that holds the longest line of a bold header.
+double fittedWidth(const QString& text) {
+  qsizetype longest = 0;
+  for (const QStringView line : QStringView(text).split(QLatin1Char('\n')))
+    longest = std::max(longest, line.size());
+  return std::ceil(double(longest) * 1.1) + 2.0;
+}
+
+// Builds the workbook of `rows` at `path`; the failure's text or empty.
+QString writeWorkbook(const QString& path, const QList<ListPatientsResponseDatum>& patients) {
+  XlsxWorkbook book(path);
+  const auto heading = book.addFormat(true, XlsxWorkbook::Align::Left, true);
+  const auto wrap = book.addFormat(false, XlsxWorkbook::Align::General, true);
+  auto write = [&](int row, int col, const QVariant& value, XlsxWorkbook::Format format) {
+    if (!value.isValid()) {
+      if (format) book.writeBlank(row, col, format);
+    } else if (isNumber(value)) {
+      book.writeNumber(row, col, value.toDouble(), format);
+    } else {
+      const QString text = value.toString();
+      if (!format && text.contains(QLatin1Char('\n'))) format = wrap;
+      book.writeText(row, col, text, format);
+    }
+  };
+
+  // Rows are built one at a time as they are written: the whole table is
+  // never held beside the workbook.
+  const QStringList customHeaders = customHeadersOf(patients);
+  const Row first = rowOf(patients.front(), customHeaders);
+  const int headerColumns = std::max(int(first.size()), kHeadingColumns);
+  for (int col = 0; col < headerColumns; ++col) {
+    QVariant header;
+    if (col < first.size() && !first[col].header.isNull()) header = first[col].header;
+    write(0, col, header, col < kHeadingColumns ? heading : 0);
+  }
+  for (int col = 0; col < std::min(kFittedColumns, int(first.size())); ++col)
+    book.setColumnWidth(col, fittedWidth(first[col].header));
+
+  for (int r = 0; r < patients.size(); ++r) {
+    const Row row = r == 0 ? first : rowOf(patients[r], customHeaders);
+    for (int col = 0; col < row.size(); ++col) write(r + 1, col, row[col].value, 0);
+  }
+  return book.close();
+}
+
+// Forces a written file's bytes to the disk.
+bool flushToDisk(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) return false;
+#ifdef Q_OS_WIN
+  return _commit(file.handle()) == 0;
+#else
+  return ::fsync(file.handle()) == 0;
+#endif
+}
+
+// Builds and writes the workbook next to `target`, then puts it in the
+// target's place: the target is either the whole new file or as it was.
+Outcome writeExport(QString target, QList<ListPatientsResponseDatum> patients) {
+  Outcome outcome;
+  const QString name = QFileInfo(target).fileName();
+  auto fail = [&](const QString& why) {
+    outcome.error = QStringLiteral("Could not save %1: %2").arg(name, why);
+    log(QStringLiteral("❌ Export failed: ") + outcome.error);
+    return outcome;
+  };
+
+  QString temp;
+  {
+    QTemporaryFile placeholder(QFileInfo(target).absolutePath() +
+                               QStringLiteral("/.export-XXXXXX.xlsx.part"));
+    placeholder.setAutoRemove(false);
+    if (!placeholder.open()) return fail(placeholder.errorString());
+    temp = placeholder.fileName();
+  }
+  const QString writeError = writeWorkbook(temp, patients);
+  if (!writeError.isEmpty()) {
+    QFile::remove(temp);
+    return fail(writeError);
+  }
+  if (!flushToDisk(temp)) {
+    QFile::remove(temp);
+    return fail(QStringLiteral("the file could not be flushed to disk"));
+  }
+  std::error_code ec;
+  std::filesystem::rename(std::filesystem::path(temp.toStdU16String()),
+                          std::filesystem::path(target.toStdU16String()), ec);
+  if (ec) {
+    QFile::remove(temp);
+    return fail(QString::fromLocal8Bit(ec.message()));
+  }
+  outcome.written = true;
+  outcome.path = target;
+  log(QStringLiteral("✅ Export written: ") + target);
+  return outcome;
+}
+
+bool isDeviceName(QStringView stem) {
+  static const QStringList names = {QStringLiteral("CON"), QStringLiteral("PRN"),
+                                    QStringLiteral("AUX"), QStringLiteral("NUL")};
+  if (names.contains(stem.toString(), Qt::CaseInsensitive)) return true;
+  if (stem.size() == 4 && stem.at(3) >= QLatin1Char('1') && stem.at(3) <= QLatin1Char('9')) {
+    const QStringView prefix = stem.first(3);
+    return prefix.compare(QLatin1String("COM"), Qt::CaseInsensitive) == 0 ||
+           prefix.compare(QLatin1String("LPT"), Qt::CaseInsensitive) == 0;
+  }
+  return false;
+}
+
+}  // namespace
+
+QList<Row> buildRows(const QList<ListPatientsResponseDatum>& patients) {
+  QList<Row> rows;
+  rows.reserve(patients.size());
+  const QStringList headers = customHeadersOf(patients);
+  for (const ListPatientsResponseDatum& p : patients) rows.append(rowOf(p, headers));
+  return rows;
+}
+
+std::optional<QString> downloadsDirectory() {
+  const QString dir = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+  if (dir.isEmpty()) {
+    log(QStringLiteral("Could not get the downloads directory due to a platform exception."));
+    log(QStringLiteral("Downloads Directory: null"));
+    return std::nullopt;
+  }
+  log(QStringLiteral("Downloads Directory: ") + dir);
+  return dir;
+}
 
 QString targetPath(const QString& downloads, const QString& categoryTitle) {
+  static const QString refused = QStringLiteral("\\/:*?\"<>|");
   QString name = categoryTitle;
-  name.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
+  for (QChar& c : name)
+    if (c.unicode() < 0x20 || refused.contains(c)) c = QLatin1Char('_');
+  // Windows drops a name's trailing dots and spaces.
+  for (qsizetype i = name.size() - 1;
+       i >= 0 && (name[i] == QLatin1Char('.') || name[i] == QLatin1Char(' ')); --i)
+    name[i] = QLatin1Char('_');
+  if (name.isEmpty()) name = QStringLiteral("_");
+  // A device name stays one whatever its extension ("NUL.xlsx", "com1 .x").
+  QStringView stem = QStringView(name).left(
+      name.indexOf(QLatin1Char('.')) < 0 ? name.size() : name.indexOf(QLatin1Char('.')));
+  while (!stem.isEmpty() && stem.back() == QLatin1Char(' ')) stem.chop(1);
+  if (isDeviceName(stem)) name.prepend(QLatin1Char('_'));
   return downloads + QLatin1Char('/') + name + QStringLiteral(".xlsx");
 }
 
-QCoro::Task<Outcome> exportPatients(std::optional<QString>, QString, std::optional<ListPatientsResponse>) {
+QCoro::Task<Outcome> exportPatients(std::optional<QString> downloads, QString categoryTitle,
+                                    std::optional<ListPatientsResponse> patients) {
   Outcome outcome;
-  outcome.error = QStringLiteral("The export is not available yet");
-  co_return outcome;
+  if (!patients) {
+    outcome.error = QStringLiteral("The category's records have not been loaded yet.");
+  } else if (patients->data.isEmpty()) {
+    outcome.error = QStringLiteral("This category has no records to export.");
+  } else if (!downloads || downloads->isEmpty() || !QFileInfo(*downloads).isDir()) {
+    outcome.error = QStringLiteral("There is no Downloads folder to save the file in.");
+  }
+  if (!outcome.error.isEmpty()) {
+    log(QStringLiteral("❌ Export refused: ") + outcome.error);
+    co_return outcome;
+  }
+  const QString target = targetPath(*downloads, categoryTitle);
+  log(QStringLiteral("DOWNLOADING"));
+  log(target);
+  QList<ListPatientsResponseDatum> records = std::move(patients->data);
+  co_return co_await QtConcurrent::run(writeExport, target, std::move(records));
 }
 
 }  // namespace vexo::category_export

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+struct lxw_workbook;
+struct lxw_worksheet;
+struct lxw_format;
+
+namespace vexo {
+
+// A new XLSX workbook of one worksheet ("Sheet1") written to a file when it
+// is closed. Texts go in as shared strings and are never read as formulas,
+// whatever they begin with; numbers go in as numeric cells. Rows and columns
+// count from 0. Not copyable; one thread at a time.
+class XlsxWorkbook {
+ public:
+  // A cell format, by index into this workbook's formats (0: the default).
+  using Format = int;
+  enum class Align { General, Left };
+
+  explicit XlsxWorkbook(const QString& path);
+  ~XlsxWorkbook();
+  XlsxWorkbook(const XlsxWorkbook&) = delete;
+  XlsxWorkbook& operator=(const XlsxWorkbook&) = delete;
+
+  Format addFormat(bool bold, Align align, bool wrap);
+
+  // Texts longer than a cell can hold (32,767 characters) are cut there.
+  void writeText(int row, int col, const QString& text, Format format = 0);
+  void writeNumber(int row, int col, double number, Format format = 0);
+  // A cell with a format and no value.
+  void writeBlank(int row, int col, Format format);
+  // Width in characters of the default font's digits.
+  void setColumnWidth(int col, double width);
+
+  // Writes the file and releases the workbook; the failure's text, or an
+  // empty text once the file is written. Called once (the destructor closes
+  // a workbook that was not closed).
+  QString close();
+
+  static constexpr int kMaxTextLength = 32767;
+
+ private:
+  lxw_format* format(Format f) const;
+
+  lxw_workbook* book_ = nullptr;
+  lxw_worksheet* sheet_ = nullptr;
+  QString error_;
+  QList<lxw_format*> formats_;
+};
+
+}  // namespace vexo

@@ -1,0 +1,276 @@
+// The export of a category's records into an XLSX workbook, read back the way
+// a spreadsheet program would (openpyxl) and checked cell by cell.
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "controller/category_export.h"
+#include "support/test_support.h"
+#include "utils/log.h"
+
+using namespace vexo;
+using namespace vexo::category_export;
+
+namespace {
+
+ListPatientsResponse responseOf(const char* data) {
+  const QByteArray text = QByteArray(R"({"meta":{"success":true},"data":)") + data + "}";
+  return ListPatientsResponse::fromJson(json::parse(text).toObject());
+}
+
+// What a reader sees in the workbook at `path` (see read_workbook.py).
+QJsonObject readBack(const QString& path) {
+  QProcess python;
+  python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VEXO_WORKBOOK_READER), path});
+  if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+    qWarning().noquote() << python.readAllStandardError();
+    return {};
+  }
+  return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}
+
+Outcome runExport(const QString& dir, const QString& title, const ListPatientsResponse& patients) {
+  return test::await(exportPatients(dir, title, patients));
+}
+
+// Two records whose column lists differ in length and ids, with the values
+// a spreadsheet program could misread: a leading zero, a formula-like text,
+// a line feed, a missing disease, age and date.
+const char* kRecords = R"([
+  {"id":1,"name_of_patient":"Ana","phone_of_patient":"0123","sex":"F",
+   "disease":{"id":4,"title":"Flu"},"date_of_registration":"5/3/2024","age":42,
+   "category_data":[{"id":3,"text":"x"},{"id":"k","text":5},{"id":7,"text":"=1+1"},
+                    {"id":8,"text":"line one\nline two"},{"id":9,"text":null}]},
+  {"id":2,"name_of_patient":"+44 Bo","phone_of_patient":"@home","age":null,
+   "category_data":[{"id":9,"text":"y"}]},
+  {"id":3,"name_of_patient":"-Cy","category_data":[{"id":1,"text":"a"},{"id":2,"text":"b"},
+   {"id":3,"text":"c"},{"id":4,"text":"d"},{"id":5,"text":"e"},{"id":6,"text":"f"},{"id":7,"text":2.5}]}
+])";
+
+}  // namespace
+
+class TestCategoryExport : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void rowsFollowTheFirstRecordsHeadersAndPositions() {
+    const QList<Row> rows = buildRows(responseOf(kRecords).data);
+    QCOMPARE(rows.size(), 3);
+    const Row& first = rows[0];
+    QCOMPARE(first.size(), 11);
+    const QStringList fixed = {"Patient Name", "Mobile Number",        "Gender",
+                               "Disease",      "Date Of Registration", "Age"};
+    for (int c = 0; c < 6; ++c) QCOMPARE(first[c].header, fixed[c]);
+    QCOMPARE(first[1].value, QVariant(QStringLiteral("0123")));
+    QCOMPARE(first[3].value, QVariant(QStringLiteral("Flu")));
+    QCOMPARE(first[5].value, QVariant(qint64(42)));
+    QCOMPARE(first[6], (Cell{"3", QStringLiteral("x")}));
+    QCOMPARE(first[7], (Cell{"k", qint64(5)}));
+    QVERIFY(!first[10].value.isValid());  // a null text is no value
+
+    // The second record's id 9 sits at position 0: header "3" (the first
+    // record's), value "y"; its missing fields are no values.
+    const Row& second = rows[1];
+    QCOMPARE(second.size(), 7);
+    QCOMPARE(second[6], (Cell{"3", QStringLiteral("y")}));
+    for (int c : {2, 3, 4, 5}) QVERIFY2(!second[c].value.isValid(), qPrintable(fixed[c]));
+
+    // More columns than the first record: the extra ones have no header.
+    const Row& third = rows[2];
+    QCOMPARE(third.size(), 13);
+    QVERIFY(third[11].header.isNull());
+    QCOMPARE(third[12].value, QVariant(2.5));
+    QVERIFY(buildRows({}).isEmpty());
+  }
+
+  void targetNameIsSafeOnEverySystem_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("separators") << "A/B\\C"
+                                << "A_B_C.xlsx";
+    QTest::newRow("refused by Windows") << "a:b*c?d\"e<f>g|h"
+                                        << "a_b_c_d_e_f_g_h.xlsx";
+    QTest::newRow("control characters") << "x\ty\nz\x01"
+                                        << "x_y_z_.xlsx";
+    QTest::newRow("trailing dot and space") << "Notes. "
+                                            << "Notes__.xlsx";
+    QTest::newRow("inner dots kept") << "v1.2 list"
+                                     << "v1.2 list.xlsx";
+    QTest::newRow("device name") << "CON"
+                                 << "_CON.xlsx";
+    QTest::newRow("device name any case, with extension") << "nul.txt"
+                                                          << "_nul.txt.xlsx";
+    QTest::newRow("numbered device") << "com1"
+                                     << "_com1.xlsx";
+    QTest::newRow("device with spaces before the dot") << "lpt9 .a"
+                                                       << "_lpt9 .a.xlsx";
+    QTest::newRow("not a device") << "COM10"
+                                  << "COM10.xlsx";
+    QTest::newRow("device-like prefix") << "Consult"
+                                        << "Consult.xlsx";
+    QTest::newRow("empty title") << ""
+                                 << "_.xlsx";
+    QTest::newRow("unicode kept") << "Ärzte – Kardio"
+                                  << "Ärzte – Kardio.xlsx";
+  }
+  void targetNameIsSafeOnEverySystem() {
+    QFETCH(QString, title);
+    QFETCH(QString, file);
+    QCOMPARE(targetPath(QStringLiteral("/home/u/Downloads"), title), "/home/u/Downloads/" + file);
+  }
+
+  void workbookReadsBackAsBuilt() {
+    QTemporaryDir dir;
+    QStringList logged;
+    setLogSink([&](const QString& line) { logged.append(line); });
+    const Outcome outcome =
+        runExport(dir.path(), QStringLiteral("Cardio/2024"), responseOf(kRecords));
+    setLogSink({});
+    QVERIFY2(outcome.written, qPrintable(outcome.error));
+    const QString target = dir.path() + QStringLiteral("/Cardio_2024.xlsx");
+    QCOMPARE(outcome.path, target);
+    const int at = int(logged.indexOf(QStringLiteral("DOWNLOADING")));
+    QVERIFY(at >= 0 && at + 1 < logged.size());
+    QCOMPARE(logged[at + 1], target);
+
+    const QJsonObject book = readBack(target);
+    QCOMPARE(book["sheets"].toArray(), QJsonArray({"Sheet1"}));
+    QVERIFY(book["shared_strings"].toBool());
+    QVERIFY(!book["inline_strings"].toBool());
+    QVERIFY(!book["has_formula"].toBool());
+    const QJsonObject cells = book["cells"].toObject();
+    auto cell = [&](const char* ref) { return cells[QLatin1String(ref)].toObject(); };
+    auto check = [&](const char* ref, const QJsonValue& value, const char* type) {
+      const QJsonObject c = cell(ref);
+      QVERIFY2(c["value"] == value, ref);
+      QVERIFY2(c["type"].toString() == QLatin1String(type), ref);
+    };
+
+    // Headers: the fixed six, then the first record's ids as texts.
+    check("A1", "Patient Name", "s");
+    check("E1", "Date Of Registration", "s");
+    check("F1", "Age", "s");
+    check("G1", "3", "s");
+    check("H1", "k", "s");
+    check("K1", "9", "s");
+    // Values: texts stay texts (leading zero, formula-like), numbers are numbers.
+    check("B2", "0123", "s");
+    check("D2", "Flu", "s");
+    check("E2", "5/3/2024", "s");
+    check("F2", 42, "n");
+    check("G2", "x", "s");
+    check("H2", 5, "n");
+    check("I2", "=1+1", "s");
+    check("A3", "+44 Bo", "s");
+    check("B3", "@home", "s");
+    check("G3", "y", "s");
+    check("A4", "-Cy", "s");
+    check("M4", 2.5, "n");
+    // No cell at all for a value that is none.
+    const QJsonArray raw = book["raw_cells"].toArray();
+    for (const char* none : {"K2", "C3", "D3", "E3", "F3", "H3", "B4"})
+      QVERIFY2(!raw.contains(QLatin1String(none)), none);
+    // Wrap on a text with a line feed, and on no other data cell.
+    QVERIFY(cell("J2")["wrap"].toBool());
+    QCOMPARE(cell("J2")["value"].toString(), QStringLiteral("line one\nline two"));
+    QVERIFY(!cell("G2")["wrap"].toBool());
+
+    // The heading style on A1:L1, and nowhere else (M1 holds the third
+    // record's column without a header, so no cell; M4 is data).
+    for (int col = 0; col < 12; ++col) {
+      const QString ref = QChar('A' + col) + QStringLiteral("1");
+      const QJsonObject c = cells[ref].toObject();
+      QVERIFY2(c["bold"].toBool() && c["wrap"].toBool() && c["align"] == "left", qPrintable(ref));
+    }
+    QVERIFY(!raw.contains(QLatin1String("M1")));
+    for (const char* plain : {"A2", "B2", "F2", "M4"})
+      QVERIFY2(!cell(plain)["bold"].toBool(), plain);
+
+    // Widths of A to E fitted to the headers, the rest default.
+    const QJsonObject widths = book["widths"].toObject();
+    QCOMPARE(widths.keys(), QStringList({"A", "B", "C", "D", "E"}));
+    QVERIFY(widths["E"].toDouble() >= 20);  // "Date Of Registration"
+    QVERIFY(widths["C"].toDouble() < widths["E"].toDouble());
+  }
+
+  void headingStyleCoversTwelveColumnsOnly() {
+    QTemporaryDir dir;
+    // Six columns: G1..L1 carry the style with no text; a thirteenth header does not.
+    Outcome narrow = runExport(dir.path(), "narrow", responseOf(R"([{"name_of_patient":"A"}])"));
+    QVERIFY2(narrow.written, qPrintable(narrow.error));
+    QJsonObject cells = readBack(narrow.path)["cells"].toObject();
+    QVERIFY(cells["L1"].toObject()["bold"].toBool());
+    QVERIFY(cells["G1"].toObject()["value"].isNull());
+    QVERIFY(!cells.contains("M1"));
+
+    Outcome wide =
+        runExport(dir.path(), "wide", responseOf(R"([{"name_of_patient":"A","category_data":[
+        {"id":1,"text":"a"},{"id":2,"text":"b"},{"id":3,"text":"c"},{"id":4,"text":"d"},
+        {"id":5,"text":"e"},{"id":6,"text":"f"},{"id":"m","text":"g"}]}])"));
+    QVERIFY2(wide.written, qPrintable(wide.error));
+    cells = readBack(wide.path)["cells"].toObject();
+    QCOMPARE(cells["M1"].toObject()["value"].toString(), QStringLiteral("m"));
+    QVERIFY(!cells["M1"].toObject()["bold"].toBool());
+    QVERIFY(cells["L1"].toObject()["bold"].toBool());
+  }
+
+  void secondExportReplacesTheFirst() {
+    QTemporaryDir dir;
+    QVERIFY(runExport(dir.path(), "Cat", responseOf(kRecords)).written);
+    const Outcome again =
+        runExport(dir.path(), "Cat", responseOf(R"([{"name_of_patient":"Only"}])"));
+    QVERIFY2(again.written, qPrintable(again.error));
+    // One file, no copy and no leftover of the writing.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"Cat.xlsx"}));
+    const QJsonObject cells = readBack(again.path)["cells"].toObject();
+    QCOMPARE(cells["A2"].toObject()["value"].toString(), QStringLiteral("Only"));
+    QVERIFY(!cells.contains("A3"));
+  }
+
+  void refusalsWriteNothing_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("records not loaded") << 0 << "The category's records have not been loaded yet.";
+    QTest::newRow("no records") << 1 << "This category has no records to export.";
+    QTest::newRow("no Downloads folder")
+        << 2 << "There is no Downloads folder to save the file in.";
+    QTest::newRow("Downloads folder missing on disk")
+        << 3 << "There is no Downloads folder to save the file in.";
+  }
+  void refusalsWriteNothing() {
+    QFETCH(int, kind);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    std::optional<QString> downloads = dir.path();
+    std::optional<ListPatientsResponse> patients = responseOf(kRecords);
+    if (kind == 0) patients.reset();
+    if (kind == 1) patients = responseOf("[]");
+    if (kind == 2) downloads.reset();
+    if (kind == 3) downloads = dir.path() + QStringLiteral("/gone");
+    const Outcome outcome = test::await(exportPatients(downloads, "Cat", patients));
+    QVERIFY(!outcome.written);
+    QCOMPARE(outcome.error, error);
+    QVERIFY(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+  }
+
+  void unwritableTargetFailsAndKeepsWhatWasThere() {
+    QTemporaryDir dir;
+    // A folder holds the file's name: the file cannot take its place.
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Cat.xlsx")));
+    QVERIFY(QFile(dir.path() + "/Cat.xlsx/keep").open(QIODevice::WriteOnly));
+    const Outcome outcome = runExport(dir.path(), "Cat", responseOf(kRecords));
+    QVERIFY(!outcome.written);
+    QVERIFY2(outcome.error.startsWith(QStringLiteral("Could not save Cat.xlsx: ")),
+             qPrintable(outcome.error));
+    QVERIFY(QFileInfo(dir.path() + "/Cat.xlsx/keep").exists());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList({"Cat.xlsx"}));
+  }
+};
+
+QTEST_MAIN(TestCategoryExport)
+#include "test_category_export.moc"

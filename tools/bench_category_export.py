@@ -1,0 +1,118 @@
+#!/usr/bin/python3
+"""The category export on 20,000 records x 30 custom fields, beside openpyxl
+writing the same cells in the same run.
+
+  - the app: tools/manual/category_export_bench, a fresh process per round:
+    the records are built in memory first; then one export (rows built,
+    workbook written to a temporary file, flushed, renamed into place) is
+    timed, and the growth of the peak resident memory over the size before
+    it is read from /proc (VmHWM after resetting it);
+  - openpyxl in write_only mode (its fastest): the same rows built from the
+    same records (dicts, as decoded JSON), appended, saved; timed the same way
+    (row building and saving), with its own peak growth (ru_maxrss).
+Goal: the app at most half openpyxl's time, and its peak growth under 200 MiB.
+Prints a table of medians; exits 1 when a goal is missed.
+
+    tools/bench_category_export.py [--records 20000] [--fields 30] [--rounds 3]
+                                   [--build-dir build-bench]
+
+The app is built in --build-dir (by default a release build without
+sanitizers, made when missing); pointed at the sanitized test build, the
+app's time and memory are inflated and are only an upper bound.
+"""
+import argparse
+import os
+import resource
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+import bench_support
+
+DISEASES = ["Flu", "Asthma", "Diabetes type 2", "Hypertension"]
+
+
+def make_records(records, fields):
+    out = []
+    for i in range(records):
+        out.append({
+            "id": i, "name_of_patient": "Patient %d" % i, "phone_of_patient": "0%d" % (700000000 + i),
+            "sex": "Female" if i % 2 else "Male", "disease": {"title": DISEASES[i % 4]},
+            "date_of_registration": "%d/%d/2024" % (i % 28 + 1, i % 12 + 1), "age": 20 + i % 60,
+            "category_data": [{"id": k + 1, "text": (i * 7 + k) if k % 3 == 0 else "value %d-%d" % (i % 500, k)}
+                              for k in range(fields)],
+        })
+    return out
+
+
+def openpyxl_round(records, path):
+    """Runs in a child: times openpyxl on the records, prints ms and peak growth."""
+    import openpyxl
+    from openpyxl.styles import Alignment, Font
+    before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    start = time.perf_counter()
+    book = openpyxl.Workbook(write_only=True)
+    sheet = book.create_sheet("Sheet1")
+    heading = (Font(bold=True), Alignment(horizontal="left", wrap_text=True))
+    first = records[0]
+    headers = ["Patient Name", "Mobile Number", "Gender", "Disease", "Date Of Registration", "Age"] + \
+        [str(e["id"]) for e in first["category_data"]]
+    row = []
+    for col in range(max(12, len(headers))):
+        cell = openpyxl.cell.WriteOnlyCell(sheet, value=headers[col] if col < len(headers) else None)
+        if col < 12:
+            cell.font, cell.alignment = heading
+        row.append(cell)
+    sheet.append(row)
+    for r in records:
+        disease = r.get("disease") or {}
+        sheet.append([r.get("name_of_patient"), r.get("phone_of_patient"), r.get("sex"), disease.get("title"),
+                      r.get("date_of_registration"), r.get("age")] + [e.get("text") for e in r["category_data"]])
+    book.save(path)
+    ms = (time.perf_counter() - start) * 1000
+    growth = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before
+    print("%d %d" % (ms, growth))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--records", type=int, default=20000)
+    ap.add_argument("--fields", type=int, default=30)
+    ap.add_argument("--rounds", type=int, default=3)
+    ap.add_argument("--build-dir", default=bench_support.default_build_dir())
+    ap.add_argument("--openpyxl-child", help=argparse.SUPPRESS)
+    args = ap.parse_args()
+    if args.openpyxl_child:
+        openpyxl_round(make_records(args.records, args.fields), args.openpyxl_child)
+        return 0
+
+    program = bench_support.build_program(args.build_dir, "category_export_bench")
+    work = tempfile.mkdtemp(prefix="vexo-export-bench-")
+    app_ms, app_kib, py_ms, py_kib = [], [], [], []
+    for _ in range(args.rounds):
+        result = bench_support.run_program(args.build_dir, program, [work, args.records, args.fields], [])
+        if result is None:
+            return 1
+        app_ms.append(result["ms"])
+        app_kib.append(result["peak_growth_kib"])
+        out = subprocess.run([sys.executable, __file__, "--records", str(args.records), "--fields",
+                              str(args.fields), "--openpyxl-child", os.path.join(work, "py.xlsx")],
+                             check=True, capture_output=True, text=True)
+        ms, kib = out.stdout.split()
+        py_ms.append(int(ms))
+        py_kib.append(int(kib))
+    a, p = statistics.median(app_ms), statistics.median(py_ms)
+    am, pm = statistics.median(app_kib) / 1024, statistics.median(py_kib) / 1024
+    print("%d records x %d fields, median of %d rounds" % (args.records, args.fields, args.rounds))
+    print("  %-22s %9s %14s" % ("", "time ms", "peak growth"))
+    print("  %-22s %9d %10.1f MiB" % ("app export", a, am))
+    print("  %-22s %9d %10.1f MiB" % ("openpyxl (write_only)", p, pm))
+    ok = a <= p / 2 and am < 200
+    print("goal (<= half openpyxl's time, < 200 MiB): %s (ratio %.2f)" % ("met" if ok else "MISSED", a / p))
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
