@@ -75,6 +75,10 @@ AddCategoryFieldPopUp::AddCategoryFieldPopUp(std::optional<CategoryField> field,
   submit_ = dialog_parts::primaryButton(field_ ? QStringLiteral("Update") : QStringLiteral("Add"),
                                         QStringLiteral("submitButton"), footer, 40, 20);
   connect(submit_, &QPushButton::clicked, this, &AddCategoryFieldPopUp::submit);
+  // Disabled in the add mode, and seen to be.
+  submit_->setStyleSheet(submit_->styleSheet() +
+                         palette::sheet(QStringLiteral(
+                             "QPushButton:disabled { background: @slate300; color: @white; }")));
   buttons->addWidget(submit_);
   outer->addWidget(footer);
 
