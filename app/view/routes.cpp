@@ -12,6 +12,8 @@
 #include "view/home/home/home_records.h"
 #include "view/browser/desktop_patients_details_files.h"
 #include "view/browser/desktop_patients_details_folder.h"
+#include "view/categories/desktop_manage_category.h"
+#include "view/categories/desktop_manage_fields.h"
 #include "view/diseases/desktop_manage_diseases.h"
 #include "view/entry/desktop_add_excel.h"
 #include "view/spreadsheet/desktop_excel_viewer.h"
@@ -75,7 +77,8 @@ const std::vector<PageEntry>& pageTable() {
       {MainPage::syncCentre, "DesktopSyncScreen", {}},
       {MainPage::diseases, "DesktopManageDiseases",
        [](const PageArguments&) -> QWidget* { return new DesktopManageDiseases; }},
-      {MainPage::categories, "DesktopManageCategory", {}},
+      {MainPage::categories, "DesktopManageCategory",
+       [](const PageArguments&) -> QWidget* { return new DesktopManageCategory; }},
       {MainPage::settings, "DesktopSettingsPage", {}},
       {MainPage::recordFolders, "DesktopPatientsDetailsFolder",
        [](const PageArguments&) -> QWidget* { return new DesktopPatientsDetailsFolder; }},
@@ -89,7 +92,10 @@ const std::vector<PageEntry>& pageTable() {
        [](const PageArguments& args) -> QWidget* {
          return new DesktopSubFolderFilesList(argumentsOf<page_args::OfflineFolderFiles>(args));
        }},
-      {MainPage::categoryFields, "DesktopManageFields", {}},
+      {MainPage::categoryFields, "DesktopManageFields",
+       [](const PageArguments& args) -> QWidget* {
+         return new DesktopManageFields(argumentsOf<page_args::CategoryFields>(args).category);
+       }},
   };
   return entries;
 }

@@ -19,6 +19,8 @@
 #include "services/auth/auth_session.h"
 #include "view/browser/desktop_patients_details_files.h"
 #include "view/browser/desktop_patients_details_folder.h"
+#include "view/categories/desktop_manage_category.h"
+#include "view/categories/desktop_manage_fields.h"
 #include "view/diseases/desktop_manage_diseases.h"
 #include "view/home/home/desktop_home.h"
 #include "view/patients/desktop_patients_list.h"
@@ -180,11 +182,8 @@ class MainViewTest : public QObject {
     state.setPage(2);
     QVERIFY(qobject_cast<DesktopPatientsList*>(shown()));
     QCOMPARE(view->currentPage(), MainPage::patientsList);
-    const QList<QPair<int, QString>> placeholders{
-        {3, "DesktopSyncScreen"},
-        {5, "DesktopManageCategory"},
-        {6, "DesktopSettingsPage"},
-        {51, "DesktopManageFields"}};
+    const QList<QPair<int, QString>> placeholders{{3, "DesktopSyncScreen"},
+                                                  {6, "DesktopSettingsPage"}};
     for (const auto& [number, screen] : placeholders) {
       state.setPage(number);
       QCOMPARE(view->currentPage(), main_page::fromNumber(number));
@@ -196,6 +195,15 @@ class MainViewTest : public QObject {
 
     state.setPage(4);
     QVERIFY(qobject_cast<DesktopManageDiseases*>(shown()));
+    state.setPage(5);
+    QVERIFY(qobject_cast<DesktopManageCategory*>(shown()));
+    CategoryData renal;
+    renal.id = 3;
+    renal.title = QStringLiteral("Renal");
+    state.open(page_args::CategoryFields{renal});
+    auto* fieldsPage = qobject_cast<DesktopManageFields*>(shown());
+    QVERIFY(fieldsPage);
+    QCOMPARE(fieldsPage->category(), renal);
 
     state.open(page_args::RecordFolders{"12/Ann", "Ann"});
     QVERIFY(qobject_cast<DesktopPatientsDetailsFolder*>(shown()));

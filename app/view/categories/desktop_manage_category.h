@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QWidget>
+#include <optional>
+
+#include "model/category_records.h"
+#include "view/categories/category_page_parts.h"
+
+class QAbstractButton;
+class QLineEdit;
+
+namespace vexo {
+
+class DesktopCategoryCard;
+
+// Page 5: the doctor's categories newest first, a search by title, and the
+// add, update and delete dialogs; a row opens the category's fields (page
+// 51). Every visit starts with a load and an empty search field; every
+// dialog's closing reloads the list (newest first, the field keeps its text).
+class DesktopManageCategory : public QWidget {
+  Q_OBJECT
+ public:
+  explicit DesktopManageCategory(QWidget* parent = nullptr);
+  ~DesktopManageCategory() override;
+
+  // The load: the spinner, then the reply's categories newest first. A load
+  // that fails leaves the spinner.
+  QCoro::Task<void> listCategory();
+  // Shows the categories of the last reply whose lower-cased title contains
+  // the lower-cased text as typed, in the reply's order. Before the first
+  // reply it does nothing.
+  void search(const QString& text);
+  // The add (no category) or update dialog; the list reloads once it closes.
+  QCoro::Task<void> desktopAddCategoryDialog(std::optional<CategoryData> category = std::nullopt);
+  // The delete confirmation; the list reloads once it closes.
+  QCoro::Task<void> deleteCategoryDialog(qint64 id, QString title);
+
+  // Newest first by createdAt (equal times keep their order).
+  static void sortNewestFirst(QList<CategoryData>& categories);
+  static QList<CategoryData> matching(const QList<CategoryData>& source, const QString& text);
+
+  // ---- State (tests) ---------------------------------------------------------
+  const std::optional<ListCategoryResponseBody>& categoryReply() const { return _categoryReply; }
+  const QList<CategoryData>& categories() const { return _categories; }
+  QLineEdit* searchBox() const { return _searchController; }
+  QAbstractButton* addButton() const { return add_; }
+  // "loading", "empty" or "list".
+  QString bodyState() const;
+  QList<DesktopCategoryCard*> cards() const;
+
+ signals:
+  // A load has shown its reply.
+  void loaded();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void rebuild();
+
+  QLineEdit* _searchController = nullptr;
+  std::optional<ListCategoryResponseBody> _categoryReply;
+  QList<CategoryData> _categories;
+  quint64 loadGeneration_ = 0;
+  QAbstractButton* add_ = nullptr;
+  category_page_parts::Body body_;
+};
+
+}  // namespace vexo
