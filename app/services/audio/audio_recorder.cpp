@@ -1,0 +1,10 @@
+#include "services/audio/audio_recorder.h"
+
+namespace vexo {
+
+AudioRecorderFactory& audioRecorderFactory() {
+  static AudioRecorderFactory factory;
+  return factory;
+}
+
+}  // namespace vexo
