@@ -13,6 +13,8 @@ packages=(
   # run and test
   xvfb xauth x11-utils imagemagick openssl dbus dbus-x11 gnome-keyring xdg-utils poppler-utils
   libqt6svg6 qt6-qpa-plugins python3-fonttools python3-openpyxl
+  # audio notes: a private sound server for the recorder tests, ffprobe to check the files
+  pulseaudio pulseaudio-utils ffmpeg
   # the Windows host program
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine
 )
