@@ -2,8 +2,8 @@
 
 namespace vexo {
 
-AudioRecorderFactory& audioRecorderFactory() {
-  static AudioRecorderFactory factory;
+AudioRecorderSource& audioRecorderSource() {
+  static AudioRecorderSource factory;
   return factory;
 }
 

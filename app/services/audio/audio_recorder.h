@@ -51,7 +51,7 @@ class AudioRecorder : public QObject {
 
 // Makes the recorder a screen uses; the product installs the plug-in's one at
 // start, tests install fakes. Null until installed.
-using AudioRecorderFactory = std::function<AudioRecorder*()>;
-AudioRecorderFactory& audioRecorderFactory();
+using AudioRecorderSource = std::function<AudioRecorder*()>;
+AudioRecorderSource& audioRecorderSource();
 
 }  // namespace vexo
