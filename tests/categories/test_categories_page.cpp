@@ -30,16 +30,6 @@ const QString kAdd = QStringLiteral("/v1/doctor/add-category/");
 const QString kEdit = QStringLiteral("/v1/doctor/edit-category/");
 const QString kDelete = QStringLiteral("/v1/doctor/delete-category/");
 
-void click(QWidget* widget) {
-  QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-}
-
-QStringList titles(const QList<DesktopCategoryCard*>& cards) {
-  QStringList out;
-  for (DesktopCategoryCard* card : cards) out << card->titleText();
-  return out;
-}
-
 QByteArray listReply(const QByteArray& data) {
   return R"({"meta":{"code":200,"success":true,"message":"Categories"},"data":)" + data + "}";
 }
@@ -62,26 +52,18 @@ class CategoriesPageTest : public QObject {
   QPointer<DesktopManageCategory> page;
 
   void openPage() {
-    nav = std::make_unique<ui::Navigator>();
-    nav->resize(1280, 720);
     page = qobject_cast<DesktopManageCategory*>(routes::makePage(MainPage::categories, {}));
     QVERIFY(page);
-    nav->push(page);
-    nav->show();
+    nav = test::showOnNavigator(page);
   }
   bool waitForList(int loads = 1) {
     return QTest::qWaitFor(
         [&] { return page && env->repliesFrom(kList) >= loads && page->categoryReply(); }, 10000);
   }
-  test::RecordedRequest lastTo(const QString& path) {
-    const QList<test::RecordedRequest> all = env->backend.http().requests();
-    for (auto it = all.rbegin(); it != all.rend(); ++it)
-      if (it->path == path) return *it;
-    return {};
-  }
+  test::RecordedRequest lastTo(const QString& path) { return env->lastTo(path); }
   template <class T>
   T* topDialog() {
-    return qobject_cast<T*>(nav->top());
+    return test::topOf<T>(*nav);
   }
   QByteArray id(qint64 value) { return QByteArray::number(value); }
 
@@ -113,7 +95,7 @@ class CategoriesPageTest : public QObject {
     QCOMPARE(sent.body, "{\"doctor_id\":" + id(env->doctorId) + "}");
     QCOMPARE(page->bodyState(), QStringLiteral("list"));
     const QList<DesktopCategoryCard*> cards = page->cards();
-    QCOMPARE(titles(cards), (QStringList{"Cardiology", "Gout Clinic", "ENT", "", "Diabetes"}));
+    QCOMPARE(test::cardTitles(cards), (QStringList{"Cardiology", "Gout Clinic", "ENT", "", "Diabetes"}));
     QCOMPARE(cards[0]->createdShown(), QStringLiteral("Mar 01, 2024"));
     QCOMPARE(cards[0]->updatedShown(), QStringLiteral("Apr 02, 2024"));
 
@@ -121,8 +103,8 @@ class CategoriesPageTest : public QObject {
     QStringList headers;
     for (TableHeader* h : page->findChildren<TableHeader*>()) headers << h->title();
     QCOMPARE(headers, (QStringList{"Name", "Date Created", "Last Modified", "Action"}));
-    click(page->findChildren<TableHeader*>().first());
-    QCOMPARE(titles(page->cards()), titles(cards));
+    test::click(page->findChildren<TableHeader*>().first());
+    QCOMPARE(test::cardTitles(page->cards()), test::cardTitles(cards));
     QCOMPARE(env->requestsTo(kList), 1);
   }
 
@@ -144,11 +126,11 @@ class CategoriesPageTest : public QObject {
     openPage();
     QVERIFY(waitForList());
     QTest::keyClicks(page->searchBox(), typed);
-    QCOMPARE(titles(page->cards()), shown);
+    QCOMPARE(test::cardTitles(page->cards()), shown);
     QCOMPARE(page->bodyState(), shown.isEmpty() ? QStringLiteral("empty") : QStringLiteral("list"));
     // Emptied: every category, in the reply's order (a missing title is empty text).
     page->searchBox()->clear();
-    QCOMPARE(titles(page->cards()),
+    QCOMPARE(test::cardTitles(page->cards()),
              (QStringList{"Diabetes", "Cardiology", "", "ENT", "Gout Clinic"}));
   }
 
@@ -180,13 +162,13 @@ class CategoriesPageTest : public QObject {
     QVERIFY(waitForList());
     const int before = env->drive().page();
     // The icons do not open the fields.
-    click(page->cards().first()->editButton());
+    test::click(page->cards().first()->editButton());
     QVERIFY(topDialog<DesktopAddCategory>());
-    click(topDialog<DesktopAddCategory>()->cancelButton());
+    test::click(topDialog<DesktopAddCategory>()->cancelButton());
     QVERIFY(waitForList(2));
     QCOMPARE(env->drive().page(), before);
     QVERIFY(!env->drive().selectedCategory());
-    click(page->cards().first());
+    test::click(page->cards().first());
     QCOMPARE(env->drive().page(), main_page::numberOf(MainPage::categoryFields));
     QVERIFY(env->drive().selectedCategory());
     QCOMPARE(env->drive().selectedCategory()->id, std::optional<qint64>(cat));
@@ -200,7 +182,7 @@ class CategoriesPageTest : public QObject {
     openPage();
     QVERIFY(waitForList());
     QTest::keyClicks(page->searchBox(), "zz");
-    click(page->addButton());
+    test::click(page->addButton());
     auto* dialog = topDialog<DesktopAddCategory>();
     QVERIFY(dialog);
     QCOMPARE(dialog->title(), QStringLiteral("Add Category"));
@@ -210,17 +192,17 @@ class CategoriesPageTest : public QObject {
     // A title of spaces only is accepted and sent as typed (this backend
     // refuses it with an error status: the dialog stays busy).
     QTest::keyClicks(dialog->titleInput(), "  ");
-    click(dialog->submitButton());
+    test::click(dialog->submitButton());
     QTRY_COMPARE(env->repliesFrom(kAdd), 1);
     QCOMPARE(lastTo(kAdd).body, "{\"doctor_id\":" + id(env->doctorId) + ",\"title\":\"  \"}");
     QVERIFY(dialog->isBusy());
-    click(dialog->cancelButton());
+    test::click(dialog->cancelButton());
     QVERIFY(waitForList(2));
 
-    click(page->addButton());
+    test::click(page->addButton());
     dialog = topDialog<DesktopAddCategory>();
     QTest::keyClicks(dialog->titleInput(), " Gout ");
-    click(dialog->submitButton());
+    test::click(dialog->submitButton());
     QTRY_VERIFY(!topDialog<DesktopAddCategory>());
     const test::RecordedRequest sent = lastTo(kAdd);
     QCOMPARE(sent.method, QStringLiteral("POST"));
@@ -235,13 +217,13 @@ class CategoriesPageTest : public QObject {
     const qint64 cat = env->backend.addCategory(env->doctorId, "Flu");
     openPage();
     QVERIFY(waitForList());
-    click(page->cards().first()->editButton());
+    test::click(page->cards().first()->editButton());
     auto* dialog = topDialog<DesktopAddCategory>();
     QVERIFY(dialog);
     QCOMPARE(dialog->title(), QStringLiteral("Update Category"));
     QCOMPARE(dialog->submitButton()->text(), QStringLiteral("Update"));
     QCOMPARE(dialog->titleInput()->text(), QString());
-    click(dialog->submitButton());
+    test::click(dialog->submitButton());
     QCOMPARE(dialog->errorShown(), QStringLiteral("Please enter category title"));
     QTest::keyClicks(dialog->titleInput(), "I");
     QCOMPARE(dialog->errorShown(), QString());
@@ -249,12 +231,12 @@ class CategoriesPageTest : public QObject {
     QCOMPARE(dialog->errorShown(), QStringLiteral("Please enter Category Name"));
     QCOMPARE(env->requestsTo(kEdit), 0);
     QTest::keyClicks(dialog->titleInput(), "Influenza \"A\"");
-    click(dialog->submitButton());
+    test::click(dialog->submitButton());
     QTRY_VERIFY(!topDialog<DesktopAddCategory>());
     const test::RecordedRequest sent = lastTo(kEdit);
     QCOMPARE(sent.method, QStringLiteral("PUT"));
     QCOMPARE(sent.body, "{\"category_id\":" + id(cat) + ",\"title\":\"Influenza \\\"A\\\"\"}");
-    QTRY_COMPARE(titles(page->cards()), QStringList{"Influenza \"A\""});
+    QTRY_COMPARE(test::cardTitles(page->cards()), QStringList{"Influenza \"A\""});
   }
 
   // A refused add keeps the dialog open, and submitting does nothing until
@@ -268,22 +250,22 @@ class CategoriesPageTest : public QObject {
         1);
     openPage();
     QVERIFY(waitForList());
-    click(page->addButton());
+    test::click(page->addButton());
     auto* dialog = topDialog<DesktopAddCategory>();
     QSignalSpy ended(dialog, &DesktopAddCategory::saveEnded);
     QTest::keyClicks(dialog->titleInput(), "Gout");
-    click(dialog->submitButton());
+    test::click(dialog->submitButton());
     QVERIFY(ended.wait());
     QCOMPARE(dialog->serverError(), std::optional<QString>("Category already exists"));
     QCOMPARE(dialog->errorShown(), QString());  // not shown
-    click(dialog->submitButton());
+    test::click(dialog->submitButton());
     QCOMPARE(env->requestsTo(kAdd), 1);
     QCOMPARE(topDialog<DesktopAddCategory>(), dialog);
     QTest::keyClicks(dialog->titleInput(), "s");
-    click(dialog->submitButton());
+    test::click(dialog->submitButton());
     QTRY_VERIFY(!topDialog<DesktopAddCategory>());
     QCOMPARE(env->requestsTo(kAdd), 2);
-    QTRY_COMPARE(titles(page->cards()), QStringList{"Gouts"});
+    QTRY_COMPARE(test::cardTitles(page->cards()), QStringList{"Gouts"});
   }
 
   // A failing add leaves the dialog busy; "Cancel" closes it and the list reloads.
@@ -291,15 +273,15 @@ class CategoriesPageTest : public QObject {
     env->backend.failPath(kAdd, 503, 1);
     openPage();
     QVERIFY(waitForList());
-    click(page->addButton());
+    test::click(page->addButton());
     auto* dialog = topDialog<DesktopAddCategory>();
     QSignalSpy ended(dialog, &DesktopAddCategory::saveEnded);
     QTest::keyClicks(dialog->titleInput(), "Gout");
-    click(dialog->submitButton());
+    test::click(dialog->submitButton());
     QVERIFY(ended.wait());
     QVERIFY(dialog->isBusy());
     QVERIFY(dialog->findChild<QWidget*>("categorySpinner")->isVisible());
-    click(dialog->cancelButton());
+    test::click(dialog->cancelButton());
     QVERIFY(!topDialog<DesktopAddCategory>());
     QTRY_COMPARE(env->repliesFrom(kList), 2);
   }
@@ -312,7 +294,7 @@ class CategoriesPageTest : public QObject {
     openPage();
     QVERIFY(waitForList());
     const QList<DesktopCategoryCard*> cards = page->cards();
-    click(cards[titles(cards).indexOf("Flu")]->deleteButton());
+    test::click(cards[test::cardTitles(cards).indexOf("Flu")]->deleteButton());
     auto* confirm = topDialog<DeleteCategoryPopUp>();
     QVERIFY(confirm);
     QCOMPARE(confirm->findChild<QLabel*>("confirmTitle")->text(),
@@ -321,12 +303,12 @@ class CategoriesPageTest : public QObject {
                 ->text()
                 .contains("This will permanently delete the category <b>Flu.</b>"));
     QVERIFY(!nav->dismissTop());
-    click(confirm->findChild<QPushButton*>("confirmDelete"));
+    test::click(confirm->findChild<QPushButton*>("confirmDelete"));
     QTRY_VERIFY(!topDialog<DeleteCategoryPopUp>());
     const test::RecordedRequest sent = lastTo(kDelete);
     QCOMPARE(sent.method, QStringLiteral("DELETE"));
     QCOMPARE(sent.body, "{\"category_id\":" + id(flu) + "}");
-    QTRY_COMPARE(titles(page->cards()), QStringList{"Gout"});
+    QTRY_COMPARE(test::cardTitles(page->cards()), QStringList{"Gout"});
     QCOMPARE(test::toastText(nav.get()), QString());
   }
 
@@ -354,11 +336,11 @@ class CategoriesPageTest : public QObject {
       env->backend.failPath(kDelete, status, 1);
     openPage();
     QVERIFY(waitForList());
-    click(page->cards().first()->deleteButton());
-    click(topDialog<DeleteCategoryPopUp>()->findChild<QPushButton*>("confirmDelete"));
+    test::click(page->cards().first()->deleteButton());
+    test::click(topDialog<DeleteCategoryPopUp>()->findChild<QPushButton*>("confirmDelete"));
     QTRY_VERIFY(!topDialog<DeleteCategoryPopUp>());
     QVERIFY(waitForList(2));
-    QCOMPARE(titles(page->cards()), QStringList{"Flu"});
+    QCOMPARE(test::cardTitles(page->cards()), QStringList{"Flu"});
     QCOMPARE(test::toastText(nav.get()), toast);
   }
 };

@@ -32,16 +32,6 @@ const QString kEditField = QStringLiteral("/v1/doctor/edit-category-field/");
 const QString kDeleteField = QStringLiteral("/v1/doctor/delete-category-field/");
 const QString kPatients = QStringLiteral("/v1/doctor/list-patient-of-category/");
 
-void click(QWidget* widget) {
-  QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-}
-
-QStringList titles(const QList<DesktopCategoryFieldCard*>& cards) {
-  QStringList out;
-  for (DesktopCategoryFieldCard* card : cards) out << card->titleText();
-  return out;
-}
-
 // In the reply's order; newest first is Weight, Blood Group, (none), Height.
 const QByteArray kFour = R"({"meta":{"code":200,"success":true,"message":"Fields"},"data":[
   {"id":11,"category_id":7,"title":"Height","updatedAt":"2023-02-01T00:00:00.000Z","createdAt":"2023-01-01T00:00:00.000Z"},
@@ -68,28 +58,20 @@ class CategoryFieldsPageTest : public QObject {
     category.title = title;
     env->drive().updateCategoryData(category);
     env->drive().updatePage(main_page::numberOf(MainPage::categoryFields));
-    nav = std::make_unique<ui::Navigator>();
-    nav->resize(1280, 720);
     page = qobject_cast<DesktopManageFields*>(
         routes::makePage(MainPage::categoryFields, env->drive().pageState().arguments()));
     QVERIFY(page);
     QCOMPARE(page->category().id, std::optional<qint64>(categoryId));
-    nav->push(page);
-    nav->show();
+    nav = test::showOnNavigator(page);
   }
   bool waitForList(int loads = 1) {
     return QTest::qWaitFor(
         [&] { return page && env->repliesFrom(kFields) >= loads && page->fieldReply(); }, 10000);
   }
-  test::RecordedRequest lastTo(const QString& path) {
-    const QList<test::RecordedRequest> all = env->backend.http().requests();
-    for (auto it = all.rbegin(); it != all.rend(); ++it)
-      if (it->path == path) return *it;
-    return {};
-  }
+  test::RecordedRequest lastTo(const QString& path) { return env->lastTo(path); }
   template <class T>
   T* topDialog() {
-    return qobject_cast<T*>(nav->top());
+    return test::topOf<T>(*nav);
   }
   QByteArray id(qint64 value) { return QByteArray::number(value); }
 
@@ -119,7 +101,7 @@ class CategoryFieldsPageTest : public QObject {
     QCOMPARE(lastTo(kPatients).method, QStringLiteral("PUT"));
     QCOMPARE(lastTo(kPatients).body,
              "{\"doctor_id\":" + id(env->doctorId) + ",\"category_id\":" + id(categoryId) + "}");
-    QCOMPARE(titles(page->cards()), (QStringList{"Weight", "Blood Group", "", "Height"}));
+    QCOMPARE(test::cardTitles(page->cards()), (QStringList{"Weight", "Blood Group", "", "Height"}));
     // "Registration Date" holds the last update, as written (no local time).
     QCOMPARE(page->cards()[0]->createdShown(), QStringLiteral("May 01, 2024"));
     QCOMPARE(page->cards()[0]->updatedShown(), QStringLiteral("Jun 30, 2024"));
@@ -145,7 +127,7 @@ class CategoryFieldsPageTest : public QObject {
     QTest::keyClicks(page->searchBox(), "x");
     QTest::keyClick(page->searchBox(), Qt::Key_Backspace);
     QTest::keyClicks(page->searchBox(), typed);
-    QCOMPARE(titles(page->cards()), shown);
+    QCOMPARE(test::cardTitles(page->cards()), shown);
     QCOMPARE(page->bodyState(), shown.isEmpty() ? QStringLiteral("empty") : QStringLiteral("list"));
   }
 
@@ -167,10 +149,10 @@ class CategoryFieldsPageTest : public QObject {
     env->backend.addCategoryField(categoryId, "Height");
     page->listDiseases();
     QVERIFY(waitForList(2));
-    click(page->cards().first());
+    test::click(page->cards().first());
     QCOMPARE(nav->top(), static_cast<QWidget*>(page));
     QCOMPARE(env->drive().page(), main_page::numberOf(MainPage::categoryFields));
-    click(page->backButton());
+    test::click(page->backButton());
     QCOMPARE(env->drive().page(), main_page::numberOf(MainPage::categories));
   }
 
@@ -181,7 +163,7 @@ class CategoryFieldsPageTest : public QObject {
     QVERIFY(waitForList(2));
     QTest::keyClicks(page->searchBox(), "zz");
     page->search(QString());  // the row to edit
-    click(page->cards().first()->editButton());
+    test::click(page->cards().first()->editButton());
     auto* dialog = topDialog<AddCategoryFieldPopUp>();
     QVERIFY(dialog);
     QCOMPARE(dialog->title(), QStringLiteral("Update Category Field"));
@@ -192,18 +174,18 @@ class CategoryFieldsPageTest : public QObject {
     dialog->titleInput()->selectAll();
     QTest::keyClick(dialog->titleInput(), Qt::Key_Backspace);
     QCOMPARE(dialog->errorShown(), QStringLiteral("Please enter Field Name"));
-    click(dialog->submitButton());
+    test::click(dialog->submitButton());
     QCOMPARE(dialog->errorShown(), QStringLiteral("Please enter field title"));
     QCOMPARE(env->requestsTo(kEditField), 0);
     QTest::keyClicks(dialog->titleInput(), " Height (cm) ");
-    click(dialog->submitButton());
+    test::click(dialog->submitButton());
     QTRY_VERIFY(!topDialog<AddCategoryFieldPopUp>());
     QCOMPARE(lastTo(kEditField).method, QStringLiteral("PUT"));
     QCOMPARE(lastTo(kEditField).body,
              "{\"category_field_id\":" + id(field) + ",\"title\":\" Height (cm) \"}");
     // The whole list again while the search field keeps its text.
     QVERIFY(waitForList(3));
-    QCOMPARE(titles(page->cards()), QStringList{" Height (cm) "});
+    QCOMPARE(test::cardTitles(page->cards()), QStringList{" Height (cm) "});
     QCOMPARE(page->searchBox()->text(), QStringLiteral("zz"));
   }
 
@@ -215,18 +197,18 @@ class CategoryFieldsPageTest : public QObject {
     env->backend.addCategoryField(categoryId, "Height");
     page->listDiseases();
     QVERIFY(waitForList(2));
-    click(page->cards().first()->editButton());
+    test::click(page->cards().first()->editButton());
     auto* dialog = topDialog<AddCategoryFieldPopUp>();
     QSignalSpy ended(dialog, &AddCategoryFieldPopUp::saveEnded);
     QTest::keyClicks(dialog->titleInput(), "2");
-    click(dialog->submitButton());
+    test::click(dialog->submitButton());
     QVERIFY(ended.wait());
     QCOMPARE(dialog->serverError(), std::optional<QString>("Taken"));
     QCOMPARE(dialog->errorShown(), QString());
-    click(dialog->submitButton());
+    test::click(dialog->submitButton());
     QCOMPARE(env->requestsTo(kEditField), 1);
     QTest::keyClicks(dialog->titleInput(), "3");
-    click(dialog->submitButton());
+    test::click(dialog->submitButton());
     QTRY_VERIFY(!topDialog<AddCategoryFieldPopUp>());
     QCOMPARE(env->requestsTo(kEditField), 2);
   }
@@ -238,7 +220,7 @@ class CategoryFieldsPageTest : public QObject {
     QVERIFY(waitForList());
     QTRY_VERIFY(page->categoryPatients());
     const int before = env->backend.http().requests().size();
-    click(page->addButton());
+    test::click(page->addButton());
     auto* dialog = topDialog<AddCategoryFieldPopUp>();
     QVERIFY(dialog);
     QCOMPARE(dialog->title(), QStringLiteral("Add Category Field"));
@@ -254,7 +236,7 @@ class CategoryFieldsPageTest : public QObject {
     QCOMPARE(test::toastText(nav.get()), QString());
     QCOMPARE(env->backend.http().requests().size(), before);
     // Cancel closes it and the fields reload: the only request after it.
-    click(dialog->cancelButton());
+    test::click(dialog->cancelButton());
     QVERIFY(waitForList(2));
     QCOMPARE(env->backend.http().requests().size(), before + 1);
     QCOMPARE(env->backend.http().requests().last().path, kFields);
@@ -267,24 +249,24 @@ class CategoryFieldsPageTest : public QObject {
     const qint64 field = env->backend.addCategoryField(categoryId, "Height");
     page->listDiseases();
     QVERIFY(waitForList(2));
-    click(page->cards().first()->deleteButton());
+    test::click(page->cards().first()->deleteButton());
     auto* confirm = topDialog<DeleteCategoryFieldPopUp>();
     QVERIFY(confirm);
     QCOMPARE(confirm->findChild<QLabel*>("confirmTitle")->text(), QStringLiteral("Delete field?"));
     QVERIFY(confirm->findChild<QLabel*>("confirmMessage")
                 ->text()
                 .contains("This will permanently delete the field <b>Height.</b>"));
-    click(confirm->findChild<QPushButton*>("confirmDelete"));
+    test::click(confirm->findChild<QPushButton*>("confirmDelete"));
     QTRY_VERIFY(!topDialog<DeleteCategoryFieldPopUp>());
     QCOMPARE(lastTo(kDeleteField).method, QStringLiteral("DELETE"));
     QCOMPARE(lastTo(kDeleteField).body, "{\"category_field_id\":" + id(field) + "}");
     QTRY_COMPARE(test::toastText(nav.get()),
                  QStringLiteral("Something went wrong: Could not delete field"));
     QVERIFY(waitForList(3));
-    QCOMPARE(titles(page->cards()), QStringList{"Height"});
+    QCOMPARE(test::cardTitles(page->cards()), QStringList{"Height"});
     // Confirmed this time.
-    click(page->cards().first()->deleteButton());
-    click(topDialog<DeleteCategoryFieldPopUp>()->findChild<QPushButton*>("confirmDelete"));
+    test::click(page->cards().first()->deleteButton());
+    test::click(topDialog<DeleteCategoryFieldPopUp>()->findChild<QPushButton*>("confirmDelete"));
     QVERIFY(waitForList(4));
     QCOMPARE(page->bodyState(), QStringLiteral("empty"));
   }
@@ -298,7 +280,7 @@ class CategoryFieldsPageTest : public QObject {
     QTRY_COMPARE(env->repliesFrom(kPatients), 1);
     QVERIFY(!page->categoryPatients());
     QSignalSpy ended(page.data(), &DesktopManageFields::exportEnded);
-    click(page->importButton());
+    test::click(page->importButton());
     QVERIFY(ended.count() == 1 || ended.wait());
     QCOMPARE(ended.first().first().toBool(), false);
     const QString toast = test::toastText(nav.get());
@@ -318,7 +300,7 @@ class CategoryFieldsPageTest : public QObject {
     page->setDownloadsDirectoryForTest(downloads.path());
     QTRY_VERIFY(page->categoryPatients());
     QSignalSpy ended(page.data(), &DesktopManageFields::exportEnded);
-    click(page->importButton());
+    test::click(page->importButton());
     QVERIFY(ended.count() == 1 || ended.wait());
     const bool written = ended.first().first().toBool();
     const QString file = category_export::targetPath(downloads.path(), "Renal");

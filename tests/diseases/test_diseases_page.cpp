@@ -29,16 +29,6 @@ const QString kAdd = QStringLiteral("/v1/doctor/add-disease/");
 const QString kEdit = QStringLiteral("/v1/doctor/edit-disease/");
 const QString kDelete = QStringLiteral("/v1/doctor/delete-disease/");
 
-void click(QWidget* widget) {
-  QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-}
-
-QStringList titles(const QList<DesktopDiseasesCard*>& cards) {
-  QStringList out;
-  for (DesktopDiseasesCard* card : cards) out << card->titleText();
-  return out;
-}
-
 QByteArray listReply(const QByteArray& data) {
   return R"({"meta":{"code":200,"success":true,"message":"Diseases"},"data":)" + data + "}";
 }
@@ -54,26 +44,18 @@ class DiseasesPageTest : public QObject {
 
   // Page 4 as the page table builds it, on its own navigator.
   void openPage() {
-    nav = std::make_unique<ui::Navigator>();
-    nav->resize(1280, 720);
     page = qobject_cast<DesktopManageDiseases*>(routes::makePage(MainPage::diseases, {}));
     QVERIFY(page);
-    nav->push(page);
-    nav->show();
+    nav = test::showOnNavigator(page);
   }
   bool waitForList(int loads = 1) {
     return QTest::qWaitFor(
         [&] { return page && env->repliesFrom(kList) >= loads && page->diseaseReply(); }, 10000);
   }
-  test::RecordedRequest lastTo(const QString& path) {
-    const QList<test::RecordedRequest> all = env->backend.http().requests();
-    for (auto it = all.rbegin(); it != all.rend(); ++it)
-      if (it->path == path) return *it;
-    return {};
-  }
+  test::RecordedRequest lastTo(const QString& path) { return env->lastTo(path); }
   template <class T>
   T* topDialog() {
-    return qobject_cast<T*>(nav->top());
+    return test::topOf<T>(*nav);
   }
 
  private slots:
@@ -111,7 +93,7 @@ class DiseasesPageTest : public QObject {
 
     QCOMPARE(page->bodyState(), QStringLiteral("list"));
     const QList<DesktopDiseasesCard*> cards = page->cards();
-    QCOMPARE(titles(cards),
+    QCOMPARE(test::cardTitles(cards),
              (QStringList{"Untitled disease", "Asthma", "Untitled disease", "gout", "Undated"}));
     QCOMPARE(page->totalEntriesText(), QStringLiteral("5"));
     QCOMPARE(page->itemsChipText(), QStringLiteral("5 items"));
@@ -155,7 +137,7 @@ class DiseasesPageTest : public QObject {
     openPage();
     QVERIFY(waitForList());
     QTest::keyClicks(page->searchBox(), typed);
-    QCOMPARE(titles(page->cards()), shown);
+    QCOMPARE(test::cardTitles(page->cards()), shown);
     QCOMPARE(page->totalEntriesText(), QStringLiteral("3"));
     QCOMPARE(page->itemsChipText(), QStringLiteral("%1 items").arg(shown.size()));
     QVERIFY(page->clearButton()->isVisible());
@@ -167,7 +149,7 @@ class DiseasesPageTest : public QObject {
                             "Clear search"}));
     }
     // The close button empties the box and shows everything again.
-    click(page->clearButton());
+    test::click(page->clearButton());
     QCOMPARE(page->searchBox()->text(), QString());
     QVERIFY(!page->clearButton()->isVisible());
     QCOMPARE(page->cards().size(), 3);
@@ -182,11 +164,11 @@ class DiseasesPageTest : public QObject {
                           "Start building your disease library by adding your first item.",
                           "Add disease"}));
     // "Add disease" opens the add dialog.
-    click(page->emptyButton());
+    test::click(page->emptyButton());
     auto* dialog = topDialog<DesktopAddDiseases>();
     QVERIFY(dialog);
     QCOMPARE(dialog->title(), QStringLiteral("Add Diseases"));
-    click(dialog->cancelButton());
+    test::click(dialog->cancelButton());
     QTRY_VERIFY(env->repliesFrom(kList) == 2);
 
     // A search that matches nothing offers "Clear search", which restores the list.
@@ -195,14 +177,14 @@ class DiseasesPageTest : public QObject {
     page->listDiseases();
     QVERIFY(waitForList(3));
     // After a reload the whole library shows while the box keeps its text.
-    QCOMPARE(titles(page->cards()), QStringList{"Gout"});
+    QCOMPARE(test::cardTitles(page->cards()), QStringList{"Gout"});
     QCOMPARE(page->searchBox()->text(), QStringLiteral("x"));
     QVERIFY(page->clearButton()->isVisible());
     QTest::keyClicks(page->searchBox(), "y");
     QCOMPARE(page->emptyTexts().last(), QStringLiteral("Clear search"));
-    click(page->emptyButton());
+    test::click(page->emptyButton());
     QCOMPARE(page->searchBox()->text(), QString());
-    QCOMPARE(titles(page->cards()), QStringList{"Gout"});
+    QCOMPARE(test::cardTitles(page->cards()), QStringList{"Gout"});
   }
 
   // A list call that fails leaves the spinner and "Total entries" at 0.
@@ -218,7 +200,7 @@ class DiseasesPageTest : public QObject {
     env->drive().updatePage(6);
     env->drive().updatePage(4);
     openPage();
-    click(page->backButton());
+    test::click(page->backButton());
     QCOMPARE(env->drive().page(), 6);
   }
 
@@ -227,7 +209,7 @@ class DiseasesPageTest : public QObject {
   void addSendsTheTitleAsTypedAndReloads() {
     openPage();
     QVERIFY(waitForList());
-    click(page->addButton());
+    test::click(page->addButton());
     auto* dialog = topDialog<DesktopAddDiseases>();
     QVERIFY(dialog);
     QCOMPARE(dialog->titleInput()->placeholderText(), QStringLiteral("Enter Diseases Name"));
@@ -238,20 +220,20 @@ class DiseasesPageTest : public QObject {
     // A click outside does not close it.
     QVERIFY(!nav->dismissTop());
     QTest::keyClicks(dialog->titleInput(), " Gout \"acute\"");
-    click(dialog->submitButton());
+    test::click(dialog->submitButton());
     QTRY_VERIFY(!topDialog<DesktopAddDiseases>());
     const test::RecordedRequest sent = lastTo(kAdd);
     QCOMPARE(sent.method, QStringLiteral("POST"));
     QCOMPARE(sent.body, QByteArray("{\"doctor_id\":") + QByteArray::number(env->doctorId) +
                             ",\"title\":\" Gout \\\"acute\\\"\"}");
-    QTRY_COMPARE(titles(page->cards()), QStringList{"Gout \"acute\""});
+    QTRY_COMPARE(test::cardTitles(page->cards()), QStringList{"Gout \"acute\""});
   }
 
   void emptySubmitAndEmptiedFieldShowTheSameText() {
     const qint64 id = env->backend.addDisease(env->doctorId, "Flu");
     openPage();
     QVERIFY(waitForList());
-    click(page->cards().first()->editButton());
+    test::click(page->cards().first()->editButton());
     auto* dialog = topDialog<DesktopAddDiseases>();
     QVERIFY(dialog);
     QCOMPARE(dialog->title(), QStringLiteral("Update Diseases"));
@@ -261,18 +243,18 @@ class DiseasesPageTest : public QObject {
     dialog->titleInput()->selectAll();
     QTest::keyClick(dialog->titleInput(), Qt::Key_Backspace);
     QCOMPARE(dialog->inputError(), std::optional<QString>("Please enter Disease Name"));
-    click(dialog->submitButton());
+    test::click(dialog->submitButton());
     QCOMPARE(dialog->inputError(), std::optional<QString>("Please enter Disease Name"));
     QCOMPARE(env->requestsTo(kEdit), 0);
     QTest::keyClicks(dialog->titleInput(), "Influenza");
     QVERIFY(!dialog->inputError());
-    click(dialog->submitButton());
+    test::click(dialog->submitButton());
     QTRY_VERIFY(!topDialog<DesktopAddDiseases>());
     const test::RecordedRequest sent = lastTo(kEdit);
     QCOMPARE(sent.method, QStringLiteral("PUT"));
     QCOMPARE(sent.body,
              QByteArray("{\"disease_id\":") + QByteArray::number(id) + ",\"title\":\"Influenza\"}");
-    QTRY_COMPARE(titles(page->cards()), QStringList{"Influenza"});
+    QTRY_COMPARE(test::cardTitles(page->cards()), QStringList{"Influenza"});
   }
 
   // A refused add keeps the dialog open, and submitting does nothing until
@@ -286,26 +268,26 @@ class DiseasesPageTest : public QObject {
         1);
     openPage();
     QVERIFY(waitForList());
-    click(page->addButton());
+    test::click(page->addButton());
     auto* dialog = topDialog<DesktopAddDiseases>();
     QSignalSpy ended(dialog, &DesktopAddDiseases::saveEnded);
     QTest::keyClicks(dialog->titleInput(), "Gout");
-    click(dialog->submitButton());
+    test::click(dialog->submitButton());
     QVERIFY(ended.wait());
     QCOMPARE(dialog->serverError(), std::optional<QString>("Disease already exists"));
     QVERIFY(!dialog->isBusy());
     QVERIFY(!dialog->inputError());
     QCOMPARE(dialog->findChild<QLabel*>("diseaseNameError")->text(), QString());
-    click(dialog->submitButton());
+    test::click(dialog->submitButton());
     QCOMPARE(env->requestsTo(kAdd), 1);
     QCOMPARE(topDialog<DesktopAddDiseases>(), dialog);
     // Edited: the next submit goes out (and this time is confirmed).
     QTest::keyClicks(dialog->titleInput(), "s");
     QVERIFY(!dialog->serverError());
-    click(dialog->submitButton());
+    test::click(dialog->submitButton());
     QTRY_VERIFY(!topDialog<DesktopAddDiseases>());
     QCOMPARE(env->requestsTo(kAdd), 2);
-    QTRY_COMPARE(titles(page->cards()), QStringList{"Gouts"});
+    QTRY_COMPARE(test::cardTitles(page->cards()), QStringList{"Gouts"});
   }
 
   // An add that fails leaves the dialog busy; "Cancel" closes it and the
@@ -314,16 +296,16 @@ class DiseasesPageTest : public QObject {
     env->backend.failPath(kAdd, 503, 1);
     openPage();
     QVERIFY(waitForList());
-    click(page->addButton());
+    test::click(page->addButton());
     auto* dialog = topDialog<DesktopAddDiseases>();
     QSignalSpy ended(dialog, &DesktopAddDiseases::saveEnded);
     QTest::keyClicks(dialog->titleInput(), "Gout");
-    click(dialog->submitButton());
+    test::click(dialog->submitButton());
     QVERIFY(ended.wait());
     QVERIFY(dialog->isBusy());
     QVERIFY(!dialog->submitButton()->isEnabled());
     QVERIFY(dialog->findChild<QWidget*>("diseaseSpinner")->isVisible());
-    click(dialog->cancelButton());
+    test::click(dialog->cancelButton());
     QVERIFY(!topDialog<DesktopAddDiseases>());
     QTRY_COMPARE(env->repliesFrom(kList), 2);
   }
@@ -336,8 +318,8 @@ class DiseasesPageTest : public QObject {
     openPage();
     QVERIFY(waitForList());
     const QList<DesktopDiseasesCard*> cards = page->cards();
-    DesktopDiseasesCard* flu = cards[titles(cards).indexOf("Flu")];
-    click(flu->deleteButton());
+    DesktopDiseasesCard* flu = cards[test::cardTitles(cards).indexOf("Flu")];
+    test::click(flu->deleteButton());
     auto* confirm = topDialog<DeleteDiseases>();
     QVERIFY(confirm);
     QCOMPARE(confirm->findChild<QLabel*>("confirmTitle")->text(),
@@ -346,12 +328,12 @@ class DiseasesPageTest : public QObject {
                 ->text()
                 .contains("This will permanently delete <b>Flu.</b>"));
     QVERIFY(!nav->dismissTop());  // not closed by a click outside
-    click(confirm->findChild<QPushButton*>("confirmDelete"));
+    test::click(confirm->findChild<QPushButton*>("confirmDelete"));
     QTRY_VERIFY(!topDialog<DeleteDiseases>());
     const test::RecordedRequest sent = lastTo(kDelete);
     QCOMPARE(sent.method, QStringLiteral("DELETE"));
     QCOMPARE(sent.body, QByteArray("{\"disease_id\":") + QByteArray::number(id) + "}");
-    QTRY_COMPARE(titles(page->cards()), QStringList{"Gout"});
+    QTRY_COMPARE(test::cardTitles(page->cards()), QStringList{"Gout"});
     QCOMPARE(test::toastText(nav.get()), QString());
   }
 
@@ -371,14 +353,14 @@ class DiseasesPageTest : public QObject {
     env->backend.script(kDelete, test::ScriptedReply::json(reply), 1);
     openPage();
     QVERIFY(waitForList());
-    click(page->cards().first()->deleteButton());
+    test::click(page->cards().first()->deleteButton());
     auto* confirm = topDialog<DeleteDiseases>();
     QVERIFY(confirm);
-    click(confirm->findChild<QPushButton*>("confirmDelete"));
+    test::click(confirm->findChild<QPushButton*>("confirmDelete"));
     QTRY_VERIFY(!topDialog<DeleteDiseases>());
     QTRY_COMPARE(test::toastText(nav.get()), toast);
     QTRY_COMPARE(env->repliesFrom(kList), 2);
-    QCOMPARE(titles(page->cards()), QStringList{"Flu"});
+    QCOMPARE(test::cardTitles(page->cards()), QStringList{"Flu"});
   }
 
   // A deletion that cannot reach the backend says so as well.
@@ -387,8 +369,8 @@ class DiseasesPageTest : public QObject {
     env->backend.failPath(kDelete, 500, 1);
     openPage();
     QVERIFY(waitForList());
-    click(page->cards().first()->deleteButton());
-    click(topDialog<DeleteDiseases>()->findChild<QPushButton*>("confirmDelete"));
+    test::click(page->cards().first()->deleteButton());
+    test::click(topDialog<DeleteDiseases>()->findChild<QPushButton*>("confirmDelete"));
     QTRY_VERIFY(!topDialog<DeleteDiseases>());
     QTRY_VERIFY(test::toastText(nav.get()).startsWith("Something went wrong: Delete failed: "));
     QTRY_COMPARE(env->repliesFrom(kList), 2);

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QTest>
 #include <QStringList>
 #include <memory>
 #include <mutex>
@@ -131,6 +132,13 @@ struct HomeEnv {
   bool settled() const {
     return finishedReplies >= const_cast<BackendStandIn&>(backend).http().requests().size();
   }
+  // The last request that reached the stand-in at `path` (empty when none).
+  RecordedRequest lastTo(const QString& path) const {
+    const QList<RecordedRequest> all = const_cast<BackendStandIn&>(backend).http().requests();
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+      if (it->path == path) return *it;
+    return {};
+  }
   int requestsTo(const QString& path) const {
     int n = 0;
     for (const RecordedRequest& r : const_cast<BackendStandIn&>(backend).http().requests())
@@ -138,6 +146,33 @@ struct HomeEnv {
     return n;
   }
 };
+
+// A page as the main view shows it: alone on a navigator of 1280 x 720.
+inline std::unique_ptr<ui::Navigator> showOnNavigator(QWidget* page) {
+  auto navigator = std::make_unique<ui::Navigator>();
+  navigator->resize(1280, 720);
+  navigator->push(page);
+  navigator->show();
+  return navigator;
+}
+
+// The dialog or screen on top of `navigator`, when it is a T.
+template <class T>
+T* topOf(ui::Navigator& navigator) {
+  return qobject_cast<T*>(navigator.top());
+}
+
+inline void click(QWidget* widget) {
+  QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+// The titles the cards of a list show, in order.
+template <class Card>
+QStringList cardTitles(const QList<Card*>& cards) {
+  QStringList out;
+  for (Card* card : cards) out << card->titleText();
+  return out;
+}
 
 // The text of the toast shown over `navigator` ("" when none).
 inline QString toastText(QWidget* navigator) {
