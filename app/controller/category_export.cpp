@@ -113,7 +113,8 @@ double fittedWidth(const QString& text) {
 // Builds the workbook of `rows` at `path`; the failure's text or empty.
 QString writeWorkbook(const QString& path, const QList<ListPatientsResponseDatum>& patients) {
   XlsxWorkbook book(path);
-  const auto heading = book.addFormat(true, XlsxWorkbook::Align::Left, true);
+  const auto heading =
+      book.addNamedStyle(QStringLiteral("HeadingStyle"), true, XlsxWorkbook::Align::Left, true);
   const auto wrap = book.addFormat(false, XlsxWorkbook::Align::General, true);
   auto write = [&](int row, int col, const QVariant& value, XlsxWorkbook::Format format) {
     if (!value.isValid()) {

@@ -1,5 +1,5 @@
 """Prints what a reader of an XLSX file sees in it, as JSON: the sheet
-names, every cell of the first sheet (value, kind, bold, alignment, wrap),
+names, every cell of the first sheet (value, kind, bold, alignment, wrap, named style),
 the columns with a width of their own, and facts of the raw parts (shared
 strings in use, any formula, the named cell styles)."""
 import json
@@ -21,6 +21,7 @@ for row in sheet.iter_rows():
             "bold": bool(cell.font.b),
             "align": cell.alignment.horizontal,
             "wrap": bool(cell.alignment.wrap_text),
+            "style": cell.style,
         }
 widths = {
     letter: dim.width

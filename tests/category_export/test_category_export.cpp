@@ -185,7 +185,12 @@ class TestCategoryExport : public QObject {
       const QString ref = QChar('A' + col) + QStringLiteral("1");
       const QJsonObject c = cells[ref].toObject();
       QVERIFY2(c["bold"].toBool() && c["wrap"].toBool() && c["align"] == "left", qPrintable(ref));
+      QCOMPARE(c["style"].toString(), QStringLiteral("HeadingStyle"));
     }
+    QCOMPARE(book["named_styles"].toArray(), QJsonArray({"Normal", "HeadingStyle"}));
+    for (auto it = cells.begin(); it != cells.end(); ++it)
+      if (!it.key().endsWith(QLatin1Char('1')) || it.key().size() > 2)
+        QVERIFY2(it.value().toObject()["style"] == "Normal", qPrintable(it.key()));
     QVERIFY(!raw.contains(QLatin1String("M1")));
     for (const char* plain : {"A2", "B2", "F2", "M4"})
       QVERIFY2(!cell(plain)["bold"].toBool(), plain);

@@ -25,6 +25,9 @@ class XlsxWorkbook {
   XlsxWorkbook& operator=(const XlsxWorkbook&) = delete;
 
   Format addFormat(bool bold, Align align, bool wrap);
+  // A format that is also a named cell style of the workbook (what a
+  // spreadsheet program lists under the cell styles), e.g. "HeadingStyle".
+  Format addNamedStyle(const QString& name, bool bold, Align align, bool wrap);
 
   // Texts longer than a cell can hold (32,767 characters) are cut there.
   void writeText(int row, int col, const QString& text, Format format = 0);
@@ -44,10 +47,26 @@ class XlsxWorkbook {
  private:
   lxw_format* format(Format f) const;
 
+  struct NamedStyle {
+    QString name;
+    Format format;
+  };
+
   lxw_workbook* book_ = nullptr;
   lxw_worksheet* sheet_ = nullptr;
   QString error_;
   QList<lxw_format*> formats_;
+  QList<NamedStyle> namedStyles_;
+  QString path_;
 };
+
+namespace xlsx_styles {
+// The named styles as a spreadsheet program keeps them in "xl/styles.xml":
+// for each (name, index into the cell formats), a copy of that format among
+// the style formats, the cell format pointing at it, and the name in the
+// cell style list. Gives the new part, or an empty one when `styles` does
+// not have the parts this needs.
+QByteArray withNamedStyles(const QByteArray& styles, const QList<QPair<QString, int>>& named);
+}  // namespace xlsx_styles
 
 }  // namespace vexo
