@@ -15,13 +15,17 @@ namespace {
 
 QFont titleFont() { return text_styles::montserrat(20, 400); }
 
+constexpr int kTextFlags = Qt::AlignCenter | Qt::TextWordWrap;
+
 }  // namespace
 
 TableHeader::TableHeader(QString title, std::function<void()> onTap, QWidget* parent)
     : QWidget(parent), title_(std::move(title)), onTap_(std::move(onTap)) {
   setObjectName(QStringLiteral("TableHeader"));
   setCursor(Qt::PointingHandCursor);
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
   spread_ = new QVariantAnimation(this);
   spread_->setStartValue(0.0);
   spread_->setEndValue(1.0);
@@ -42,6 +46,12 @@ QSize TableHeader::sizeHint() const {
 }
 
 QSize TableHeader::minimumSizeHint() const { return {0, sizeHint().height()}; }
+
+int TableHeader::heightForWidth(int width) const {
+  const QFontMetrics metrics(titleFont());
+  const QRect needed = metrics.boundingRect(QRect(0, 0, qMax(1, width), 10000), kTextFlags, title_);
+  return qMax(needed.height(), metrics.height()) + 16;
+}
 
 bool TableHeader::inkVisible() const {
   return pressed_ || fade_->state() == QAbstractAnimation::Running;
@@ -66,8 +76,7 @@ void TableHeader::paintEvent(QPaintEvent*) {
   }
   p.setFont(titleFont());
   p.setPen(palette::withAlpha(palette::black, 0.7));
-  p.drawText(rect(), Qt::AlignCenter,
-             QFontMetrics(titleFont()).elidedText(title_, Qt::ElideRight, width()));
+  p.drawText(rect(), kTextFlags, title_);
 }
 
 void TableHeader::mousePressEvent(QMouseEvent* event) {

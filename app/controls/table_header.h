@@ -18,6 +18,9 @@ class TableHeader : public QWidget {
   const QString& title() const { return title_; }
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+  // A title wider than its cell wraps onto more lines, between words.
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
   // Whether the ink of a click is drawn now.
   bool inkVisible() const;
 

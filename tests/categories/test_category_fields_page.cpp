@@ -108,6 +108,15 @@ class CategoryFieldsPageTest : public QObject {
     QStringList headers;
     for (TableHeader* h : page->findChildren<TableHeader*>()) headers << h->title();
     QCOMPARE(headers, (QStringList{"Name", "Date Created", "Registration Date", "Action"}));
+    // In a window of 1280 the page is about 970 wide beside the side bar, and
+    // "Registration Date" is wider than its share: it wraps, whole, and the
+    // header row is as tall as it needs.
+    nav->resize(970, 720);
+    TableHeader* registration = page->findChildren<TableHeader*>()[2];
+    QTRY_VERIFY(registration->heightForWidth(registration->width()) >
+                registration->heightForWidth(10000));
+    for (TableHeader* h : page->findChildren<TableHeader*>())
+      QVERIFY2(h->height() >= h->heightForWidth(h->width()), qPrintable(h->title()));
   }
 
   void searchTable_data() {

@@ -92,7 +92,10 @@ QWidget* CategoryListRow::headerRow(const QStringList& titles, QWidget* parent) 
   for (int i = 0; i < titles.size(); ++i) {
     auto* cellWidget = new TableHeader(
         titles[i], [] {}, header);
-    cellWidget->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Shares of the width, whatever the titles need; a long title wraps.
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    cellWidget->setSizePolicy(policy);
     row->addWidget(cellWidget, kShares[std::min(i, 3)]);
   }
   return header;
