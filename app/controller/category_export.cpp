@@ -15,6 +15,7 @@
 #ifdef Q_OS_WIN
 #include <io.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -159,6 +160,24 @@ bool flushToDisk(const QString& path) {
 #endif
 }
 
+#ifndef Q_OS_WIN
+// The mode a file the user saves gets: 0666 less the process's umask (read
+// without changing it; 022 where the system does not tell).
+mode_t savedFileMode() {
+  mode_t mask = 022;
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (status.open(QIODevice::ReadOnly)) {
+    for (const QByteArray& line : status.readAll().split('\n'))
+      if (line.startsWith("Umask:")) {
+        bool ok = false;
+        const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
+        if (ok) mask = mode_t(value);
+      }
+  }
+  return 0666 & ~mask;
+}
+#endif
+
 // Builds and writes the workbook next to `target`, then puts it in the
 // target's place: the target is either the whole new file or as it was.
 Outcome writeExport(QString target, QList<ListPatientsResponseDatum> patients) {
@@ -187,6 +206,11 @@ Outcome writeExport(QString target, QList<ListPatientsResponseDatum> patients) {
     QFile::remove(temp);
     return fail(QStringLiteral("the file could not be flushed to disk"));
   }
+#ifndef Q_OS_WIN
+  // The temporary file was made private; the saved one is like any other
+  // file the user saves.
+  ::chmod(QFile::encodeName(temp).constData(), savedFileMode());
+#endif
   std::error_code ec;
   std::filesystem::rename(std::filesystem::path(temp.toStdU16String()),
                           std::filesystem::path(target.toStdU16String()), ec);

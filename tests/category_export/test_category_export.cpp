@@ -1,6 +1,7 @@
 // The export of a category's records into an XLSX workbook, read back the way
 // a spreadsheet program would (openpyxl) and checked cell by cell.
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,6 +12,10 @@
 #include "controller/category_export.h"
 #include "support/test_support.h"
 #include "utils/log.h"
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 using namespace vexo;
 using namespace vexo::category_export;
@@ -234,6 +239,17 @@ class TestCategoryExport : public QObject {
     const QJsonObject cells = readBack(again.path)["cells"].toObject();
     QCOMPARE(cells["A2"].toObject()["value"].toString(), QStringLiteral("Only"));
     QVERIFY(!cells.contains("A3"));
+#ifndef Q_OS_WIN
+    // Saved like any other file of the user's (umask 022: readable by all),
+    // not with the private mode of the temporary file it was written as.
+    const mode_t before = ::umask(022);
+    const Outcome third = runExport(dir.path(), "Cat", responseOf(kRecords));
+    ::umask(before);
+    QVERIFY(third.written);
+    const QFileDevice::Permissions mode = QFileInfo(third.path).permissions();
+    QVERIFY(mode.testFlag(QFileDevice::ReadGroup) && mode.testFlag(QFileDevice::ReadOther));
+    QVERIFY(!mode.testFlag(QFileDevice::WriteOther));
+#endif
   }
 
   void refusalsWriteNothing_data() {
