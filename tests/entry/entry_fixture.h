@@ -56,9 +56,7 @@ inline void typeInto(QWidget* editor, const QString& text) {
   QTest::keyClicks(line, text.right(1));
 }
 
-inline void click(QWidget* widget) {
-  QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-}
+// click(): home_fixture.h.
 
 // A navigator with one plain page; forms open as dialogs over it.
 struct FormHost {

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vexo {
+
+// The outcome of one local-network sync run.
+struct SyncResult {
+  bool success = false;
+  int totalFiles = 0;
+  int downloadedFiles = 0;
+  int failedFiles = 0;
+  qint64 totalBytes = 0;
+  std::optional<QString> error;
+  QStringList failedPaths;
+
+  // "Downloaded <n> of <m> files (<MB> MB)".
+  QString summary() const;
+};
+
+// The client of the mobile edition's local transfer server (plain HTTP on
+// port 8765 of the device): handshake, patient folders, tree, download and
+// confirm. One per local-network sync tab; everything runs on the UI thread.
+// Failures of operations other than connect are thrown as Exception.
+class WifiSyncClient {
+ public:
+  WifiSyncClient();
+  ~WifiSyncClient();
+  WifiSyncClient(const WifiSyncClient&) = delete;
+  WifiSyncClient& operator=(const WifiSyncClient&) = delete;
+
+  // The server's port: 8765, or the setting "wifi_sync_port" (tests).
+  static int port();
+
+  const std::optional<QString>& baseUrl() const { return baseUrl_; }
+  bool isConnected() const { return isConnected_; }
+
+  std::function<void(const QString& status)> onStatus;
+  std::function<void(const QString& name, qint64 received, qint64 total)> onFileProgress;
+  std::function<void(int done, int total)> onProgress;
+
+  // Never throws; false with the reason in onStatus.
+  QCoro::Task<bool> connect(QString address);
+  // The addresses that answered a handshake on the local networks (the
+  // setting "wifi_sync_candidates" replaces the machine's own networks).
+  static QCoro::Task<QStringList> discoverDevices();
+  static QCoro::Task<bool> _checkDevice(QString address);
+
+  QCoro::Task<QList<QJsonObject>> listPatients();
+  QCoro::Task<QJsonObject> getTree();
+  QCoro::Task<SyncResult> syncToLocal(bool deleteAfter, QString destDir, QStringList selectedNames,
+                                      bool preserveRemotePath = false);
+  QCoro::Task<bool> downloadFile(bool deleteAfter, QString localPath, QString remotePath);
+  QCoro::Task<void> confirmReceipt(QString remotePath);
+  void disconnect();
+
+  static QString _friendlyConnectionError(const QString& error);
+  static void _collectFiles(const QJsonObject& node, QList<QJsonObject>& out,
+                            const QStringList& selectedNames);
+
+ private:
+  struct Private;
+  std::unique_ptr<Private> d_;
+  std::optional<QString> baseUrl_;
+  bool isConnected_ = false;
+};
+
+}  // namespace vexo
