@@ -73,7 +73,8 @@ class AudioAIServiceTest : public QObject {
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<QString>("language");
     QTest::newRow("plain origin") << QString() << QString();
-    QTest::newRow("origin with a path, language") << QStringLiteral("/openai/") << QStringLiteral("de");
+    QTest::newRow("origin with a path, language")
+        << QStringLiteral("/openai/") << QStringLiteral("de");
   }
   void transcriptionRequest() {
     QFETCH(QString, prefix);
@@ -82,7 +83,8 @@ class AudioAIServiceTest : public QObject {
     // Bytes that look like the form's own framing must pass unchanged.
     QByteArray bytes("\0\x01\r\n--boundary\r\n\xff\xfe", 16);
     for (int i = 0; i < 5000; ++i) bytes.append(char(i * 7));
-    const QString path = writeFile(QStringLiteral("visits/2024/voice_note_1700000000000.m4a"), bytes);
+    const QString path =
+        writeFile(QStringLiteral("visits/2024/voice_note_1700000000000.m4a"), bytes);
     AudioAIService service;
     QCOMPARE(outcome(service.transcribeAudio(path, language)), ai->demoTranscript());
 
@@ -123,7 +125,8 @@ class AudioAIServiceTest : public QObject {
     QTest::newRow("401") << 401 << QByteArray("{\"error\":\"bad key\"}\n")
                          << "!Transcription failed (401): {\"error\":\"bad key\"}\n";
     QTest::newRow("500") << 500 << QByteArray() << "!Transcription failed (500): ";
-    QTest::newRow("blank") << 200 << QByteArray(" \n\t\r\n ") << "!Transcription returned empty text.";
+    QTest::newRow("blank") << 200 << QByteArray(" \n\t\r\n ")
+                           << "!Transcription returned empty text.";
   }
   void transcriptionAnswers() {
     QFETCH(int, status);
@@ -142,12 +145,12 @@ class AudioAIServiceTest : public QObject {
                                  << "## Overview\nok";
     QTest::newRow("299 output list") << 299 << AiStandIn::responseWithText(" S ") << "S";
     QTest::newRow("300") << 300 << QByteArray(" busy ") << "!Summarization failed (300):  busy ";
-    QTest::newRow("output not a list") << 200 << QByteArray(R"({"output":{"text":"x"}})")
-                                       << "!Summarization returned empty text.";
+    QTest::newRow("output not a list")
+        << 200 << QByteArray(R"({"output":{"text":"x"}})") << "!Summarization returned empty text.";
     QTest::newRow("blank text") << 200 << QByteArray(R"({"output_text":" \n "})")
                                 << "!Summarization returned empty text.";
-    QTest::newRow("not an object") << 200 << QByteArray("[1]")
-                                   << "!Exception: The summary reply is not a JSON object";
+    QTest::newRow("not an object")
+        << 200 << QByteArray("[1]") << "!Exception: The summary reply is not a JSON object";
     QTest::newRow("not JSON") << 200 << QByteArray("<html>")
                               << "!Exception: The summary reply is not JSON: illegal value";
   }
@@ -164,26 +167,30 @@ class AudioAIServiceTest : public QObject {
     QCOMPARE(requests[0].path, QStringLiteral("/v1/responses"));
     QCOMPARE(requests[0].header("Authorization"), QStringLiteral("Bearer test-ai-key"));
     QCOMPARE(requests[0].header("Content-Type"), QStringLiteral("application/json"));
-    QCOMPARE(requests[0].body,
-             QByteArray("{\"model\":\"gpt-4.1-mini\",\"input\":\"Summarize the following recording "
-                        "transcript for a doctor. Return a concise clinical-style summary with "
-                        "sections: Overview, Key Points, Action Items.\\n\\nTranscript:\\nDr. said: "
-                        "\\\"take 2\\\" \\\\ twice\\nÄrztin — ok\\t✓\"}"));
+    QCOMPARE(
+        requests[0].body,
+        QByteArray("{\"model\":\"gpt-4.1-mini\",\"input\":\"Summarize the following recording "
+                   "transcript for a doctor. Return a concise clinical-style summary with "
+                   "sections: Overview, Key Points, Action Items.\\n\\nTranscript:\\nDr. said: "
+                   "\\\"take 2\\\" \\\\ twice\\nÄrztin — ok\\t✓\"}"));
   }
 
   void extractOutputText_data() {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("output_text wins") << QByteArray(
-        R"({"output_text":"A","output":[{"content":[{"text":"B"}]}]})") << "A";
-    QTest::newRow("two messages") << QByteArray(
-        R"({"output_text":"","output":[{"content":[{"text":"one"}]},{"content":[{"text":"two"}]}]})")
-                                  << "one\ntwo";
-    QTest::newRow("skipped pieces add no line") << QByteArray(
-        R"({"output":[3,{"content":"x"},{"content":[{"text":""},{"text":5},"t",{"text":"a"}]},)"
-        R"({"content":[{"type":"x"},{"text":" b"}]}]})") << "a\n b";
-    QTest::newRow("output_text not a string") << QByteArray(
-        R"({"output_text":7,"output":[{"content":[{"text":"z"}]}]})") << "z";
+    QTest::newRow("output_text wins")
+        << QByteArray(R"({"output_text":"A","output":[{"content":[{"text":"B"}]}]})") << "A";
+    QTest::newRow("two messages")
+        << QByteArray(
+               R"({"output_text":"","output":[{"content":[{"text":"one"}]},{"content":[{"text":"two"}]}]})")
+        << "one\ntwo";
+    QTest::newRow("skipped pieces add no line")
+        << QByteArray(
+               R"({"output":[3,{"content":"x"},{"content":[{"text":""},{"text":5},"t",{"text":"a"}]},)"
+               R"({"content":[{"type":"x"},{"text":" b"}]}]})")
+        << "a\n b";
+    QTest::newRow("output_text not a string")
+        << QByteArray(R"({"output_text":7,"output":[{"content":[{"text":"z"}]}]})") << "z";
     QTest::newRow("output missing") << QByteArray(R"({"id":"r"})") << "";
     QTest::newRow("output not a list") << QByteArray(R"({"output":"text"})") << "";
   }
@@ -205,9 +212,9 @@ class AudioAIServiceTest : public QObject {
     setSetting("VEXO_AI_API_KEY", key);
     AudioAIService service;
     QVERIFY(!service.isConfigured());
-    const QString missing =
-        QStringLiteral("!The AI service key is missing: set \"ai_api_key\" in the settings file or "
-                       "the environment variable VEXO_AI_API_KEY.");
+    const QString missing = QStringLiteral(
+        "!The AI service key is missing: set \"ai_api_key\" in the settings file or "
+        "the environment variable VEXO_AI_API_KEY.");
     QCOMPARE(outcome(service.transcribeAudio(writeFile("a.m4a", "abc"))), missing);
     QCOMPARE(outcome(service.summarizeTranscript(QStringLiteral("t"))), missing);
     QCOMPARE(ai->requestCount(), 0);

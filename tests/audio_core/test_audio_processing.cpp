@@ -41,8 +41,8 @@ bool drained(const DriveProvider& drive) {
 }
 
 QStringList tempFiles() {
-  return QDir(audioTempDirectory()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
-                                              QDir::Name);
+  return QDir(audioTempDirectory())
+      .entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 }  // namespace
@@ -85,13 +85,13 @@ class AudioProcessingTest : public QObject {
     released = false;
     gatedName = name;
     std::atomic<bool>* flag = &released;
-    ai->setTranscriptionHandler([flag, name](const AiStandIn::Request& r)
-                                    -> std::optional<AiStandIn::Reply> {
-      if (r.parts.isEmpty() || r.parts.last().fileName != name.toUtf8()) return std::nullopt;
-      for (int i = 0; i < 6000 && !*flag; ++i)  // no event reaches the server's thread
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      return AiStandIn::Reply::text("Transcript of " + name.toUtf8());
-    });
+    ai->setTranscriptionHandler(
+        [flag, name](const AiStandIn::Request& r) -> std::optional<AiStandIn::Reply> {
+          if (r.parts.isEmpty() || r.parts.last().fileName != name.toUtf8()) return std::nullopt;
+          for (int i = 0; i < 6000 && !*flag; ++i)  // no event reaches the server's thread
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          return AiStandIn::Reply::text("Transcript of " + name.toUtf8());
+        });
   }
 
  private slots:
@@ -152,15 +152,18 @@ class AudioProcessingTest : public QObject {
     QCOMPARE(drive->uploadQueue().first()->folder(), folder);
 
     QVERIFY(reaches(id, Status::completed));
-    const QList<std::pair<Status, double>> expected{
-        {Status::queued, 0.0},      {Status::uploadingAudio, 0.10},
-        {Status::transcribing, 0.35}, {Status::summarizing, 0.65},
-        {Status::uploadingArtifacts, 0.85}, {Status::completed, 1.0}};
+    const QList<std::pair<Status, double>> expected{{Status::queued, 0.0},
+                                                    {Status::uploadingAudio, 0.10},
+                                                    {Status::transcribing, 0.35},
+                                                    {Status::summarizing, 0.65},
+                                                    {Status::uploadingArtifacts, 0.85},
+                                                    {Status::completed, 1.0}};
     QCOMPARE(trace.value(id), expected);
     QVERIFY(!job(id)->error);
     QVERIFY(drained(*drive));
-    QCOMPARE(fx->putPaths, QStringList({folder + "/" + name, folder + "/" + name + ".transcript.txt",
-                                        folder + "/" + name + ".summary.md"}));
+    QCOMPARE(fx->putPaths,
+             QStringList({folder + "/" + name, folder + "/" + name + ".transcript.txt",
+                          folder + "/" + name + ".summary.md"}));
     QStringList stored{name + "=AAC bytes",
                        name + ".summary.md=" + QString::fromUtf8(AiStandIn::demoSummary()),
                        name + ".transcript.txt=" + QString::fromUtf8(AiStandIn::demoTranscript())};
@@ -181,14 +184,15 @@ class AudioProcessingTest : public QObject {
     QTest::addColumn<QString>("step");
     QTest::addColumn<double>("progress");
     QTest::addColumn<QString>("error");
-    QTest::newRow("transcription refused") << "transcription" << 0.35
-                                           << "Transcription failed (401): denied";
+    QTest::newRow("transcription refused")
+        << "transcription" << 0.35 << "Transcription failed (401): denied";
     QTest::newRow("empty transcript") << "empty" << 0.35 << "Transcription returned empty text.";
     QTest::newRow("silent service") << "silent" << 0.35
                                     << "The AI service showed no progress for 0.3 s; the "
                                        "transcription was stopped.";
     QTest::newRow("summary fails") << "summary" << 0.65 << "Summarization failed (500): oops";
-    QTest::newRow("artifacts cannot be written") << "artifacts" << 0.85 << "Exception: Cannot write";
+    QTest::newRow("artifacts cannot be written")
+        << "artifacts" << 0.85 << "Exception: Cannot write";
   }
   void failures() {
     QFETCH(QString, step);
@@ -210,7 +214,8 @@ class AudioProcessingTest : public QObject {
     const QString id = start(name, QStringLiteral("12/Ann"));
     QVERIFY(reaches(id, Status::failed));
     QCOMPARE(job(id)->progress, progress);
-    QVERIFY2(job(id)->error && job(id)->error->startsWith(error), qPrintable(job(id)->error.value_or("")));
+    QVERIFY2(job(id)->error && job(id)->error->startsWith(error),
+             qPrintable(job(id)->error.value_or("")));
     QVERIFY(log.contains(QStringLiteral("Audio processing failed: ") + *job(id)->error));
     QVERIFY(drained(*drive));
     QCOMPARE(fx->putPaths, QStringList({"12/Ann/note.m4a"}));
@@ -252,7 +257,8 @@ class AudioProcessingTest : public QObject {
     const QString id = start(QStringLiteral("kept.m4a"), QStringLiteral("12/Ann"));
     QVERIFY(reaches(id, Status::completed));
     QVERIFY(drained(*drive));
-    QCOMPARE(tempFiles(), QStringList({"kept.m4a", "kept.m4a.summary.md", "kept.m4a.transcript.txt"}));
+    QCOMPARE(tempFiles(),
+             QStringList({"kept.m4a", "kept.m4a.summary.md", "kept.m4a.transcript.txt"}));
   }
 
   // Two recordings in the same clock tick: two jobs of their own, newest
@@ -269,10 +275,9 @@ class AudioProcessingTest : public QObject {
     released = true;
     QVERIFY(reaches(first, Status::completed));
     QVERIFY(drained(*drive));
-    QCOMPARE(fx->putPaths,
-             QStringList({"12/A/a.m4a", "12/B/b.m4a", "12/B/b.m4a.transcript.txt",
-                          "12/B/b.m4a.summary.md", "12/A/a.m4a.transcript.txt",
-                          "12/A/a.m4a.summary.md"}));
+    QCOMPARE(fx->putPaths, QStringList({"12/A/a.m4a", "12/B/b.m4a", "12/B/b.m4a.transcript.txt",
+                                        "12/B/b.m4a.summary.md", "12/A/a.m4a.transcript.txt",
+                                        "12/A/a.m4a.summary.md"}));
     QCOMPARE(fx->cloudTree("12/A").filter("transcript").value(0),
              QStringLiteral("a.m4a.transcript.txt=Transcript of a.m4a"));
     QCOMPARE(scheduled.size(), 2);
@@ -305,8 +310,8 @@ class AudioProcessingTest : public QObject {
   // start, and nothing beside it.
   void leftoversRemoved() {
     const QString dir = audioTempDirectory();
-    QCOMPARE(QFileInfo(dir).permissions() & (QFile::ReadGroup | QFile::ReadOther |
-                                              QFile::WriteGroup | QFile::WriteOther),
+    QCOMPARE(QFileInfo(dir).permissions() &
+                 (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
              QFile::Permissions());
     recording(QStringLiteral("voice_note_1.m4a"));
     recording(QStringLiteral("voice_note_1.m4a.summary.md"));

@@ -124,16 +124,16 @@ struct AiStandIn::Impl {
       res.set_content(R"({"error":{"message":"Unknown path"}})", "application/json");
       return;
     }
-    if (r.header(QStringLiteral("authorization")) !=
-        QStringLiteral("Bearer ") + options.apiKey) {
+    if (r.header(QStringLiteral("authorization")) != QStringLiteral("Bearer ") + options.apiKey) {
       drain(req, reader);
       {
         std::lock_guard lock(mutex);
         ++refusedCount;
       }
       res.status = 401;
-      res.set_content(R"({"error":{"message":"Incorrect API key provided","code":"invalid_api_key"}})",
-                      "application/json");
+      res.set_content(
+          R"({"error":{"message":"Incorrect API key provided","code":"invalid_api_key"}})",
+          "application/json");
       return;
     }
     if (transcription) {
@@ -164,8 +164,8 @@ struct AiStandIn::Impl {
             Part& part = r.parts.last();
             const qint64 room = options.keepFileBytes - part.content.size();
             if (part.fileName.isEmpty() || room > 0)
-              part.content.append(data, part.fileName.isEmpty() ? qint64(size)
-                                                                : std::min<qint64>(room, size));
+              part.content.append(
+                  data, part.fileName.isEmpty() ? qint64(size) : std::min<qint64>(room, size));
             part.size += qint64(size);
             hash->addData(QByteArrayView(data, qsizetype(size)));
             return true;

@@ -20,8 +20,8 @@ namespace vexo::test {
 class AiStandIn {
  public:
   struct Options {
-    int port = 0;        // 0: the system picks one
-    QString prefix;      // the origin's path, e.g. "/openai" ("" for none)
+    int port = 0;    // 0: the system picks one
+    QString prefix;  // the origin's path, e.g. "/openai" ("" for none)
     QString apiKey = QStringLiteral("test-ai-key");
     qint64 keepFileBytes = 1024 * 1024;
   };

@@ -111,9 +111,9 @@ int run(const QString& origin, const QString& path) {
   const bool stored = QFileInfo(folder + QLatin1Char('/') + name).size() == size &&
                       QFileInfo::exists(folder + QLatin1Char('/') + name + ".summary.md");
 
-  std::printf("job %s: %s, %.2f s, peak growth %.1f MiB, transcript %s, files %s\n",
-              qPrintable(id), job.status == AudioProcessingStatus::completed ? "completed" : "failed",
-              seconds, double(peak - rssBefore) / 1048576.0, intact ? "matches" : "DIFFERS",
+  std::printf("job %s: %s, %.2f s, peak growth %.1f MiB, transcript %s, files %s\n", qPrintable(id),
+              job.status == AudioProcessingStatus::completed ? "completed" : "failed", seconds,
+              double(peak - rssBefore) / 1048576.0, intact ? "matches" : "DIFFERS",
               stored ? "stored" : "MISSING");
   if (job.error) std::printf("error: %s\n", qPrintable(*job.error));
   QJsonObject result{{"bytes", size},

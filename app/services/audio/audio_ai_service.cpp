@@ -172,11 +172,12 @@ QCoro::Task<QString> AudioAIService::transcribeAudio(QString filePath, QString l
   request.addHeader("Connection", "close");
   request.multipart = multipart.get();
   request.owner = this;
-  const HttpReply reply = co_await sendToService(std::move(request), QStringLiteral("transcription"));
+  const HttpReply reply =
+      co_await sendToService(std::move(request), QStringLiteral("transcription"));
   const QString body = QString::fromUtf8(reply.body);
   if (!reply.isSuccess())
-    throw AudioAIException(QStringLiteral("Transcription failed (") + QString::number(reply.status) +
-                           QStringLiteral("): ") + body);
+    throw AudioAIException(QStringLiteral("Transcription failed (") +
+                           QString::number(reply.status) + QStringLiteral("): ") + body);
   const QString text = body.trimmed();
   if (text.isEmpty()) throw AudioAIException(QStringLiteral("Transcription returned empty text."));
   co_return text;
@@ -190,8 +191,9 @@ QCoro::Task<QString> AudioAIService::summarizeTranscript(QString transcript) {
   request.owner = this;
   const HttpReply reply = co_await sendToService(std::move(request), QStringLiteral("summary"));
   if (!reply.isSuccess())
-    throw AudioAIException(QStringLiteral("Summarization failed (") + QString::number(reply.status) +
-                           QStringLiteral("): ") + QString::fromUtf8(reply.body));
+    throw AudioAIException(QStringLiteral("Summarization failed (") +
+                           QString::number(reply.status) + QStringLiteral("): ") +
+                           QString::fromUtf8(reply.body));
   QJsonParseError error;
   const QJsonDocument document = QJsonDocument::fromJson(reply.body, &error);
   if (error.error != QJsonParseError::NoError)

@@ -119,11 +119,12 @@ QCoro::Task<void> AudioProcessingManager::_processJob(AudioProcessingJob job,
     const auto [transcriptPath, summaryPath] = _writeArtifacts(job.fileName, transcript, summary);
     if (!drive) throw Exception(QStringLiteral("The drive is gone"));
     for (const QString& path : {transcriptPath, summaryPath}) {
-      drive->enqueueLocalFileForUpload(job.folderId, QFileInfo(path).fileName(), path,
-                                       [path](bool stored) {
-                                         if (stored) removeAudioTempFile(path);
-                                       },
-                                       backend);
+      drive->enqueueLocalFileForUpload(
+          job.folderId, QFileInfo(path).fileName(), path,
+          [path](bool stored) {
+            if (stored) removeAudioTempFile(path);
+          },
+          backend);
     }
     _updateJob(job.id, AudioProcessingStatus::completed, 1.0);
     const QString id = job.id;

@@ -24,9 +24,8 @@ QString userTag() {
 #endif
 }
 
-constexpr QFile::Permissions kOwnerOnly =
-    QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
-    QFile::WriteUser | QFile::ExeUser;
+constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                          QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
 
 }  // namespace
 
@@ -34,8 +33,7 @@ QString audioTempDirectory() {
   const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("vexo-audio-") + userTag());
   const QFileInfo info(path);
   // Another user's folder, or a link planted in its place, is never used.
-  if (info.isSymLink() || (info.exists() && !info.isDir()))
-    QFile::remove(path);
+  if (info.isSymLink() || (info.exists() && !info.isDir())) QFile::remove(path);
   if (!QFileInfo::exists(path)) QDir().mkpath(path);
   QFile::setPermissions(path, kOwnerOnly);
   return path;
@@ -43,8 +41,8 @@ QString audioTempDirectory() {
 
 void removeAudioLeftovers() {
   QDir dir(audioTempDirectory());
-  const QFileInfoList entries =
-      dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+  const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot |
+                                                  QDir::Hidden | QDir::System);
   for (const QFileInfo& entry : entries) {
     const bool removed = entry.isDir() && !entry.isSymLink()
                              ? QDir(entry.filePath()).removeRecursively()
