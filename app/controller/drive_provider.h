@@ -177,8 +177,12 @@ class DriveProvider : public QObject {
   static QString removeExtension(const QString& fileName);
 
   // ---- Upload queue and uploads --------------------------------------------
+  // Queues one file for upload into `folder` (a drive path, or on the device
+  // a full path used as it is) on `backend`, by default the one of this
+  // moment; `done`, when given, hears once whether it was stored.
   void enqueueLocalFileForUpload(const QString& folder, const QString& fileName,
-                                 const QString& localPath);
+                                 const QString& localPath, UploadQueueItem::Done done = {},
+                                 std::optional<StorageBackend> backend = std::nullopt);
   // Queues files the user picked, in their order, for upload into `folder`.
   void desktopUploadAnyTypeData(const QString& folder, const QStringList& paths);
   QCoro::Task<void> processUploadQueue();

@@ -38,8 +38,11 @@ bool isTemporary(const std::exception& failure) {
 }  // namespace
 
 void DriveProvider::enqueueLocalFileForUpload(const QString& folder, const QString& fileName,
-                                              const QString& localPath) {
-  uploadQueue_.append(new UploadQueueItem(folder, fileName, localPath, backend_, this));
+                                              const QString& localPath, UploadQueueItem::Done done,
+                                              std::optional<StorageBackend> backend) {
+  auto* item = new UploadQueueItem(folder, fileName, localPath, backend.value_or(backend_), this);
+  item->setDone(std::move(done));
+  uploadQueue_.append(item);
   notify();
   if (!isProcessingQueue_) processUploadQueue();  // runs on by itself
 }
@@ -81,6 +84,7 @@ QCoro::Task<void> DriveProvider::processUploadQueue() {
         log(QStringLiteral("Upload failed for %1: %2").arg(name, error));
         item->setStatus(QStringLiteral("failed"));
       }
+      item->finish(error.isEmpty());
       item->deleteLater();
       uploadQueue_.removeOne(raw);
     }

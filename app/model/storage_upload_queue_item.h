@@ -2,6 +2,8 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
+#include <utility>
 
 #include "model/storage_backend.h"
 
@@ -10,7 +12,8 @@ namespace vexo {
 // One queued upload into a drive folder. Its progress (0.0 to 1.0) and its
 // status ("pending", "uploading", "completed", "failed") notify their own
 // listeners when they change; setting an equal value notifies nobody.
-// The item keeps the storage backend it was queued under.
+// The item keeps the storage backend it was queued under. Whoever queued it
+// may be told once how it ended (stored or not: failed, or dropped unsent).
 class UploadQueueItem : public QObject {
   Q_OBJECT
  public:
@@ -21,6 +24,17 @@ class UploadQueueItem : public QObject {
         localPath_(std::move(localPath)),
         folder_(std::move(folder)),
         backend_(backend) {}
+  ~UploadQueueItem() override { finish(false); }
+
+  using Done = std::function<void(bool stored)>;
+  void setDone(Done done) { done_ = std::move(done); }
+  // Tells the one who queued the item how it ended; only the first call counts.
+  void finish(bool stored) {
+    if (!done_) return;
+    Done done = std::move(done_);
+    done_ = nullptr;
+    done(stored);
+  }
 
   const QString& name() const { return name_; }
   const QString& localPath() const { return localPath_; }
@@ -52,6 +66,7 @@ class UploadQueueItem : public QObject {
   StorageBackend backend_;
   double progress_ = 0.0;
   QString status_ = QStringLiteral("pending");
+  Done done_;
 };
 
 }  // namespace vexo

@@ -3,7 +3,8 @@
 // stored files under --data, prints a demo account, runs until stopped.
 //
 //   vexo_standins --settings <bundle>/data/settings.json --data <folder>
-// The identity service's API key comes from VEXO_FIREBASE_API_KEY.
+// The identity service's API key comes from VEXO_FIREBASE_API_KEY, the AI
+// service's from VEXO_AI_API_KEY (without it the AI stand-in stays off).
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "standins/ai_standin.h"
 #include "standins/avatar_standin.h"
 #include "standins/backend_standin.h"
 #include "standins/identity_standin.h"
@@ -100,6 +102,26 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("Avatar stand-in: %s\n", qPrintable(avatar.origin()));
+  // The audio notes' transcription and summary, answered from the demo
+  // script, with the key of this run.
+  std::unique_ptr<AiStandIn> ai;
+  const QString aiKey = qEnvironmentVariable("VEXO_AI_API_KEY").trimmed();
+  if (aiKey.isEmpty()) {
+    std::printf("AI stand-in: off (VEXO_AI_API_KEY is not set)\n");
+  } else {
+    const QUrl aiOrigin(settings.value(QLatin1String("ai_origin")).toString());
+    AiStandIn::Options aiOptions;
+    aiOptions.port = aiOrigin.port(-1);
+    aiOptions.prefix = aiOrigin.path();
+    aiOptions.apiKey = aiKey;
+    ai = std::make_unique<AiStandIn>(aiOptions);
+    if (!ai->isRunning()) {
+      std::fprintf(stderr, "vexo_standins: the AI port is taken\n");
+      return 1;
+    }
+    std::printf("AI stand-in: %s (key %s...)\n", qPrintable(ai->origin()),
+                qPrintable(aiKey.left(4)));
+  }
   // The backend trusts the identity stand-in's signed ID tokens.
   IdentityStandIn* idp = &identity;
   backend.setIdTokenResolver(

@@ -1,27 +1,208 @@
 #include "services/audio/audio_ai_service.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpMultiPart>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QNetworkRequest>
+#include <QUrl>
+#include <memory>
+
+#include "services/api/http_request.h"
+#include "utils/app_settings.h"
+#include "utils/exception.h"
+
 namespace vexo {
+namespace {
+
+QString setting(const char* key) { return AppSettings::instance().value(QLatin1String(key)); }
+
+QString apiKey() { return setting(settings_keys::kAiApiKey).trimmed(); }
+
+QUrl endpoint(const QString& path) {
+  QString origin = setting(settings_keys::kAiOrigin).trimmed();
+  if (origin.isEmpty()) origin = QLatin1String(audio_ai::kDefaultOrigin);
+  while (origin.endsWith(QLatin1Char('/'))) origin.chop(1);
+  return QUrl(origin + path);
+}
+
+qint64 maxUploadBytes() {
+  bool ok = false;
+  const qint64 value = setting("ai_max_upload_bytes").toLongLong(&ok);
+  return ok && value > 0 ? value : audio_ai::kDefaultMaxUploadBytes;
+}
+
+int idleTimeoutMs() {
+  const int value = AppSettings::instance().intValue(QStringLiteral("ai_idle_timeout_ms"),
+                                                     audio_ai::kDefaultIdleTimeoutMs);
+  return value > 0 ? value : audio_ai::kDefaultIdleTimeoutMs;
+}
+
+QString durationText(int ms) {
+  if (ms >= 60000 && ms % 60000 == 0) {
+    const int minutes = ms / 60000;
+    return minutes == 1 ? QStringLiteral("1 minute") : QStringLiteral("%1 minutes").arg(minutes);
+  }
+  return QStringLiteral("%1 s").arg(double(ms) / 1000.0);
+}
+
+HttpRequest baseRequest(const QString& path) {
+  HttpRequest request;
+  request.method = "POST";
+  request.url = endpoint(path);
+  request.addHeader("Authorization", "Bearer " + apiKey().toUtf8());
+  // The key goes over https, or in clear text only to this machine.
+  request.secretSetting = QLatin1String(settings_keys::kAiOrigin);
+  request.deadline = HttpDeadline::idle(idleTimeoutMs());
+  return request;
+}
+
+// Sends `request`; a service that shows no progress for the idle limit ends
+// the call with a sentence that says so.
+QCoro::Task<HttpReply> sendToService(HttpRequest request, QString what) {
+  const int idle = request.deadline.receiveMs;
+  try {
+    co_return co_await http::send(std::move(request));
+  } catch (const HttpFailure& failure) {
+    if (!failure.isTimeout()) throw;
+    throw AudioAIException(QStringLiteral("The AI service showed no progress for %1; the %2 was "
+                                          "stopped.")
+                               .arg(durationText(idle), what));
+  }
+}
+
+// A file name as a quoted header parameter: quotes and line breaks escaped
+// the way browsers do.
+QByteArray quotedFileName(const QString& name) {
+  QByteArray bytes = name.toUtf8();
+  bytes.replace('\\', "\\\\");
+  bytes.replace('"', "%22");
+  bytes.replace('\r', "%0D");
+  bytes.replace('\n', "%0A");
+  return '"' + bytes + '"';
+}
+
+QHttpPart textPart(const QByteArray& name, const QByteArray& value) {
+  QHttpPart part;
+  part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                 QByteArray("form-data; name=\"") + name + '"');
+  part.setBody(value);
+  return part;
+}
+
+}  // namespace
 
 AudioAIException::AudioAIException(const QString& message)
     : std::runtime_error(message.toStdString()) {}
 
+namespace audio_ai {
+
+QString extractOutputText(const QJsonObject& reply) {
+  const QJsonValue direct = reply.value(QLatin1String("output_text"));
+  if (direct.isString() && !direct.toString().isEmpty()) return direct.toString();
+  const QJsonValue output = reply.value(QLatin1String("output"));
+  if (!output.isArray()) return QString();
+  QString result;
+  for (const QJsonValue& element : output.toArray()) {
+    if (!element.isObject()) continue;
+    const QJsonValue content = element.toObject().value(QLatin1String("content"));
+    if (!content.isArray()) continue;
+    for (const QJsonValue& piece : content.toArray()) {
+      if (!piece.isObject()) continue;
+      const QJsonValue text = piece.toObject().value(QLatin1String("text"));
+      if (!text.isString() || text.toString().isEmpty()) continue;
+      if (!result.isEmpty()) result += QLatin1Char('\n');
+      result += text.toString();
+    }
+  }
+  return result;
+}
+
+QByteArray summaryRequestBody(const QString& transcript) {
+  // QJsonObject sorts its keys; the service gets them in this order.
+  const QString input = QLatin1String(kSummaryPrompt) + transcript;
+  const QByteArray list = QJsonDocument(QJsonArray{input}).toJson(QJsonDocument::Compact);
+  const QByteArray quoted = list.mid(1, list.size() - 2);
+  return QByteArray("{\"model\":\"") + kSummaryModel + "\",\"input\":" + quoted + '}';
+}
+
+}  // namespace audio_ai
+
 AudioAIService::AudioAIService(QObject* parent) : QObject(parent) {}
 AudioAIService::~AudioAIService() = default;
 
-bool AudioAIService::isConfigured() const { return false; }
+bool AudioAIService::isConfigured() const { return !apiKey().isEmpty(); }
 
 void AudioAIService::_ensureConfigured() const {
-  throw AudioAIException(QStringLiteral("The AI service is not set up yet."));
+  if (isConfigured()) return;
+  throw AudioAIException(QStringLiteral(
+      "The AI service key is missing: set \"ai_api_key\" in the settings file or the "
+      "environment variable VEXO_AI_API_KEY."));
 }
 
-QCoro::Task<QString> AudioAIService::transcribeAudio(QString, QString) {
+QCoro::Task<QString> AudioAIService::transcribeAudio(QString filePath, QString language) {
   _ensureConfigured();
-  co_return QString();
+  const QFileInfo info(filePath);
+  auto multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
+  auto* file = new QFile(filePath, multipart.get());
+  if (!file->open(QIODevice::ReadOnly))
+    throw Exception(QStringLiteral("Cannot read %1: %2").arg(filePath, file->errorString()));
+  const qint64 limit = maxUploadBytes();
+  if (file->size() > limit)
+    throw AudioAIException(
+        QStringLiteral("The recording is too large for transcription (%1 bytes; the service "
+                       "accepts at most %2).")
+            .arg(file->size())
+            .arg(limit));
+
+  multipart->append(textPart("model", audio_ai::kTranscriptionModel));
+  multipart->append(textPart("response_format", "text"));
+  if (!language.isEmpty()) multipart->append(textPart("language", language.toUtf8()));
+  QHttpPart filePart;
+  filePart.setHeader(QNetworkRequest::ContentDispositionHeader,
+                     "form-data; name=\"file\"; filename=" + quotedFileName(info.fileName()));
+  filePart.setHeader(QNetworkRequest::ContentTypeHeader, "application/octet-stream");
+  filePart.setBodyDevice(file);  // read a piece at a time while it goes out
+  multipart->append(filePart);
+
+  HttpRequest request = baseRequest(QStringLiteral("/v1/audio/transcriptions"));
+  // A connection of its own, closed once the reply is read.
+  request.addHeader("Connection", "close");
+  request.multipart = multipart.get();
+  request.owner = this;
+  const HttpReply reply =
+      co_await sendToService(std::move(request), QStringLiteral("transcription"));
+  const QString body = QString::fromUtf8(reply.body);
+  if (!reply.isSuccess())
+    throw AudioAIException(QStringLiteral("Transcription failed (") +
+                           QString::number(reply.status) + QStringLiteral("): ") + body);
+  const QString text = body.trimmed();
+  if (text.isEmpty()) throw AudioAIException(QStringLiteral("Transcription returned empty text."));
+  co_return text;
 }
 
-QCoro::Task<QString> AudioAIService::summarizeTranscript(QString) {
+QCoro::Task<QString> AudioAIService::summarizeTranscript(QString transcript) {
   _ensureConfigured();
-  co_return QString();
+  HttpRequest request = baseRequest(QStringLiteral("/v1/responses"));
+  request.addHeader("Content-Type", "application/json");
+  request.body = audio_ai::summaryRequestBody(transcript);
+  request.owner = this;
+  const HttpReply reply = co_await sendToService(std::move(request), QStringLiteral("summary"));
+  if (!reply.isSuccess())
+    throw AudioAIException(QStringLiteral("Summarization failed (") +
+                           QString::number(reply.status) + QStringLiteral("): ") +
+                           QString::fromUtf8(reply.body));
+  QJsonParseError error;
+  const QJsonDocument document = QJsonDocument::fromJson(reply.body, &error);
+  if (error.error != QJsonParseError::NoError)
+    throw Exception(QStringLiteral("The summary reply is not JSON: ") + error.errorString());
+  if (!document.isObject())
+    throw Exception(QStringLiteral("The summary reply is not a JSON object"));
+  const QString text = _extractOutputText(document.object()).trimmed();
+  if (text.isEmpty()) throw AudioAIException(QStringLiteral("Summarization returned empty text."));
+  co_return text;
 }
 
 }  // namespace vexo

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
 #include <stdexcept>
@@ -14,8 +16,34 @@ class AudioAIException : public std::runtime_error {
   QString message() const { return QString::fromUtf8(what()); }
 };
 
+namespace audio_ai {
+
+inline constexpr char kTranscriptionModel[] = "gpt-4o-mini-transcribe";
+inline constexpr char kSummaryModel[] = "gpt-4.1-mini";
+inline constexpr char kSummaryPrompt[] =
+    "Summarize the following recording transcript for a doctor. Return a concise clinical-style "
+    "summary with sections: Overview, Key Points, Action Items.\n\nTranscript:\n";
+// The public service; demos and tests name a loopback one in "ai_origin".
+inline constexpr char kDefaultOrigin[] = "https://api.openai.com";
+// The most the speech-to-text endpoint accepts (setting "ai_max_upload_bytes").
+inline constexpr qint64 kDefaultMaxUploadBytes = 25LL * 1024 * 1024;
+// How long a request may go without any progress (setting
+// "ai_idle_timeout_ms").
+inline constexpr int kDefaultIdleTimeoutMs = 10 * 60 * 1000;
+
+// The text of a text-response reply: "output_text" when it is a non-empty
+// string, else every non-empty "text" of the "content" lists inside
+// "output", one a line, in order. Possibly empty; not trimmed.
+QString extractOutputText(const QJsonObject& reply);
+// The summary request's body: {"model", "input"} in that order, UTF-8.
+QByteArray summaryRequestBody(const QString& transcript);
+
+}  // namespace audio_ai
+
 // The client of the AI service's speech-to-text and text-response endpoints,
-// at the setting "ai_origin" with the key "ai_api_key".
+// at the setting "ai_origin" with the key "ai_api_key" (environment:
+// VEXO_AI_API_KEY). No key is built in: without one every call fails before
+// anything is sent.
 class AudioAIService : public QObject {
   Q_OBJECT
  public:
@@ -23,13 +51,18 @@ class AudioAIService : public QObject {
   ~AudioAIService() override;
 
   bool isConfigured() const;
-  // The transcript (trimmed) of the recording at `filePath`.
+  // The transcript (trimmed) of the recording at `filePath`, whose bytes are
+  // streamed from the file. A recording larger than the service accepts
+  // fails before it is sent.
   QCoro::Task<QString> transcribeAudio(QString filePath, QString language = QString());
   // A short clinical summary (trimmed Markdown) of `transcript`.
   QCoro::Task<QString> summarizeTranscript(QString transcript);
 
  private:
   void _ensureConfigured() const;
+  static QString _extractOutputText(const QJsonObject& reply) {
+    return audio_ai::extractOutputText(reply);
+  }
 };
 
 }  // namespace vexo

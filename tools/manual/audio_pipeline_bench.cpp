@@ -1,0 +1,140 @@
+// One long recording through the audio pipeline against the AI stand-in:
+// the time from the start of the job to its end (and its three uploads
+// stored on the device) and the growth of peak resident memory meanwhile.
+//
+//   audio_pipeline_bench standin              the AI stand-in alone; prints
+//                                             "port <n>", runs until stdin closes
+//   audio_pipeline_bench run <origin> <file>  the pipeline; the file lies in the
+//                                             app's audio temporary folder
+//
+// The stand-in answers each transcription with the size and SHA-256 of the
+// file part it received, which the run checks against the file. The last
+// line of a run is JSON for tools/bench_audio_pipeline.py.
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSocketNotifier>
+#include <QTest>
+#include <cstdio>
+
+#include "drive/drive_fixture.h"
+#include "services/audio/audio_processing_manager.h"
+#include "standins/ai_standin.h"
+#include "utils/app_settings.h"
+
+using namespace vexo;
+
+namespace {
+
+qint64 statusBytes(const char* field) {
+  QFile status(QStringLiteral("/proc/self/status"));
+  status.open(QIODevice::ReadOnly);
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith(field))
+      return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').first().toLongLong() * 1024;
+  return -1;
+}
+
+void resetPeak() {
+  QFile clear(QStringLiteral("/proc/self/clear_refs"));
+  if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
+
+int serve(QApplication& app) {
+  test::AiStandIn::Options options;
+  options.keepFileBytes = 0;
+  test::AiStandIn ai(options);
+  ai.setTranscriptionHandler(
+      [](const test::AiStandIn::Request& r) -> std::optional<test::AiStandIn::Reply> {
+        if (r.parts.isEmpty()) return std::nullopt;
+        const auto& file = r.parts.last();
+        return test::AiStandIn::Reply::text("received " + QByteArray::number(file.size) +
+                                            " bytes sha256 " + file.sha256);
+      });
+  std::printf("port %d\n", ai.port());
+  std::fflush(stdout);
+  QSocketNotifier input(0, QSocketNotifier::Read);
+  QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+    char buffer[64];
+    if (std::fread(buffer, 1, sizeof buffer, stdin) == 0) app.quit();
+  });
+  return app.exec();
+}
+
+QByteArray sha256Of(const QString& path) {
+  QFile file(path);
+  file.open(QIODevice::ReadOnly);
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  hash.addData(&file);
+  return hash.result().toHex();
+}
+
+int run(const QString& origin, const QString& path) {
+  qputenv("VEXO_AI_ORIGIN", origin.toUtf8());
+  qputenv("VEXO_AI_API_KEY", "test-ai-key");
+  qputenv("VEXO_AI_MAX_UPLOAD_BYTES", "1000000000");
+  AppSettings::instance().reload();
+  const qint64 size = QFileInfo(path).size();
+  const QByteArray expected =
+      "received " + QByteArray::number(size) + " bytes sha256 " + sha256Of(path);
+
+  test::DriveFixture fx;
+  auto drive = fx.makeDrive(StorageBackend::device);
+  AudioProcessingManager manager;
+  const QString folder = fx.scratch.filePath(QStringLiteral("Ann/Visit"));
+  const QString name = QFileInfo(path).fileName();
+
+  resetPeak();
+  const qint64 rssBefore = statusBytes("VmRSS:");
+  QElapsedTimer timer;
+  timer.start();
+  manager.startProcessing(name, path, *drive, folder);
+  const QString id = manager.jobs().first().id;
+  auto ended = [&] {
+    const auto& job = manager.jobs().first();
+    return job.status == AudioProcessingStatus::completed ||
+           job.status == AudioProcessingStatus::failed;
+  };
+  QTest::qWaitFor(ended, 600000);
+  QTest::qWaitFor([&] { return !drive->isProcessingQueue() && drive->uploadQueue().isEmpty(); },
+                  600000);
+  const double seconds = double(timer.elapsed()) / 1000.0;
+  const qint64 peak = statusBytes("VmHWM:");
+  const auto& job = manager.jobs().first();
+  QFile transcript(folder + QLatin1Char('/') + name + QStringLiteral(".transcript.txt"));
+  transcript.open(QIODevice::ReadOnly);
+  const bool intact = transcript.readAll() == expected;
+  const bool stored = QFileInfo(folder + QLatin1Char('/') + name).size() == size &&
+                      QFileInfo::exists(folder + QLatin1Char('/') + name + ".summary.md");
+
+  std::printf("job %s: %s, %.2f s, peak growth %.1f MiB, transcript %s, files %s\n", qPrintable(id),
+              job.status == AudioProcessingStatus::completed ? "completed" : "failed", seconds,
+              double(peak - rssBefore) / 1048576.0, intact ? "matches" : "DIFFERS",
+              stored ? "stored" : "MISSING");
+  if (job.error) std::printf("error: %s\n", qPrintable(*job.error));
+  QJsonObject result{{"bytes", size},
+                     {"seconds", seconds},
+                     {"rss_before", rssBefore},
+                     {"rss_peak", peak},
+                     {"growth", peak - rssBefore},
+                     {"completed", job.status == AudioProcessingStatus::completed},
+                     {"transcript_matches", intact},
+                     {"files_stored", stored}};
+  std::printf("%s\n", QJsonDocument(result).toJson(QJsonDocument::Compact).constData());
+  return job.status == AudioProcessingStatus::completed && intact && stored ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  const QStringList args = app.arguments();
+  if (args.size() >= 2 && args[1] == QLatin1String("standin")) return serve(app);
+  if (args.size() >= 4 && args[1] == QLatin1String("run")) return run(args[2], args[3]);
+  std::fprintf(stderr, "usage: audio_pipeline_bench standin | run <origin> <file>\n");
+  return 2;
+}
