@@ -23,6 +23,11 @@
 // of input, 0 dBFS for a full-scale square wave, -160 for silence. A
 // recorder that fails while recording sends {id, error} once.
 //
+// Qt 6.4's FFmpeg recorder leaves the AAC configuration out of the file's
+// index; stop adds it before it answers (mp4_audio_config.h). The same
+// recorder encodes two channels whatever channel count it is given, so a
+// "mono" recording holds the mono input on both channels.
+//
 // The recorders live on the UI thread (where calls arrive; the FFmpeg backend
 // captures and encodes on threads of its own). The level is read beside the
 // recorder by a second input stream on the plug-in's meter thread, so that a
@@ -55,6 +60,7 @@
 #include <mutex>
 
 #include "level_meter.h"
+#include "mp4_audio_config.h"
 #include "plugin_channel.h"
 #include "plugin_thread.h"
 
@@ -201,6 +207,14 @@ class Recorder : public QObject {
     session_.setRecorder(&recorder_);
     connect(&recorder_, &QMediaRecorder::recorderStateChanged, this, &Recorder::stateChanged);
     connect(&recorder_, &QMediaRecorder::errorOccurred, this, &Recorder::failed);
+    // The recorder reports "recording" before the input delivers: the start
+    // is answered once the first audio was written, so that the caller's
+    // clock and the file begin together.
+    connect(&recorder_, &QMediaRecorder::durationChanged, this, [this](qint64 duration) {
+      if (starting_ && duration > 0 &&
+          recorder_.recorderState() == QMediaRecorder::RecordingState)
+        started();
+    });
   }
 
   ~Recorder() override {
@@ -249,7 +263,6 @@ class Recorder : public QObject {
       failStart(QStringLiteral("The recording did not start"));
     });
     recorder_.record();
-    if (starting_ && recorder_.recorderState() == QMediaRecorder::RecordingState) started();
   }
 
   void pause(const Result& result) {
@@ -287,6 +300,9 @@ class Recorder : public QObject {
       const QString written = writtenPath();
       if (written.isEmpty() || !QFileInfo(written).isFile())
         return result->success(QCborValue(QCborValue::Null));
+      QString fixError;
+      if (!vexo::plugin::addAacDecoderConfig(written, &fixError))
+        return result->error(QStringLiteral("record-failed"), fixError);
       result->success(written);
     });
   }
@@ -367,7 +383,6 @@ class Recorder : public QObject {
   }
 
   void stateChanged(QMediaRecorder::RecorderState state) {
-    if (state == QMediaRecorder::RecordingState && starting_) return started();
     if (state != QMediaRecorder::StoppedState) return;
     if (starting_) return failStart(error_.isEmpty() ? QStringLiteral("The recording stopped")
                                                      : error_);

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs a program against a private PulseAudio server in a throw-away folder:
-# one null sink ("vexo_sink", 44.1 kHz mono) whose monitor is the default
-# input, so that what is played into the sink is what a recorder hears. No
+# one null sink ("vexo_sink", 44.1 kHz mono) and, as the default input, a
+# source fed by the sink's monitor ("vexo_mic": Qt lists no monitor sources as
+# inputs), so that what is played into the sink is what a recorder hears. No
 # sound server, home or configuration of the user is touched.
 #
 #   tests/plugins/with_pulseaudio.sh PROGRAM [ARG ...]
@@ -48,6 +49,7 @@ pulseaudio --daemonize=no --system=no --exit-idle-time=-1 -n --disallow-exit \
   --disallow-module-loading=no --disable-shm=yes --use-pid-file=no \
   --log-target="file:$dir/pulseaudio.log" \
   --load="module-null-sink sink_name=vexo_sink rate=44100 channels=1" \
+  --load="module-remap-source master=vexo_sink.monitor source_name=vexo_mic rate=44100 channels=1" \
   --load="module-native-protocol-unix socket=$dir/run/pulse/native auth-anonymous=1" \
   </dev/null >/dev/null 2>&1 &
 server=$!
@@ -68,7 +70,7 @@ until pactl info >/dev/null 2>&1; do
   fi
   sleep 0.1  # polling the server's socket: it signals nothing when it is ready
 done
-if ! pactl set-default-source vexo_sink.monitor || ! pactl set-default-sink vexo_sink; then
+if ! pactl set-default-source vexo_mic || ! pactl set-default-sink vexo_sink; then
   echo "with_pulseaudio.sh: could not make the null sink the default device" >&2
   exit 1
 fi

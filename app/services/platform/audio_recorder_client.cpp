@@ -34,8 +34,8 @@ void post(const QString& method, qint64 id) {
 
 struct PluginAudioRecorder::State {
   qint64 id = 0;
-  // The "create" call while it runs; owned here until it ends.
-  ui::PendingCall* creating = nullptr;
+  bool creating = false;  // the plug-in is making the recorder
+  AudioRecorderCreation creation;
   bool gone = false;    // the object was destroyed
   bool active = false;  // recording or paused
 };
@@ -62,33 +62,35 @@ AudioRecorderEvents* AudioRecorderEvents::instance() {
 
 namespace {
 
-// The plug-in's id of the recorder, made on first use.
+// The plug-in's id of the recorder, made on first use; calls that come while
+// it is being made wait for it.
 QCoro::Task<qint64> ensureRecorder(std::shared_ptr<PluginAudioRecorder::State> state) {
-  if (state->id > 0) co_return state->id;
-  if (!state->creating) {
-    state->creating = recorderChannel().invoke(QStringLiteral("create"));
-    ui::PendingCall* call = state->creating;
-    auto settle = [state, call] {
-      if (state->creating != call) return;
-      state->creating = nullptr;
-      if (!call->isError()) state->id = call->result().toInteger();
-      // Made for an object that has gone: given back at once.
-      if (state->gone && state->id > 0) post(QStringLiteral("dispose"), state->id);
-      call->deleteLater();
-    };
-    if (call->isFinished())
-      settle();
-    else
-      QObject::connect(call, &ui::PendingCall::finished, call, settle);
+  while (state->id <= 0) {
+    if (state->creating) {
+      co_await qCoro(&state->creation, &AudioRecorderCreation::settled);
+      if (state->id <= 0 && !state->creating)
+        throw PlatformException(QStringLiteral("record-failed"),
+                                QStringLiteral("The recorder could not be made"));
+      continue;
+    }
+    state->creating = true;
+    QCborValue id;
+    try {
+      id = co_await callPlatform(recorderChannel(), QStringLiteral("create"));
+    } catch (...) {
+      state->creating = false;
+      Q_EMIT state->creation.settled();
+      throw;
+    }
+    state->creating = false;
+    state->id = id.toInteger();
+    // Made for an object that has gone: given back at once.
+    if (state->gone && state->id > 0) post(QStringLiteral("dispose"), state->id);
+    Q_EMIT state->creation.settled();
+    if (state->id <= 0)
+      throw PlatformException(QStringLiteral("record-failed"),
+                              QStringLiteral("The recorder could not be made"));
   }
-  if (state->creating) {
-    ui::PendingCall* call = state->creating;
-    co_await qCoro(call, &ui::PendingCall::finished);
-    if (call->isError()) throw PlatformException(call->errorCode(), call->errorMessage());
-  }
-  if (state->id <= 0)
-    throw PlatformException(QStringLiteral("record-failed"),
-                            QStringLiteral("The recorder could not be made"));
   co_return state->id;
 }
 

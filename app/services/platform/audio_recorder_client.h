@@ -26,6 +26,14 @@ class AudioRecorderEvents : public QObject {
   ui::EventChannel channel_;
 };
 
+// Tells the calls waiting for a recorder of the plug-in that it was made or
+// could not be.
+class AudioRecorderCreation : public QObject {
+  Q_OBJECT
+ signals:
+  void settled();
+};
+
 // The microphone recorder of the audio recorder plug-in (channel
 // "vexo/audio_recorder"): one recorder of the plug-in per object, made on
 // first use and disposed with the object (which cancels a recording still
