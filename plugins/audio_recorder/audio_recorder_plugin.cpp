@@ -186,8 +186,9 @@ bool parseConfig(const QCborMap& args, QMediaFormat& format, QMediaRecorder& rec
   }
   if (device.isNull()) {
     result->error(QStringLiteral("no-input-device"),
-                  wanted.isEmpty() ? QStringLiteral("No microphone is available")
-                                   : QStringLiteral("The microphone %1 is not available").arg(wanted));
+                  wanted.isEmpty()
+                      ? QStringLiteral("No microphone is available")
+                      : QStringLiteral("The microphone %1 is not available").arg(wanted));
     return false;
   }
   format = QMediaFormat(QMediaFormat::Mpeg4Audio);
@@ -211,8 +212,7 @@ class Recorder : public QObject {
     // is answered once the first audio was written, so that the caller's
     // clock and the file begin together.
     connect(&recorder_, &QMediaRecorder::durationChanged, this, [this](qint64 duration) {
-      if (starting_ && duration > 0 &&
-          recorder_.recorderState() == QMediaRecorder::RecordingState)
+      if (starting_ && duration > 0 && recorder_.recorderState() == QMediaRecorder::RecordingState)
         started();
     });
   }
@@ -228,7 +228,8 @@ class Recorder : public QObject {
   }
 
   void start(const QCborMap& args, const Result& result) {
-    if (recorder_.recorderState() != QMediaRecorder::StoppedState || starting_ || !waiters_.isEmpty())
+    if (recorder_.recorderState() != QMediaRecorder::StoppedState || starting_ ||
+        !waiters_.isEmpty())
       return result->error(QStringLiteral("busy"), QStringLiteral("The recorder is recording"));
     const QCborValue pathValue = args.value(QStringLiteral("path"));
     const QString path = pathValue.toString();
@@ -247,9 +248,9 @@ class Recorder : public QObject {
     QAudioDevice device;
     if (!parseConfig(args, format, recorder_, device, result)) return;
     if (file.exists() && !QFile::remove(path))
-      return result->error(QStringLiteral("record-failed"),
-                           QStringLiteral("The file %1 cannot be replaced")
-                               .arg(QDir::toNativeSeparators(path)));
+      return result->error(
+          QStringLiteral("record-failed"),
+          QStringLiteral("The file %1 cannot be replaced").arg(QDir::toNativeSeparators(path)));
     input_.setDevice(device);
     path_ = file.absoluteFilePath();
     discard_ = false;
@@ -269,9 +270,9 @@ class Recorder : public QObject {
     if (!checkActive(result)) return;
     if (recorder_.recorderState() == QMediaRecorder::RecordingState) recorder_.pause();
     if (!error_.isEmpty() || recorder_.recorderState() != QMediaRecorder::PausedState)
-      return result->error(QStringLiteral("record-failed"),
-                           error_.isEmpty() ? QStringLiteral("The recording cannot be paused")
-                                            : error_);
+      return result->error(
+          QStringLiteral("record-failed"),
+          error_.isEmpty() ? QStringLiteral("The recording cannot be paused") : error_);
     // Answered from the meter thread once it reports no more.
     setMeterActive(id_, false, [result] { result->success(QCborValue(QCborValue::Null)); });
   }
@@ -280,9 +281,9 @@ class Recorder : public QObject {
     if (!checkActive(result)) return;
     if (recorder_.recorderState() == QMediaRecorder::PausedState) recorder_.record();
     if (!error_.isEmpty() || recorder_.recorderState() != QMediaRecorder::RecordingState)
-      return result->error(QStringLiteral("record-failed"),
-                           error_.isEmpty() ? QStringLiteral("The recording cannot be resumed")
-                                            : error_);
+      return result->error(
+          QStringLiteral("record-failed"),
+          error_.isEmpty() ? QStringLiteral("The recording cannot be resumed") : error_);
     setMeterActive(id_, true);
     result->success(QCborValue(QCborValue::Null));
   }
@@ -290,7 +291,8 @@ class Recorder : public QObject {
   // Finishes the file and answers with its path; null when nothing was
   // recording.
   void stop(const Result& result) {
-    if (starting_) return result->error(QStringLiteral("busy"), QStringLiteral("The recording is starting"));
+    if (starting_)
+      return result->error(QStringLiteral("busy"), QStringLiteral("The recording is starting"));
     if (recorder_.recorderState() == QMediaRecorder::StoppedState && waiters_.isEmpty()) {
       if (!error_.isEmpty()) return result->error(QStringLiteral("record-failed"), error_);
       return result->success(QCborValue(QCborValue::Null));
@@ -324,9 +326,8 @@ class Recorder : public QObject {
       return false;
     }
     if (recorder_.recorderState() == QMediaRecorder::StoppedState) {
-      result->error(QStringLiteral("not-recording"), error_.isEmpty()
-                                                         ? QStringLiteral("Nothing is recording")
-                                                         : error_);
+      result->error(QStringLiteral("not-recording"),
+                    error_.isEmpty() ? QStringLiteral("Nothing is recording") : error_);
       return false;
     }
     return true;
@@ -384,8 +385,8 @@ class Recorder : public QObject {
 
   void stateChanged(QMediaRecorder::RecorderState state) {
     if (state != QMediaRecorder::StoppedState) return;
-    if (starting_) return failStart(error_.isEmpty() ? QStringLiteral("The recording stopped")
-                                                     : error_);
+    if (starting_)
+      return failStart(error_.isEmpty() ? QStringLiteral("The recording stopped") : error_);
     if (!waiters_.isEmpty()) return finished(error_);
     // Stopped by itself: the input or the encoder failed.
     setMeterActive(id_, false);
@@ -419,7 +420,8 @@ class Recorder : public QObject {
 };
 
 struct Recorders {
-  QHash<qint64, Recorder*> byId;  // UI thread only
+  QHash<qint64, Recorder*> byId;       // UI thread only
+  QList<QPointer<Recorder>> disposed;  // to be deleted, also if the app ends first
   qint64 lastId = 0;
 };
 
@@ -432,6 +434,8 @@ Recorders& recorders() {
 void dropRecorders() {
   const auto all = std::exchange(recorders().byId, {});
   for (Recorder* recorder : all) delete recorder;
+  const auto disposed = std::exchange(recorders().disposed, {});
+  for (const QPointer<Recorder>& recorder : disposed) delete recorder.data();
 }
 
 void handle(const QString& method, const QCborValue& args, Result result) {
@@ -451,7 +455,8 @@ void handle(const QString& method, const QCborValue& args, Result result) {
   }
   const QCborValue idValue = map.value(QStringLiteral("id"));
   if (!idValue.isInteger())
-    return result->error(QStringLiteral("invalid-arguments"), QStringLiteral("A recorder id is required"));
+    return result->error(QStringLiteral("invalid-arguments"),
+                         QStringLiteral("A recorder id is required"));
   const qint64 id = idValue.toInteger();
   Recorder* recorder = state.byId.value(id);
   if (!recorder)
@@ -465,6 +470,8 @@ void handle(const QString& method, const QCborValue& args, Result result) {
   if (method == QLatin1String("dispose")) {
     state.byId.remove(id);
     QPointer<Recorder> guard(recorder);
+    state.disposed.removeAll(nullptr);
+    state.disposed.append(guard);
     return recorder->cancel([guard, result] {
       if (guard) guard->deleteLater();
       result->success(QCborValue(QCborValue::Null));

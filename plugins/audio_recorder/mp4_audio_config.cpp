@@ -127,9 +127,9 @@ QByteArray withAacDecoderConfig(const QByteArray& moov) {
   const QByteArray newConfig =
       descriptor(0x04, moov.mid(config.body, 13) + descriptor(0x05, ascBytes) +
                            moov.mid(config.body + 13, configEnd - config.body - 13));
-  const QByteArray newEs = descriptor(
-      0x03, moov.mid(es.body, 3) + newConfig +
-                moov.mid(configEnd, es.body + es.length - configEnd));
+  const QByteArray newEs =
+      descriptor(0x03, moov.mid(es.body, 3) + newConfig +
+                           moov.mid(configEnd, es.body + es.length - configEnd));
   const qsizetype esEnd = es.body + es.length;
   QByteArray newEsds = moov.mid(esds, 12) + newEs + moov.mid(esEnd, esdsEnd - esEnd);
   writeU32(newEsds, 0, quint32(newEsds.size()));

@@ -39,7 +39,8 @@ bool writeTone(const QString& path, double hz, double peakDbfs, double seconds) 
   QByteArray pcm;
   pcm.reserve(frames * 2);
   for (qint64 i = 0; i < frames; ++i) {
-    const qint16 sample = qint16(std::lround(amplitude * std::sin(2 * M_PI * hz * double(i) / kRate)));
+    const qint16 sample =
+        qint16(std::lround(amplitude * std::sin(2 * M_PI * hz * double(i) / kRate)));
     const qint16 le = qToLittleEndian(sample);
     pcm.append(reinterpret_cast<const char*>(&le), 2);
   }
@@ -67,9 +68,12 @@ struct Probe {
 
 Probe probe(const QString& path) {
   QProcess ffprobe;
-  const QStringList args{QStringLiteral("-v"),           QStringLiteral("error"),
-                         QStringLiteral("-print_format"), QStringLiteral("json"),
-                         QStringLiteral("-show_streams"), QStringLiteral("-show_format"),
+  const QStringList args{QStringLiteral("-v"),
+                         QStringLiteral("error"),
+                         QStringLiteral("-print_format"),
+                         QStringLiteral("json"),
+                         QStringLiteral("-show_streams"),
+                         QStringLiteral("-show_format"),
                          path};
   ffprobe.start(QStringLiteral("ffprobe"), args);
   ffprobe.waitForFinished(30'000);
@@ -147,19 +151,23 @@ class TestAudioRecorderPlugin : public QObject {
     QCOMPARE(p.stream.value(QStringLiteral("codec_name")).toString(), QStringLiteral("aac"));
     QCOMPARE(p.stream.value(QStringLiteral("profile")).toString(), QStringLiteral("LC"));
     QCOMPARE(p.stream.value(QStringLiteral("sample_rate")).toString(), QStringLiteral("44100"));
-    QEXPECT_FAIL("", "Qt 6.4's FFmpeg recorder encodes two channels whatever it is asked", Continue);
+    QEXPECT_FAIL("", "Qt 6.4's FFmpeg recorder encodes two channels whatever it is asked",
+                 Continue);
     QCOMPARE(p.stream.value(QStringLiteral("channels")).toInt(), 1);
     const double bitRate = p.stream.value(QStringLiteral("bit_rate")).toString().toDouble();
     QVERIFY2(bitRate > 80'000 && bitRate < 112'000, qPrintable(QString::number(bitRate)));
     QVERIFY2(p.duration() > 2.5 && p.duration() < 5.0, qPrintable(QString::number(p.duration())));
-    QVERIFY(p.format.value(QStringLiteral("format_name")).toString().contains(QLatin1String("mp4")));
+    QVERIFY(
+        p.format.value(QStringLiteral("format_name")).toString().contains(QLatin1String("mp4")));
 
     // The tone peaks at -6 dBFS: its RMS level is about -9 dBFS; silence
     // reads far below.
     const double loudest = *std::max_element(r.levels.cbegin(), r.levels.cend());
     QVERIFY2(loudest > -13 && loudest < -6, qPrintable(QString::number(loudest)));
-    QVERIFY(std::count_if(r.levels.cbegin(), r.levels.cend(), [](double l) { return l > -13; }) >= 5);
-    QVERIFY(std::all_of(r.levels.cbegin(), r.levels.cend(), [](double l) { return l >= -160 && l <= 0; }));
+    QVERIFY(std::count_if(r.levels.cbegin(), r.levels.cend(), [](double l) { return l > -13; }) >=
+            5);
+    QVERIFY(std::all_of(r.levels.cbegin(), r.levels.cend(),
+                        [](double l) { return l >= -160 && l <= 0; }));
     // Nothing is reported once stopped: a later recorder's reports arrive
     // while this one's count stands still.
     Recording later;
@@ -243,7 +251,8 @@ class TestAudioRecorderPlugin : public QObject {
     for (const char* method : {"start", "pause", "resume", "stop", "cancel", "dispose"})
       QTest::addRow("%s unknown id", method)
           << QString::fromLatin1(method) << withId(987654) << QStringLiteral("unknown-recorder");
-    QTest::newRow("no id") << QStringLiteral("stop") << QCborMap() << QStringLiteral("invalid-arguments");
+    QTest::newRow("no id") << QStringLiteral("stop") << QCborMap()
+                           << QStringLiteral("invalid-arguments");
   }
   void refusals() {
     QFETCH(QString, method);
@@ -256,8 +265,9 @@ class TestAudioRecorderPlugin : public QObject {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("encoder");
     QTest::addColumn<QString>("code");
-    QTest::newRow("missing folder") << QStringLiteral("missing/voice.m4a") << QStringLiteral("aacLc")
-                                    << QStringLiteral("folder-not-found");
+    QTest::newRow("missing folder")
+        << QStringLiteral("missing/voice.m4a") << QStringLiteral("aacLc")
+        << QStringLiteral("folder-not-found");
     QTest::newRow("relative path") << QStringLiteral("relative") << QStringLiteral("aacLc")
                                    << QStringLiteral("invalid-arguments");
     QTest::newRow("other encoder") << QStringLiteral("opus.m4a") << QStringLiteral("opus")
@@ -270,7 +280,8 @@ class TestAudioRecorderPlugin : public QObject {
     Recording r;
     RecordConfig config;
     config.encoder = encoder;
-    const QString target = file == QLatin1String("relative") ? QStringLiteral("voice.m4a") : path(file);
+    const QString target =
+        file == QLatin1String("relative") ? QStringLiteral("voice.m4a") : path(file);
     try {
       await(r.recorder->start(config, target));
       QFAIL("the start was accepted");

@@ -1,6 +1,7 @@
 #include "services/platform/audio_recorder_client.h"
 
 #include <QCborMap>
+#include <QCoreApplication>
 #include <QCoro/QCoroSignal>
 
 #include "utils/channel_call.h"
@@ -27,6 +28,9 @@ void post(const QString& method, qint64 id) {
     delete call;
     return;
   }
+  // Freed with its answer, or with the application when none comes before
+  // it ends.
+  call->setParent(QCoreApplication::instance());
   QObject::connect(call, &ui::PendingCall::finished, call, &QObject::deleteLater);
 }
 
@@ -118,7 +122,8 @@ PluginAudioRecorder::~PluginAudioRecorder() {
 qint64 PluginAudioRecorder::recorderId() const { return state_->id; }
 
 QCoro::Task<bool> PluginAudioRecorder::hasPermission() {
-  const QCborValue granted = co_await callPlatform(recorderChannel(), QStringLiteral("hasPermission"));
+  const QCborValue granted =
+      co_await callPlatform(recorderChannel(), QStringLiteral("hasPermission"));
   co_return granted.toBool();
 }
 
@@ -154,7 +159,8 @@ QCoro::Task<void> PluginAudioRecorder::resume() {
 QCoro::Task<std::optional<QString>> PluginAudioRecorder::stop() {
   const std::shared_ptr<State> state = state_;
   const qint64 id = co_await ensureRecorder(state);
-  const QCborValue path = co_await callPlatform(recorderChannel(), QStringLiteral("stop"), idArgs(id));
+  const QCborValue path =
+      co_await callPlatform(recorderChannel(), QStringLiteral("stop"), idArgs(id));
   state->active = false;
   if (path.isString() && !path.toString().isEmpty()) co_return path.toString();
   co_return std::nullopt;
