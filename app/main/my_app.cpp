@@ -8,7 +8,9 @@
 #include "controller/drive_provider.h"
 #include "services/api/network_repository.h"
 #include "services/audio/audio_processing_manager.h"
+#include "services/audio/audio_recorder.h"
 #include "services/auth/auth_session.h"
+#include "services/platform/audio_recorder_client.h"
 #include "controller/session.h"
 #include "services/storage/upload_queue_manager.h"
 #include "view/look/palette.h"
@@ -25,6 +27,7 @@ void MyApp::provideStores() {
   stores.provide<BackgroundTaskManager>([] { return new BackgroundTaskManager; });
   stores.provide<AudioProcessingManager>([] { return new AudioProcessingManager; });
   stores.provide<Session>([] { return new Session; });
+  audioRecorderSource() = [] { return new PluginAudioRecorder; };
   // The backend client's refusal stage ends the session through the auth
   // entry, which knows no store above it. Captureless: the coroutine keeps
   // nothing of the lambda.
