@@ -15,6 +15,8 @@ packages=(
   libqt6svg6 qt6-qpa-plugins python3-fonttools python3-openpyxl
   # audio notes: a private sound server for the recorder tests, ffprobe to check the files
   pulseaudio pulseaudio-utils ffmpeg
+  # the recorder plug-in encodes AAC itself
+  libavcodec-dev libavformat-dev libavutil-dev libswresample-dev
   # the Windows host program
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine
 )

@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 #include <atomic>
 #include <thread>
 
@@ -323,6 +327,40 @@ class AudioProcessingTest : public QObject {
     QCOMPARE(tempFiles(), QStringList());
     QVERIFY(QFileInfo::exists(outside.fileName()));
   }
+
+#ifdef Q_OS_UNIX
+  // A link planted under the folder's name (to a folder of someone else's)
+  // is never followed: the recordings go to a fresh private folder, and the
+  // leftovers sweep leaves the link's target alone.
+  void plantedLinkIsNotFollowed() {
+    const QString dir = audioTempDirectory();
+    QVERIFY(QDir(dir).removeRecursively());
+    QTemporaryDir elsewhere;
+    QFile victim(elsewhere.filePath(QStringLiteral("keep.txt")));
+    QVERIFY(victim.open(QIODevice::WriteOnly));
+    victim.close();
+    QVERIFY(QFile::link(elsewhere.path(), dir));
+    const QFile::Permissions before = QFileInfo(elsewhere.path()).permissions();
+    const QString used = audioTempDirectory();
+    QVERIFY(QFileInfo(used).isDir() && !QFileInfo(used).isSymLink());
+    removeAudioLeftovers();
+    QVERIFY(victim.exists());
+    QCOMPARE(QFileInfo(elsewhere.path()).permissions(), before);
+    QFile::remove(dir);
+
+    // A real folder of that name that belongs to another user is not used
+    // either (only root can make one here).
+    if (::getuid() != 0) return;
+    QVERIFY(QDir().mkdir(dir));
+    QVERIFY(::chown(QFile::encodeName(dir).constData(), 65534, 65534) == 0);
+    const QString instead = audioTempDirectory();
+    QVERIFY(instead != dir);
+    QCOMPARE(QFileInfo(instead).ownerId(), uint(::getuid()));
+    QCOMPARE(QFileInfo(instead).permissions() & (QFile::ReadOther | QFile::ReadGroup),
+             QFile::Permissions());
+    QVERIFY(QDir(dir).removeRecursively());
+  }
+#endif
 };
 
 QTEST_MAIN(AudioProcessingTest)

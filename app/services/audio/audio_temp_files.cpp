@@ -8,7 +8,10 @@
 #include "utils/log.h"
 
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdlib>
 #endif
 
 namespace vexo {
@@ -24,19 +27,44 @@ QString userTag() {
 #endif
 }
 
-constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                          QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+[[maybe_unused]] constexpr QFile::Permissions kOwnerOnly =
+    QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser |
+    QFile::ExeUser;
+
+#ifdef Q_OS_UNIX
+// Whether `path` is a real folder of this user's (not a link, not someone
+// else's), made private.
+bool ownPrivateFolder(const QString& path) {
+  const QByteArray native = QFile::encodeName(path);
+  ::mkdir(native.constData(), 0700);
+  struct stat st;
+  if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+    return false;
+  return ::chmod(native.constData(), 0700) == 0;
+}
+#endif
 
 }  // namespace
 
 QString audioTempDirectory() {
   const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("vexo-audio-") + userTag());
-  const QFileInfo info(path);
-  // Another user's folder, or a link planted in its place, is never used.
-  if (info.isSymLink() || (info.exists() && !info.isDir())) QFile::remove(path);
-  if (!QFileInfo::exists(path)) QDir().mkpath(path);
+#ifdef Q_OS_UNIX
+  if (ownPrivateFolder(path)) return path;
+  // The name is taken by another user's folder or a link planted in its
+  // place: a fresh private folder of our own for this run instead.
+  static QString fallback;
+  if (fallback.isEmpty() || !ownPrivateFolder(fallback)) {
+    QByteArray pattern = QFile::encodeName(path + QStringLiteral("-XXXXXX"));
+    if (::mkdtemp(pattern.data())) fallback = QFile::decodeName(pattern);
+    log(QStringLiteral("The audio temporary folder ") + path +
+        QStringLiteral(" is not this user's; using ") + fallback);
+  }
+  return fallback.isEmpty() ? QDir::tempPath() : fallback;
+#else
+  QDir().mkpath(path);
   QFile::setPermissions(path, kOwnerOnly);
   return path;
+#endif
 }
 
 void removeAudioLeftovers() {
