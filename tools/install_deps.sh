@@ -10,13 +10,12 @@ packages=(
   qcoro-qt6-dev qtkeychain-qt6-dev libxlsxwriter-dev libzip-dev libcpp-httplib-dev
   libssl-dev libcurl4-openssl-dev zlib1g-dev libflatbuffers-dev flatbuffers-compiler
   libsqlite3-dev libicu-dev icu-devtools libgl-dev ca-certificates
+  libavcodec-dev libavformat-dev libavutil-dev libswresample-dev
   # run and test
   xvfb xauth x11-utils imagemagick openssl dbus dbus-x11 gnome-keyring xdg-utils poppler-utils
   libqt6svg6 qt6-qpa-plugins python3-fonttools python3-openpyxl
   # audio notes: a private sound server for the recorder tests, ffprobe to check the files
   pulseaudio pulseaudio-utils ffmpeg
-  # the recorder plug-in encodes AAC itself
-  libavcodec-dev libavformat-dev libavutil-dev libswresample-dev
   # the Windows host program
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine
 )
