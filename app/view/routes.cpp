@@ -10,17 +10,18 @@
 #include "utils/app_stores.h"
 #include "utils/bundled_fonts.h"
 #include "view/audio/audio_recording_screen.h"
+#include "view/home/home/home_records.h"
 #include "view/browser/desktop_patients_details_files.h"
 #include "view/browser/desktop_patients_details_folder.h"
 #include "view/categories/desktop_manage_category.h"
 #include "view/categories/desktop_manage_fields.h"
 #include "view/diseases/desktop_manage_diseases.h"
 #include "view/entry/desktop_add_excel.h"
+#include "view/spreadsheet/desktop_excel_viewer.h"
 #include "view/entry/desktop_add_patients.h"
 #include "view/entry/desktop_add_personal_photos.h"
 #include "view/entry/desktop_add_research.h"
 #include "view/home/home/desktop_home.h"
-#include "view/home/home/home_records.h"
 #include "view/home/home/home_widgets.h"
 #include "view/home/offline/desktop_sub_folder_files_list.h"
 #include "view/home/offline/offline_widgets.h"
@@ -30,7 +31,6 @@
 #include "view/init_screen/splash.h"
 #include "view/patients/desktop_patients_list.h"
 #include "view/preview/file_preview.h"
-#include "view/spreadsheet/desktop_excel_viewer.h"
 
 namespace vexo::routes {
 

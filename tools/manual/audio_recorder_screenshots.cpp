@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 
 #include "services/audio/audio_recorder.h"
+#include "utils/assets.h"
+#include "utils/bundled_fonts.h"
 #include "view/audio/audio_recording_screen.h"
 #include "view/audio/recording_stopwatch.h"
 #include "view/look/palette.h"
@@ -65,6 +67,7 @@ class AudioRecorderScreenshots : public QObject {
   void initTestCase() {
     dir = qEnvironmentVariable("VEXO_SCREENSHOT_DIR", QDir::currentPath() + "/recorder-shots");
     QDir().mkpath(dir);
+    bundled_fonts::registerAll(assets::path(QStringLiteral("asstes/fonts")));
     RecordingStopwatch::clock() = [this] { return now; };
     audioRecorderSource() = [this]() -> AudioRecorder* {
       recorder = new ScriptedRecorder;
@@ -116,6 +119,7 @@ class AudioRecorderScreenshots : public QObject {
     emit recorder->amplitude(-30.0);
     save(nav, "recorder-dialog");
     inDialog->_back();
+    QTRY_VERIFY(dialog.isReady());
   }
 
   void cleanupTestCase() {

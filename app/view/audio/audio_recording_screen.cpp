@@ -36,6 +36,7 @@ namespace vexo {
 namespace {
 
 constexpr int kSavedMessageMs = 4000;
+constexpr int kGap = 20;  // between the card, the level display and the controls
 
 // Ends a recording that is thrown away, then lets the recorder go. The
 // recorder outlives the screen until its cancel has answered.
@@ -362,6 +363,7 @@ QWidget* AudioRecordingScreen::_buildTitleBar() {
   auto* title = makeLabel(QStringLiteral("Record Audio"), text_styles::satoshi(18, 700),
                           QStringLiteral("color: @white;"), bar);
   title->setObjectName(QStringLiteral("recorderTitle"));
+  title->setAlignment(Qt::AlignCenter);
   row->addWidget(title);
   row->addStretch(1);
   row->addSpacing(40);  // as wide as the cross, so that the title sits in the middle
@@ -399,8 +401,9 @@ QWidget* AudioRecordingScreen::_buildRecorderView() {
   cardColumn->addWidget(cardLabel_);
   cardColumn->addWidget(timeLabel_);
   cardColumn->addWidget(cardLine_);
-  column->addWidget(card);
   column->addStretch(1);
+  column->addWidget(card);
+  column->addSpacing(kGap);
 
   levelDisplay_ = new AudioLevelDisplay(content);
   column->addWidget(levelDisplay_, 0, Qt::AlignHCenter);
@@ -408,7 +411,7 @@ QWidget* AudioRecordingScreen::_buildRecorderView() {
   statusWord_ = makeLabel(QString(), text_styles::satoshi(16, 600), QString(), content);
   statusWord_->setObjectName(QStringLiteral("recorderStatusWord"));
   column->addWidget(statusWord_);
-  column->addStretch(1);
+  column->addSpacing(kGap);
 
   auto* controls = new QHBoxLayout;
   controls->setSpacing(12);
@@ -436,6 +439,7 @@ QWidget* AudioRecordingScreen::_buildRecorderView() {
   note->setObjectName(QStringLiteral("recorderNote"));
   note->setWordWrap(true);
   column->addWidget(note);
+  column->addStretch(1);
   return view;
 }
 
