@@ -23,6 +23,7 @@
 #include "support/test_support.h"
 #include "utils/app_stores.h"
 #include "utils/exception.h"
+#include "utils/shared_preferences.h"
 #include "view/audio/audio_error_state.h"
 #include "view/audio/audio_level_display.h"
 #include "view/audio/audio_recording_screen.h"
@@ -172,6 +173,10 @@ class AudioRecordingScreenTest : public QObject {
     });
     AppStores::instance().provide<AudioProcessingManager>(
         [] { return new AudioProcessingManager; });
+    // The drive the notes go to keeps its files in a temporary folder.
+    SharedPreferences::instance().setString(QString::fromLatin1(prefs::kCloudSyncPath),
+                                            dir_->path());
+    test::await(AppStores::instance().get<DriveProvider>().configureDesktopSyncRoot());
     nav_ = new ui::Navigator;
     nav_->resize(1000, 760);
     nav_->push(new QWidget);  // the screen beneath
@@ -425,7 +430,7 @@ class AudioRecordingScreenTest : public QObject {
         QStringLiteral("Audio saved. Transcription and summary are processing in the background."));
     QCOMPARE(nav_->findChild<QWidget*>(QStringLiteral("SnackBar"))->property("snackKind"),
              QVariant(QStringLiteral("success")));
-    QCOMPARE(pipeline().jobs().size(), 1);
+    QTRY_COMPARE(pipeline().jobs().size(), 1);
     const AudioProcessingJob& job = pipeline().jobs().first();
     QCOMPARE(job.fileName, QFileInfo(path).fileName());
     QCOMPARE(job.localPath, path);
@@ -545,7 +550,7 @@ class AudioRecordingScreenTest : public QObject {
       test::await(std::move(run));
       if (complete) {
         QTRY_COMPARE(loads.count(), 1);
-        QCOMPARE(pipeline().jobs().size(), 1);
+        QTRY_COMPARE(pipeline().jobs().size(), 1);
         QCOMPARE(pipeline().jobs().first().folderId, folder);
       } else {
         QCOMPARE(loads.count(), 0);
