@@ -32,6 +32,7 @@
 #                 browser_screenshots                  -> $VEXO_SCREENSHOT_DIR or ./browser-shots
 #                 spreadsheet_images_screenshots       -> $VEXO_SCREENSHOT_DIR or ./image-cells-shots
 #                 spreadsheet_screenshots              -> $VEXO_SCREENSHOT_DIR or ./spreadsheet-shots
+#                 audio_recorder_screenshots           -> $VEXO_SCREENSHOT_DIR or ./recorder-shots
 #                                                      (menus show only under a display: xcb)
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)

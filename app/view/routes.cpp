@@ -9,6 +9,7 @@
 #include "controller/drive_provider.h"
 #include "utils/app_stores.h"
 #include "utils/bundled_fonts.h"
+#include "view/audio/audio_recording_screen.h"
 #include "view/home/home/home_records.h"
 #include "view/browser/desktop_patients_details_files.h"
 #include "view/browser/desktop_patients_details_folder.h"
@@ -28,7 +29,6 @@
 #include "view/home/shell/desktop_main_view.h"
 #include "view/init_screen/desktop_login.h"
 #include "view/init_screen/splash.h"
-#include "view/look/messages.h"
 #include "view/patients/desktop_patients_list.h"
 #include "view/preview/file_preview.h"
 
@@ -276,12 +276,29 @@ QCoro::Task<std::optional<QVariant>> openFilePreview(QWidget* context, FilePrevi
   co_return co_await push(context, screen);
 }
 
+QWidget* makeAudioRecorder(const AudioRecorderArgs& args) {
+  if (recorderFactory()) return recorderFactory()(args);
+  return new AudioRecordingScreen(args.targetFolder);
+}
+
 QCoro::Task<std::optional<QVariant>> openAudioRecorder(QWidget* context, AudioRecorderArgs args) {
-  if (!recorderFactory()) {
-    messages::snackBar(context, QStringLiteral("The voice recorder is not available yet"));
-    co_return std::nullopt;
-  }
-  co_return co_await push(context, recorderFactory()(args));
+  co_return co_await push(context, makeAudioRecorder(args));
+}
+
+QCoro::Task<std::optional<QVariant>> showAudioRecorderDialog(QWidget* context,
+                                                             AudioRecorderArgs args) {
+  ui::Navigator* navigator = context ? ui::Navigator::of(context) : ui::Navigator::root();
+  if (!navigator) co_return std::nullopt;
+  QWidget* screen = makeAudioRecorder(args);
+  screen->setFixedSize(kAudioRecorderDialogSize);
+  if (auto* recorder = qobject_cast<AudioRecordingScreen*>(screen))
+    recorder->setCornerRadius(kAudioRecorderDialogRadius);
+  // Only the recorder's own close ends it: a stray click beside it would
+  // throw a running recording away.
+  ui::Route* route = navigator->showDialog(screen, false);
+  QVariant result = route->result();
+  if (!route->isFinished()) result = co_await qCoro(route, &ui::Route::finished);
+  co_return result;
 }
 
 }  // namespace vexo::routes

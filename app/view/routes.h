@@ -94,10 +94,8 @@ struct AudioRecorderArgs {
   QString targetFolder;
 };
 
-// Each screen's own module registers its factory here (an empty one takes
-// it away). The spreadsheet editor and the file preview are built in: their
-// factories are the tests' seam, and an empty one restores
-// DesktopExcelViewer or FilePreView.
+// The tests' seams: a factory put in place of a screen's own (an empty one
+// restores DesktopExcelViewer, FilePreView or AudioRecordingScreen).
 using ExcelViewerFactory = std::function<QWidget*(const ExcelViewerArgs&)>;
 using FilePreviewFactory = std::function<QWidget*(const FilePreviewArgs&)>;
 using AudioRecorderFactory = std::function<QWidget*(const AudioRecorderArgs&)>;
@@ -108,14 +106,20 @@ void setAudioRecorderFactory(AudioRecorderFactory factory);
 // The spreadsheet editor as the home page pushes it: the registered one, else
 // DesktopExcelViewer.
 QWidget* makeExcelViewer(const ExcelViewerArgs& args);
+// The recorder: the registered one, else AudioRecordingScreen.
+QWidget* makeAudioRecorder(const AudioRecorderArgs& args);
 
 // Each pushes its screen over the navigator of `context` and gives the
-// result the screen closed with; none when nothing was pushed. Until a
-// screen's factory is registered, opening it tells the user it is not
-// available yet and pushes nothing (the spreadsheet editor and the file
-// preview are always there).
+// result the screen closed with; none when nothing was pushed.
 QCoro::Task<std::optional<QVariant>> openExcelViewer(QWidget* context, ExcelViewerArgs args);
 QCoro::Task<std::optional<QVariant>> openFilePreview(QWidget* context, FilePreviewArgs args);
 QCoro::Task<std::optional<QVariant>> openAudioRecorder(QWidget* context, AudioRecorderArgs args);
+// The recorder as the folder files view shows it: a modal dialog of 460 x 600
+// with corners rounded by 20 px that a click beside it does not close. Gives
+// the result it closed with; none when there is no navigator.
+inline constexpr QSize kAudioRecorderDialogSize{460, 600};
+inline constexpr qreal kAudioRecorderDialogRadius = 20;
+QCoro::Task<std::optional<QVariant>> showAudioRecorderDialog(QWidget* context,
+                                                             AudioRecorderArgs args);
 
 }  // namespace vexo::routes

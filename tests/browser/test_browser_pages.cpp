@@ -685,6 +685,10 @@ class BrowserPagesTest : public QObject {
       auto* recorder = waitForTop<QLabel>(*nav_);
       QVERIFY(recorder);
       QCOMPARE(recorder->text(), folder);
+      // A 460 x 600 dialog that a click beside it does not close.
+      QCOMPARE(nav_->routeOf(recorder)->kind(), ui::Route::Kind::Dialog);
+      QVERIFY(!nav_->routeOf(recorder)->isDismissible());
+      QCOMPARE(recorder->size(), QSize(460, 600));
       nav_->pop(completed);
       test::await(std::move(run));
       if (completed)

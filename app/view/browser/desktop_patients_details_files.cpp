@@ -405,7 +405,7 @@ QCoro::Task<void> DesktopPatientsDetailsFiles::_uploadFiles() {
 QCoro::Task<void> DesktopPatientsDetailsFiles::_recordAudio() {
   QPointer<DesktopPatientsDetailsFiles> self(this);
   routes::AudioRecorderArgs args{drive_.fileId()};
-  const std::optional<QVariant> result = co_await routes::openAudioRecorder(this, std::move(args));
+  const std::optional<QVariant> result = co_await routes::showAudioRecorderDialog(this, std::move(args));
   // Only a completed recording changes the folder.
   if (self && result && result->toBool()) self->reload();
 }

@@ -381,8 +381,9 @@ Glyph glyph(Icon icon) {
           R"(<path d="M19 13.5V19a1.5 1.5 0 0 1-1.5 1.5h-12A1.5 1.5 0 0 1 4 19V7a1.5 1.5 0 0 1 1.5-1.5H11"/><path d="M14.5 3.5h6v6"/><path d="M20.5 3.5L11 13"/>)",
           Stroke::thin};
     case Icon::play:
-      return {R"(<path d="M8 5.2v13.6a.8.8 0 0 0 1.2.7l10.6-6.8a.8.8 0 0 0 0-1.4L9.2 4.5a.8.8 0 0 0-1.2.7z"/>)",
-              Stroke::filled};
+      return {
+          R"(<path d="M8 5.2v13.6a.8.8 0 0 0 1.2.7l10.6-6.8a.8.8 0 0 0 0-1.4L9.2 4.5a.8.8 0 0 0-1.2.7z"/>)",
+          Stroke::filled};
     case Icon::pause:
       return {
           R"(<rect x="6.5" y="5" width="4" height="14" rx="1"/><rect x="13.5" y="5" width="4" height="14" rx="1"/>)",
@@ -400,10 +401,21 @@ Glyph glyph(Icon icon) {
           R"(<path d="M11 3.5l1.9 5.1 5.1 1.9-5.1 1.9-1.9 5.1-1.9-5.1L4 10.5l5.1-1.9z"/><path d="M18.5 15l.8 2 2 .8-2 .8-.8 2-.8-2-2-.8 2-.8z"/>)",
           Stroke::thin};
     case Icon::notes:
-      return {R"(<path d="M4 6.5h16"/><path d="M4 10.5h16"/><path d="M4 14.5h16"/><path d="M4 18.5h10"/>)",
-              Stroke::thin};
+      return {
+          R"(<path d="M4 6.5h16"/><path d="M4 10.5h16"/><path d="M4 14.5h16"/><path d="M4 18.5h10"/>)",
+          Stroke::thin};
     case Icon::clearAll:
       return {R"(<path d="M6 7h14"/><path d="M4 12h14"/><path d="M2 17h14"/>)", Stroke::thin};
+    case Icon::micFilled:
+      return {
+          R"(<rect x="8.5" y="2.5" width="7" height="12" rx="3.5"/><path d="M5.2 10.2a.9.9 0 0 1 .9.9 5.9 5.9 0 0 0 11.8 0 .9.9 0 0 1 1.8 0 7.7 7.7 0 0 1-6.8 7.6v2.4a.9.9 0 0 1-1.8 0v-2.4a7.7 7.7 0 0 1-6.8-7.6.9.9 0 0 1 .9-.9z"/>)",
+          Stroke::filled};
+    case Icon::micOff:
+      return {
+          R"(<path d="M15 10.5V6a3 3 0 0 0-5.6-1.5"/><path d="M9 9v2a3 3 0 0 0 4.6 2.5"/><path d="M18.5 11a6.5 6.5 0 0 1-.9 3.3"/><path d="M5.5 11a6.5 6.5 0 0 0 10.2 5.4"/><path d="M12 17.5V21"/><path d="M3.5 3.5l17 17"/>)",
+          Stroke::thin};
+    case Icon::stop:
+      return {R"(<rect x="6" y="6" width="12" height="12" rx="2"/>)", Stroke::filled};
     case Icon::calendarThin:
       return {
           R"(<rect x="3.5" y="5" width="17" height="15.5" rx="2"/><path d="M3.5 10h17"/><path d="M8 3v4"/><path d="M16 3v4"/>)",

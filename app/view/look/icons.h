@@ -141,6 +141,10 @@ enum class Icon {
   sparkle,
   notes,
   clearAll,
+  // The voice recorder.
+  micFilled,     // filled: the microphone while recording
+  micOff,        // a microphone struck through
+  stop,          // filled: a rounded square
   calendarThin,  // the last value: icons::all() runs up to it
 };
 

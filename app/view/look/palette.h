@@ -128,6 +128,14 @@ inline const QColor& info = blue500;
 inline const QColor& accent = indigo500;
 inline const QColor& warning = amber500;
 
+// ---- The voice recorder ------------------------------------------------------
+inline const QColor& recorderBackground = slate900;  // the screen behind everything
+inline const QColor& recorderCard = slate800;        // the status card
+inline const QColor& recorderPaused = orange500;     // the level disc while paused
+inline const QColor& recorderLive = red500;          // disc, rings and label while recording
+inline const QColor& recorderIdle = blue500;         // disc and rings otherwise
+inline const QColor& recorderDone = green500;        // the label once stopped
+
 // `color` with the alpha `opacity` (0 to 1).
 QColor withAlpha(const QColor& color, qreal opacity);
 // `color` with the alpha `alpha` (0 to 255).
