@@ -156,11 +156,18 @@ std::pair<QString, QString> AudioProcessingManager::_writeArtifacts(const QStrin
 
 void AudioProcessingManager::_updateJob(const QString& id, AudioProcessingStatus status,
                                         double progress, std::optional<QString> error) {
+  static const char* const names[] = {"queued",     "uploadingAudio",     "transcribing",
+                                      "summarizing", "uploadingArtifacts", "completed",
+                                      "failed"};
   for (AudioProcessingJob& job : jobs_) {
     if (job.id != id) continue;
     job.status = status;
     job.progress = progress;
     if (error) job.error = error;
+    // No screen lists the jobs: the developer log follows them.
+    log(QStringLiteral("Audio job %1 (%2): %3 %4%")
+            .arg(job.id, job.fileName, QLatin1String(names[int(status)]))
+            .arg(qRound(progress * 100)));
   }
   emit changed();
 }
