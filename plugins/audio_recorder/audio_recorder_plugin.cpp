@@ -1,4 +1,5 @@
-// Voice recording from the microphone with Qt Multimedia's FFmpeg backend.
+// Voice recording from the microphone: Qt Multimedia's audio input captures,
+// FFmpeg's AAC encoder and MPEG-4 audio writer make the file.
 //
 // Channel "vexo/audio_recorder":
 //   create {}            -> id        a new recorder (several may exist at once)
@@ -7,9 +8,10 @@
 //          echoCancel, noiseSuppress, device, pauseOnInterruption} -> null
 //       Records into `path` (an absolute file path in an existing folder; an
 //       existing file there is replaced). encoder "aacLc" writes AAC-LC in an
-//       MPEG-4 audio file; device empty: the system's default input, else an
-//       input's id or description. Answers once the recording runs.
-//   pause {id} / resume {id} -> null
+//       MPEG-4 audio file with the given bit rate, sample rate and channel
+//       count; device empty: the system's default input, else an input's id
+//       or description. Answers once the first audio is in the file.
+//   pause {id} / resume {id} -> null  the file leaves the pause out
 //   stop {id}            -> path or null   answers once the file is finished
 //   cancel {id}          -> null      ends a running or paused recording and
 //                                     removes its file; nothing otherwise
@@ -21,17 +23,17 @@
 // Event channel "vexo/audio_recorder/level": {id, dbfs} every 200 ms for each
 // recorder that records (none while paused): the RMS level of those 200 ms
 // of input, 0 dBFS for a full-scale square wave, -160 for silence. A
-// recorder that fails while recording sends {id, error} once.
+// recorder that fails while recording sends {id, error} once; its file is
+// removed and its stop answers the error.
 //
-// Qt 6.4's FFmpeg recorder leaves the AAC configuration out of the file's
-// index; stop adds it before it answers (mp4_audio_config.h). The same
-// recorder encodes two channels whatever channel count it is given, so a
-// "mono" recording holds the mono input on both channels.
+// The input is asked for the recording's own format; where the device gives
+// another one (rate, channels, sample type), it is converted, several
+// channels mixed down by their average.
 //
-// The recorders live on the UI thread (where calls arrive; the FFmpeg backend
-// captures and encodes on threads of its own). The level is read beside the
-// recorder by a second input stream on the plug-in's meter thread, so that a
-// busy UI thread does not hold its reports up.
+// Capture, level and encoding run on the plug-in's capture thread, so that a
+// busy UI thread holds neither the level reports nor the input up. Calls
+// arrive on the UI thread, which looks the input device up and hands each
+// call on to the capture thread in order; that thread answers.
 //
 // Input settings Qt does not offer (automatic gain, echo cancellation, noise
 // suppression) are not applied. Qt 6.4 reports no audio interruption on the
@@ -40,41 +42,39 @@
 #include <vexo_plugins/registrants.h>
 
 #include <QAudioDevice>
-#include <QAudioInput>
+#include <QAudioFormat>
+#include <QAudioSource>
 #include <QCborMap>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QMediaCaptureSession>
 #include <QMediaDevices>
-#include <QMediaFormat>
-#include <QMediaRecorder>
 #include <QMetaObject>
-#include <QPointer>
 #include <QTimer>
-#include <QUrl>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 
+#include "aac_file_writer.h"
+#include "input_converter.h"
 #include "level_meter.h"
-#include "mp4_audio_config.h"
 #include "plugin_channel.h"
 #include "plugin_thread.h"
 
 namespace {
 
+using vexo::plugin::AacFileWriter;
 using vexo::plugin::EventSink;
+using vexo::plugin::InputConverter;
 using vexo::plugin::LevelMeter;
 using vexo::plugin::MethodResult;
 using Result = std::shared_ptr<MethodResult>;
 
 constexpr int kLevelIntervalMs = 200;
-// How long starting or finishing a file may take before the call fails.
+// How long the input may take to deliver its first audio.
 constexpr int kStartTimeoutMs = 10'000;
-constexpr int kFinishTimeoutMs = 20'000;
 
 // ---- Level events -------------------------------------------------------------
 
@@ -97,67 +97,38 @@ void sendEvent(const QCborMap& event) {
   if (sink) sink->success(event);
 }
 
-// ---- The meter thread -----------------------------------------------------------
+// ---- Recorders (capture thread) -------------------------------------------------
 
-struct MeterThread {
-  vexo::plugin::PluginThread worker{QStringLiteral("AudioLevel")};
-  QHash<qint64, LevelMeter*> meters;  // touched on the meter thread only
+struct Settings {
+  QString path;
+  int bitRate = 96000;
+  int sampleRate = 44100;
+  int channels = 1;
+  QAudioDevice device;
 };
 
-MeterThread& meterThread() {
-  static MeterThread state;
-  return state;
-}
-
-void stopMeterThread() {
-  meterThread().worker.stop();  // the meters go with its context
-  meterThread().meters.clear();
-}
-
-// Runs `job` on the meter thread after what was queued before it.
-void onMeterThread(std::function<void()> job) {
-  QMetaObject::invokeMethod(meterThread().worker.context(stopMeterThread), std::move(job),
-                            Qt::QueuedConnection);
-}
-
-void openMeter(qint64 id, const QAudioDevice& device) {
-  onMeterThread([id, device] {
-    MeterThread& state = meterThread();
-    delete state.meters.take(id);
-    auto* meter = new LevelMeter(
-        device, kLevelIntervalMs,
-        [id](double dbfs) {
-          QCborMap event;
-          event.insert(QStringLiteral("id"), id);
-          event.insert(QStringLiteral("dbfs"), dbfs);
-          sendEvent(event);
-        },
-        state.worker.current());
-    meter->open();
-    state.meters.insert(id, meter);
-  });
-}
-
-// Starts or stops the reports of `id`; then runs `after` on the meter
-// thread, so that an answer sent there follows the last report.
-void setMeterActive(qint64 id, bool active, std::function<void()> after = {}) {
-  onMeterThread([id, active, after = std::move(after)] {
-    if (LevelMeter* meter = meterThread().meters.value(id)) meter->setActive(active);
-    if (after) after();
-  });
-}
-
-void closeMeter(qint64 id, std::function<void()> after = {}) {
-  onMeterThread([id, after = std::move(after)] {
-    delete meterThread().meters.take(id);
-    if (after) after();
-  });
-}
-
-// ---- Recorders ------------------------------------------------------------------
-
-bool parseConfig(const QCborMap& args, QMediaFormat& format, QMediaRecorder& recorder,
-                 QAudioDevice& device, const Result& result) {
+// The path, encoder and input of a start call; false once `result` was
+// answered with the reason.
+bool parseStart(const QCborMap& args, const QAudioDevice& device, Settings& settings,
+                const Result& result) {
+  const QCborValue pathValue = args.value(QStringLiteral("path"));
+  const QString path = pathValue.toString();
+  if (!pathValue.isString() || path.isEmpty() || !QDir::isAbsolutePath(path)) {
+    result->error(QStringLiteral("invalid-arguments"),
+                  QStringLiteral("An absolute file path is required"));
+    return false;
+  }
+  const QFileInfo file(path);
+  if (!file.absoluteDir().exists()) {
+    result->error(QStringLiteral("folder-not-found"),
+                  QStringLiteral("The folder %1 does not exist")
+                      .arg(QDir::toNativeSeparators(file.absolutePath())));
+    return false;
+  }
+  if (file.isDir()) {
+    result->error(QStringLiteral("invalid-arguments"), QStringLiteral("The path names a folder"));
+    return false;
+  }
   const QString encoder = args.value(QStringLiteral("encoder")).toString(QStringLiteral("aacLc"));
   if (encoder != QLatin1String("aacLc")) {
     result->error(QStringLiteral("unsupported-encoder"),
@@ -173,159 +144,147 @@ bool parseConfig(const QCborMap& args, QMediaFormat& format, QMediaRecorder& rec
                   QStringLiteral("The encoder settings are out of range"));
     return false;
   }
-  const QString wanted = args.value(QStringLiteral("device")).toString();
-  device = QMediaDevices::defaultAudioInput();
-  if (!wanted.isEmpty()) {
-    device = QAudioDevice();
-    for (const QAudioDevice& input : QMediaDevices::audioInputs()) {
-      if (QString::fromUtf8(input.id()) == wanted || input.description() == wanted) {
-        device = input;
-        break;
-      }
-    }
-  }
   if (device.isNull()) {
+    const QString wanted = args.value(QStringLiteral("device")).toString();
     result->error(QStringLiteral("no-input-device"),
                   wanted.isEmpty()
                       ? QStringLiteral("No microphone is available")
                       : QStringLiteral("The microphone %1 is not available").arg(wanted));
     return false;
   }
-  format = QMediaFormat(QMediaFormat::Mpeg4Audio);
-  format.setAudioCodec(QMediaFormat::AudioCodec::AAC);
-  recorder.setMediaFormat(format);
-  recorder.setEncodingMode(QMediaRecorder::ConstantBitRateEncoding);
-  recorder.setAudioBitRate(int(bitRate));
-  recorder.setAudioSampleRate(int(sampleRate));
-  recorder.setAudioChannelCount(int(channels));
+  settings.path = file.absoluteFilePath();
+  settings.bitRate = int(bitRate);
+  settings.sampleRate = int(sampleRate);
+  settings.channels = int(channels);
+  settings.device = device;
   return true;
+}
+
+// The format asked of the input: the recording's own where the device takes
+// it, else the device's.
+QAudioFormat inputFormat(const QAudioDevice& device, int sampleRate, int channels) {
+  QAudioFormat format;
+  format.setSampleRate(sampleRate);
+  format.setChannelCount(channels);
+  for (const auto sample : {QAudioFormat::Float, QAudioFormat::Int16}) {
+    format.setSampleFormat(sample);
+    if (device.isFormatSupported(format)) return format;
+  }
+  return device.preferredFormat();
 }
 
 class Recorder : public QObject {
  public:
-  explicit Recorder(qint64 id) : id_(id) {
-    session_.setAudioInput(&input_);
-    session_.setRecorder(&recorder_);
-    connect(&recorder_, &QMediaRecorder::recorderStateChanged, this, &Recorder::stateChanged);
-    connect(&recorder_, &QMediaRecorder::errorOccurred, this, &Recorder::failed);
-    // The recorder reports "recording" before the input delivers: the start
-    // is answered once the first audio was written, so that the caller's
-    // clock and the file begin together.
-    connect(&recorder_, &QMediaRecorder::durationChanged, this, [this](qint64 duration) {
-      if (starting_ && duration > 0 && recorder_.recorderState() == QMediaRecorder::RecordingState)
-        started();
-    });
+  Recorder(qint64 id, QObject* parent) : QObject(parent), id_(id), levelTimer_(this) {
+    levelTimer_.setTimerType(Qt::PreciseTimer);
+    levelTimer_.setInterval(kLevelIntervalMs);
+    connect(&levelTimer_, &QTimer::timeout, this, &Recorder::reportLevel);
   }
 
-  ~Recorder() override {
-    if (metered_) closeMeter(id_);
-    // A recorder dropped while still writing (the app ends) keeps nothing.
-    if (recorder_.recorderState() != QMediaRecorder::StoppedState) {
-      discard_ = true;
-      recorder_.stop();
-    }
-    removeDiscarded();
-  }
+  // A recorder dropped while still recording (the app ends) keeps nothing.
+  ~Recorder() override { cancel(); }
 
-  void start(const QCborMap& args, const Result& result) {
-    if (recorder_.recorderState() != QMediaRecorder::StoppedState || starting_ ||
-        !waiters_.isEmpty())
+  void start(const QCborMap& args, const QAudioDevice& device, const Result& result) {
+    if (state_ != State::Idle)
       return result->error(QStringLiteral("busy"), QStringLiteral("The recorder is recording"));
-    const QCborValue pathValue = args.value(QStringLiteral("path"));
-    const QString path = pathValue.toString();
-    if (!pathValue.isString() || path.isEmpty() || !QDir::isAbsolutePath(path))
-      return result->error(QStringLiteral("invalid-arguments"),
-                           QStringLiteral("An absolute file path is required"));
-    const QFileInfo file(path);
-    if (!file.absoluteDir().exists())
-      return result->error(QStringLiteral("folder-not-found"),
-                           QStringLiteral("The folder %1 does not exist")
-                               .arg(QDir::toNativeSeparators(file.absolutePath())));
-    if (file.isDir())
-      return result->error(QStringLiteral("invalid-arguments"),
-                           QStringLiteral("The path names a folder"));
-    QMediaFormat format;
-    QAudioDevice device;
-    if (!parseConfig(args, format, recorder_, device, result)) return;
-    if (file.exists() && !QFile::remove(path))
-      return result->error(
-          QStringLiteral("record-failed"),
-          QStringLiteral("The file %1 cannot be replaced").arg(QDir::toNativeSeparators(path)));
-    input_.setDevice(device);
-    path_ = file.absoluteFilePath();
-    discard_ = false;
+    Settings settings;
+    if (!parseStart(args, device, settings, result)) return;
+    if (QFileInfo::exists(settings.path) && !QFile::remove(settings.path))
+      return result->error(QStringLiteral("record-failed"),
+                           QStringLiteral("The file %1 cannot be replaced")
+                               .arg(QDir::toNativeSeparators(settings.path)));
     error_.clear();
-    recorder_.setOutputLocation(QUrl::fromLocalFile(path_));
-    openMeter(id_, device);
-    metered_ = true;
+    path_ = settings.path;
+    ownsFile_ = true;
+    const QAudioFormat format =
+        inputFormat(settings.device, settings.sampleRate, settings.channels);
+    QString error;
+    if (!converter_.open(format, settings.sampleRate, settings.channels, &error) ||
+        !writer_.open(path_, settings.sampleRate, settings.channels, settings.bitRate, &error)) {
+      discard();
+      return result->error(QStringLiteral("record-failed"), error);
+    }
+    source_ = new QAudioSource(settings.device, format, this);
+    // Small input buffers: the level follows the input closely.
+    source_->setBufferSize(format.bytesForDuration(50'000));
+    connect(source_, &QAudioSource::stateChanged, this, &Recorder::inputStateChanged);
+    input_ = source_->start();
+    if (!input_) {
+      discard();
+      return result->error(QStringLiteral("record-failed"),
+                           QStringLiteral("The microphone cannot be opened"));
+    }
+    connect(input_, &QIODevice::readyRead, this, &Recorder::readInput);
+    state_ = State::Starting;
     starting_ = result;
     QTimer::singleShot(kStartTimeoutMs, this, [this, result] {
-      if (starting_ != result) return;
-      failStart(QStringLiteral("The recording did not start"));
+      if (starting_ == result) failStart(QStringLiteral("The recording did not start"));
     });
-    recorder_.record();
   }
 
   void pause(const Result& result) {
     if (!checkActive(result)) return;
-    if (recorder_.recorderState() == QMediaRecorder::RecordingState) recorder_.pause();
-    if (!error_.isEmpty() || recorder_.recorderState() != QMediaRecorder::PausedState)
-      return result->error(
-          QStringLiteral("record-failed"),
-          error_.isEmpty() ? QStringLiteral("The recording cannot be paused") : error_);
-    // Answered from the meter thread once it reports no more.
-    setMeterActive(id_, false, [result] { result->success(QCborValue(QCborValue::Null)); });
+    if (state_ == State::Recording) {
+      readInput();  // what came before the pause belongs in the file
+      if (!checkActive(result)) return;
+      state_ = State::Paused;
+      levelTimer_.stop();
+      meter_.reset();
+    }
+    result->success(QCborValue(QCborValue::Null));
   }
 
   void resume(const Result& result) {
     if (!checkActive(result)) return;
-    if (recorder_.recorderState() == QMediaRecorder::PausedState) recorder_.record();
-    if (!error_.isEmpty() || recorder_.recorderState() != QMediaRecorder::RecordingState)
-      return result->error(
-          QStringLiteral("record-failed"),
-          error_.isEmpty() ? QStringLiteral("The recording cannot be resumed") : error_);
-    setMeterActive(id_, true);
+    if (state_ == State::Paused) {
+      if (input_) input_->readAll();  // the pause is left out
+      state_ = State::Recording;
+      meter_.reset();
+      levelTimer_.start();
+    }
     result->success(QCborValue(QCborValue::Null));
   }
 
   // Finishes the file and answers with its path; null when nothing was
   // recording.
   void stop(const Result& result) {
-    if (starting_)
+    if (state_ == State::Starting)
       return result->error(QStringLiteral("busy"), QStringLiteral("The recording is starting"));
-    if (recorder_.recorderState() == QMediaRecorder::StoppedState && waiters_.isEmpty()) {
+    if (state_ == State::Idle) {
       if (!error_.isEmpty()) return result->error(QStringLiteral("record-failed"), error_);
       return result->success(QCborValue(QCborValue::Null));
     }
-    finish(false, [this, result](const QString& error) {
-      if (!error.isEmpty()) return result->error(QStringLiteral("record-failed"), error);
-      const QString written = writtenPath();
-      if (written.isEmpty() || !QFileInfo(written).isFile())
-        return result->success(QCborValue(QCborValue::Null));
-      QString fixError;
-      if (!vexo::plugin::addAacDecoderConfig(written, &fixError))
-        return result->error(QStringLiteral("record-failed"), fixError);
-      result->success(written);
-    });
+    if (state_ == State::Recording) readInput();
+    if (state_ == State::Idle) return result->error(QStringLiteral("record-failed"), error_);
+    closeInput();
+    QString error;
+    converter_.flush();
+    bool ok = write(error);
+    ok = ok && writer_.finish(&error);
+    if (!ok) {
+      discard();
+      return result->error(QStringLiteral("record-failed"), error);
+    }
+    state_ = State::Idle;
+    ownsFile_ = false;  // the caller's now
+    result->success(path_);
   }
 
   // Ends a running or paused recording without keeping its file.
-  void cancel(std::function<void()> done) {
-    if (starting_) failStart(QStringLiteral("The recording was cancelled"));
-    if (recorder_.recorderState() == QMediaRecorder::StoppedState && waiters_.isEmpty()) {
-      if (discard_) removeDiscarded();
-      return done();
-    }
-    finish(true, [done = std::move(done)](const QString&) { done(); });
+  void cancel() {
+    if (state_ == State::Starting) return failStart(QStringLiteral("The recording was cancelled"));
+    if (state_ != State::Idle) discard();
   }
 
  private:
+  enum class State { Idle, Starting, Recording, Paused };
+
   bool checkActive(const Result& result) {
-    if (starting_ || !waiters_.isEmpty()) {
+    if (state_ == State::Starting) {
       result->error(QStringLiteral("busy"), QStringLiteral("The recorder is busy"));
       return false;
     }
-    if (recorder_.recorderState() == QMediaRecorder::StoppedState) {
+    if (state_ == State::Idle) {
       result->error(QStringLiteral("not-recording"),
                     error_.isEmpty() ? QStringLiteral("Nothing is recording") : error_);
       return false;
@@ -333,161 +292,185 @@ class Recorder : public QObject {
     return true;
   }
 
-  QString writtenPath() const {
-    const QUrl actual = recorder_.actualLocation();
-    return actual.isLocalFile() ? actual.toLocalFile() : path_;
+  void readInput() {
+    if (!input_) return;
+    const QByteArray bytes = input_->readAll();
+    if (bytes.isEmpty() || state_ == State::Paused) return;
+    converter_.convert(bytes);
+    if (converter_.frames() == 0) return;
+    meter_.add(converter_.channel(0), converter_.frames());
+    QString error;
+    if (!write(error)) return fail(error);
+    if (state_ == State::Starting) started();
   }
 
-  // Stops the recorder and runs `then` once the file is finished (with an
-  // error text when it failed or took too long).
-  void finish(bool discard, std::function<void(const QString&)> then) {
-    discard_ = discard_ || discard;
-    waiters_.append(std::move(then));
-    if (waiters_.size() > 1) return;  // a stop is under way already
-    setMeterActive(id_, false);
-    QTimer::singleShot(kFinishTimeoutMs, this, [this, generation = ++finishGeneration_] {
-      if (generation == finishGeneration_ && !waiters_.isEmpty())
-        finished(QStringLiteral("The recording could not be finished"));
-    });
-    recorder_.stop();
-    if (recorder_.recorderState() == QMediaRecorder::StoppedState && !waiters_.isEmpty())
-      finished(error_);
+  bool write(QString& error) {
+    const std::vector<const float*> planes = converter_.channelPointers();
+    return writer_.write(planes.data(), converter_.frames(), &error);
   }
 
-  void finished(const QString& error) {
-    ++finishGeneration_;
-    if (discard_) removeDiscarded();
-    const auto waiters = std::exchange(waiters_, {});
-    for (const auto& then : waiters) then(error);
-  }
-
-  void removeDiscarded() {
-    if (path_.isEmpty()) return;
-    QFile::remove(path_);
-    const QString written = writtenPath();
-    if (written != path_) QFile::remove(written);
+  void reportLevel() {
+    readInput();
+    if (state_ != State::Recording) return;
+    QCborMap event;
+    event.insert(QStringLiteral("id"), id_);
+    event.insert(QStringLiteral("dbfs"), meter_.take());
+    sendEvent(event);
   }
 
   void started() {
-    const Result result = std::exchange(starting_, nullptr);
-    setMeterActive(id_, true);
-    result->success(QCborValue(QCborValue::Null));
+    state_ = State::Recording;
+    meter_.reset();
+    levelTimer_.start();
+    std::exchange(starting_, nullptr)->success(QCborValue(QCborValue::Null));
   }
 
   void failStart(const QString& error) {
     const Result result = std::exchange(starting_, nullptr);
-    discard_ = true;
-    if (recorder_.recorderState() != QMediaRecorder::StoppedState) recorder_.stop();
-    setMeterActive(id_, false);
-    removeDiscarded();
+    discard();
     if (result) result->error(QStringLiteral("record-failed"), error);
   }
 
-  void stateChanged(QMediaRecorder::RecorderState state) {
-    if (state != QMediaRecorder::StoppedState) return;
-    if (starting_)
-      return failStart(error_.isEmpty() ? QStringLiteral("The recording stopped") : error_);
-    if (!waiters_.isEmpty()) return finished(error_);
-    // Stopped by itself: the input or the encoder failed.
-    setMeterActive(id_, false);
-  }
-
-  void failed(QMediaRecorder::Error, const QString& text) {
-    error_ = text.isEmpty() ? QStringLiteral("The recording failed") : text;
-    if (starting_) return failStart(error_);
-    if (!waiters_.isEmpty()) {
-      if (recorder_.recorderState() == QMediaRecorder::StoppedState) finished(error_);
-      return;
-    }
-    setMeterActive(id_, false);
+  // The input or the file failed while recording.
+  void fail(const QString& error) {
+    if (state_ == State::Starting) return failStart(error);
+    error_ = error;
+    discard();
     QCborMap event;
     event.insert(QStringLiteral("id"), id_);
     event.insert(QStringLiteral("error"), error_);
     sendEvent(event);
   }
 
+  void inputStateChanged(QAudio::State state) {
+    if (state != QAudio::StoppedState || !source_ || source_->error() == QAudio::NoError) return;
+    if (state_ != State::Idle) fail(QStringLiteral("The microphone stopped delivering audio"));
+  }
+
+  void closeInput() {
+    levelTimer_.stop();
+    input_ = nullptr;
+    if (QAudioSource* source = std::exchange(source_, nullptr)) {
+      source->disconnect(this);
+      source->stop();
+      delete source;
+    }
+  }
+
+  void discard() {
+    closeInput();
+    writer_.abandon();
+    if (std::exchange(ownsFile_, false)) QFile::remove(path_);
+    state_ = State::Idle;
+  }
+
   const qint64 id_;
-  QAudioInput input_;
-  QMediaRecorder recorder_;
-  QMediaCaptureSession session_;
-  QString path_;
-  QString error_;  // the last failure of the recorder
+  State state_ = State::Idle;
+  QAudioSource* source_ = nullptr;
+  QIODevice* input_ = nullptr;  // owned by source_
+  InputConverter converter_;
+  AacFileWriter writer_;
+  LevelMeter meter_;
+  QTimer levelTimer_;
   Result starting_;
-  QList<std::function<void(const QString&)>> waiters_;
-  int finishGeneration_ = 0;
-  bool discard_ = false;
-  bool metered_ = false;
+  QString path_;
+  QString error_;          // why the last recording failed
+  bool ownsFile_ = false;  // path_ is this recording's unfinished file
 };
 
-struct Recorders {
-  QHash<qint64, Recorder*> byId;       // UI thread only
-  QList<QPointer<Recorder>> disposed;  // to be deleted, also if the app ends first
-  qint64 lastId = 0;
+// ---- The capture thread -----------------------------------------------------------
+
+struct CaptureThread {
+  vexo::plugin::PluginThread worker{QStringLiteral("AudioCapture")};
+  QHash<qint64, Recorder*> recorders;  // touched on the capture thread only
 };
 
-Recorders& recorders() {
-  static Recorders* state = new Recorders;  // lives for the process
+CaptureThread& captureThread() {
+  static CaptureThread* state = new CaptureThread;  // lives for the process
   return *state;
 }
 
-// As the application ends, recordings still open are dropped.
-void dropRecorders() {
-  const auto all = std::exchange(recorders().byId, {});
-  for (Recorder* recorder : all) delete recorder;
-  const auto disposed = std::exchange(recorders().disposed, {});
-  for (const QPointer<Recorder>& recorder : disposed) delete recorder.data();
+// As the application ends, recordings still open are dropped (with the
+// thread's context, their parent).
+void stopCaptureThread() {
+  captureThread().worker.stop();
+  captureThread().recorders.clear();
 }
+
+// Runs `job` on the capture thread after what was queued before it.
+void onCaptureThread(std::function<void()> job) {
+  QMetaObject::invokeMethod(captureThread().worker.context(stopCaptureThread), std::move(job),
+                            Qt::QueuedConnection);
+}
+
+void handleOnCaptureThread(const QString& method, qint64 id, const QCborMap& args,
+                           const QAudioDevice& device, const Result& result) {
+  CaptureThread& state = captureThread();
+  if (method == QLatin1String("create")) {
+    state.recorders.insert(id, new Recorder(id, state.worker.current()));
+    return result->success(id);
+  }
+  Recorder* recorder = state.recorders.value(id);
+  if (!recorder)
+    return result->error(QStringLiteral("unknown-recorder"), QStringLiteral("No such recorder"));
+  if (method == QLatin1String("start")) return recorder->start(args, device, result);
+  if (method == QLatin1String("pause")) return recorder->pause(result);
+  if (method == QLatin1String("resume")) return recorder->resume(result);
+  if (method == QLatin1String("stop")) return recorder->stop(result);
+  if (method == QLatin1String("cancel")) {
+    recorder->cancel();
+    return result->success(QCborValue(QCborValue::Null));
+  }
+  if (method == QLatin1String("dispose")) {
+    state.recorders.remove(id);
+    recorder->cancel();
+    delete recorder;
+    return result->success(QCborValue(QCborValue::Null));
+  }
+  result->notImplemented();
+}
+
+// The input a start call names: the system's default when none is named;
+// null when there is none.
+QAudioDevice chosenInput(const QCborMap& args) {
+  const QString wanted = args.value(QStringLiteral("device")).toString();
+  if (wanted.isEmpty()) return QMediaDevices::defaultAudioInput();
+  for (const QAudioDevice& input : QMediaDevices::audioInputs()) {
+    if (QString::fromUtf8(input.id()) == wanted || input.description() == wanted) return input;
+  }
+  return QAudioDevice();
+}
+
+qint64 lastId = 0;  // UI thread only
 
 void handle(const QString& method, const QCborValue& args, Result result) {
   const QCborMap map = args.toMap();
-  Recorders& state = recorders();
-  if (method == QLatin1String("create")) {
-    if (state.lastId == 0) qAddPostRoutine(dropRecorders);
-    const qint64 id = ++state.lastId;
-    state.byId.insert(id, new Recorder(id));
-    return result->success(id);
-  }
   if (method == QLatin1String("hasPermission")) {
     // Qt 6.4 has no microphone permission API, and a desktop program may use
     // any input the system offers: the microphone is usable when there is a
     // default input.
     return result->success(!QMediaDevices::defaultAudioInput().isNull());
   }
-  const QCborValue idValue = map.value(QStringLiteral("id"));
-  if (!idValue.isInteger())
-    return result->error(QStringLiteral("invalid-arguments"),
-                         QStringLiteral("A recorder id is required"));
-  const qint64 id = idValue.toInteger();
-  Recorder* recorder = state.byId.value(id);
-  if (!recorder)
-    return result->error(QStringLiteral("unknown-recorder"), QStringLiteral("No such recorder"));
-  if (method == QLatin1String("start")) return recorder->start(map, result);
-  if (method == QLatin1String("pause")) return recorder->pause(result);
-  if (method == QLatin1String("resume")) return recorder->resume(result);
-  if (method == QLatin1String("stop")) return recorder->stop(result);
-  if (method == QLatin1String("cancel"))
-    return recorder->cancel([result] { result->success(QCborValue(QCborValue::Null)); });
-  if (method == QLatin1String("dispose")) {
-    state.byId.remove(id);
-    QPointer<Recorder> guard(recorder);
-    state.disposed.removeAll(nullptr);
-    state.disposed.append(guard);
-    return recorder->cancel([guard, result] {
-      if (guard) guard->deleteLater();
-      result->success(QCborValue(QCborValue::Null));
-    });
+  qint64 id = 0;
+  if (method == QLatin1String("create")) {
+    id = ++lastId;
+  } else {
+    const QCborValue idValue = map.value(QStringLiteral("id"));
+    if (!idValue.isInteger())
+      return result->error(QStringLiteral("invalid-arguments"),
+                           QStringLiteral("A recorder id is required"));
+    id = idValue.toInteger();
   }
-  result->notImplemented();
+  // The device list belongs to the UI thread.
+  const QAudioDevice device = method == QLatin1String("start") ? chosenInput(map) : QAudioDevice();
+  onCaptureThread([method, id, map, device, result] {
+    handleOnCaptureThread(method, id, map, device, result);
+  });
 }
 
 }  // namespace
 
 void AudioRecorderPluginRegisterWithRegistrar(UiPluginRegistrarRef registrar) {
-  // Qt 6.4's other backend on Linux (GStreamer) has no AAC encoder here: the
-  // FFmpeg one is chosen unless the user set one. Qt Multimedia reads this
-  // when it is first used, which is after the plug-ins are registered.
-  if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-    qputenv("QT_MEDIA_BACKEND", QByteArrayLiteral("ffmpeg"));
   vexo::plugin::setMethodHandler(registrar, "vexo/audio_recorder", &handle);
   vexo::plugin::StreamHandler levels;
   levels.onListen = [](const QCborValue&, std::shared_ptr<EventSink> sink) {

@@ -1,16 +1,9 @@
-// The input level of a recording, measured beside the recorder on a second
-// stream from the same input device.
+// The input level of a recording: the RMS of the samples of one report
+// window, in dBFS.
 #ifndef VEXO_AUDIO_LEVEL_METER_H_
 #define VEXO_AUDIO_LEVEL_METER_H_
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QObject>
-#include <QTimer>
-#include <functional>
-
-class QAudioSource;
-class QIODevice;
+#include <QtGlobal>
 
 namespace vexo::plugin {
 
@@ -22,30 +15,15 @@ inline constexpr double kSilenceDbfs = -160.0;
 // kSilenceDbfs for silence or no samples.
 double rmsDbfs(double sumOfSquares, qint64 samples);
 
-// Reads the input device and reports the RMS level of each window of
-// `intervalMs` while active. Lives on the meter thread; not thread-safe.
-class LevelMeter : public QObject {
+// Sums the samples of the current window; take() ends the window.
+class LevelMeter {
  public:
-  using Report = std::function<void(double dbfs)>;
-  LevelMeter(const QAudioDevice& device, int intervalMs, Report report, QObject* parent);
-  ~LevelMeter() override;
-
-  // Opens the input; reporting starts with setActive(true).
-  void open();
-  // While inactive (paused) nothing is reported and what arrives is dropped.
-  void setActive(bool active);
+  void add(const float* samples, int count);
+  // The window's level; starts the next window.
+  double take();
+  void reset();
 
  private:
-  void drain();
-  void tick();
-
-  QAudioDevice device_;
-  Report report_;
-  QAudioFormat format_;
-  QAudioSource* source_ = nullptr;
-  QIODevice* input_ = nullptr;
-  QTimer timer_;
-  bool active_ = false;
   double sumOfSquares_ = 0;
   qint64 samples_ = 0;
 };

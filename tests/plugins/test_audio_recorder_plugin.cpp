@@ -151,8 +151,6 @@ class TestAudioRecorderPlugin : public QObject {
     QCOMPARE(p.stream.value(QStringLiteral("codec_name")).toString(), QStringLiteral("aac"));
     QCOMPARE(p.stream.value(QStringLiteral("profile")).toString(), QStringLiteral("LC"));
     QCOMPARE(p.stream.value(QStringLiteral("sample_rate")).toString(), QStringLiteral("44100"));
-    QEXPECT_FAIL("", "Qt 6.4's FFmpeg recorder encodes two channels whatever it is asked",
-                 Continue);
     QCOMPARE(p.stream.value(QStringLiteral("channels")).toInt(), 1);
     const double bitRate = p.stream.value(QStringLiteral("bit_rate")).toString().toDouble();
     QVERIFY2(bitRate > 80'000 && bitRate < 112'000, qPrintable(QString::number(bitRate)));
@@ -177,6 +175,45 @@ class TestAudioRecorderPlugin : public QObject {
     await(later.recorder->cancel());
     player->kill();
     player->waitForFinished();
+  }
+
+  // A longer recording decodes from end to end without a complaint: every
+  // AAC frame is whole and the index matches the data.
+  void tenSecondsDecodeWithoutErrors() {
+    Recording r;
+    const QString file = path(QStringLiteral("ten_seconds.m4a"));
+    await(r.recorder->start(RecordConfig(), file));
+    auto player = play();
+    QVERIFY(player->waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(r.levels.size() >= 50, 60'000);
+    QCOMPARE(await(r.recorder->stop()), std::optional<QString>(file));
+    player->kill();
+    player->waitForFinished();
+
+    QProcess ffprobe;
+    const QStringList args{QStringLiteral("-v"),
+                           QStringLiteral("error"),
+                           QStringLiteral("-count_frames"),
+                           QStringLiteral("-show_entries"),
+                           QStringLiteral("stream=nb_read_frames,channels"),
+                           QStringLiteral("-of"),
+                           QStringLiteral("json"),
+                           file};
+    ffprobe.start(QStringLiteral("ffprobe"), args);
+    QVERIFY(ffprobe.waitForFinished(60'000));
+    QCOMPARE(ffprobe.exitCode(), 0);
+    const QByteArray complaints = ffprobe.readAllStandardError();
+    QVERIFY2(complaints.isEmpty(), complaints.constData());
+    const QJsonObject stream = QJsonDocument::fromJson(ffprobe.readAllStandardOutput())
+                                   .object()
+                                   .value(QStringLiteral("streams"))
+                                   .toArray()
+                                   .first()
+                                   .toObject();
+    QCOMPARE(stream.value(QStringLiteral("channels")).toInt(), 1);
+    // 1024 samples a frame at 44.1 kHz: about 43 frames a second.
+    const int frames = stream.value(QStringLiteral("nb_read_frames")).toString().toInt();
+    QVERIFY2(frames > 9.5 * 43 && frames < 15 * 43, qPrintable(QString::number(frames)));
   }
 
   // A second recorder records all along and serves as the clock for the
