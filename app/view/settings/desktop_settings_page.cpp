@@ -86,12 +86,17 @@ DesktopSettingsPage::DesktopSettingsPage(QWidget* parent)
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-  scroll_->viewport()->setAutoFillBackground(false);
+  // The light background under the whole scrolling column.
+  QPalette ground = scroll_->palette();
+  ground.setColor(QPalette::Window, palette::pageBackground);
+  scroll_->setPalette(ground);
+  scroll_->viewport()->setPalette(ground);
+  scroll_->viewport()->setAutoFillBackground(true);
   outer->addWidget(scroll_);
 
   auto* body = new QWidget;
-  body->setAutoFillBackground(false);
+  body->setPalette(ground);
+  body->setAutoFillBackground(true);
   auto* centre = new QHBoxLayout(body);
   centre->setContentsMargins(kPagePadding, kPagePadding, kPagePadding, kPagePadding);
   centre->setSpacing(0);

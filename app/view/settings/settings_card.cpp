@@ -63,8 +63,8 @@ void Card::paintEvent(QPaintEvent*) {
   // than the face.
   p.setPen(Qt::NoPen);
   for (int ring = kShadow; ring >= 1; --ring) {
-    p.setBrush(palette::withAlpha255(palette::slate900, 3));
-    p.drawRoundedRect(face.adjusted(-ring, -ring + 2, ring, ring + 2), kRadius + ring,
+    p.setBrush(palette::withAlpha255(palette::slate900, 2));
+    p.drawRoundedRect(face.adjusted(-ring + 1, -ring + 3, ring - 1, ring + 1), kRadius + ring,
                       kRadius + ring);
   }
   QPainterPath shape;
