@@ -19,7 +19,6 @@
 
 namespace vexo {
 
-
 namespace {
 
 bool wanted(const Session::StillWanted& stillWanted) { return !stillWanted || stillWanted(); }
@@ -178,11 +177,13 @@ QCoro::Task<void> Session::endSession(SignOutCause cause) {
   co_await AppStores::instance().get<DriveProvider>().signOut(cause);
 }
 
-QCoro::Task<void> Session::logout() {
+QCoro::Task<void> Session::logout(bool forgetCloudCredentials) {
   if (signingOut_) co_return;
   QPointer<Session> self(this);
   setSigningOut(true);
   co_await endSession(SignOutCause::logout);
+  // Never fails: a failure is logged and the logout goes on.
+  if (forgetCloudCredentials) co_await DesktopFirebaseSession::clear();
   if (!self) co_return;
   setSigningOut(false);
   emit signedOut(SignOutCause::logout);

@@ -67,8 +67,11 @@ class Session : public QObject {
   QCoro::Task<Outcome> signUp(QString email, QString password, QString name,
                               StillWanted stillWanted = {});
 
-  // The "Logout" button.
-  QCoro::Task<void> logout();
+  // The "Logout" button. With `forgetCloudCredentials` (the settings page's
+  // logout and a deleted account) the native cloud session's remembered
+  // e-mail and password are deleted too. Every step runs even when one before
+  // it failed (each failure is logged), and `signedOut` always follows.
+  QCoro::Task<void> logout(bool forgetCloudCredentials = false);
   // The forced logout on a refused token (AuthSession::handleUnauthorized).
   // It stays raised (AuthSession::handling) until the screen the root showed
   // for it is gone, so that a burst of refusals shows one sign-in screen.

@@ -31,6 +31,7 @@
 #include "view/init_screen/splash.h"
 #include "view/patients/desktop_patients_list.h"
 #include "view/preview/file_preview.h"
+#include "view/settings/desktop_settings_page.h"
 
 namespace vexo::routes {
 
@@ -79,7 +80,8 @@ const std::vector<PageEntry>& pageTable() {
        [](const PageArguments&) -> QWidget* { return new DesktopManageDiseases; }},
       {MainPage::categories, "DesktopManageCategory",
        [](const PageArguments&) -> QWidget* { return new DesktopManageCategory; }},
-      {MainPage::settings, "DesktopSettingsPage", {}},
+      {MainPage::settings, "DesktopSettingsPage",
+       [](const PageArguments&) -> QWidget* { return new DesktopSettingsPage; }},
       {MainPage::recordFolders, "DesktopPatientsDetailsFolder",
        [](const PageArguments&) -> QWidget* { return new DesktopPatientsDetailsFolder; }},
       {MainPage::folderFiles, "DesktopPatientsDetailsFiles",

@@ -30,6 +30,7 @@
 #include "view/home/offline/task_indicator.h"
 #include "view/home/shell/desktop_main_view.h"
 #include "view/home/shell/logout_dialog.h"
+#include "view/settings/desktop_settings_page.h"
 #include "view/home/shell/modern_header.h"
 #include "view/home/shell/modern_sidebar.h"
 #include "view/home/shell/upload_queue_card.h"
@@ -182,8 +183,9 @@ class MainViewTest : public QObject {
     state.setPage(2);
     QVERIFY(qobject_cast<DesktopPatientsList*>(shown()));
     QCOMPARE(view->currentPage(), MainPage::patientsList);
-    const QList<QPair<int, QString>> placeholders{{3, "DesktopSyncScreen"},
-                                                  {6, "DesktopSettingsPage"}};
+    state.setPage(6);
+    QVERIFY(qobject_cast<DesktopSettingsPage*>(shown()));
+    const QList<QPair<int, QString>> placeholders{{3, "DesktopSyncScreen"}};
     for (const auto& [number, screen] : placeholders) {
       state.setPage(number);
       QCOMPARE(view->currentPage(), main_page::fromNumber(number));

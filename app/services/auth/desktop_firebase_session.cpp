@@ -1,5 +1,7 @@
 #include "services/auth/desktop_firebase_session.h"
 
+#include <QStringList>
+
 #include "services/platform/cloud_auth.h"
 #include "services/platform/secret_store.h"
 #include "utils/exception.h"
@@ -77,13 +79,20 @@ QCoro::Task<void> DesktopFirebaseSession::signInAndRemember(const QString& email
 }
 
 QCoro::Task<void> DesktopFirebaseSession::clear() {
+  // Each step runs even when one before it failed: a password left behind
+  // must not keep the others in place. A failure is logged; the logout goes on.
+  const QStringList keys{kEmail, kPassword, kDoctorId};
+  for (const QString& key : keys) {
+    try {
+      co_await SecretStore::remove(key);
+    } catch (const std::exception& e) {
+      log(QStringLiteral("Desktop Firebase credentials not forgotten: ") + describeFailure(e));
+    }
+  }
   try {
-    co_await SecretStore::remove(kEmail);
-    co_await SecretStore::remove(kPassword);
-    co_await SecretStore::remove(kDoctorId);
     co_await CloudAuth::signOut();
-  } catch (const std::exception&) {
-    // Silently: the logout goes on.
+  } catch (const std::exception& e) {
+    log(QStringLiteral("Desktop Firebase sign-out failed: ") + describeFailure(e));
   }
 }
 

@@ -102,6 +102,9 @@ enum class Icon {
   // The spreadsheet editor's top bar.
   contentCopy,  // two sheets, one over the other
   save,         // a floppy disk
+  // The settings page.
+  bolt,     // a lightning flash
+  warning,  // an exclamation mark in a triangle
 
   // 1.8 px, rendered once and drawn unscaled.
   folderThin,
