@@ -3,13 +3,18 @@
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
 
+class QNetworkAccessManager;
+
 namespace vexo {
+
+struct HttpReply;
 
 // The outcome of one local-network sync run.
 struct SyncResult {
@@ -39,6 +44,15 @@ class WifiSyncClient {
   // The server's port: 8765, or the setting "wifi_sync_port" (tests).
   static int port();
 
+  // How long a handshake may take: on connect, and as a discovery probe.
+  struct Timeouts {
+    int connectMs = 10000;
+    int probeMs = 3000;
+  };
+  static Timeouts timeouts();
+  // Tests: shorter limits (the defaults above otherwise).
+  static void setTimeouts(Timeouts timeouts);
+
   const std::optional<QString>& baseUrl() const { return baseUrl_; }
   bool isConnected() const { return isConnected_; }
 
@@ -66,6 +80,14 @@ class WifiSyncClient {
                             const QStringList& selectedNames);
 
  private:
+  static QCoro::Task<bool> probeDevice(QString address, int devicePort, int timeoutMs,
+                                       std::optional<QPointer<QNetworkAccessManager>> manager);
+  QCoro::Task<HttpReply> get(QString path);
+  // downloadFile; a reply that announces no length must also bring
+  // `expectedSize` bytes when that is known (the tree's "size").
+  QCoro::Task<bool> fetchFile(bool deleteAfter, QString localPath, QString remotePath,
+                              std::optional<qint64> expectedSize);
+
   struct Private;
   std::unique_ptr<Private> d_;
   std::optional<QString> baseUrl_;

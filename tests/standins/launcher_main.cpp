@@ -20,6 +20,7 @@
 #include "standins/ai_standin.h"
 #include "standins/avatar_standin.h"
 #include "standins/backend_standin.h"
+#include "standins/device_standin.h"
 #include "standins/identity_standin.h"
 #if __has_include("standins/storage_standin.h")
 #include "standins/demo_samples_seed.h"
@@ -148,6 +149,29 @@ int main(int argc, char** argv) {
 #else
   Q_UNUSED(doctorId);
 #endif
+
+  // The mobile device of the local-network sync: three patient folders.
+  const QString deviceRoot = data + QStringLiteral("/device");
+#ifdef VEXO_HAS_STORAGE_STANDIN
+  const QString samples = defaultDemoSamplesFolder();
+#else
+  const QString samples =
+      QStringLiteral(VEXO_SOURCE_ASSETS) + QStringLiteral("/tools/demo_samples");
+#endif
+  if (!seedDemoDevice(deviceRoot, samples))
+    std::fprintf(stderr, "vexo_standins: the demo device's samples (%s) are missing\n",
+                 qPrintable(samples));
+  DeviceStandIn::Options deviceOptions;
+  deviceOptions.address = QStringLiteral("127.0.0.1");
+  deviceOptions.port = settings.value(QLatin1String("wifi_sync_port")).toString().toInt();
+  deviceOptions.root = deviceRoot;
+  DeviceStandIn device(deviceOptions);
+  if (!device.isRunning()) {
+    std::fprintf(stderr, "vexo_standins: the local-network sync port %d is taken\n",
+                 deviceOptions.port);
+    return 1;
+  }
+  std::printf("Mobile device (WiFi Sync): type the address 127.0.0.1 (port %d)\n", device.port());
 
   std::printf("Stand-ins on 127.0.0.1: backend %s, identity %s\n", qPrintable(backend.origin()),
               qPrintable(identity.origin()));

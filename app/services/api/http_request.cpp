@@ -115,6 +115,7 @@ class Transfer : public QObject {
         deadline_(request.deadline),
         maxBytes_(maxBytes),
         sink_(std::move(request.sink)),
+        onHead_(std::move(request.onHead)),
         uploadProgress_(std::move(request.uploadProgress)),
         downloadProgress_(std::move(request.downloadProgress)),
         cancel_(request.cancel) {
@@ -136,6 +137,11 @@ class Transfer : public QObject {
       enter(Phase::receive);
       const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
       if (length.isValid() && capped()) checkSize(length.toLongLong());
+      if (onHead_) {
+        const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        onHead_(status.isValid() ? status.toInt() : 0,
+                length.isValid() ? std::optional<qint64>(length.toLongLong()) : std::nullopt);
+      }
     });
     connect(reply, &QNetworkReply::readyRead, this, [this] {
       enter(Phase::receive);
@@ -256,6 +262,7 @@ class Transfer : public QObject {
   HttpDeadline deadline_;
   qint64 maxBytes_;
   std::function<bool(const QByteArray&)> sink_;
+  std::function<void(int, std::optional<qint64>)> onHead_;
   std::function<void(qint64, qint64)> uploadProgress_;
   std::function<void(qint64, qint64)> downloadProgress_;
   HttpCancel cancel_;

@@ -88,6 +88,9 @@ struct HttpRequest {
   // (no size limit then; the sink decides); false stops the transfer, which
   // fails as writeFailed. Other replies are collected as usual.
   std::function<bool(const QByteArray&)> sink;
+  // Called when the reply's head has arrived (its status and the length it
+  // announces, if any), before any of its body reaches the sink.
+  std::function<void(int status, std::optional<qint64> announcedLength)> onHead;
   // Progress of the body going out and of the reply coming in.
   std::function<void(qint64 done, qint64 total)> uploadProgress;
   std::function<void(qint64 done, qint64 total)> downloadProgress;
