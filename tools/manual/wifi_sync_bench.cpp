@@ -53,7 +53,8 @@ double curlSeconds(const QString& config) {
   clock.start();
   QProcess curl;
   curl.start(QStringLiteral("curl"),
-             {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("-K"), config});
+             {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("--create-dirs"),
+              QStringLiteral("-K"), config});
   curl.waitForFinished(-1);
   if (curl.exitCode() != 0) return -1;
   return clock.elapsed() / 1000.0;
@@ -78,7 +79,9 @@ int main(int argc, char** argv) {
   qputenv("VEXO_WIFI_SYNC_PORT", QByteArray::number(device.port()));
   AppSettings::instance().reload();
 
-  // curl's list: every file of the tree, to /dev/null.
+  // curl's list: every file of the tree, written to files of its own as the
+  // app writes them (to /dev/null curl would skip the disk the app pays for).
+  const QString curlDest = dest + QStringLiteral(".curl-files");
   const QString config = dest + QStringLiteral(".curl");
   {
     QFile out(config);
@@ -88,7 +91,7 @@ int main(int argc, char** argv) {
       const QString relative = QDir(root).relativeFilePath(it.next());
       out.write("url = \"http://127.0.0.1:" + QByteArray::number(device.port()) +
                 "/api/download?path=" + sync_paths::formEncode(device.remotePathOf(relative)) +
-                "\"\noutput = \"/dev/null\"\n");
+                "\"\noutput = \"" + QDir(curlDest).filePath(relative).toUtf8() + "\"\n");
     }
   }
   const double curlFirst = curlSeconds(config);
