@@ -10,7 +10,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "view/home/offline/elided_label.h"
+#include "controls/elided_label.h"
 #include "view/look/icons.h"
 #include "view/look/palette.h"
 #include "view/look/text_styles.h"

@@ -11,7 +11,7 @@
 #include <limits>
 
 #include "services/media/audio_player.h"
-#include "view/home/offline/elided_label.h"
+#include "controls/elided_label.h"
 #include "view/look/palette.h"
 #include "view/look/text_styles.h"
 #include "view/preview/file_preview.h"

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "view/home/offline/elided_label.h"
+#include "controls/elided_label.h"
 #include "view/look/palette.h"
 #include "view/look/text_styles.h"
 

@@ -1,5 +1,7 @@
 #include "view/settings/desktop_settings_page.h"
 
+#include "controls/elided_label.h"
+
 #include <ui_engine/ui_app.h>
 
 #include <QBoxLayout>
@@ -198,7 +200,11 @@ Card* DesktopSettingsPage::_buildStorageCard() {
   folderCaption->setFont(captionFont);
   content->addWidget(folderCaption);
   content->addSpacing(6);
-  folder_ = new TwoLineText(text_styles::satoshi(14, 500), palette::textBody, card);
+  folder_ = new ElidedLabel(QString(), 2, text_styles::satoshi(14, 500), palette::textBody, card,
+                            true);
+  QSizePolicy folderPolicy = folder_->sizePolicy();
+  folderPolicy.setHorizontalPolicy(QSizePolicy::Expanding);
+  folder_->setSizePolicy(folderPolicy);
   folder_->setObjectName(QStringLiteral("syncFolderText"));
   content->addWidget(folder_);
   content->addSpacing(16);

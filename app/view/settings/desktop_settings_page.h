@@ -14,6 +14,8 @@ class QScrollArea;
 
 namespace vexo {
 
+class ElidedLabel;
+
 class DriveProvider;
 class Spinner;
 
@@ -25,7 +27,6 @@ class Pill;
 class QuickLink;
 class SmallButton;
 class StorageMeter;
-class TwoLineText;
 }  // namespace settings
 
 // Page 6, the settings: the signed-in account, the storage figures with the
@@ -74,7 +75,7 @@ class DesktopSettingsPage : public QWidget {
   QString totalText() const;
   settings::StorageMeter* storageBar() const { return meter_; }
   QString folderText() const;
-  settings::TwoLineText* folderLabel() const { return folder_; }
+  ElidedLabel* folderLabel() const { return folder_; }
   const QString& syncFolder() const { return syncFolder_; }
   bool isSideBySide() const { return sideBySide_; }
   bool isDeleting() const { return deleting_; }
@@ -121,7 +122,7 @@ class DesktopSettingsPage : public QWidget {
   QLabel* used_;
   QLabel* total_;
   settings::StorageMeter* meter_;
-  settings::TwoLineText* folder_;
+  ElidedLabel* folder_;
   settings::SmallButton* changeFolder_;
   settings::SmallButton* cloudSync_;
   QList<settings::QuickLink*> links_;

@@ -121,27 +121,5 @@ class StorageMeter : public QWidget {
   QColor fill_;
 };
 
-// A text on at most two lines, the rest cut with an ellipsis.
-class TwoLineText : public QWidget {
-  Q_OBJECT
- public:
-  TwoLineText(const QFont& font, const QColor& color, QWidget* parent = nullptr);
-  void setText(const QString& text);
-  QString text() const { return text_; }
-  // The lines as drawn at the present width.
-  QStringList shownLines() const;
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override;
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  QStringList linesFor(int width) const;
-  QString text_;
-  QColor color_;
-};
 
 }  // namespace vexo::settings

@@ -16,7 +16,7 @@
 #include <QWidget>
 
 #include "controller/background_task_manager.h"
-#include "view/home/offline/elided_label.h"
+#include "controls/elided_label.h"
 #include "view/home/offline/linear_bar.h"
 #include "view/home/offline/offline_widgets.h"
 #include "view/look/icons.h"

@@ -11,7 +11,7 @@
 
 #include "controller/background_task_manager.h"
 #include "utils/offline_format.h"
-#include "view/home/offline/elided_label.h"
+#include "controls/elided_label.h"
 #include "view/home/offline/linear_bar.h"
 #include "view/home/offline/offline_widgets.h"
 #include "view/home/tasks/tasks_panel_dialog.h"

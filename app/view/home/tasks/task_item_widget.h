@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "controller/background_task_manager.h"
-#include "view/home/offline/elided_label.h"
+#include "controls/elided_label.h"
 #include "view/home/offline/linear_bar.h"
 
 class QLabel;

@@ -4,12 +4,14 @@
 
 namespace vexo {
 
-// A text of at most `maxLines` lines, the last cut with an ellipsis.
+// A text of at most `maxLines` lines, the last cut with an ellipsis. Lines
+// break between words, or anywhere when `breakAnywhere` (a path, a name
+// without spaces).
 class ElidedLabel : public QWidget {
   Q_OBJECT
  public:
   ElidedLabel(const QString& text, int maxLines, const QFont& font, const QColor& color,
-              QWidget* parent = nullptr);
+              QWidget* parent = nullptr, bool breakAnywhere = false);
   void setText(const QString& text);
   const QString& text() const { return text_; }
   void setColor(const QColor& color);
@@ -28,6 +30,7 @@ class ElidedLabel : public QWidget {
   QString text_;
   int maxLines_;
   QColor color_;
+  bool breakAnywhere_ = false;
 };
 
 }  // namespace vexo

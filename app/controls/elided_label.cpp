@@ -1,4 +1,4 @@
-#include "view/home/offline/elided_label.h"
+#include "controls/elided_label.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -13,8 +13,9 @@ namespace vexo {
 
 
 ElidedLabel::ElidedLabel(const QString& text, int maxLines, const QFont& font, const QColor& color,
-                         QWidget* parent)
-    : QWidget(parent), text_(text), maxLines_(maxLines), color_(color) {
+                         QWidget* parent, bool breakAnywhere)
+    : QWidget(parent), text_(text), maxLines_(maxLines), color_(color),
+      breakAnywhere_(breakAnywhere) {
   setFont(font);
   QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
@@ -38,6 +39,11 @@ QStringList ElidedLabel::layoutLines(int width) const {
   if (text_.isEmpty() || width <= 0) return lines;
   const QFontMetrics metrics(font());
   QTextLayout layout(text_, font());
+  if (breakAnywhere_) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+  }
   layout.beginLayout();
   for (;;) {
     QTextLine line = layout.createLine();
