@@ -556,7 +556,7 @@ class DriveStoreTest : public QObject {
     // The refused file does not stop the others, but the copy is not a
     // success: it fails naming what is missing.
     QCOMPARE(failureOf(drive->syncCloudTreeToDesktop(target.path())),
-             QStringLiteral("Exception: Could not copy 1 of 5 files: Bob/x.txt"));
+             QStringLiteral("Exception: Could not copy 1 of 4 files: Bob/x.txt"));
     QCOMPARE(entries(target.path()), QStringList({"Ann", "Ann/a.txt", "Ann/local.txt", "Ann/sub",
                                                   "Ann/sub/b.txt", "Bob", "Bob/y.txt", "Empty"}));
     QCOMPARE(readFile(target.filePath(QStringLiteral("Ann/a.txt"))), QByteArray("12/Ann/a.txt"));

@@ -74,23 +74,23 @@ class SyncCentreTest : public QObject {
   }
 
  private slots:
-  void initTestCase() {
-    messages::snackBarDurationMs() = 60000;
+  void initTestCase() { messages::snackBarDurationMs() = 60000; }
+
+  void init() {
+    fx = std::make_unique<test::DriveFixture>(12);
+    // The fixture's end drops every faked channel: this one is made per test.
     test::fakeChannel(QStringLiteral("vexo/file_dialogs"),
                       [this](const QString& method, const QCborValue&) -> QCborValue {
                         if (method != QLatin1String("getDirectoryPath")) return {};
                         ++chooserCalls;
                         return picked.isEmpty() ? QCborValue(QCborValue::Null) : QCborValue(picked);
                       });
-  }
-
-  void init() {
-    fx = std::make_unique<test::DriveFixture>(12);
     AppStores::instance().reset();
     test::DriveFixture* f = fx.get();
     AppStores::instance().provide<DriveProvider>(
         [f] { return f->makeDrive(StorageBackend::cloud).release(); });
     picked.clear();
+    chooserCalls = 0;
   }
 
   void cleanup() {
@@ -215,7 +215,9 @@ class SyncCentreTest : public QObject {
 
     test::clickOn(startButton());
     QTRY_VERIFY(test::topOf<CloudSyncDialog>(*nav));
-    QTest::mouseClick(nav.get(), Qt::LeftButton, {}, QPoint(5, 5));  // on the barrier
+    QWidget* barrier = nav->childAt(QPoint(5, 5));  // outside the dialog
+    QVERIFY(barrier && !nav->top()->isAncestorOf(barrier));
+    QTest::mouseClick(barrier, Qt::LeftButton, {}, barrier->mapFrom(nav.get(), QPoint(5, 5)));
     QTRY_VERIFY(!test::topOf<CloudSyncDialog>(*nav));
 
     QVERIFY(!cloudTab()->isSyncing());
@@ -305,11 +307,12 @@ class SyncCentreTest : public QObject {
     // The veil takes the clicks meant for the controls under it.
     picked = elsewhere.path();
     QPushButton* browse = screen->findChild<QPushButton*>(QStringLiteral("browseButton"));
-    const QPoint spot = screen->mapFrom(browse, browse->rect().center());
-    QWidget* hit = screen->childAt(spot);
     QWidget* overlay = test::shown(screen, QStringLiteral("syncOverlay"));
-    QVERIFY(hit == overlay || overlay->isAncestorOf(hit));
-    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(screen, spot));
+    const QPoint spot = browse->mapToGlobal(browse->rect().center());
+    QVERIFY(overlay->rect().contains(overlay->mapFromGlobal(spot)));
+    QWidget* hit = nav->childAt(nav->mapFromGlobal(spot));
+    QVERIFY(hit && (hit == overlay || overlay->isAncestorOf(hit)));
+    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFromGlobal(spot));
     test::await(std::move(other));
     QTRY_VERIFY(!test::shown(screen, QStringLiteral("syncOverlay")));
     QCOMPARE(chooserCalls, 0);

@@ -2,7 +2,6 @@
 
 #include <ui_engine/ui_app.h>
 
-#include <QCoro/QCoroSignal>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -77,13 +76,14 @@ void CloudSyncDialog::close(bool start) {
   if (ui::Navigator* navigator = ui::Navigator::of(this)) navigator->popRoute(this, start);
 }
 
-QCoro::Task<bool> CloudSyncDialog::ask(QWidget* context, QString destination) {
-  ui::Navigator* navigator = context ? ui::Navigator::of(context) : ui::Navigator::root();
-  if (!navigator) co_return false;
+void CloudSyncDialog::ask(QWidget* context, const QString& destination,
+                          std::function<void(bool)> done) {
+  ui::Navigator* navigator = ui::Navigator::of(context);
+  if (!navigator) return;
   ui::Route* route = navigator->showDialog(new CloudSyncDialog(destination), true);
-  QVariant result = route->result();
-  if (!route->isFinished()) result = co_await qCoro(route, &ui::Route::finished);
-  co_return result.typeId() == QMetaType::Bool && result.toBool();
+  QObject::connect(route, &ui::Route::finished, context, [done](const QVariant& result) {
+    done(result.typeId() == QMetaType::Bool && result.toBool());
+  });
 }
 
 void CloudSyncDialog::paintEvent(QPaintEvent*) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
 #include <QWidget>
+#include <functional>
 
 namespace vexo {
 
@@ -12,9 +12,10 @@ class CloudSyncDialog : public QWidget {
  public:
   explicit CloudSyncDialog(const QString& destination, QWidget* parent = nullptr);
 
-  // Shows the dialog over the navigator that holds `context`; true when the
-  // user chose "Start Sync".
-  static QCoro::Task<bool> ask(QWidget* context, QString destination);
+  // Shows the dialog over the navigator that holds `context`; once it closes,
+  // calls `done` with true when the user chose "Start Sync" (never when
+  // `context` has gone meanwhile).
+  static void ask(QWidget* context, const QString& destination, std::function<void(bool)> done);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -127,12 +127,11 @@ QWidget* CloudSyncTab::optionTile(int icon, const QString& title, const QString&
   return tile;
 }
 
-QCoro::Task<void> CloudSyncTab::_showSyncDialog() {
-  if (selectedFolder().isEmpty() || isSyncing_) co_return;
-  QPointer<CloudSyncTab> self(this);
-  const bool start = co_await CloudSyncDialog::ask(this, selectedFolder());
-  if (!self || !start) co_return;
-  co_await _startSync();
+void CloudSyncTab::_showSyncDialog() {
+  if (selectedFolder().isEmpty() || isSyncing_) return;
+  CloudSyncDialog::ask(this, selectedFolder(), [this](bool start) {
+    if (start) _startSync();
+  });
 }
 
 QCoro::Task<void> CloudSyncTab::_startSync() {
@@ -174,6 +173,7 @@ void CloudSyncTab::refresh() {
   if (!lastSyncTime_.isEmpty()) {
     lastSync_ = sync_parts::lastSyncLine(lastSyncTime_);
     lastSyncSlot_->layout()->addWidget(lastSync_);
+    lastSync_->show();
   }
 }
 

@@ -30,7 +30,7 @@ class CloudSyncTab : public QWidget {
   QWidget* optionsCard();
   QWidget* optionTile(int icon, const QString& title, const QString& subtitle, bool on,
                       const QString& objectName, bool* field);
-  QCoro::Task<void> _showSyncDialog();
+  void _showSyncDialog();
   QCoro::Task<void> _startSync();
   void refresh();
 

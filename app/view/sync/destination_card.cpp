@@ -1,6 +1,7 @@
 #include "view/sync/destination_card.h"
 
 #include <QHBoxLayout>
+#include <algorithm>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>

@@ -1,6 +1,7 @@
 #include "view/sync/wifi_sync_tab.h"
 
 #include <QFrame>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -450,6 +451,7 @@ void WifiSyncTab::rebuildFolderChips() {
                               on ? palette::richBlack : palette::slate500, 16));
     connect(chip, &QPushButton::clicked, this, [this, name] { toggle(name); });
     folderChips_->addWidget(chip);
+    chip->show();
   }
 }
 
@@ -466,6 +468,7 @@ void WifiSyncTab::rebuildDeviceChips() {
       _connect(address);
     });
     deviceChips_->addWidget(chip);
+    chip->show();
   }
 }
 
@@ -505,6 +508,7 @@ void WifiSyncTab::refresh() {
   if (!lastSyncTime_.isEmpty()) {
     lastSync_ = sync_parts::lastSyncLine(lastSyncTime_);
     lastSyncSlot_->layout()->addWidget(lastSync_);
+    lastSync_->show();
   }
 }
 
