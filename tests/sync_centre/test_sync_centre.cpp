@@ -29,7 +29,8 @@ using namespace vexo;
 
 namespace {
 
-const QRegularExpression kLastSync(QStringLiteral("^Last sync: \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d$"));
+const QRegularExpression kLastSync(
+    QStringLiteral("^Last sync: \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d$"));
 
 }  // namespace
 
@@ -56,7 +57,9 @@ class SyncCentreTest : public QObject {
   }
 
   CloudSyncTab* cloudTab() { return qobject_cast<CloudSyncTab*>(screen->tabView()->current()); }
-  QPushButton* startButton() { return test::shown<QPushButton>(screen, QStringLiteral("startButton")); }
+  QPushButton* startButton() {
+    return test::shown<QPushButton>(screen, QStringLiteral("startButton"));
+  }
 
   void chooseFolder(const QString& path) {
     picked = path;

@@ -28,7 +28,8 @@ using namespace vexo;
 
 namespace {
 
-const QRegularExpression kLastSync(QStringLiteral("^Last sync: \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d$"));
+const QRegularExpression kLastSync(
+    QStringLiteral("^Last sync: \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d$"));
 
 QByteArray json(const QJsonObject& object) { return QJsonDocument(object).toJson(); }
 
@@ -39,12 +40,13 @@ struct DeviceScript {
   QMap<QString, QByteArray> files{{QStringLiteral("patients/Ann/scan.pdf"), "PDF"},
                                   {QStringLiteral("patients/Ann/note.txt"), "NOTE"},
                                   {QStringLiteral("patients/Bob/x.png"), "PNG"}};
-  QString refused;     // a download answered 500
+  QString refused;  // a download answered 500
   int downloadDelayMs = 0;
 
   DeviceScript() {
     http.route(QStringLiteral("GET"), QStringLiteral("/api/handshake"), [](const auto&) {
-      return test::ScriptedReply::json(json({{QStringLiteral("platform"), QStringLiteral("android")}}));
+      return test::ScriptedReply::json(
+          json({{QStringLiteral("platform"), QStringLiteral("android")}}));
     });
     http.route(QStringLiteral("GET"), QStringLiteral("/api/patients"), [](const auto&) {
       QJsonArray patients{QJsonObject{{QStringLiteral("name"), QStringLiteral("Ann")},
@@ -197,10 +199,12 @@ class WifiSyncTabTest : public QObject {
     QVERIFY(button("startButton")->isEnabled());
 
     test::clickOn(button("clearButton"));
-    QCOMPARE(test::labelText(tab, QStringLiteral("selectionCount")), QStringLiteral("0 of 2 selected"));
+    QCOMPARE(test::labelText(tab, QStringLiteral("selectionCount")),
+             QStringLiteral("0 of 2 selected"));
     QVERIFY(!button("startButton")->isEnabled());
     test::clickOn(button("selectAllButton"));
-    QCOMPARE(test::labelText(tab, QStringLiteral("selectionCount")), QStringLiteral("2 of 2 selected"));
+    QCOMPARE(test::labelText(tab, QStringLiteral("selectionCount")),
+             QStringLiteral("2 of 2 selected"));
     QVERIFY(button("startButton")->isEnabled());
     QPushButton* bob = nullptr;
     for (QPushButton* chip : tab->findChildren<QPushButton*>(QStringLiteral("folderChip")))
@@ -230,7 +234,8 @@ class WifiSyncTabTest : public QObject {
     QTRY_VERIFY(tab->statusMessage().startsWith(QStringLiteral("Connection failed")));
     QCOMPARE(pill(), QStringLiteral("Not Connected"));
     connectTo(QStringLiteral(" 127.0.0.1 "));
-    QCOMPARE(tab->client().baseUrl().value_or(QString()), QStringLiteral("http://127.0.0.1:") + port);
+    QCOMPARE(tab->client().baseUrl().value_or(QString()),
+             QStringLiteral("http://127.0.0.1:") + port);
   }
 
   void discoveredAddressConnects() {

@@ -62,12 +62,14 @@ class SyncCentreScreenshots : public QObject {
     test::HttpStandIn device;
     device.script(QStringLiteral("GET"), QStringLiteral("/api/handshake"),
                   test::ScriptedReply::json(R"({"platform":"android"})"));
-    device.script(QStringLiteral("GET"), QStringLiteral("/api/patients"),
-                  test::ScriptedReply::json(
-                      R"({"patients":[{"name":"Ann Smith","fileCount":12},{"name":"Bob Jones","fileCount":3},{"name":"Carla Diaz","fileCount":1}]})"));
-    device.script(QStringLiteral("GET"), QStringLiteral("/api/tree"),
-                  test::ScriptedReply::json(
-                      R"({"tree":{"path":"patients","subfolders":[{"path":"patients/Ann Smith","files":[{"path":"patients/Ann Smith/scan-2025-03-07.pdf","size":1024,"patientId":7}]}]}})"));
+    device.script(
+        QStringLiteral("GET"), QStringLiteral("/api/patients"),
+        test::ScriptedReply::json(
+            R"({"patients":[{"name":"Ann Smith","fileCount":12},{"name":"Bob Jones","fileCount":3},{"name":"Carla Diaz","fileCount":1}]})"));
+    device.script(
+        QStringLiteral("GET"), QStringLiteral("/api/tree"),
+        test::ScriptedReply::json(
+            R"({"tree":{"path":"patients","subfolders":[{"path":"patients/Ann Smith","files":[{"path":"patients/Ann Smith/scan-2025-03-07.pdf","size":1024,"patientId":7}]}]}})"));
     test::ScriptedReply slow;
     slow.body = QByteArray(1024, 'x');
     slow.contentType = "application/pdf";

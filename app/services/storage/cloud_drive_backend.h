@@ -1,8 +1,7 @@
 #pragma once
 
-#include <memory>
-
 #include <QStringList>
+#include <memory>
 
 #include "services/platform/cloud_storage.h"
 #include "services/storage/drive_backend.h"

@@ -34,8 +34,7 @@ const TabText kTabs[2] = {
      Icon::wifiTethering},
 };
 
-QLabel* label(const QString& text, const QFont& font, const QString& colourSheet,
-              QWidget* parent) {
+QLabel* label(const QString& text, const QFont& font, const QString& colourSheet, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   l->setTextFormat(Qt::PlainText);
   l->setFont(font);
@@ -55,7 +54,8 @@ void restyle(QWidget* widget) {
 DesktopSyncScreen::DesktopSyncScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("DesktopSyncScreen"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(palette::sheet(QStringLiteral("QWidget#DesktopSyncScreen { background: @slate50; }")));
+  setStyleSheet(
+      palette::sheet(QStringLiteral("QWidget#DesktopSyncScreen { background: @slate50; }")));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
@@ -103,8 +103,9 @@ QWidget* DesktopSyncScreen::_buildSidebar() {
   auto* box = new QFrame(this);
   box->setObjectName(QStringLiteral("syncSidebar"));
   box->setFixedWidth(280);
-  box->setStyleSheet(palette::sheet(QStringLiteral(
-      "QFrame#syncSidebar { background: @white; border: none; border-right: 1px solid @slate200; }")));
+  box->setStyleSheet(
+      palette::sheet(QStringLiteral("QFrame#syncSidebar { background: @white; border: none; "
+                                    "border-right: 1px solid @slate200; }")));
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(20, 28, 20, 24);
   column->setSpacing(8);
@@ -143,8 +144,9 @@ QWidget* DesktopSyncScreen::_buildSidebar() {
   infoRow->setContentsMargins(14, 14, 14, 14);
   infoRow->setSpacing(10);
   infoRow->addWidget(new IconView(Icon::info, 20, palette::richBlack, info), 0, Qt::AlignTop);
-  QLabel* infoText = label(QStringLiteral("Select sync method based on your mobile storage mode"),
-                           text_styles::satoshi(12, 500), QStringLiteral("color: @slate700;"), info);
+  QLabel* infoText =
+      label(QStringLiteral("Select sync method based on your mobile storage mode"),
+            text_styles::satoshi(12, 500), QStringLiteral("color: @slate700;"), info);
   infoText->setObjectName(QStringLiteral("sidebarInfoText"));
   infoText->setWordWrap(true);
   infoRow->addWidget(infoText, 1);
@@ -197,9 +199,8 @@ QWidget* DesktopSyncScreen::_buildSidebarItem(int index) {
 QWidget* DesktopSyncScreen::_buildHeader(bool compact) {
   auto* box = new QFrame(this);
   box->setObjectName(compact ? QStringLiteral("compactHeader") : QStringLiteral("syncHeader"));
-  box->setStyleSheet(palette::sheet(QStringLiteral(
-                         "QFrame#%1 { background: @white; border: none;"
-                         " border-bottom: 1px solid @slate200; }"))
+  box->setStyleSheet(palette::sheet(QStringLiteral("QFrame#%1 { background: @white; border: none;"
+                                                   " border-bottom: 1px solid @slate200; }"))
                          .arg(box->objectName()));
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(compact ? 16 : 28, compact ? 14 : 22, compact ? 16 : 28,
@@ -212,9 +213,9 @@ QWidget* DesktopSyncScreen::_buildHeader(bool compact) {
   back->setIcon(icons::icon(Icon::arrowBack, palette::richBlack, 22));
   back->setIconSize(QSize(22, 22));
   back->setToolTip(QStringLiteral("Back"));
-  back->setStyleSheet(palette::sheet(QStringLiteral(
-      "QPushButton { background: @slate100; border: none; border-radius: 10px; }"
-      " QPushButton:hover { background: @slate200; }")));
+  back->setStyleSheet(palette::sheet(
+      QStringLiteral("QPushButton { background: @slate100; border: none; border-radius: 10px; }"
+                     " QPushButton:hover { background: @slate200; }")));
   connect(back, &QPushButton::clicked, this, [] {
     if (!AppStores::instance().provided<DriveProvider>()) return;
     DriveProvider& drive = AppStores::instance().get<DriveProvider>();
@@ -241,8 +242,8 @@ QWidget* DesktopSyncScreen::_buildHeader(bool compact) {
     auto* tile = new QFrame(box);
     tile->setObjectName(QStringLiteral("headerTile"));
     tile->setFixedSize(56, 56);
-    tile->setStyleSheet(palette::sheet(
-        QStringLiteral("QFrame#headerTile { background: @tealMist; border-radius: 14px; border: none; }")));
+    tile->setStyleSheet(palette::sheet(QStringLiteral(
+        "QFrame#headerTile { background: @tealMist; border-radius: 14px; border: none; }")));
     auto* tileRow = new QHBoxLayout(tile);
     tileRow->setContentsMargins(12, 12, 12, 12);
     headerIcon_ = new IconView(kTabs[0].largeIcon, 32, palette::richBlack, tile);
@@ -296,8 +297,9 @@ void DesktopSyncScreen::rebuild() {
       chevron->setVisible(current);
     if (auto* tile = item->findChild<QFrame*>(QStringLiteral("itemTile")))
       tile->setStyleSheet(palette::sheet(
-          current ? QStringLiteral("QFrame#itemTile { background: @richBlack; border-radius: 10px; }")
-                  : QStringLiteral("QFrame#itemTile { background: @slate100; border-radius: 10px; }")));
+          current
+              ? QStringLiteral("QFrame#itemTile { background: @richBlack; border-radius: 10px; }")
+              : QStringLiteral("QFrame#itemTile { background: @slate100; border-radius: 10px; }")));
     if (auto* icon = item->findChild<IconView*>(QStringLiteral("itemIcon")))
       icon->setColor(current ? palette::white : palette::slate600);
   }

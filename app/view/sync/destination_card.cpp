@@ -1,11 +1,11 @@
 #include "view/sync/destination_card.h"
 
 #include <QHBoxLayout>
-#include <algorithm>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "services/platform/file_dialogs.h"
 #include "utils/exception.h"
@@ -18,9 +18,9 @@ namespace vexo {
 
 DestinationCard::DestinationCard(QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("destinationCard"));
-  setStyleSheet(palette::sheet(QStringLiteral(
-      "QFrame#destinationCard { background: @white; border: 1px solid @slate200;"
-      " border-radius: 14px; }")));
+  setStyleSheet(palette::sheet(
+      QStringLiteral("QFrame#destinationCard { background: @white; border: 1px solid @slate200;"
+                     " border-radius: 14px; }")));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(20, 16, 16, 16);
   row->setSpacing(14);
@@ -85,7 +85,8 @@ QCoro::Task<void> DestinationCard::browse() {
 void DestinationCard::showPath() {
   const bool chosen = !path_.isEmpty();
   icon_->setIcon(chosen ? Icon::folderFilled : Icon::folderOpen);
-  caption_->setText(chosen ? QStringLiteral("Selected folder") : QStringLiteral("No folder selected"));
+  caption_->setText(chosen ? QStringLiteral("Selected folder")
+                           : QStringLiteral("No folder selected"));
   const QString text = chosen ? path_ : QStringLiteral("Click Browse to select");
   pathLabel_->setToolTip(chosen ? path_ : QString());
   pathLabel_->setText(pathLabel_->fontMetrics().elidedText(text, Qt::ElideRight,

@@ -27,17 +27,17 @@ QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidg
 QWidget* banner(Icon icon, const QString& title, const QString& description) {
   auto* box = new QFrame;
   box->setObjectName(QStringLiteral("syncBanner"));
-  box->setStyleSheet(palette::sheet(QStringLiteral(
-      "QFrame#syncBanner { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
-      " stop:0 @richBlack, stop:1 @richBlack1); border-radius: 16px; }")));
+  box->setStyleSheet(palette::sheet(
+      QStringLiteral("QFrame#syncBanner { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
+                     " stop:0 @richBlack, stop:1 @richBlack1); border-radius: 16px; }")));
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(24, 24, 24, 24);
   row->setSpacing(20);
   auto* tile = new QFrame(box);
   tile->setObjectName(QStringLiteral("bannerTile"));
   tile->setFixedSize(56, 56);
-  tile->setStyleSheet(
-      palette::sheet(QStringLiteral("QFrame#bannerTile { background: @whiteGlass; border-radius: 14px; }")));
+  tile->setStyleSheet(palette::sheet(
+      QStringLiteral("QFrame#bannerTile { background: @whiteGlass; border-radius: 14px; }")));
   auto* tileLayout = new QHBoxLayout(tile);
   tileLayout->setContentsMargins(14, 14, 14, 14);
   tileLayout->addWidget(new IconView(icon, 28, palette::white, tile));
@@ -72,10 +72,10 @@ QWidget* sectionTitle(Icon icon, const QString& title) {
 QFrame* card(const QString& objectName) {
   auto* box = new QFrame;
   box->setObjectName(objectName);
-  box->setStyleSheet(palette::sheet(
-      QStringLiteral("QFrame#%1 { background: @white; border: 1px solid @slate200;"
-                     " border-radius: 14px; }")
-          .arg(objectName)));
+  box->setStyleSheet(
+      palette::sheet(QStringLiteral("QFrame#%1 { background: @white; border: 1px solid @slate200;"
+                                    " border-radius: 14px; }")
+                         .arg(objectName)));
   return box;
 }
 
@@ -87,8 +87,8 @@ QWidget* lastSyncLine(const QString& time) {
   row->setSpacing(6);
   row->addStretch(1);
   row->addWidget(new IconView(Icon::history, 16, palette::textMuted, box));
-  QLabel* text =
-      label(QStringLiteral("Last sync: ") + time, text_styles::satoshi(13), palette::textMuted, box);
+  QLabel* text = label(QStringLiteral("Last sync: ") + time, text_styles::satoshi(13),
+                       palette::textMuted, box);
   text->setObjectName(QStringLiteral("lastSyncText"));
   row->addWidget(text);
   row->addStretch(1);
@@ -99,9 +99,7 @@ QString lastSyncStamp(const QDateTime& when) {
   return when.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
-QString monospaceFamily() {
-  return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
-}
+QString monospaceFamily() { return QFontDatabase::systemFont(QFontDatabase::FixedFont).family(); }
 
 QPushButton* chip(Icon icon, const QString& text, bool monospace, const QString& objectName) {
   auto* button = new QPushButton(text);

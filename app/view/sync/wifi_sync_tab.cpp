@@ -1,7 +1,6 @@
 #include "view/sync/wifi_sync_tab.h"
 
 #include <QFrame>
-#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "controls/spinner.h"
 #include "utils/exception.h"
@@ -162,8 +162,8 @@ QWidget* WifiSyncTab::connectionCard() {
   pillDot_ = new QWidget(pill);
   pillDot_->setFixedSize(8, 8);
   pillRow->addWidget(pillDot_);
-  pillText_ = textLabel(QString(), text_styles::satoshi(13, 600), QStringLiteral("color: @slate800;"),
-                        pill);
+  pillText_ = textLabel(QString(), text_styles::satoshi(13, 600),
+                        QStringLiteral("color: @slate800;"), pill);
   pillText_->setObjectName(QStringLiteral("statusPillText"));
   pillRow->addWidget(pillText_);
   first->addWidget(pill);
@@ -186,7 +186,8 @@ QWidget* WifiSyncTab::connectionCard() {
   mono.setPixelSize(14);
   address_->setFont(mono);
   address_->setFixedHeight(44);
-  address_->addAction(icons::icon(Icon::computer, palette::slate500, 20), QLineEdit::LeadingPosition);
+  address_->addAction(icons::icon(Icon::computer, palette::slate500, 20),
+                      QLineEdit::LeadingPosition);
   address_->setStyleSheet(palette::sheet(QStringLiteral(
       "QLineEdit { color: @slate900; background: @slate50; border: 1px solid @slate200;"
       " border-radius: 10px; padding: 0 10px; } QLineEdit:focus { border-color: @richBlack; }")));
@@ -226,7 +227,8 @@ QWidget* WifiSyncTab::connectionCard() {
     if (!isScanning_) _discover();
   });
   discoveryRow->addWidget(discover_);
-  status_ = textLabel(QString(), text_styles::satoshi(13), QStringLiteral("color: @slate500;"), box);
+  status_ =
+      textLabel(QString(), text_styles::satoshi(13), QStringLiteral("color: @slate500;"), box);
   status_->setObjectName(QStringLiteral("statusLine"));
   status_->setWordWrap(true);
   discoveryRow->addWidget(status_, 1);
@@ -245,8 +247,8 @@ QWidget* WifiSyncTab::foldersCard() {
   column->setContentsMargins(20, 14, 20, 18);
   column->setSpacing(12);
   auto* first = new QHBoxLayout;
-  selectionCount_ = textLabel(QString(), text_styles::satoshi(14, 600),
-                              QStringLiteral("color: @slate800;"), box);
+  selectionCount_ =
+      textLabel(QString(), text_styles::satoshi(14, 600), QStringLiteral("color: @slate800;"), box);
   selectionCount_->setObjectName(QStringLiteral("selectionCount"));
   first->addWidget(selectionCount_);
   first->addStretch(1);
@@ -311,8 +313,8 @@ QWidget* WifiSyncTab::progressCard() {
   first->addWidget(textLabel(QStringLiteral("Syncing files..."), text_styles::satoshi(14, 600),
                              QStringLiteral("color: @slate900;"), box));
   first->addStretch(1);
-  progressCount_ = textLabel(QString(), text_styles::satoshi(14, 600),
-                             QStringLiteral("color: @slate700;"), box);
+  progressCount_ =
+      textLabel(QString(), text_styles::satoshi(14, 600), QStringLiteral("color: @slate700;"), box);
   progressCount_->setObjectName(QStringLiteral("progressCount"));
   first->addWidget(progressCount_);
   column->addLayout(first);
@@ -321,12 +323,12 @@ QWidget* WifiSyncTab::progressCard() {
   progressBar_->setTextVisible(false);
   progressBar_->setFixedHeight(8);
   progressBar_->setRange(0, 1000);
-  progressBar_->setStyleSheet(palette::sheet(QStringLiteral(
-      "QProgressBar { background: @slate200; border: none; border-radius: 4px; }"
-      " QProgressBar::chunk { background: @richBlack; border-radius: 4px; }")));
+  progressBar_->setStyleSheet(palette::sheet(
+      QStringLiteral("QProgressBar { background: @slate200; border: none; border-radius: 4px; }"
+                     " QProgressBar::chunk { background: @richBlack; border-radius: 4px; }")));
   column->addWidget(progressBar_);
-  progressFile_ = textLabel(QString(), text_styles::satoshi(12), QStringLiteral("color: @slate500;"),
-                            box);
+  progressFile_ =
+      textLabel(QString(), text_styles::satoshi(12), QStringLiteral("color: @slate500;"), box);
   progressFile_->setObjectName(QStringLiteral("progressFile"));
   progressFile_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   column->addWidget(progressFile_);
@@ -433,17 +435,17 @@ void WifiSyncTab::rebuildFolderChips() {
     const QString name = nameOf(entry);
     const bool on = selected_.contains(name);
     const QJsonValue count = entry.value(QStringLiteral("fileCount"));
-    const QString files = count.isDouble() ? QString::number(qint64(count.toDouble()))
-                                           : QStringLiteral("0");
-    QPushButton* chip =
-        sync_parts::chip(on ? Icon::check : Icon::folderCached,
-                         QStringLiteral("%1 %2 files").arg(name, files), false,
-                         QStringLiteral("folderChip"));
+    const QString files =
+        count.isDouble() ? QString::number(qint64(count.toDouble())) : QStringLiteral("0");
+    QPushButton* chip = sync_parts::chip(on ? Icon::check : Icon::folderCached,
+                                         QStringLiteral("%1 %2 files").arg(name, files), false,
+                                         QStringLiteral("folderChip"));
     chip->setProperty("folderName", name);
     chip->setProperty("selected", on);
     chip->setStyleSheet(palette::sheet(
-        on ? QStringLiteral("QPushButton { color: @richBlack; background: @tealMist;"
-                            " border: 2px solid @richBlack; border-radius: 17px; padding: 0 14px; }")
+        on ? QStringLiteral(
+                 "QPushButton { color: @richBlack; background: @tealMist;"
+                 " border: 2px solid @richBlack; border-radius: 17px; padding: 0 14px; }")
            : QStringLiteral("QPushButton { color: @slate700; background: @white;"
                             " border: 1px solid @slate300; border-radius: 17px; padding: 0 15px; }"
                             " QPushButton:hover { background: @slate50; }")));
@@ -458,8 +460,8 @@ void WifiSyncTab::rebuildFolderChips() {
 void WifiSyncTab::rebuildDeviceChips() {
   deviceChips_->clear();
   for (const QString& address : discovered_) {
-    QPushButton* chip = sync_parts::chip(Icon::smartphone, address, true,
-                                         QStringLiteral("deviceChip"));
+    QPushButton* chip =
+        sync_parts::chip(Icon::smartphone, address, true, QStringLiteral("deviceChip"));
     chip->setStyleSheet(palette::sheet(QStringLiteral(
         "QPushButton { color: @richBlack; background: @tealMist; border: 1px solid @tealWashBorder;"
         " border-radius: 17px; padding: 0 14px; } QPushButton:hover { background: @tealWash; }")));
@@ -492,10 +494,8 @@ void WifiSyncTab::refresh() {
                      !isSyncing_);
   progress_->setVisible(isSyncing_);
   progressCount_->setText(QStringLiteral("%1 / %2").arg(syncedCount_).arg(totalCount_));
-  progressBar_->setValue(totalCount_ < 1 ? 0
-                                         : int(std::clamp(double(syncedCount_) / totalCount_, 0.0,
-                                                          1.0) *
-                                               1000));
+  progressBar_->setValue(
+      totalCount_ < 1 ? 0 : int(std::clamp(double(syncedCount_) / totalCount_, 0.0, 1.0) * 1000));
   progressFile_->setVisible(!currentFile_.isEmpty());
   progressFile_->setText(progressFile_->fontMetrics().elidedText(
       currentFile_, Qt::ElideRight, std::max(40, progressFile_->width())));
