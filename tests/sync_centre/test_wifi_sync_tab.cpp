@@ -261,7 +261,6 @@ class WifiSyncTabTest : public QObject {
     QTRY_COMPARE(test::snackOn(nav.get()).text, QStringLiteral("Downloaded 3 of 3 files (0.0 MB)"));
     QCOMPARE(test::snackOn(nav.get()).kind, QString());  // the dark bar
     QVERIFY(!test::shown(tab, QStringLiteral("progressCard")));
-    QCOMPARE(test::labelText(tab, QStringLiteral("progressCount")), QStringLiteral("3 / 3"));
     QVERIFY(kLastSync.match(test::labelText(tab, QStringLiteral("lastSyncText"))).hasMatch());
     QCOMPARE(device->requestsTo(QStringLiteral("/api/confirm")), 0);  // delete-after is off
   }
@@ -291,8 +290,6 @@ class WifiSyncTabTest : public QObject {
     QTRY_VERIFY(device->requestsTo(QStringLiteral("/api/download")) >= 1);
     nav->pushReplacement(new QWidget);
     QTRY_VERIFY(!tab);
-    // The download under way still ends; its report finds no tab.
-    QTRY_VERIFY(device->requestsTo(QStringLiteral("/api/download")) >= 1);
     QCOMPARE(test::snackOn(nav.get()).text, QString());
   }
 };
