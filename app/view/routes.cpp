@@ -32,6 +32,7 @@
 #include "view/patients/desktop_patients_list.h"
 #include "view/preview/file_preview.h"
 #include "view/settings/desktop_settings_page.h"
+#include "view/sync/desktop_sync_screen.h"
 
 namespace vexo::routes {
 
@@ -75,7 +76,8 @@ const std::vector<PageEntry>& pageTable() {
        [](const PageArguments&) -> QWidget* { return new DesktopHome; }},
       {MainPage::patientsList, "DesktopPatientsList",
        [](const PageArguments&) -> QWidget* { return new DesktopPatientsList; }},
-      {MainPage::syncCentre, "DesktopSyncScreen", {}},
+      {MainPage::syncCentre, "DesktopSyncScreen",
+       [](const PageArguments&) -> QWidget* { return new DesktopSyncScreen; }},
       {MainPage::diseases, "DesktopManageDiseases",
        [](const PageArguments&) -> QWidget* { return new DesktopManageDiseases; }},
       {MainPage::categories, "DesktopManageCategory",

@@ -553,14 +553,23 @@ class DriveStoreTest : public QObject {
     writeFile(target.filePath(QStringLiteral("Ann/a.txt")), "old");
     writeFile(target.filePath(QStringLiteral("Ann/local.txt")), "mine");
     test::LogCapture log;
-    test::await(drive->syncCloudTreeToDesktop(target.path()));
+    // The refused file does not stop the others, but the copy is not a
+    // success: it fails naming what is missing.
+    QCOMPARE(failureOf(drive->syncCloudTreeToDesktop(target.path())),
+             QStringLiteral("Exception: Could not copy 1 of 4 files: Bob/x.txt"));
     QCOMPARE(entries(target.path()), QStringList({"Ann", "Ann/a.txt", "Ann/local.txt", "Ann/sub",
                                                   "Ann/sub/b.txt", "Bob", "Bob/y.txt", "Empty"}));
     QCOMPARE(readFile(target.filePath(QStringLiteral("Ann/a.txt"))), QByteArray("12/Ann/a.txt"));
     QVERIFY(log.contains(
         QStringLiteral("Failed to download 12/Bob/x.txt: Exception: Storage download HTTP 503")));
-    QVERIFY(log.contains(QStringLiteral("Sync completed to: ") + target.path()));
+    QVERIFY(!log.contains(QStringLiteral("Sync completed to: ") + target.path()));
     QVERIFY(!drive->isLoading());
+
+    // With nothing refused the same copy succeeds.
+    fx->storage.clearFailures();
+    test::await(drive->syncCloudTreeToDesktop(target.path()));
+    QCOMPARE(readFile(target.filePath(QStringLiteral("Bob/x.txt"))), QByteArray("12/Bob/x.txt"));
+    QVERIFY(log.contains(QStringLiteral("Sync completed to: ") + target.path()));
 
     // A refused listing ends the copy with its failure.
     test::StorageStandIn::Failure refused;

@@ -417,10 +417,24 @@ QCoro::Task<qint64> CloudDriveBackend::usedBytes(QString path) {
 
 QCoro::Task<void> CloudDriveBackend::downloadTree(QString doctorId, QString target) {
   const StorageListResult root = co_await DesktopStorageRest::list(doctorId);
-  for (const QString& folder : root.prefixes) co_await downloadFolder(folder, target);
+  auto tally = std::make_shared<TreeCopyTally>();
+  tally->root = doctorId + QLatin1Char('/');
+  for (const QString& folder : root.prefixes) co_await downloadFolder(folder, target, tally);
+  if (tally->failed.isEmpty()) co_return;
+  // Never a success for a partial copy: the doctor learns which files are missing.
+  constexpr int kNamed = 10;
+  QStringList named = tally->failed.mid(0, kNamed);
+  QString text = QStringLiteral("Could not copy %1 of %2 files: %3")
+                     .arg(tally->failed.size())
+                     .arg(tally->files)
+                     .arg(named.join(QStringLiteral(", ")));
+  if (tally->failed.size() > kNamed)
+    text += QStringLiteral(" and %1 more").arg(tally->failed.size() - kNamed);
+  throw Exception(text);
 }
 
-QCoro::Task<void> CloudDriveBackend::downloadFolder(QString cloudFolder, QString localParent) {
+QCoro::Task<void> CloudDriveBackend::downloadFolder(QString cloudFolder, QString localParent,
+                                                    std::shared_ptr<TreeCopyTally> tally) {
   // The folder's name becomes a folder on disk: it must be a plain name.
   const QString folderName = lastSegment(cloudFolder);
   try {
@@ -443,15 +457,23 @@ QCoro::Task<void> CloudDriveBackend::downloadFolder(QString cloudFolder, QString
   for (const QString& name : level.items) {
     const QString fileName = lastSegment(name);
     if (fileName == QLatin1String(".keep")) continue;
+    QString destination;
     try {
-      const QString destination =
-          drive_path::resolveInside(local, drive_path::checkedName(fileName));
+      // A name that would lead outside the target is refused, not copied.
+      destination = drive_path::resolveInside(local, drive_path::checkedName(fileName));
+    } catch (const std::exception& e) {
+      log(QStringLiteral("Failed to download %1: %2").arg(name, describeFailure(e)));
+      continue;
+    }
+    ++tally->files;
+    try {
       co_await DesktopStorageRest::downloadToFile(name, destination);
     } catch (const std::exception& e) {
       log(QStringLiteral("Failed to download %1: %2").arg(name, describeFailure(e)));
+      tally->failed.append(name.startsWith(tally->root) ? name.mid(tally->root.size()) : name);
     }
   }
-  for (const QString& sub : level.prefixes) co_await downloadFolder(sub, local);
+  for (const QString& sub : level.prefixes) co_await downloadFolder(sub, local, tally);
 }
 
 // ---- Single files ---------------------------------------------------------------------

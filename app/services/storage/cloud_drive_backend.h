@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <memory>
 
 #include "services/platform/cloud_storage.h"
 #include "services/storage/drive_backend.h"
@@ -68,8 +69,10 @@ class CloudDriveBackend : public DriveBackend {
   // Bytes of every object below `path`, markers left out; 0 when the
   // listing fails.
   static QCoro::Task<qint64> usedBytes(QString path);
-  // Every folder of the doctor's tree downloaded below `target`; a file that
-  // fails is logged and skipped.
+  // Every folder of the doctor's tree downloaded below `target`, each file
+  // streamed to disk. A file that fails is logged and the copy goes on; when
+  // any failed, the copy then fails naming them ("Could not copy 2 of 10
+  // files: Ann/a.pdf, Bob/b.png").
   static QCoro::Task<void> downloadTree(QString doctorId, QString target);
   // One queued upload through the plug-in (progress under `uploadId`).
   static QCoro::Task<void> putFile(QString uploadId, QString objectName, QString localPath,
@@ -93,7 +96,15 @@ class CloudDriveBackend : public DriveBackend {
   // Streams one object to another name (download to a temporary file,
   // upload from it).
   static QCoro::Task<void> copyObject(QString from, QString to, std::optional<QString> contentType);
-  static QCoro::Task<void> downloadFolder(QString cloudFolder, QString localParent);
+  // What a tree copy has done so far: the files it tried and those that failed
+  // (below the doctor's folder).
+  struct TreeCopyTally {
+    QString root;  // the doctor's folder, "<id>/"
+    int files = 0;
+    QStringList failed;
+  };
+  static QCoro::Task<void> downloadFolder(QString cloudFolder, QString localParent,
+                                          std::shared_ptr<TreeCopyTally> tally);
 };
 
 // The content type of a file by its extension; none when it is not known.

@@ -286,6 +286,40 @@ Glyph glyph(Icon icon) {
       return {
           R"(<path d="M10.3 4.2L2.6 17.5A2 2 0 0 0 4.3 20.5h15.4a2 2 0 0 0 1.7-3L13.7 4.2a2 2 0 0 0-3.4 0z"/><path d="M12 9.5v4.5"/><path d="M12 17.5h.01"/>)",
           Stroke::grid};
+    case Icon::wifiTethering:
+      return {
+          R"(<circle cx="12" cy="12" r="1.6"/><path d="M8.5 15.5a5 5 0 0 1 0-7"/><path d="M15.5 8.5a5 5 0 0 1 0 7"/><path d="M5.6 18.4a9 9 0 0 1 0-12.8"/><path d="M18.4 5.6a9 9 0 0 1 0 12.8"/>)",
+          Stroke::grid};
+    case Icon::history:
+      return {
+          R"(<path d="M4.5 12a7.5 7.5 0 1 0 2.2-5.3"/><path d="M4.5 3.5v4h4"/><path d="M12 8v4.5l3 2"/>)",
+          Stroke::grid};
+    case Icon::cloudDownload:
+      return {
+          R"(<path d="M7 18.5a4.5 4.5 0 0 1-.6-9A6 6 0 0 1 18 9a4 4 0 0 1-.5 8"/><path d="M12 11v9"/><path d="M8.5 16.5L12 20l3.5-3.5"/>)",
+          Stroke::grid};
+    case Icon::folderCopy:
+      return {
+          R"(<path d="M3 8v10.5A1.5 1.5 0 0 0 4.5 20H17"/><path d="M6 5.5A1.5 1.5 0 0 1 7.5 4H11l2 2h6.5A1.5 1.5 0 0 1 21 7.5v8a1.5 1.5 0 0 1-1.5 1.5h-12A1.5 1.5 0 0 1 6 15.5z"/>)",
+          Stroke::grid};
+    case Icon::merge:
+      return {R"(<path d="M7 3v5a5 5 0 0 0 5 5"/><path d="M17 3v5a5 5 0 0 1-5 5v8"/><path d="M9 18.5l3 3 3-3"/>)",
+              Stroke::grid};
+    case Icon::tune:
+      return {
+          R"(<path d="M4 6h9"/><path d="M17 6h3"/><circle cx="15" cy="6" r="2"/><path d="M4 12h3"/><path d="M11 12h9"/><circle cx="9" cy="12" r="2"/><path d="M4 18h11"/><path d="M19 18h1"/><circle cx="17" cy="18" r="2"/>)",
+          Stroke::grid};
+    case Icon::computer:
+      return {
+          R"(<rect x="3" y="4" width="18" height="12" rx="1.5"/><path d="M8 20h8"/><path d="M12 16v4"/>)",
+          Stroke::grid};
+    case Icon::smartphone:
+      return {R"(<rect x="6.5" y="2.5" width="11" height="19" rx="2"/><path d="M11 18.5h2"/>)",
+              Stroke::grid};
+    case Icon::folderFilled:
+      return {
+          R"(<path d="M3 6.5A1.5 1.5 0 0 1 4.5 5H9l2 2.5h8.5A1.5 1.5 0 0 1 21 9v8.5a1.5 1.5 0 0 1-1.5 1.5h-15A1.5 1.5 0 0 1 3 17.5z"/>)",
+          Stroke::filled};
     case Icon::folderThin:
       return {
           R"(<path d="M3 6.5A1.5 1.5 0 0 1 4.5 5H9l2 2.5h8.5A1.5 1.5 0 0 1 21 9v8.5a1.5 1.5 0 0 1-1.5 1.5h-15A1.5 1.5 0 0 1 3 17.5z"/>)",

@@ -105,6 +105,16 @@ enum class Icon {
   // The settings page.
   bolt,     // a lightning flash
   warning,  // an exclamation mark in a triangle
+  // The sync centre.
+  wifiTethering,  // a dot with two arcs on each side
+  history,        // a clock face with a turning arrow
+  cloudDownload,  // an arrow into a cloud
+  folderCopy,     // two folders, one behind the other
+  merge,          // two lines joining into one
+  tune,           // three sliders
+  computer,       // a screen on a stand
+  smartphone,     // a phone upright
+  folderFilled,   // a folder, filled
 
   // 1.8 px, rendered once and drawn unscaled.
   folderThin,

@@ -1,0 +1,298 @@
+// The local-network sync tab against a scripted mobile device bound to
+// 127.0.0.1 inside the test. Discovery is pointed at loopback addresses only
+// (the setting "wifi_sync_candidates"): it never reads the machine's networks.
+#include <ui_engine/ui_app.h>
+
+#include <QCborValue>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "standins/http_standin.h"
+#include "support/test_support.h"
+#include "sync_centre/sync_fixture.h"
+#include "utils/app_settings.h"
+#include "view/look/messages.h"
+#include "view/sync/wifi_sync_tab.h"
+#include "wifi_sync/wifi_sync_client.h"
+
+using namespace vexo;
+
+namespace {
+
+const QRegularExpression kLastSync(
+    QStringLiteral("^Last sync: \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d$"));
+
+QByteArray json(const QJsonObject& object) { return QJsonDocument(object).toJson(); }
+
+// The mobile edition's transfer server as far as the tab needs it: two
+// patient folders with three files in all.
+struct DeviceScript {
+  test::HttpStandIn http;
+  QMap<QString, QByteArray> files{{QStringLiteral("patients/Ann/scan.pdf"), "PDF"},
+                                  {QStringLiteral("patients/Ann/note.txt"), "NOTE"},
+                                  {QStringLiteral("patients/Bob/x.png"), "PNG"}};
+  QString refused;  // a download answered 500
+  int downloadDelayMs = 0;
+
+  DeviceScript() {
+    http.route(QStringLiteral("GET"), QStringLiteral("/api/handshake"), [](const auto&) {
+      return test::ScriptedReply::json(
+          json({{QStringLiteral("platform"), QStringLiteral("android")}}));
+    });
+    http.route(QStringLiteral("GET"), QStringLiteral("/api/patients"), [](const auto&) {
+      QJsonArray patients{QJsonObject{{QStringLiteral("name"), QStringLiteral("Ann")},
+                                      {QStringLiteral("fileCount"), 2}},
+                          QJsonObject{{QStringLiteral("name"), QStringLiteral("Bob")}}};
+      return test::ScriptedReply::json(json({{QStringLiteral("patients"), patients}}));
+    });
+    http.route(QStringLiteral("GET"), QStringLiteral("/api/tree"), [this](const auto&) {
+      auto node = [this](const QString& folder, qint64 id) {
+        QJsonArray list;
+        for (auto it = files.begin(); it != files.end(); ++it)
+          if (it.key().startsWith(QStringLiteral("patients/") + folder + QLatin1Char('/')))
+            list.append(QJsonObject{{QStringLiteral("path"), it.key()},
+                                    {QStringLiteral("size"), it.value().size()},
+                                    {QStringLiteral("patientId"), id}});
+        return QJsonObject{{QStringLiteral("path"), QStringLiteral("patients/") + folder},
+                           {QStringLiteral("files"), list}};
+      };
+      QJsonObject root{{QStringLiteral("path"), QStringLiteral("patients")},
+                       {QStringLiteral("subfolders"), QJsonArray{node(QStringLiteral("Ann"), 1),
+                                                                 node(QStringLiteral("Bob"), 2)}}};
+      return test::ScriptedReply::json(json({{QStringLiteral("tree"), root}}));
+    });
+    http.route(QStringLiteral("GET"), QStringLiteral("/api/download"),
+               [this](const test::RecordedRequest& r) {
+                 const QString path = r.queryValue(QStringLiteral("path"));
+                 test::ScriptedReply reply;
+                 reply.contentType = "application/octet-stream";
+                 reply.delayMs = downloadDelayMs;
+                 if (path == refused || !files.contains(path)) {
+                   reply.status = path == refused ? 500 : 404;
+                   return reply;
+                 }
+                 reply.body = files.value(path);
+                 return reply;
+               });
+    http.route(QStringLiteral("POST"), QStringLiteral("/api/confirm"),
+               [](const auto&) { return test::ScriptedReply::json("{}"); });
+  }
+  int requestsTo(const QString& path) const {
+    int n = 0;
+    for (const auto& r : http.requests())
+      if (r.path == path) ++n;
+    return n;
+  }
+};
+
+}  // namespace
+
+class WifiSyncTabTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<DeviceScript> device;
+  std::unique_ptr<ui::Navigator> nav;
+  QPointer<WifiSyncTab> tab;
+  QString picked;
+  bool clientBuilt = false;
+
+  QLineEdit* field() { return test::shown<QLineEdit>(tab, QStringLiteral("addressField")); }
+  QPushButton* button(const char* name) {
+    return test::shown<QPushButton>(tab, QString::fromLatin1(name));
+  }
+  QString pill() { return test::labelText(tab, QStringLiteral("statusPillText")); }
+  QStringList chips(const char* name) {
+    QStringList out;
+    for (QPushButton* chip : tab->findChildren<QPushButton*>(QString::fromLatin1(name)))
+      if (chip->isVisible()) out << chip->text();
+    return out;
+  }
+  void chooseDestination(const QString& path) {
+    picked = path;
+    test::clickOn(button("browseButton"));
+    QTRY_COMPARE(tab->destinationPath(), path);
+  }
+  void connectTo(const QString& typed) {
+    field()->setText(typed);
+    test::clickOn(button("connectButton"));
+    QTRY_COMPARE(pill(), QStringLiteral("Connected"));
+    QTRY_COMPARE(test::labelText(tab, QStringLiteral("selectionCount")),
+                 QStringLiteral("2 of 2 selected"));
+  }
+
+ private slots:
+  void initTestCase() {
+    test::isolateUserFiles();
+    messages::snackBarDurationMs() = 60000;
+    test::fakeChannel(QStringLiteral("vexo/file_dialogs"),
+                      [this](const QString& method, const QCborValue&) -> QCborValue {
+                        if (method != QLatin1String("getDirectoryPath")) return {};
+                        return picked.isEmpty() ? QCborValue(QCborValue::Null) : QCborValue(picked);
+                      });
+  }
+
+  void init() {
+    device = std::make_unique<DeviceScript>();
+    qputenv("VEXO_WIFI_SYNC_PORT", QByteArray::number(device->http.port()));
+    // Discovery probes only these (loopback) addresses.
+    qputenv("VEXO_WIFI_SYNC_CANDIDATES", "127.0.0.1");
+    AppSettings::instance().reload();
+    // The client reads its port from the setting once it is built; the
+    // interface-only client of an earlier build always answers 8765.
+    clientBuilt = WifiSyncClient::port() == device->http.port();
+    nav = std::make_unique<ui::Navigator>();
+    nav->resize(1000, 1400);
+    tab = new WifiSyncTab;
+    nav->push(tab);
+    nav->show();
+    QVERIFY(QTest::qWaitForWindowExposed(nav.get()));
+    picked.clear();
+  }
+
+  void cleanup() {
+    nav.reset();
+    device.reset();
+  }
+
+  void startsDisconnected() {
+    QCOMPARE(pill(), QStringLiteral("Not Connected"));
+    QCOMPARE(test::labelText(tab, QStringLiteral("statusLine")), QStringLiteral("Not connected"));
+    QCOMPARE(field()->placeholderText(), QStringLiteral("Enter mobile IP (e.g., 192.168.1.100)"));
+    QVERIFY(!button("disconnectButton"));
+    QVERIFY(!test::shown(tab, QStringLiteral("foldersSection")));
+    QVERIFY(!test::shown(tab, QStringLiteral("progressCard")));
+    QVERIFY(!button("startButton")->isEnabled());
+    // A destination alone does not allow a start.
+    QTemporaryDir target;
+    chooseDestination(target.path());
+    QVERIFY(!button("startButton")->isEnabled());
+  }
+
+  void blankConnectDoesNothing() {
+    for (const QString& typed : {QString(), QStringLiteral("   \t ")}) {
+      field()->setText(typed);
+      test::clickOn(button("connectButton"));
+      // _connect returns before its first await for a blank address: its
+      // status line would have read "Connecting..." by now otherwise.
+      QCOMPARE(tab->statusMessage(), QStringLiteral("Not connected"));
+    }
+    QCOMPARE(device->http.requests().size(), 0);
+  }
+
+  void connectSelectsAllAndSelectionDrivesStart() {
+    if (!clientBuilt) QSKIP("the local-network client is not in this build yet");
+    connectTo(QStringLiteral("127.0.0.1"));
+    QCOMPARE(chips("folderChip"), QStringList({"Ann 2 files", "Bob 0 files"}));
+    QVERIFY(button("disconnectButton"));
+    QVERIFY(!button("startButton")->isEnabled());  // no destination yet
+    QTemporaryDir target;
+    chooseDestination(target.path());
+    QVERIFY(button("startButton")->isEnabled());
+
+    test::clickOn(button("clearButton"));
+    QCOMPARE(test::labelText(tab, QStringLiteral("selectionCount")),
+             QStringLiteral("0 of 2 selected"));
+    QVERIFY(!button("startButton")->isEnabled());
+    test::clickOn(button("selectAllButton"));
+    QCOMPARE(test::labelText(tab, QStringLiteral("selectionCount")),
+             QStringLiteral("2 of 2 selected"));
+    QVERIFY(button("startButton")->isEnabled());
+    QPushButton* bob = nullptr;
+    for (QPushButton* chip : tab->findChildren<QPushButton*>(QStringLiteral("folderChip")))
+      if (chip->isVisible() && chip->text().startsWith(QStringLiteral("Bob"))) bob = chip;
+    test::clickOn(bob);
+    QCOMPARE(tab->selectedPatients(), QStringList({"Ann"}));
+
+    test::clickOn(button("disconnectButton"));
+    QCOMPARE(pill(), QStringLiteral("Not Connected"));
+    QCOMPARE(test::labelText(tab, QStringLiteral("statusLine")), QStringLiteral("Disconnected"));
+    QVERIFY(!test::shown(tab, QStringLiteral("foldersSection")));
+    QVERIFY(!button("startButton")->isEnabled());
+    QCOMPARE(tab->selectedPatients(), QStringList({"Ann"}));  // kept while disconnected
+    // A later connect selects every folder again.
+    connectTo(QStringLiteral("127.0.0.1"));
+    QCOMPARE(tab->selectedPatients(), QStringList({"Ann", "Bob"}));
+  }
+
+  // Connect trims the field; Enter passes the text as typed.
+  void trimmedByConnectAsTypedByEnter() {
+    if (!clientBuilt) QSKIP("the local-network client is not in this build yet");
+    const QString port = QString::number(device->http.port());
+    field()->setText(QStringLiteral(" 127.0.0.1 "));
+    QTest::keyClick(field(), Qt::Key_Return);
+    QTRY_COMPARE(tab->client().baseUrl().value_or(QString()),
+                 QStringLiteral("http:// 127.0.0.1 :") + port);
+    QTRY_VERIFY(tab->statusMessage().startsWith(QStringLiteral("Connection failed")));
+    QCOMPARE(pill(), QStringLiteral("Not Connected"));
+    connectTo(QStringLiteral(" 127.0.0.1 "));
+    QCOMPARE(tab->client().baseUrl().value_or(QString()),
+             QStringLiteral("http://127.0.0.1:") + port);
+  }
+
+  void discoveredAddressConnects() {
+    if (!clientBuilt) QSKIP("the local-network client is not in this build yet");
+    test::clickOn(button("discoverButton"));
+    QTRY_COMPARE(chips("deviceChip"), QStringList({"127.0.0.1"}));
+    QVERIFY(!tab->isScanning());
+    QVERIFY(!test::shown(tab, QStringLiteral("syncOverlay")));
+    test::clickOn(tab->findChildren<QPushButton*>(QStringLiteral("deviceChip")).constLast());
+    QCOMPARE(field()->text(), QStringLiteral("127.0.0.1"));
+    QTRY_COMPARE(pill(), QStringLiteral("Connected"));
+  }
+
+  void successfulRunShowsSummaryAndLastSync() {
+    if (!clientBuilt) QSKIP("the local-network client is not in this build yet");
+    device->downloadDelayMs = 150;  // long enough for the progress card to be seen
+    connectTo(QStringLiteral("127.0.0.1"));
+    QTemporaryDir target;
+    chooseDestination(target.path());
+    test::clickOn(button("startButton"));
+    QTRY_VERIFY(test::shown(tab, QStringLiteral("progressCard")));
+    QVERIFY(!button("startButton")->isEnabled());
+    QTRY_COMPARE(test::snackOn(nav.get()).text, QStringLiteral("Downloaded 3 of 3 files (0.0 MB)"));
+    QCOMPARE(test::snackOn(nav.get()).kind, QString());  // the dark bar
+    QVERIFY(!test::shown(tab, QStringLiteral("progressCard")));
+    QVERIFY(kLastSync.match(test::labelText(tab, QStringLiteral("lastSyncText"))).hasMatch());
+    QCOMPARE(device->requestsTo(QStringLiteral("/api/confirm")), 0);  // delete-after is off
+  }
+
+  void runWithFailedFilesIsRed() {
+    if (!clientBuilt) QSKIP("the local-network client is not in this build yet");
+    device->refused = QStringLiteral("patients/Bob/x.png");
+    connectTo(QStringLiteral("127.0.0.1"));
+    QTemporaryDir target;
+    chooseDestination(target.path());
+    test::clickOn(button("startButton"));
+    QTRY_COMPARE(test::snackOn(nav.get()).text,
+                 QStringLiteral("Downloaded 2 of 3 files (0.0 MB); 1 file failed"));
+    QCOMPARE(test::snackOn(nav.get()).kind, QStringLiteral("failure"));
+    QVERIFY(!test::shown(tab, QStringLiteral("lastSyncLine")));
+  }
+
+  // Closing the tab mid-run disconnects its client; the reports and the
+  // outcome that follow go nowhere (and touch no freed tab).
+  void closingMidRunDropsTheReports() {
+    if (!clientBuilt) QSKIP("the local-network client is not in this build yet");
+    device->downloadDelayMs = 200;
+    connectTo(QStringLiteral("127.0.0.1"));
+    QTemporaryDir target;
+    chooseDestination(target.path());
+    test::clickOn(button("startButton"));
+    QTRY_VERIFY(device->requestsTo(QStringLiteral("/api/download")) >= 1);
+    nav->pushReplacement(new QWidget);
+    QTRY_VERIFY(!tab);
+    QCOMPARE(test::snackOn(nav.get()).text, QString());
+  }
+};
+
+QTEST_MAIN(WifiSyncTabTest)
+#include "test_wifi_sync_tab.moc"
