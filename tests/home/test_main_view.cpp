@@ -31,6 +31,7 @@
 #include "view/home/shell/desktop_main_view.h"
 #include "view/home/shell/logout_dialog.h"
 #include "view/settings/desktop_settings_page.h"
+#include "view/sync/desktop_sync_screen.h"
 #include "view/home/shell/modern_header.h"
 #include "view/home/shell/modern_sidebar.h"
 #include "view/home/shell/upload_queue_card.h"
@@ -185,15 +186,9 @@ class MainViewTest : public QObject {
     QCOMPARE(view->currentPage(), MainPage::patientsList);
     state.setPage(6);
     QVERIFY(qobject_cast<DesktopSettingsPage*>(shown()));
-    const QList<QPair<int, QString>> placeholders{{3, "DesktopSyncScreen"}};
-    for (const auto& [number, screen] : placeholders) {
-      state.setPage(number);
-      QCOMPARE(view->currentPage(), main_page::fromNumber(number));
-      QVERIFY2(!qobject_cast<DesktopHome*>(shown()), qPrintable(screen));
-      QCOMPARE(shown()->objectName(), screen);
-      QVERIFY(shown()->findChild<QLabel*>());  // the placeholder names the screen
-      QCOMPARE(shown()->findChild<QLabel*>()->text(), screen);
-    }
+    state.setPage(3);
+    QVERIFY(qobject_cast<DesktopSyncScreen*>(shown()));
+    QCOMPARE(view->currentPage(), MainPage::syncCentre);
 
     state.setPage(4);
     QVERIFY(qobject_cast<DesktopManageDiseases*>(shown()));
