@@ -15,7 +15,7 @@
 #include "view/look/palette.h"
 #include "view/look/text_styles.h"
 #include "view/preview/file_preview.h"
-#include "view/preview/flow_layout.h"
+#include "controls/flow_layout.h"
 #include "view/preview/selectable_text_view.h"
 
 namespace vexo {

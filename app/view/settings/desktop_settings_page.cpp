@@ -27,7 +27,7 @@
 #include "view/look/messages.h"
 #include "view/look/palette.h"
 #include "view/look/text_styles.h"
-#include "view/preview/flow_layout.h"
+#include "controls/flow_layout.h"
 #include "view/settings/settings_card.h"
 #include "view/settings/settings_controls.h"
 #include "view/settings/settings_dialog.h"

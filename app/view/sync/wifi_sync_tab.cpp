@@ -23,7 +23,7 @@
 #include "view/sync/sync_overlay.h"
 #include "view/sync/sync_parts.h"
 #include "view/sync/sync_switch.h"
-#include "view/sync/wrap_layout.h"
+#include "controls/flow_layout.h"
 #include "wifi_sync/wifi_sync_client.h"
 
 namespace vexo {
@@ -236,7 +236,7 @@ QWidget* WifiSyncTab::connectionCard() {
 
   devices_ = new QWidget(box);
   devices_->setObjectName(QStringLiteral("discoveredDevices"));
-  deviceChips_ = new WrapLayout(devices_, 8);
+  deviceChips_ = new FlowLayout(devices_, 8, 8);
   column->addWidget(devices_);
   return box;
 }
@@ -275,7 +275,7 @@ QWidget* WifiSyncTab::foldersCard() {
   column->addLayout(first);
   auto* chips = new QWidget(box);
   chips->setObjectName(QStringLiteral("folderChips"));
-  folderChips_ = new WrapLayout(chips, 8);
+  folderChips_ = new FlowLayout(chips, 8, 8);
   column->addWidget(chips);
   return box;
 }

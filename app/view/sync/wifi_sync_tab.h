@@ -20,7 +20,7 @@ class SyncButton;
 class SyncOverlay;
 class SyncSwitch;
 class WifiSyncClient;
-class WrapLayout;
+class FlowLayout;
 
 // The local-network tab of the sync centre: connects to the mobile edition's
 // transfer server (typed or discovered), lists its patient folders for
@@ -77,10 +77,10 @@ class WifiSyncTab : public QWidget {
   Spinner* discoverSpinner_;
   QLabel* status_;
   QWidget* devices_;
-  WrapLayout* deviceChips_;
+  FlowLayout* deviceChips_;
   QWidget* foldersSection_;
   QLabel* selectionCount_;
-  WrapLayout* folderChips_;
+  FlowLayout* folderChips_;
   DestinationCard* destination_;
   SyncSwitch* deleteAfter_;
   SyncButton* start_;

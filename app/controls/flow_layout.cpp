@@ -1,4 +1,4 @@
-#include "view/preview/flow_layout.h"
+#include "controls/flow_layout.h"
 
 #include <QWidget>
 
@@ -71,6 +71,18 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const {
   }
   const QMargins m = contentsMargins();
   return y + lineHeight - rect.y() + m.bottom();
+}
+
+void FlowLayout::clear() {
+  while (QLayoutItem* item = takeAt(0)) {
+    // A chip may be clearing the row from its own click: it goes once that
+    // click has been handled.
+    if (QWidget* widget = item->widget()) {
+      widget->hide();
+      widget->deleteLater();
+    }
+    delete item;
+  }
 }
 
 }  // namespace vexo

@@ -6,7 +6,8 @@
 namespace vexo {
 
 // Lays its items out left to right at their preferred sizes and starts a
-// new line when the next item would not fit (a wrapping row of buttons).
+// new line when the next item would not fit (a wrapping row of buttons or
+// chips).
 class FlowLayout : public QLayout {
  public:
   explicit FlowLayout(QWidget* parent = nullptr, int spacing = 8, int lineSpacing = 8);
@@ -21,6 +22,9 @@ class FlowLayout : public QLayout {
   int heightForWidth(int width) const override;
   QSize minimumSize() const override;
   QSize sizeHint() const override;
+
+  // Removes every item; their widgets are hidden and deleted later.
+  void clear();
   void setGeometry(const QRect& rect) override;
 
  private:
