@@ -170,7 +170,7 @@ QCoro::Task<void> AppConfirmDialog::_confirm() {
 }
 
 QCoro::Task<ConfirmOutcome> AppConfirmDialog::open(QWidget* context, AppConfirmDialog* dialog,
-                                                   bool reportFailure) {
+                                                   bool reportFailure, bool dismissible) {
   QPointer<QWidget> opener(context);
   ui::Navigator* navigator = context ? ui::Navigator::of(context) : ui::Navigator::root();
   if (!navigator) {
@@ -178,7 +178,7 @@ QCoro::Task<ConfirmOutcome> AppConfirmDialog::open(QWidget* context, AppConfirmD
     co_return ConfirmOutcome{};
   }
   const std::shared_ptr<confirm_detail::ActionRun> run = dialog->run_;
-  ui::Route* route = navigator->showDialog(dialog, true);
+  ui::Route* route = navigator->showDialog(dialog, dismissible);
   QVariant result = route->result();
   if (!route->isFinished()) result = co_await qCoro(route, &ui::Route::finished);
   ConfirmOutcome outcome = outcomeOf(result);

@@ -61,9 +61,10 @@ class AppConfirmDialog : public QWidget {
   // tell nothing of their own) a failed action also shows the error toast
   // "Delete failed: " followed by the failure's text. When the dialog is taken
   // off the stack by someone else while its action runs, the outcome is still
-  // the action's, given once it ends.
+  // the action's, given once it ends. Without `dismissible` a click beside
+  // the dialog (or Escape) does not close it.
   static QCoro::Task<ConfirmOutcome> open(QWidget* context, AppConfirmDialog* dialog,
-                                          bool reportFailure);
+                                          bool reportFailure, bool dismissible = true);
 
   bool isBusy() const { return busy_; }
   QSize sizeHint() const override;

@@ -11,6 +11,9 @@
 #include <unistd.h>
 #endif
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "drive/drive_fixture.h"
@@ -62,8 +65,21 @@ class AudioProcessingTest : public QObject {
   QList<std::pair<int, std::function<void()>>> scheduled;
   // Every distinct (status, progress) each job went through.
   QMap<QString, QList<std::pair<Status, double>>> trace;
-  std::atomic<bool> released{true};
-  QString gatedName;
+  // The gate of a held transcription: the stand-in's thread waits on it.
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = true;
+    void set(bool value) {
+      {
+        std::lock_guard lock(mutex);
+        open = value;
+      }
+      opened.notify_all();
+    }
+  };
+  std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
+  void release() { gate_->set(true); }
 
   const AudioProcessingJob* job(const QString& id) const {
     for (const AudioProcessingJob& j : manager->jobs())
@@ -86,14 +102,13 @@ class AudioProcessingTest : public QObject {
   }
   // The transcription of `name` waits until released.
   void gate(const QString& name) {
-    released = false;
-    gatedName = name;
-    std::atomic<bool>* flag = &released;
+    gate_->set(false);
+    std::shared_ptr<Gate> held = gate_;
     ai->setTranscriptionHandler(
-        [flag, name](const AiStandIn::Request& r) -> std::optional<AiStandIn::Reply> {
+        [held, name](const AiStandIn::Request& r) -> std::optional<AiStandIn::Reply> {
           if (r.parts.isEmpty() || r.parts.last().fileName != name.toUtf8()) return std::nullopt;
-          for (int i = 0; i < 6000 && !*flag; ++i)  // no event reaches the server's thread
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          std::unique_lock lock(held->mutex);
+          held->opened.wait_for(lock, std::chrono::seconds(30), [&] { return held->open; });
           return AiStandIn::Reply::text("Transcript of " + name.toUtf8());
         });
   }
@@ -126,7 +141,7 @@ class AudioProcessingTest : public QObject {
     });
   }
   void cleanup() {
-    released = true;
+    release();
     if (drive) drained(*drive);
     manager.reset();
     drive.reset();
@@ -276,7 +291,7 @@ class AudioProcessingTest : public QObject {
     QCOMPARE(manager->jobs().last().id, first);
     QVERIFY(reaches(second, Status::completed));
     QVERIFY(job(first)->status == Status::transcribing);
-    released = true;
+    release();
     QVERIFY(reaches(first, Status::completed));
     QVERIFY(drained(*drive));
     QCOMPARE(fx->putPaths, QStringList({"12/A/a.m4a", "12/B/b.m4a", "12/B/b.m4a.transcript.txt",
@@ -300,7 +315,7 @@ class AudioProcessingTest : public QObject {
     const QString id = start(QStringLiteral("d.m4a"), folder);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder + QStringLiteral("/d.m4a")), 20000);
     drive->setBackend(StorageBackend::cloud);
-    released = true;
+    release();
     QVERIFY(reaches(id, Status::completed));
     QVERIFY(drained(*drive));
     QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),

@@ -1,4 +1,5 @@
 #include "standins/device_standin.h"
+#include "standins/accept_loop.h"
 
 #include <httplib.h>
 
@@ -294,9 +295,7 @@ DeviceStandIn::DeviceStandIn(const Options& options) : d(std::make_unique<Impl>(
     d->port = d->server->bind_to_any_port(host);
   }
   if (d->port <= 0) return;
-  d->thread = std::thread([this] { d->server->listen_after_bind(); });
-  for (int i = 0; i < 500 && !d->server->is_running(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  startAcceptLoop(*d->server, d->thread);
 }
 
 DeviceStandIn::~DeviceStandIn() {

@@ -296,11 +296,8 @@ class FadeCover : public QWidget {
 void fadeIn(QWidget* widget, int ms) { new FadeCover(widget, ms); }
 
 QCoro::Task<ConfirmOutcome> confirmWithDrive(QWidget* context, AppConfirmDialog* dialog) {
-  QCoro::Task<ConfirmOutcome> answer = AppConfirmDialog::open(context, dialog, false);
-  // Shown by now (or already deleted when there is no navigator).
-  if (ui::Navigator* navigator = context ? ui::Navigator::of(context) : nullptr)
-    if (ui::Route* route = navigator->routeOf(dialog)) route->setDismissible(false);
-  co_return co_await std::move(answer);
+  // A click beside it does not close it.
+  co_return co_await AppConfirmDialog::open(context, dialog, false, false);
 }
 
 QString failureReason(const std::exception& failure) {

@@ -48,11 +48,8 @@ QCoro::Task<void> DeleteDiseases::deleteDisease(DialogRef dialog, qint64 id) {
 
 QCoro::Task<ConfirmOutcome> DeleteDiseases::open(QWidget* context, qint64 id, QString title) {
   auto* dialog = new DeleteDiseases(id, std::move(title));
-  QCoro::Task<ConfirmOutcome> shown = AppConfirmDialog::open(context, dialog, false);
-  // Shown now; a click outside does not close it.
-  if (ui::Navigator* navigator = ui::Navigator::of(dialog))
-    if (ui::Route* route = navigator->routeOf(dialog)) route->setDismissible(false);
-  co_return co_await std::move(shown);
+  // A click beside it does not close it.
+  co_return co_await AppConfirmDialog::open(context, dialog, false, false);
 }
 
 }  // namespace vexo

@@ -38,24 +38,13 @@ CloudSyncTab::CloudSyncTab(QWidget* parent) : QWidget(parent) {
   if (AppStores::instance().provided<DriveProvider>())
     drive_ = &AppStores::instance().get<DriveProvider>();
 
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-  auto* content = new QWidget;
-  content->setObjectName(QStringLiteral("cloudTabContent"));
-  content->setStyleSheet(
-      palette::sheet(QStringLiteral("QWidget#cloudTabContent { background: @slate50; }")));
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(32, 28, 32, 32);
-  column->setSpacing(12);
-  column->addWidget(sync_parts::banner(
-      Icon::cloud, QStringLiteral("Cloud Storage Sync"),
-      QStringLiteral("Download files from Firebase cloud storage. Use this if your mobile app is "
-                     "set to Cloud Storage mode.")));
-  column->addSpacing(16);
+  QVBoxLayout* column = sync_parts::tabColumn(
+      this, QStringLiteral("cloudTabContent"),
+      sync_parts::banner(
+          Icon::cloud, QStringLiteral("Cloud Storage Sync"),
+          QStringLiteral("Download files from Firebase cloud storage. Use this if your mobile app "
+                         "is set to Cloud Storage mode.")));
+  QWidget* content = column->parentWidget();
   column->addWidget(sync_parts::sectionTitle(Icon::folder, QStringLiteral("Destination Folder")));
   destination_ = new DestinationCard(content);
   connect(destination_, &DestinationCard::pathChanged, this, [this] { refresh(); });
@@ -72,8 +61,6 @@ CloudSyncTab::CloudSyncTab(QWidget* parent) : QWidget(parent) {
   slotLayout->setContentsMargins(0, 8, 0, 0);
   column->addWidget(lastSyncSlot_);
   column->addStretch(1);
-  scroll->setWidget(content);
-  outer->addWidget(scroll);
 
   overlay_ = new SyncOverlay(QStringLiteral("Syncing..."), this);
   if (drive_) connect(drive_, &DriveProvider::changed, this, [this] { refresh(); });

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "view/look/palette.h"
@@ -53,6 +54,27 @@ QWidget* banner(Icon icon, const QString& title, const QString& description) {
   texts->addWidget(body);
   row->addLayout(texts, 1);
   return box;
+}
+
+QVBoxLayout* tabColumn(QWidget* tab, const QString& contentName, QWidget* banner) {
+  auto* outer = new QVBoxLayout(tab);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(tab);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  auto* content = new QWidget;
+  content->setObjectName(contentName);
+  content->setStyleSheet(palette::sheet(QStringLiteral("QWidget#%1 { background: @slate50; }")
+                                            .arg(contentName)));
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(32, 28, 32, 32);
+  column->setSpacing(12);
+  column->addWidget(banner);
+  column->addSpacing(16);
+  scroll->setWidget(content);
+  outer->addWidget(scroll);
+  return column;
 }
 
 QWidget* sectionTitle(Icon icon, const QString& title) {

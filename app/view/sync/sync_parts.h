@@ -8,6 +8,7 @@
 class QFrame;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 // The pieces both tabs of the sync centre build their column from.
@@ -16,6 +17,10 @@ namespace vexo::sync_parts {
 // The dark card at the top of a tab: an icon tile, a bold title and one
 // paragraph.
 QWidget* banner(Icon icon, const QString& title, const QString& description);
+
+// Fills `tab` with its scrolling column on the light background, the banner
+// already in it; gives the column (its parent widget is the content).
+QVBoxLayout* tabColumn(QWidget* tab, const QString& contentName, QWidget* banner);
 
 // An icon and a bold title above a card.
 QWidget* sectionTitle(Icon icon, const QString& title);

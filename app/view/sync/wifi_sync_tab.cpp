@@ -56,23 +56,13 @@ QString failureText(const std::exception& failure) {
 WifiSyncTab::WifiSyncTab(QWidget* parent)
     : QWidget(parent), client_(std::make_shared<WifiSyncClient>()) {
   setObjectName(QStringLiteral("_WifiSyncTab"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto* content = new QWidget;
-  content->setObjectName(QStringLiteral("wifiTabContent"));
-  content->setStyleSheet(
-      palette::sheet(QStringLiteral("QWidget#wifiTabContent { background: @slate50; }")));
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(32, 28, 32, 32);
-  column->setSpacing(12);
-  column->addWidget(sync_parts::banner(
-      Icon::wifi, QStringLiteral("WiFi Direct Sync"),
-      QStringLiteral("Transfer files directly from your mobile device over local network. Both "
-                     "devices must be on the same WiFi or use mobile hotspot.")));
-  column->addSpacing(16);
+  QVBoxLayout* column = sync_parts::tabColumn(
+      this, QStringLiteral("wifiTabContent"),
+      sync_parts::banner(
+          Icon::wifi, QStringLiteral("WiFi Direct Sync"),
+          QStringLiteral("Transfer files directly from your mobile device over local network. "
+                         "Both devices must be on the same WiFi or use mobile hotspot.")));
+  QWidget* content = column->parentWidget();
   column->addWidget(sync_parts::sectionTitle(Icon::wifi, QStringLiteral("Connection")));
   column->addWidget(connectionCard());
 
@@ -103,8 +93,6 @@ WifiSyncTab::WifiSyncTab(QWidget* parent)
   slotLayout->setContentsMargins(0, 8, 0, 0);
   column->addWidget(lastSyncSlot_);
   column->addStretch(1);
-  scroll->setWidget(content);
-  outer->addWidget(scroll);
 
   overlay_ = new SyncOverlay(QStringLiteral("Scanning network..."), this);
   _setupCallbacks();
