@@ -204,7 +204,10 @@ class Recorder : public QObject {
       discard();
       return result->error(QStringLiteral("record-failed"), error);
     }
-    source_ = new QAudioSource(settings.device, format, this);
+    // No parent: Qt 6.4 gives the input's backend object the parent passed
+    // here rather than the QAudioSource, so a parent would delete the
+    // backend a second time. closeInput() owns it.
+    source_ = new QAudioSource(settings.device, format);
     // Small input buffers: the level follows the input closely.
     source_->setBufferSize(format.bytesForDuration(50'000));
     connect(source_, &QAudioSource::stateChanged, this, &Recorder::inputStateChanged);
@@ -353,7 +356,11 @@ class Recorder : public QObject {
     if (QAudioSource* source = std::exchange(source_, nullptr)) {
       source->disconnect(this);
       source->stop();
-      delete source;
+      // Qt's PulseAudio input runs the thread's pending events in its
+      // destructor: deleted here, it could run the next call (a dispose
+      // deleting this recorder) in the middle of this one. It goes once the
+      // current call has returned.
+      source->deleteLater();
     }
   }
 

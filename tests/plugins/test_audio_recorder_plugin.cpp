@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "services/platform/audio_recorder_client.h"
 #include "support/test_support.h"
@@ -274,6 +275,28 @@ class TestAudioRecorderPlugin : public QObject {
     args.insert(QStringLiteral("id"), id);
     QCOMPARE(errorCode(vexo::callPlatform(channel(), QStringLiteral("stop"), args)),
              QStringLiteral("unknown-recorder"));
+  }
+
+  // Several clients dropped in one turn queue their cancel and dispose calls
+  // back to back; each recording ends and the plug-in records again after.
+  void clientsDroppedTogether() {
+    for (int round = 0; round < 3; ++round) {
+      std::vector<std::unique_ptr<Recording>> recordings;
+      QStringList files;
+      for (int i = 0; i < 4; ++i) {
+        recordings.push_back(std::make_unique<Recording>());
+        files << path(QStringLiteral("together_%1_%2.m4a").arg(round).arg(i));
+        await(recordings.back()->recorder->start(RecordConfig(), files.back()));
+      }
+      QTRY_VERIFY_WITH_TIMEOUT(recordings.back()->levels.size() >= 1, 10'000);
+      recordings.clear();
+      for (const QString& file : std::as_const(files))
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(file), 20'000);
+    }
+    Recording after;
+    const QString file = path(QStringLiteral("after_drops.m4a"));
+    await(after.recorder->start(RecordConfig(), file));
+    QCOMPARE(await(after.recorder->stop()), std::optional<QString>(file));
   }
 
   void refusals_data() {
