@@ -1,0 +1,110 @@
+# Shared settings and helpers of the Windows cross-build scripts; sourced by
+# them, never run on its own.
+#
+# Everything built lands in one cache folder outside the work tree (reused by
+# later runs): VEXO_WINDOWS_CACHE, by default ~/.cache/vexo-windows.
+#   src/<package>/   unpacked Debian source packages (with Debian's patches)
+#   build/<name>/    build trees
+#   prefix/          what the package build links: bin/ (DLLs), lib/, include/,
+#                    lib/cmake/ and lib/pkgconfig/
+#   stamps/<name>    written once a component is installed in prefix/
+
+VEXO_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+VEXO_WIN_CACHE=${VEXO_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vexo-windows}
+VEXO_WIN_PREFIX=$VEXO_WIN_CACHE/prefix
+VEXO_WIN_SRC=$VEXO_WIN_CACHE/src
+VEXO_WIN_BUILD=$VEXO_WIN_CACHE/build
+VEXO_WIN_STAMPS=$VEXO_WIN_CACHE/stamps
+VEXO_WIN_TOOLCHAIN=$VEXO_ROOT/tools/windows/toolchain.cmake
+VEXO_MINGW=x86_64-w64-mingw32
+VEXO_JOBS=${VEXO_JOBS:-$(nproc)}
+
+# Cross tools for scripts that are not CMake projects.
+export CC_FOR_WINDOWS=$VEXO_MINGW-gcc-posix
+export CXX_FOR_WINDOWS=$VEXO_MINGW-g++-posix
+# pkg-config finds only what was built for Windows.
+export PKG_CONFIG_LIBDIR=$VEXO_WIN_PREFIX/lib/pkgconfig:$VEXO_WIN_PREFIX/share/pkgconfig
+export PKG_CONFIG_SYSROOT_DIR=
+
+mkdir -p "$VEXO_WIN_SRC" "$VEXO_WIN_BUILD" "$VEXO_WIN_PREFIX" "$VEXO_WIN_STAMPS"
+
+vexo_log() { printf '== %s\n' "$*" >&2; }
+
+# Runs a command as root (directly when already root).
+vexo_as_root() {
+  if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# Installs the Debian packages named that are not installed yet.
+vexo_need_packages() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  vexo_log "installing ${missing[*]}"
+  flock /tmp/vexo-apt.lock env DEBIAN_FRONTEND=noninteractive \
+    sh -c "$( [ "$(id -u)" = 0 ] || echo sudo ) apt-get install -y -q --no-install-recommends ${missing[*]}" >&2
+}
+
+# Makes Debian's source packages available: a deb-src entry beside each deb
+# entry of the machine's own suites.
+vexo_enable_deb_src() {
+  if apt-cache showsrc zlib 2>/dev/null | grep -q '^Package:'; then return 0; fi
+  vexo_log "adding deb-src entries for the machine's suites"
+  local f
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    grep -q '^Types:.*deb-src' "$f" && continue
+    sed 's/^Types: deb$/Types: deb-src/' "$f" |
+      vexo_as_root tee "/etc/apt/sources.list.d/vexo-src-$(basename "$f")" >/dev/null
+  done
+  if [ -f /etc/apt/sources.list ]; then
+    grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' |
+      vexo_as_root tee /etc/apt/sources.list.d/vexo-src.list >/dev/null
+  fi
+  flock /tmp/vexo-apt.lock sh -c "$( [ "$(id -u)" = 0 ] || echo sudo ) apt-get update -q" >&2
+}
+
+# Unpacks Debian's source package <name> (patches applied) under src/ once and
+# prints its folder.
+vexo_debian_source() {
+  local name=$1 dir=$VEXO_WIN_SRC/$1
+  if [ ! -f "$dir/.unpacked" ]; then
+    vexo_need_packages dpkg-dev
+    vexo_enable_deb_src
+    rm -rf "$dir" && mkdir -p "$dir"
+    (cd "$dir" && flock /tmp/vexo-apt.lock apt-get source -q "$name" >&2)
+    touch "$dir/.unpacked"
+  fi
+  # The unpacked tree is the one folder beside the downloaded files.
+  find "$dir" -mindepth 1 -maxdepth 1 -type d | head -n 1
+}
+
+# Builds component <name> with <function> unless its stamp exists.
+vexo_component() {
+  local name=$1 fn=$2
+  if [ -f "$VEXO_WIN_STAMPS/$name" ]; then
+    vexo_log "$name: in the cache"
+    return 0
+  fi
+  vexo_log "$name: building"
+  local start=$SECONDS
+  "$fn"
+  echo "built $(date -u +%FT%TZ) in $((SECONDS - start)) s" >"$VEXO_WIN_STAMPS/$name"
+  vexo_log "$name: done in $((SECONDS - start)) s"
+}
+
+# A CMake project configured for Windows against the cache.
+vexo_cmake() {
+  local src=$1 build=$2
+  shift 2
+  cmake -S "$src" -B "$build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$VEXO_WIN_TOOLCHAIN" \
+    -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$VEXO_WIN_PREFIX" \
+    -DCMAKE_PREFIX_PATH="$VEXO_WIN_PREFIX" \
+    "$@"
+  cmake --build "$build" -j "$VEXO_JOBS"
+  cmake --install "$build"
+}
