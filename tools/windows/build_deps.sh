@@ -10,7 +10,7 @@ source "$here/common.sh"
 
 # In build order: a component comes after what it links.
 components=(
-  zlib sqlite flatbuffers curl libzip xlsxwriter ffmpeg
+  zlib icu sqlite flatbuffers curl libzip xlsxwriter ffmpeg
   qtbase qtsvg qtmultimedia qcoro qtkeychain
   freetype libjpeg libpng openjpeg poppler
 )
