@@ -32,4 +32,7 @@ END
 RC
   fi
   vexo_cmake "$src" "$VEXO_WIN_BUILD/zlib"
+  # The DLL's import library is libzlib.dll.a: its pkg-config file names it.
+  sed -i 's/-lz$/-lzlib/' "$VEXO_WIN_PREFIX/share/pkgconfig/zlib.pc"
+  grep -q -- '-lzlib' "$VEXO_WIN_PREFIX/share/pkgconfig/zlib.pc"
 }
