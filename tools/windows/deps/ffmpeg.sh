@@ -13,7 +13,7 @@ vexo_build_ffmpeg() {
   (cd "$build" && "$src/configure" \
     --prefix="$VEXO_WIN_PREFIX" \
     --enable-cross-compile --target-os=mingw32 --arch=x86_64 \
-    --cross-prefix=$VEXO_MINGW- --cc="$CC_FOR_WINDOWS" --cxx="$CXX_FOR_WINDOWS" \
+    --cross-prefix="$VEXO_MINGW-" --cc="$CC_FOR_WINDOWS" --cxx="$CXX_FOR_WINDOWS" \
     --pkg-config=pkg-config \
     --enable-shared --disable-static --disable-debug \
     --disable-programs --disable-doc --disable-network --disable-autodetect \

@@ -27,7 +27,7 @@ vexo_build_icu() {
   fi
 
   rm -rf "$cross" && mkdir -p "$cross"
-  (cd "$cross" && "$src/configure" --host=$VEXO_MINGW --with-cross-build="$native" \
+  (cd "$cross" && "$src/configure" --host="$VEXO_MINGW" --with-cross-build="$native" \
     CC="$CC_FOR_WINDOWS" CXX="$CXX_FOR_WINDOWS" CFLAGS=-O2 CXXFLAGS=-O2 \
     --prefix="$VEXO_WIN_PREFIX" --enable-shared --disable-static \
     --disable-tools --disable-tests --disable-samples --disable-extras \

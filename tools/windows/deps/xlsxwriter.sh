@@ -18,6 +18,7 @@ vexo_build_xlsxwriter() {
   # library's ABI number for its version.
   local version
   version=$(sed -n 's/^#define LXW_VERSION "\(.*\)"/\1/p' "$src/include/xlsxwriter.h")
+  # shellcheck disable=SC2016  # ${libdir} is pkg-config's, written as is
   sed -i -e 's/^Libs: .*/Libs: -L${libdir} -lxlsxwriter\nRequires.private: zlib/' \
     -e "s/^Version: .*/Version: $version/" "$VEXO_WIN_PREFIX/lib/pkgconfig/xlsxwriter.pc"
 }
