@@ -67,7 +67,14 @@ class Gate {
     }
     cv_.notify_all();
   }
-  int maxInside() const { return maxInside_; }
+  int maxInside() {
+    std::lock_guard lock(mutex_);
+    return maxInside_;
+  }
+  int inside() {
+    std::lock_guard lock(mutex_);
+    return inside_;
+  }
   BackgroundTaskManager::ChunkGate gate() {
     return [this](const QString& source) {
       const QString name = QFileInfo(source).fileName();
@@ -127,6 +134,8 @@ class BackgroundTasksTest : public QObject {
     QCOMPARE(byName(m, "b")->status, TaskStatus::pending);
     QCOMPARE(byName(m, "a")->status, TaskStatus::pending);
     QCOMPARE(m.activeCount(), 5);
+    // The three copies reach their first chunk: all three wait at once.
+    QTRY_COMPARE(gate.inside(), 3);
 
     gate.release("d");
     QTRY_COMPARE(byName(m, "d")->status, TaskStatus::completed);
