@@ -32,9 +32,10 @@ class Document : public QObject {
   // The size of page `page` (0-based, in range) in points, as it is shown
   // (its rotation applied).
   virtual QSizeF pagePointSize(int page) const = 0;
-  // Page `page` (0-based, in range) drawn into exactly `size` pixels, on
-  // white paper, as QImage::Format_ARGB32_Premultiplied; a null image when
-  // it could not be drawn.
+  // Page `page` (0-based, in range) drawn into exactly `size` pixels as
+  // QImage::Format_ARGB32_Premultiplied, transparent where the page draws
+  // nothing (the caller lays the paper); a null image when it could not be
+  // drawn.
   virtual QImage render(int page, QSize size) = 0;
 };
 

@@ -17,7 +17,9 @@ class PopplerDocument final : public Document {
     document_->setRenderBackend(Poppler::Document::SplashBackend);
     document_->setRenderHint(Poppler::Document::Antialiasing);
     document_->setRenderHint(Poppler::Document::TextAntialiasing);
-    document_->setPaperColor(Qt::white);
+    // No paper: what the page leaves blank stays transparent, as with Qt's
+    // PDF module, and Splash hands over premultiplied ARGB32 as it is.
+    document_->setRenderHint(Poppler::Document::IgnorePaperColor);
   }
 
   int pageCount() const override { return document_->numPages(); }
@@ -38,8 +40,7 @@ class PopplerDocument final : public Document {
     const double yres = 72.0 * size.height() / points.height();
     QImage image = p->renderToImage(xres, yres, 0, 0, size.width(), size.height());
     if (image.isNull() || image.size() != size) return QImage();
-    // Opaque RGB32 from Splash: the conversion only relabels the pixels.
-    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);  // a no-op but for a stray format
     return image;
   }
 

@@ -14,6 +14,7 @@
 #include <QWheelEvent>
 #include <QtTest>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #if defined(VEXO_PDF_POPPLER)
 #include <poppler-qt6.h>
@@ -70,6 +71,7 @@ ReferencePage referencePage(const QString& file, int page, QSize size = QSize())
   if (!document) return reference;
   document->setRenderHint(Poppler::Document::Antialiasing);
   document->setRenderHint(Poppler::Document::TextAntialiasing);
+  document->setRenderHint(Poppler::Document::IgnorePaperColor);
   const std::unique_ptr<Poppler::Page> p = document->page(page);
   if (!p) return reference;
   reference.points = p->pageSizeF();
@@ -184,6 +186,25 @@ class TestPdfRender : public QObject {
     QCOMPARE(image.format(), QImage::Format_ARGB32_Premultiplied);
     QVERIFY(inkedPixels(image, image.rect()) > 500);  // the page is not blank
     QVERIFY(image == expected);
+  }
+
+  // Photos in PDFs are mostly JPEG or JPEG 2000 streams: both are decoded
+  // and drawn where the page puts them; the rest is left to the paper the
+  // app lays beneath.
+  void compressedImagesAreDrawn() {
+    const PdfDocumentInfo info =
+        await(PdfRenderer::open(QStringLiteral(VEXO_FIXTURES "/images.pdf")));
+    const QImage image = await(PdfRenderer::render(info.id, 0, QSize(595, 842))).image;
+    PdfRenderer::close(info.id);
+    QCOMPARE(image.size(), QSize(595, 842));  // one pixel a point
+    const auto near = [](QRgb pixel, QRgb expected) {
+      return std::abs(qRed(pixel) - qRed(expected)) <= 16 &&
+             std::abs(qGreen(pixel) - qGreen(expected)) <= 16 &&
+             std::abs(qBlue(pixel) - qBlue(expected)) <= 16 && qAlpha(pixel) == 255;
+    };
+    QVERIFY2(near(image.pixel(172, 167), qRgb(0x20, 0x60, 0xc0)), "the JPEG image");
+    QVERIFY2(near(image.pixel(423, 167), qRgb(0xd0, 0x70, 0x20)), "the JPEG 2000 image");
+    QCOMPARE(qAlpha(image.pixel(300, 500)), 0);
   }
 
   void openFailuresSayWhy_data() {
