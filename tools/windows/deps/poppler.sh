@@ -1,9 +1,10 @@
 # Poppler: the PDF renderer of the PDF plug-in on Windows (Qt's own PDF
 # module needs the web engine's source tree). Only the core and the Qt 6
-# frontend, over FreeType and zlib; fonts are looked up the Windows way.
-# JPEG (DCT) and JPEG 2000 (JPX) images use Poppler's built-in decoders
-# rather than libjpeg and OpenJPEG; no colour management (lcms2), no
-# Cairo, glib, NSS, gpgme, curl or Boost.
+# frontend, over FreeType, zlib and OpenJPEG (JPEG 2000 images); fonts are
+# looked up the Windows way. JPEG (DCT) images use Poppler's built-in
+# decoder rather than libjpeg. No colour management (lcms2), no libpng or
+# libtiff (only the command line tools write images), no Cairo, glib, NSS,
+# gpgme, curl or Boost.
 vexo_build_poppler() {
   local src
   src=$(vexo_debian_source poppler)
@@ -19,7 +20,7 @@ vexo_build_poppler() {
     -DENABLE_GOBJECT_INTROSPECTION=OFF -DENABLE_UTILS=OFF \
     -DBUILD_GTK_TESTS=OFF -DBUILD_QT5_TESTS=OFF -DBUILD_QT6_TESTS=OFF \
     -DBUILD_CPP_TESTS=OFF -DBUILD_MANUAL_TESTS=OFF \
-    -DENABLE_DCTDECODER=unmaintained -DENABLE_LIBOPENJPEG=unmaintained \
+    -DENABLE_DCTDECODER=unmaintained -DENABLE_LIBOPENJPEG=openjpeg2 \
     -DENABLE_CMS=none -DENABLE_LIBCURL=OFF -DENABLE_BOOST=OFF -DENABLE_ZLIB=ON \
     -DWITH_NSS3=OFF -DWITH_JPEG=OFF -DWITH_PNG=OFF -DWITH_TIFF=OFF -DWITH_Cairo=OFF \
     -DRUN_GPERF_IF_PRESENT=OFF -DFONT_CONFIGURATION=win32 \
