@@ -24,6 +24,7 @@ vexo_build_poppler() {
     -DENABLE_CMS=none -DENABLE_LIBCURL=OFF -DENABLE_BOOST=OFF -DENABLE_ZLIB=ON \
     -DWITH_NSS3=OFF -DWITH_JPEG=OFF -DWITH_PNG=OFF -DWITH_TIFF=OFF -DWITH_Cairo=OFF \
     -DRUN_GPERF_IF_PRESENT=OFF -DFONT_CONFIGURATION=win32 \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     "$@"
   # The Qt 6 frontend must have been built: without Qt in the prefix the
   # configure step leaves it out quietly.
