@@ -189,22 +189,40 @@ class TestPdfRender : public QObject {
   }
 
   // Photos in PDFs are mostly JPEG or JPEG 2000 streams: both are decoded
-  // and drawn where the page puts them; the rest is left to the paper the
-  // app lays beneath.
-  void compressedImagesAreDrawn() {
+  // and drawn where the page puts them, also on a page shown turned a
+  // quarter; the rest is left to the paper the app lays beneath.
+  void imagesAreDrawnWhereThePagePutsThem_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QSize>("size");  // the box, one pixel a point: the page's size
+    QTest::addColumn<QPoint>("jpeg");
+    QTest::addColumn<QPoint>("jpx");
+    QTest::addColumn<QPoint>("blank");
+    QTest::newRow("upright") << 0 << QSize(595, 842) << QPoint(172, 167) << QPoint(423, 167)
+                             << QPoint(300, 500);
+    QTest::newRow("turned") << 1 << QSize(842, 595) << QPoint(675, 172) << QPoint(675, 423)
+                            << QPoint(300, 300);
+  }
+  void imagesAreDrawnWhereThePagePutsThem() {
+    QFETCH(int, page);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, jpeg);
+    QFETCH(QPoint, jpx);
+    QFETCH(QPoint, blank);
     const PdfDocumentInfo info =
         await(PdfRenderer::open(QStringLiteral(VEXO_FIXTURES "/images.pdf")));
-    const QImage image = await(PdfRenderer::render(info.id, 0, QSize(595, 842))).image;
+    QCOMPARE(info.pageCount, 2);
+    const vexo::PdfPageImage rendered = await(PdfRenderer::render(info.id, page, size));
     PdfRenderer::close(info.id);
-    QCOMPARE(image.size(), QSize(595, 842));  // one pixel a point
+    QCOMPARE(rendered.pointSize.toSize(), size);
+    QCOMPARE(rendered.image.size(), size);
     const auto near = [](QRgb pixel, QRgb expected) {
       return std::abs(qRed(pixel) - qRed(expected)) <= 16 &&
              std::abs(qGreen(pixel) - qGreen(expected)) <= 16 &&
              std::abs(qBlue(pixel) - qBlue(expected)) <= 16 && qAlpha(pixel) == 255;
     };
-    QVERIFY2(near(image.pixel(172, 167), qRgb(0x20, 0x60, 0xc0)), "the JPEG image");
-    QVERIFY2(near(image.pixel(423, 167), qRgb(0xd0, 0x70, 0x20)), "the JPEG 2000 image");
-    QCOMPARE(qAlpha(image.pixel(300, 500)), 0);
+    QVERIFY2(near(rendered.image.pixel(jpeg), qRgb(0x20, 0x60, 0xc0)), "the JPEG image");
+    QVERIFY2(near(rendered.image.pixel(jpx), qRgb(0xd0, 0x70, 0x20)), "the JPEG 2000 image");
+    QCOMPARE(qAlpha(rendered.image.pixel(blank)), 0);
   }
 
   void openFailuresSayWhy_data() {

@@ -94,11 +94,17 @@ int main(int argc, char** argv) {
   document = vexo::pdf::openDocument(fixtures.filePath("images.pdf"), &owner, error);
   check(document != nullptr, QStringLiteral("images.pdf opened"));
   if (document) {
-    const QImage page = renderTo(*document, 0, QSize(595, 842), output.filePath("images.png"));
+    const QImage page = renderTo(*document, 0, QSize(595, 842), output.filePath("images-1.png"));
     check(!page.isNull() && near(page.pixel(172, 167), qRgb(0x20, 0x60, 0xc0)),
           QStringLiteral("JPEG image drawn"));
     check(!page.isNull() && near(page.pixel(423, 167), qRgb(0xd0, 0x70, 0x20)),
           QStringLiteral("JPEG 2000 image drawn"));
+    check(document->pagePointSize(1).toSize() == QSize(842, 595),
+          QStringLiteral("turned page: its size as shown"));
+    const QImage turned = renderTo(*document, 1, QSize(842, 595), output.filePath("images-2.png"));
+    check(!turned.isNull() && near(turned.pixel(675, 172), qRgb(0x20, 0x60, 0xc0)) &&
+              near(turned.pixel(675, 423), qRgb(0xd0, 0x70, 0x20)),
+          QStringLiteral("turned page: images drawn turned"));
   }
 
   document = vexo::pdf::openDocument(fixtures.filePath("locked.pdf"), &owner, error);
