@@ -3,7 +3,10 @@
 # (Poppler, built by build_deps.sh into the cache) and runs it under Wine
 # with a virtual X display: it opens sample documents, checks page counts,
 # sizes, images and the open failures, and leaves the rendered pages as PNG
-# files in the output folder (default /tmp/vexo-check-pdf-render).
+# files in the output folder (default /tmp/vexo-check-pdf-render). The
+# documents embed their fonts: a fresh Wine prefix has no Arial or Times New
+# Roman, which Poppler takes for PDFs that name the standard fonts without
+# embedding them (Windows itself has them).
 #   tools/windows/check_pdf_render.sh [output folder]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -24,7 +27,7 @@ cmake --build "$build" -j "$VEXO_JOBS"
 
 # What the program loads, beside it: the renderer's DLLs, Qt's and the
 # mingw run-time, and Qt's Windows platform plug-in.
-cp -u "$VEXO_WIN_PREFIX"/bin/{libpoppler-qt6-3,libpoppler-126,libfreetype,libzlib}.dll \
+cp -u "$VEXO_WIN_PREFIX"/bin/{libpoppler-qt6-3,libpoppler-126,libfreetype,libopenjp2,libzlib}.dll \
   "$VEXO_WIN_PREFIX"/bin/Qt6{Core,Gui}.dll "$build/"
 for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
   path=$($VEXO_MINGW-g++-posix -print-file-name="$dll")
