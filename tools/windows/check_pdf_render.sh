@@ -26,7 +26,7 @@ cmake -S "$here/check_pdf_render" -B "$build" -G Ninja \
 cmake --build "$build" -j "$VEXO_JOBS"
 
 # What the program loads, beside it: the renderer's DLLs, Qt's and the
-# mingw run-time, and Qt's Windows platform plug-in.
+# mingw run-time.
 cp -u "$VEXO_WIN_PREFIX"/bin/{libpoppler-qt6-3,libpoppler-126,libfreetype,libopenjp2,libzlib}.dll \
   "$VEXO_WIN_PREFIX"/bin/Qt6{Core,Gui}.dll "$build/"
 for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
@@ -34,10 +34,9 @@ for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
   [ -f "$path" ] || path=/usr/$VEXO_MINGW/lib/$dll
   cp -u "$path" "$build/"
 done
-mkdir -p "$build/platforms"
-cp -u "$VEXO_WIN_PREFIX"/plugins/platforms/qwindows.dll "$build/platforms/"
 
 mkdir -p "$out"
 export WINEPREFIX=${WINEPREFIX:-/tmp/vexo-wine-check-pdf} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 xvfb-run -a wine "$build/check_pdf_render.exe" "$(winepath -w "$out")" \
-  "$(winepath -w "$VEXO_ROOT/tests/preview_plugins/fixtures")"
+  "$(winepath -w "$VEXO_ROOT/tests/preview_plugins/fixtures")" \
+  "$(winepath -w "$here/check_pdf_render/mixed.pdf")"

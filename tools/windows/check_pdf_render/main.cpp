@@ -1,18 +1,21 @@
 // Checks the PDF plug-in's Windows renderer (Poppler) on Windows, or under
 // Wine: opens sample documents through the plug-in's own document code and
-// writes the rendered pages as PNG files.
-//   check_pdf_render <output folder> <fixtures folder>
+// writes the rendered pages as PNG files. No GUI application and no platform
+// plug-in: rendering needs neither.
+//   check_pdf_render <output folder> <fixtures folder> <mixed.pdf>
+// mixed.pdf: three pages (A4, A5 landscape, A4) of text in an embedded font,
+// shapes and lines, as the tests' sample writer makes them.
 // Prints one line per check and exits non-zero when one fails.
 #include <QColor>
+#include <QCoreApplication>
 #include <QDir>
-#include <QGuiApplication>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTextStream>
 #include <cstdlib>
 
 #include "pdf_document.h"
-#include "sample_pdf.h"
 
 using vexo::pdf::OpenError;
 
@@ -63,9 +66,9 @@ bool near(QRgb pixel, QRgb expected) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QGuiApplication app(argc, argv);
-  if (argc < 3) {
-    out << "usage: check_pdf_render <output folder> <fixtures folder>" << Qt::endl;
+  QCoreApplication app(argc, argv);
+  if (argc < 4) {
+    out << "usage: check_pdf_render <output folder> <fixtures folder> <mixed.pdf>" << Qt::endl;
     return 2;
   }
   const QDir output(QString::fromLocal8Bit(argv[1]));
@@ -73,8 +76,7 @@ int main(int argc, char** argv) {
   QObject owner;
   OpenError error = OpenError::None;
 
-  const QString mixed = output.filePath(QStringLiteral("mixed.pdf"));
-  check(vexo::test::writeSamplePdf(mixed, 3, true), QStringLiteral("sample written"));
+  const QString mixed = QString::fromLocal8Bit(argv[3]);
   vexo::pdf::Document* document = vexo::pdf::openDocument(mixed, &owner, error);
   check(document && error == OpenError::None, QStringLiteral("sample opened"));
   if (document) {
