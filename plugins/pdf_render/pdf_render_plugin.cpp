@@ -1,5 +1,6 @@
-// PDF rendering: documents opened with QtPdf and pages rendered on demand, at
-// the size the caller draws them.
+// PDF rendering: documents opened and pages rendered on demand, at the size
+// the caller draws them, by Qt's PDF module or, on Windows, by Poppler (see
+// pdf_document.h).
 //
 // Channel "vexo/pdf_render":
 //   open {path, document}   -> {document, pageCount, firstPageSize}
@@ -39,7 +40,6 @@
 #include <QHash>
 #include <QImage>
 #include <QMetaObject>
-#include <QPdfDocument>
 #include <QString>
 #include <QThread>
 #include <QtEndian>
@@ -53,6 +53,7 @@
 #include <memory>
 #include <utility>
 
+#include "pdf_document.h"
 #include "plugin_channel.h"
 #include "plugin_thread.h"
 
@@ -119,8 +120,8 @@ class ReplyBuffer {
 // The rendering thread and what lives on it.
 struct RenderThread {
   vexo::plugin::PluginThread worker{
-      QStringLiteral("PdfRender")};        // its context parents the documents
-  QHash<qint64, QPdfDocument*> documents;  // touched on `thread` only
+      QStringLiteral("PdfRender")};               // its context parents the documents
+  QHash<qint64, vexo::pdf::Document*> documents;  // touched on `thread` only
   std::atomic<qint64> renders{0};
   ReplyBuffer reply;  // touched on `thread` only
 };
@@ -146,21 +147,18 @@ void onRenderThread(std::function<void()> job) {
   QMetaObject::invokeMethod(renderContext(), std::move(job), Qt::QueuedConnection);
 }
 
-void failOpen(MethodResult& result, QPdfDocument::Error error) {
+void failOpen(MethodResult& result, vexo::pdf::OpenError error) {
+  using vexo::pdf::OpenError;
   switch (error) {
-    case QPdfDocument::Error::FileNotFound:
-      result.error(QStringLiteral("file-not-found"),
-                   QStringLiteral("The PDF file could not be found"));
-      return;
-    case QPdfDocument::Error::InvalidFileFormat:
+    case OpenError::NotAPdf:
       result.error(QStringLiteral("not-a-pdf"),
                    QStringLiteral("The file is not a PDF document or is damaged"));
       return;
-    case QPdfDocument::Error::IncorrectPassword:
+    case OpenError::PasswordRequired:
       result.error(QStringLiteral("password-required"),
                    QStringLiteral("This PDF is protected by a password"));
       return;
-    case QPdfDocument::Error::UnsupportedSecurityScheme:
+    case OpenError::UnsupportedSecurity:
       result.error(QStringLiteral("unsupported-security"),
                    QStringLiteral("This PDF uses a protection that cannot be opened"));
       return;
@@ -179,18 +177,19 @@ void open(const QString& path, qint64 id, MethodResult& result) {
   }
   const QFileInfo info(path);
   if (!info.exists()) {
-    failOpen(result, QPdfDocument::Error::FileNotFound);
+    result.error(QStringLiteral("file-not-found"),
+                 QStringLiteral("The PDF file could not be found"));
     return;
   }
   if (!info.isFile()) {
-    failOpen(result, QPdfDocument::Error::InvalidFileFormat);
+    failOpen(result, vexo::pdf::OpenError::NotAPdf);
     return;
   }
-  auto* document = new QPdfDocument(state.worker.current());
-  const QPdfDocument::Error error = document->load(info.absoluteFilePath());
-  if (error != QPdfDocument::Error::None || document->status() != QPdfDocument::Status::Ready) {
-    delete document;
-    failOpen(result, error == QPdfDocument::Error::None ? QPdfDocument::Error::Unknown : error);
+  vexo::pdf::OpenError error = vexo::pdf::OpenError::Failed;
+  vexo::pdf::Document* document =
+      vexo::pdf::openDocument(info.absoluteFilePath(), state.worker.current(), error);
+  if (!document) {
+    failOpen(result, error);
     return;
   }
   state.documents.insert(id, document);
@@ -215,7 +214,7 @@ QSize fitted(QSize box, QSizeF page) {
 }
 
 // ---- The render reply, encoded by hand --------------------------------------
-// The pixels are copied once, from QtPdf's image into the reply buffer.
+// The pixels are copied once, from the renderer's image into the reply buffer.
 
 void appendHead(QByteArray& out, quint8 major, quint64 value) {
   const char type = char(major << 5);
@@ -300,7 +299,7 @@ QByteArray renderReply(const QImage& image, QSizeF points) {
 }
 
 void render(qint64 id, int page, QSize box, MethodResult& result) {
-  QPdfDocument* document = renderThread().documents.value(id);
+  vexo::pdf::Document* document = renderThread().documents.value(id);
   if (!document) {
     result.error(QStringLiteral("unknown-document"), QStringLiteral("The PDF is not open"));
     return;
@@ -311,15 +310,13 @@ void render(qint64 id, int page, QSize box, MethodResult& result) {
   }
   const QSizeF points = document->pagePointSize(page);
   const QSize size = fitted(box, points);
-  QImage image = document->render(page, size);
+  const QImage image = document->render(page, size);
   renderThread().renders.fetch_add(1);
-  if (image.isNull() || image.size() != size) {
+  if (image.isNull() || image.size() != size ||
+      image.format() != QImage::Format_ARGB32_Premultiplied) {
     result.error(QStringLiteral("render-failed"), QStringLiteral("The page could not be drawn"));
     return;
   }
-  // Converted in place, here off the UI thread, so that drawing the page
-  // converts nothing.
-  image.convertTo(QImage::Format_ARGB32_Premultiplied);
   const QByteArray reply = renderReply(image, points);
   if (reply.isEmpty()) {
     result.error(QStringLiteral("render-failed"),
@@ -331,7 +328,7 @@ void render(qint64 id, int page, QSize box, MethodResult& result) {
 
 void close(qint64 id) {
   RenderThread& state = renderThread();
-  if (QPdfDocument* document = state.documents.take(id)) delete document;
+  if (vexo::pdf::Document* document = state.documents.take(id)) delete document;
   if (state.documents.isEmpty()) state.reply.release();
 }
 

@@ -1,20 +1,26 @@
 // The PDF rendering plug-in through its client (documents opened and pages
 // rendered on its own thread), and the page view over it: paging by keys,
 // wheel and drag, renders kept to the pages near the current one, the
-// failure state.
+// failure state. Built once per renderer the plug-in can be built with (Qt's
+// PDF module, Poppler): the same channel answers alike over both.
 #include <ui_engine/ui_app.h>
 #include <vexo_plugins/registrants.h>
 
 #include <QCborMap>
 #include <QFile>
 #include <QPainter>
-#include <QPdfDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <QtTest>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#if defined(VEXO_PDF_POPPLER)
+#include <poppler-qt6.h>
+#else
+#include <QPdfDocument>
+#endif
 
 #include "controls/spinner.h"
 #include "sample_pdf.h"
@@ -50,6 +56,37 @@ QString renderErrorCode(const QCborMap& args) {
 }
 
 vexo::PdfRenderStats stats() { return await(PdfRenderer::stats()); }
+
+// The page's size in points and its render at `size` pixels, straight from
+// the renderer the plug-in is built with: what the channel must deliver.
+struct ReferencePage {
+  QSizeF points;
+  QImage image;
+};
+
+ReferencePage referencePage(const QString& file, int page, QSize size = QSize()) {
+  ReferencePage reference;
+#if defined(VEXO_PDF_POPPLER)
+  const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(file);
+  if (!document) return reference;
+  document->setRenderHint(Poppler::Document::Antialiasing);
+  document->setRenderHint(Poppler::Document::TextAntialiasing);
+  document->setRenderHint(Poppler::Document::IgnorePaperColor);
+  const std::unique_ptr<Poppler::Page> p = document->page(page);
+  if (!p) return reference;
+  reference.points = p->pageSizeF();
+  if (size.isValid())
+    reference.image = p->renderToImage(72.0 * size.width() / reference.points.width(),
+                                       72.0 * size.height() / reference.points.height(), 0, 0,
+                                       size.width(), size.height());
+#else
+  QPdfDocument document;
+  if (document.load(file) != QPdfDocument::Error::None) return reference;
+  reference.points = document.pagePointSize(page);
+  if (size.isValid()) reference.image = document.render(page, size);
+#endif
+  return reference;
+}
 
 // Pixels of `image` inside `area` that are clearly darker than paper.
 int inkedPixels(const QImage& image, const QRect& area) {
@@ -136,20 +173,56 @@ class TestPdfRender : public QObject {
     QCOMPARE(a5.image.size(), QSize(400, 282));  // landscape: as wide as the box
   }
 
-  // The pixels that come over the channel are QtPdf's own render of the page.
-  void renderedPageIsQtPdfsRender() {
+  // The pixels that come over the channel are the renderer's own render of
+  // the page.
+  void renderedPageIsTheRenderersOwn() {
     const PdfDocumentInfo info = await(PdfRenderer::open(path("five.pdf")));
     const QImage image = await(PdfRenderer::render(info.id, 2, QSize(310, 500))).image;
     PdfRenderer::close(info.id);
 
-    QPdfDocument reference;
-    QCOMPARE(reference.load(path("five.pdf")), QPdfDocument::Error::None);
     QCOMPARE(image.size(), QSize(310, 439));
-    const QImage expected =
-        reference.render(2, image.size()).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage expected = referencePage(path("five.pdf"), 2, image.size())
+                                .image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QCOMPARE(image.format(), QImage::Format_ARGB32_Premultiplied);
     QVERIFY(inkedPixels(image, image.rect()) > 500);  // the page is not blank
     QVERIFY(image == expected);
+  }
+
+  // Photos in PDFs are mostly JPEG or JPEG 2000 streams: both are decoded
+  // and drawn where the page puts them, also on a page shown turned a
+  // quarter; the rest is left to the paper the app lays beneath.
+  void imagesAreDrawnWhereThePagePutsThem_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QSize>("size");  // the box, one pixel a point: the page's size
+    QTest::addColumn<QPoint>("jpeg");
+    QTest::addColumn<QPoint>("jpx");
+    QTest::addColumn<QPoint>("blank");
+    QTest::newRow("upright") << 0 << QSize(595, 842) << QPoint(172, 167) << QPoint(423, 167)
+                             << QPoint(300, 500);
+    QTest::newRow("turned") << 1 << QSize(842, 595) << QPoint(675, 172) << QPoint(675, 423)
+                            << QPoint(300, 300);
+  }
+  void imagesAreDrawnWhereThePagePutsThem() {
+    QFETCH(int, page);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, jpeg);
+    QFETCH(QPoint, jpx);
+    QFETCH(QPoint, blank);
+    const PdfDocumentInfo info =
+        await(PdfRenderer::open(QStringLiteral(VEXO_FIXTURES "/images.pdf")));
+    QCOMPARE(info.pageCount, 2);
+    const vexo::PdfPageImage rendered = await(PdfRenderer::render(info.id, page, size));
+    PdfRenderer::close(info.id);
+    QCOMPARE(rendered.pointSize.toSize(), size);
+    QCOMPARE(rendered.image.size(), size);
+    const auto near = [](QRgb pixel, QRgb expected) {
+      return std::abs(qRed(pixel) - qRed(expected)) <= 16 &&
+             std::abs(qGreen(pixel) - qGreen(expected)) <= 16 &&
+             std::abs(qBlue(pixel) - qBlue(expected)) <= 16 && qAlpha(pixel) == 255;
+    };
+    QVERIFY2(near(rendered.image.pixel(jpeg), qRgb(0x20, 0x60, 0xc0)), "the JPEG image");
+    QVERIFY2(near(rendered.image.pixel(jpx), qRgb(0xd0, 0x70, 0x20)), "the JPEG 2000 image");
+    QCOMPARE(qAlpha(rendered.image.pixel(blank)), 0);
   }
 
   void openFailuresSayWhy_data() {
@@ -241,7 +314,7 @@ class TestPdfRender : public QObject {
     QVERIFY(!spinner->isVisible());
   }
 
-  // What the view shows is QtPdf's render of the page at the size it is
+  // What the view shows is the renderer's render of the page at the size it is
   // drawn in device pixels, pixel for pixel (the suite also runs at a
   // device pixel ratio of 2).
   void pageIsDrawnPixelForPixel() {
@@ -251,9 +324,8 @@ class TestPdfRender : public QObject {
     const qreal dpr = view->devicePixelRatioF();
     // The page fitted into the view less its 16 px margins, centred.
     const QSize box(int(std::floor((400 - 32) * dpr)), int(std::floor((500 - 32) * dpr)));
-    QPdfDocument reference;
-    QCOMPARE(reference.load(path("five.pdf")), QPdfDocument::Error::None);
-    const QSizeF points = reference.pagePointSize(0);
+    const QSizeF points = referencePage(path("five.pdf"), 0).points;
+    QVERIFY(!points.isEmpty());
     const qreal scale = std::min(box.width() / points.width(), box.height() / points.height());
     const QSize size(std::min(qRound(points.width() * scale), box.width()),
                      std::min(qRound(points.height() * scale), box.height()));
@@ -262,7 +334,7 @@ class TestPdfRender : public QObject {
     QImage expected(size, QImage::Format_RGB32);
     expected.fill(Qt::white);
     QPainter painter(&expected);
-    painter.drawImage(0, 0, reference.render(0, size));
+    painter.drawImage(0, 0, referencePage(path("five.pdf"), 0, size).image);
     painter.end();
     const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(shown.size(), QSize(qRound(400 * dpr), qRound(500 * dpr)));

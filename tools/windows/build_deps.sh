@@ -12,7 +12,7 @@ source "$here/common.sh"
 components=(
   zlib icu sqlite flatbuffers curl libzip xlsxwriter ffmpeg
   qtbase qtsvg qtmultimedia qcoro qtkeychain
-  freetype libjpeg libpng openjpeg poppler
+  freetype openjpeg poppler
 )
 
 vexo_need_packages g++-mingw-w64-x86-64-posix mingw-w64-tools cmake ninja-build pkg-config \

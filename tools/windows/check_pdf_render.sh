@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Cross-builds a small program around the PDF plug-in's Windows renderer
+# (Poppler, built by build_deps.sh into the cache) and runs it under Wine
+# with a virtual X display: it opens sample documents, checks page counts,
+# sizes, images and the open failures, and leaves the rendered pages as PNG
+# files in the output folder (default /tmp/vexo-check-pdf-render). The
+# documents embed their fonts: a fresh Wine prefix has no Arial or Times New
+# Roman, which Poppler takes for PDFs that name the standard fonts without
+# embedding them (Windows itself has them).
+#   tools/windows/check_pdf_render.sh [output folder]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/common.sh"
+out=${1:-/tmp/vexo-check-pdf-render}
+build=$VEXO_WIN_BUILD/check_pdf_render
+
+for name in qtbase freetype poppler; do
+  [ -f "$VEXO_WIN_STAMPS/$name" ] || { echo "$name is not in the cache: run build_deps.sh" >&2; exit 1; }
+done
+vexo_need_packages wine wine64 xvfb xauth
+
+cmake -S "$here/check_pdf_render" -B "$build" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$VEXO_WIN_TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_PREFIX_PATH="$VEXO_WIN_PREFIX" -DQT_HOST_PATH=/usr \
+  -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >/dev/null
+cmake --build "$build" -j "$VEXO_JOBS"
+
+# What the program loads, beside it: the renderer's DLLs, Qt's and the
+# mingw run-time.
+cp -u "$VEXO_WIN_PREFIX"/bin/{libpoppler-qt6-3,libpoppler-126,libfreetype,libopenjp2,libzlib}.dll \
+  "$VEXO_WIN_PREFIX"/bin/Qt6{Core,Gui}.dll "$build/"
+for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
+  path=$($VEXO_MINGW-g++-posix -print-file-name="$dll")
+  [ -f "$path" ] || path=/usr/$VEXO_MINGW/lib/$dll
+  cp -u "$path" "$build/"
+done
+
+mkdir -p "$out"
+export WINEPREFIX=${WINEPREFIX:-/tmp/vexo-wine-check-pdf} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+xvfb-run -a wine "$build/check_pdf_render.exe" "$(winepath -w "$out")" \
+  "$(winepath -w "$VEXO_ROOT/tests/preview_plugins/fixtures")" \
+  "$(winepath -w "$here/check_pdf_render/mixed.pdf")"
