@@ -311,7 +311,8 @@ void share(const QStringList& paths, const QString& subject, std::shared_ptr<Met
     ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     std::wstring subjectText = subject.toStdWString();
     std::vector<std::wstring> pathTexts;
-    for (const QString& path : paths) pathTexts.push_back(QDir::toNativeSeparators(path).toStdWString());
+    for (const QString& path : paths)
+      pathTexts.push_back(QDir::toNativeSeparators(path).toStdWString());
     std::vector<MapiFileDescW> files;
     for (std::wstring& path : pathTexts) {
       MapiFileDescW file{};

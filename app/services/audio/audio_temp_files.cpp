@@ -22,9 +22,9 @@ namespace {
 QString userTag() { return QString::number(::getuid()); }
 #endif
 
-[[maybe_unused]] constexpr QFile::Permissions kOwnerOnly =
-    QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser |
-    QFile::ExeUser;
+[[maybe_unused]] constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner |
+                                                           QFile::ExeOwner | QFile::ReadUser |
+                                                           QFile::WriteUser | QFile::ExeUser;
 
 #ifdef Q_OS_UNIX
 // Whether `path` is a real folder of this user's (not a link, not someone
@@ -57,9 +57,8 @@ QString audioTempDirectory() {
   return fallback.isEmpty() ? QDir::tempPath() : fallback;
 #else
   // The temporary folder is the user's own here (under the profile).
-  const QString path =
-      QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(
-          QStringLiteral("vexo-audio"));
+  const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                           .filePath(QStringLiteral("vexo-audio"));
   QDir().mkpath(path);
   QFile::setPermissions(path, kOwnerOnly);
   return path;
