@@ -1,6 +1,5 @@
 // The engine: starts the app library on a project folder, owns the view and
 // the plug-in registrars, and tells the host when a frame has been drawn.
-#include <dlfcn.h>
 #include <unicode/udata.h>
 #include <unicode/utypes.h>
 
@@ -23,6 +22,14 @@
 
 #include "engine_internal.h"
 #include "ui_engine/ui_app.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+
+#include <QApplication>
+#else
+#include <dlfcn.h>
+#endif
 
 struct UiPluginRegistrar_ {
   QString name;
@@ -60,6 +67,46 @@ struct UiViewController_ {
 };
 
 namespace {
+
+// The app library, opened and searched with the system's own loader.
+#if defined(_WIN32)
+void* openLibrary(const QString& path) {
+  return ::LoadLibraryExW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(path).utf16()),
+                          nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+void* findEntry(void* library, const char* name) {
+  return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(library), name));
+}
+void closeLibrary(void* library) { ::FreeLibrary(static_cast<HMODULE>(library)); }
+QString loadError() {
+  return QStringLiteral("error %1").arg(static_cast<unsigned long>(::GetLastError()));
+}
+
+// The host program is a plain Win32 one: the engine makes the widget
+// application itself, once, on the host's thread. The host's message loop
+// drives it (Qt's dispatcher runs from the window messages it posts).
+void ensureApplication() {
+  if (QCoreApplication::instance()) return;
+  static int argc = 1;
+  static char program[] = "Vexo";
+  static char* argv[] = {program, nullptr};
+  new QApplication(argc, argv);
+}
+
+// Host paths are wide strings on Windows.
+QString pathText(const UiPathChar* path) {
+  return path ? QString::fromWCharArray(path) : QString();
+}
+#else
+void* openLibrary(const QString& path) {
+  return dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+}
+void* findEntry(void* library, const char* name) { return dlsym(library, name); }
+void closeLibrary(void* library) { dlclose(library); }
+QString loadError() { return QString::fromLocal8Bit(dlerror()); }
+
+QString pathText(const UiPathChar* path) { return QString::fromUtf8(path); }
+#endif
 
 UiEngine_* g_engine = nullptr;              // the running engine (one a process)
 UiViewController_* g_controller = nullptr;  // its view controller
@@ -125,18 +172,17 @@ bool startEngine(UiEngine_* engine) {
     status = U_ZERO_ERROR;
   }
 
-  engine->appLibrary =
-      dlopen(QFile::encodeName(engine->appLibraryPath).constData(), RTLD_NOW | RTLD_LOCAL);
+  engine->appLibrary = openLibrary(engine->appLibraryPath);
   if (!engine->appLibrary) {
-    std::fprintf(stderr, "ui_engine: cannot load the app library: %s\n", dlerror());
+    std::fprintf(stderr, "ui_engine: cannot load the app library: %s\n", qPrintable(loadError()));
     return false;
   }
   const QByteArray entryName =
       engine->entrypoint.isEmpty() ? QByteArray(UI_APP_DEFAULT_ENTRYPOINT) : engine->entrypoint;
-  auto entry = reinterpret_cast<void (*)()>(dlsym(engine->appLibrary, entryName.constData()));
+  auto entry = reinterpret_cast<void (*)()>(findEntry(engine->appLibrary, entryName.constData()));
   if (!entry) {
     std::fprintf(stderr, "ui_engine: the app library has no entry %s\n", entryName.constData());
-    dlclose(engine->appLibrary);
+    closeLibrary(engine->appLibrary);
     engine->appLibrary = nullptr;
     return false;
   }
@@ -189,10 +235,13 @@ extern "C" {
 
 UiEngineRef UiEngineCreate(const UiEngineProject* project) {
   if (!project || project->struct_size < sizeof(UiEngineProject)) return nullptr;
+#if defined(_WIN32)
+  ensureApplication();
+#endif
   auto* engine = new UiEngine_;
-  engine->assetsPath = resolveAgainstProgram(QString::fromUtf8(project->assets_path));
-  engine->icuDataPath = resolveAgainstProgram(QString::fromUtf8(project->icu_data_path));
-  engine->appLibraryPath = resolveAgainstProgram(QString::fromUtf8(project->app_library_path));
+  engine->assetsPath = resolveAgainstProgram(pathText(project->assets_path));
+  engine->icuDataPath = resolveAgainstProgram(pathText(project->icu_data_path));
+  engine->appLibraryPath = resolveAgainstProgram(pathText(project->app_library_path));
   engine->entrypoint = project->entrypoint ? QByteArray(project->entrypoint) : QByteArray();
   for (int i = 0; i < project->entrypoint_argc; ++i)
     engine->arguments << QString::fromUtf8(project->entrypoint_argv[i]);
@@ -293,7 +342,25 @@ void UiViewControllerForceRedraw(UiViewControllerRef controller) {
 }
 
 UiNativeWindow UiViewGetNativeWindow(UiViewRef view) {
+#if defined(_WIN32)
+  // The host makes the view's window a child of its own and keeps it the
+  // size of its client area: a frameless native window with the child style,
+  // shown once the host has placed it.
+  QWidget* widget = view ? view->widget.data() : nullptr;
+  if (!widget) return nullptr;
+  if (!widget->testAttribute(Qt::WA_WState_Created)) {
+    widget->setWindowFlags(Qt::FramelessWindowHint);
+    widget->setAttribute(Qt::WA_NativeWindow);
+    const HWND window = reinterpret_cast<HWND>(widget->winId());
+    const LONG_PTR style = ::GetWindowLongPtrW(window, GWL_STYLE);
+    ::SetWindowLongPtrW(window, GWL_STYLE,
+                        (style & ~LONG_PTR(WS_POPUP | WS_CAPTION | WS_THICKFRAME)) | WS_CHILD);
+    QTimer::singleShot(0, widget, [widget] { widget->show(); });
+  }
+  return reinterpret_cast<HWND>(widget->winId());
+#else
   return view ? static_cast<QWidget*>(view->widget.data()) : nullptr;
+#endif
 }
 
 unsigned int UiGetDpiForMonitor(UiNativeMonitor monitor) {

@@ -1,7 +1,6 @@
 #include "cloud_common/http_client.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 #include <zlib.h>
 
 #include <QElapsedTimer>
@@ -12,6 +11,12 @@
 #include "cloud_common/cloud_app.h"
 #include "cloud_common/cloud_log.h"
 #include "cloud_common/worker_pool.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
 
 namespace vexo::cloud {
 namespace {
@@ -37,19 +42,37 @@ struct Curl {
   void (*slistFreeAll)(curl_slist*) = nullptr;
 };
 
+#if defined(_WIN32)
+// The package ships libcurl beside the program (its build names it
+// libcurl-4.dll, or libcurl.dll).
+void* openCurl() {
+  for (const wchar_t* name : {L"libcurl-4.dll", L"libcurl.dll"})
+    if (HMODULE library = ::LoadLibraryW(name)) return library;
+  return nullptr;
+}
+void* curlEntry(void* library, const char* name) {
+  return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(library), name));
+}
+QByteArray curlLoadError() { return QByteArray::number(quint32(::GetLastError())); }
+#else
+void* openCurl() { return dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL); }
+void* curlEntry(void* library, const char* name) { return dlsym(library, name); }
+QByteArray curlLoadError() { return QByteArray(dlerror()); }
+#endif
+
 const Curl& curl() {
   static const Curl api = [] {
     Curl c;
     // Stays mapped for the process, like a library linked at load time.
-    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    void* library = openCurl();
     if (!library) {
-      qCWarning(lcCloud, "[cloud] libcurl not loaded: %s", dlerror());
+      qCWarning(lcCloud, "[cloud] libcurl not loaded: %s", curlLoadError().constData());
       return c;
     }
     bool all = true;
     auto bind = [&](auto& function, const char* name) {
       function =
-          reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+          reinterpret_cast<std::remove_reference_t<decltype(function)>>(curlEntry(library, name));
       all = all && function;
     };
     bind(c.globalInit, "curl_global_init");

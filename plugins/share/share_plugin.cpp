@@ -10,11 +10,13 @@
 // On Linux the files go to the desktop's mail composer through xdg-email
 // (xdg-utils): `xdg-email --subject <subject> --attach <file> ...`, started
 // as a program with an argument list, never through a shell, and looked up
-// on PATH at each call.
+// on PATH at each call. On Windows they go to the default mail program
+// through Simple MAPI (MAPISendMailW with its compose dialog).
 #include <vexo_plugins/registrants.h>
 
 #include <QCborArray>
 #include <QCborMap>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -42,6 +44,17 @@
 #include <vector>
 
 extern char** environ;
+#elif defined(Q_OS_WIN)
+#include <objbase.h>
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 #endif
 
 namespace {
@@ -212,6 +225,127 @@ void share(const QStringList& paths, const QString& subject, std::shared_ptr<Met
 
 #endif  // Q_OS_LINUX
 
+#if defined(Q_OS_WIN)
+
+// Simple MAPI's wide-string message (mapi.h of mingw-w64 has the ANSI form
+// only); the layout is the system's.
+struct MapiRecipDescW {
+  ULONG ulReserved;
+  ULONG ulRecipClass;
+  PWSTR lpszName;
+  PWSTR lpszAddress;
+  ULONG ulEIDSize;
+  PVOID lpEntryID;
+};
+struct MapiFileDescW {
+  ULONG ulReserved;
+  ULONG flFlags;
+  ULONG nPosition;
+  PWSTR lpszPathName;
+  PWSTR lpszFileName;
+  PVOID lpFileType;
+};
+struct MapiMessageW {
+  ULONG ulReserved;
+  PWSTR lpszSubject;
+  PWSTR lpszNoteText;
+  PWSTR lpszMessageType;
+  PWSTR lpszDateReceived;
+  PWSTR lpszConversationID;
+  ULONG flFlags;
+  MapiRecipDescW* lpOriginator;
+  ULONG nRecipCount;
+  MapiRecipDescW* lpRecips;
+  ULONG nFileCount;
+  MapiFileDescW* lpFiles;
+};
+using SendMailW = ULONG(WINAPI*)(ULONG_PTR session, ULONG_PTR uiParam, MapiMessageW* message,
+                                 ULONG flags, ULONG reserved);
+
+constexpr ULONG kMapiLogonUi = 0x1;
+constexpr ULONG kMapiDialog = 0x8;
+constexpr ULONG kMapiUserAbort = 1;
+constexpr ULONG kMapiLoginFailure = 3;
+constexpr ULONG kMapiAttachmentNotFound = 11;
+constexpr ULONG kMapiNotSupported = 26;
+
+// How long the compose dialog may stay open before the hand-over counts as
+// done: MAPISendMailW returns only when the user sends or closes the mail.
+constexpr auto kHandOver = std::chrono::seconds(2);
+
+struct Hand {
+  std::mutex lock;
+  std::condition_variable ended;
+  bool done = false;
+  ULONG code = 0;
+};
+
+void answerFromCode(ULONG code, MethodResult& result) {
+  if (code == 0 || code == kMapiUserAbort) {
+    result.success(QCborValue(QCborValue::Null));
+  } else if (code == kMapiLoginFailure || code == kMapiNotSupported) {
+    result.error(QStringLiteral("no-composer"), kNoComposerMessage);
+  } else if (code == kMapiAttachmentNotFound) {
+    result.error(QStringLiteral("not-found"),
+                 QStringLiteral("The file to share could not be found"));
+  } else {
+    result.error(QStringLiteral("share-failed"),
+                 QStringLiteral("The mail program could not take the file (status %1)").arg(code));
+  }
+}
+
+void share(const QStringList& paths, const QString& subject, std::shared_ptr<MethodResult> result) {
+  HMODULE mapi = ::LoadLibraryW(L"mapi32.dll");
+  auto send = mapi ? reinterpret_cast<SendMailW>(
+                         reinterpret_cast<void*>(::GetProcAddress(mapi, "MAPISendMailW")))
+                   : nullptr;
+  if (!send) {
+    if (mapi) ::FreeLibrary(mapi);
+    result->error(QStringLiteral("no-composer"), kNoComposerMessage);
+    return;
+  }
+  auto hand = std::make_shared<Hand>();
+  // The mail program's dialog runs on a thread of its own (with COM, as
+  // MAPI providers expect); the library stays loaded while it runs.
+  std::thread([send, mapi, hand, subject, paths] {
+    ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    std::wstring subjectText = subject.toStdWString();
+    std::vector<std::wstring> pathTexts;
+    for (const QString& path : paths)
+      pathTexts.push_back(QDir::toNativeSeparators(path).toStdWString());
+    std::vector<MapiFileDescW> files;
+    for (std::wstring& path : pathTexts) {
+      MapiFileDescW file{};
+      file.nPosition = ULONG(-1);
+      file.lpszPathName = path.data();
+      files.push_back(file);
+    }
+    MapiMessageW message{};
+    message.lpszSubject = subjectText.data();
+    message.nFileCount = ULONG(files.size());
+    message.lpFiles = files.data();
+    const ULONG code = send(0, 0, &message, kMapiLogonUi | kMapiDialog, 0);
+    ::CoUninitialize();
+    {
+      std::lock_guard<std::mutex> guard(hand->lock);
+      hand->done = true;
+      hand->code = code;
+    }
+    hand->ended.notify_all();
+    ::FreeLibrary(mapi);
+  }).detach();
+  std::thread([hand, result = std::move(result)] {
+    std::unique_lock<std::mutex> guard(hand->lock);
+    if (hand->ended.wait_for(guard, kHandOver, [&] { return hand->done; })) {
+      answerFromCode(hand->code, *result);
+    } else {
+      result->success(QCborValue(QCborValue::Null));  // the dialog is open: handed over
+    }
+  }).detach();
+}
+
+#endif  // Q_OS_WIN
+
 void handle(const QString& method, const QCborValue& args, std::shared_ptr<MethodResult> result) {
   if (method != QLatin1String("share")) {
     result->notImplemented();
@@ -235,7 +369,7 @@ void handle(const QString& method, const QCborValue& args, std::shared_ptr<Metho
     }
     paths.append(file.absoluteFilePath());
   }
-#if defined(Q_OS_LINUX)
+#if defined(Q_OS_LINUX) || defined(Q_OS_WIN)
   share(paths, subject.toString(), std::move(result));
 #else
   result->error(QStringLiteral("unsupported"),

@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include "utils/log.h"
 
@@ -17,19 +18,13 @@
 namespace vexo {
 namespace {
 
-QString userTag() {
 #ifdef Q_OS_UNIX
-  return QString::number(::getuid());
-#else
-  QString name = qEnvironmentVariable("USERNAME");
-  name.remove(QLatin1Char('/')).remove(QLatin1Char('\\'));
-  return name.isEmpty() ? QStringLiteral("user") : name;
+QString userTag() { return QString::number(::getuid()); }
 #endif
-}
 
-[[maybe_unused]] constexpr QFile::Permissions kOwnerOnly =
-    QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser |
-    QFile::ExeUser;
+[[maybe_unused]] constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner |
+                                                           QFile::ExeOwner | QFile::ReadUser |
+                                                           QFile::WriteUser | QFile::ExeUser;
 
 #ifdef Q_OS_UNIX
 // Whether `path` is a real folder of this user's (not a link, not someone
@@ -47,8 +42,8 @@ bool ownPrivateFolder(const QString& path) {
 }  // namespace
 
 QString audioTempDirectory() {
-  const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("vexo-audio-") + userTag());
 #ifdef Q_OS_UNIX
+  const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("vexo-audio-") + userTag());
   if (ownPrivateFolder(path)) return path;
   // The name is taken by another user's folder or a link planted in its
   // place: a fresh private folder of our own for this run instead.
@@ -61,6 +56,9 @@ QString audioTempDirectory() {
   }
   return fallback.isEmpty() ? QDir::tempPath() : fallback;
 #else
+  // The temporary folder is the user's own here (under the profile).
+  const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                           .filePath(QStringLiteral("vexo-audio"));
   QDir().mkpath(path);
   QFile::setPermissions(path, kOwnerOnly);
   return path;

@@ -23,6 +23,9 @@
 
 #include <cstdio>
 #endif
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 #include "utils/exception.h"
 
@@ -239,6 +242,32 @@ bool sameEntry(const QString& a, const QString& b) {
   if (::lstat(QFile::encodeName(a).constData(), &sa) != 0) return false;
   if (::lstat(QFile::encodeName(b).constData(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+#elif defined(Q_OS_WIN)
+  // The entries themselves (a link is not followed): their volume and file
+  // index, which also match across hard links and short names.
+  struct Identity {
+    bool ok = false;
+    DWORD volume = 0;
+    DWORD high = 0;
+    DWORD low = 0;
+  };
+  const auto identify = [](const QString& path) {
+    Identity id;
+    const HANDLE file = ::CreateFileW(
+        reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(path).utf16()), 0,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return id;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileInformationByHandle(file, &info)) {
+      id = {true, info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+    }
+    ::CloseHandle(file);
+    return id;
+  };
+  const Identity ia = identify(a);
+  const Identity ib = identify(b);
+  return ia.ok && ib.ok && ia.volume == ib.volume && ia.high == ib.high && ia.low == ib.low;
 #else
   const QString ca = QFileInfo(a).canonicalFilePath();
   return !ca.isEmpty() && ca.compare(QFileInfo(b).canonicalFilePath(), Qt::CaseInsensitive) == 0;
