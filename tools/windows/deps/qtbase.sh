@@ -11,7 +11,9 @@ vexo_build_qtbase() {
   # DLLs), so that the package needs no further DLLs for images and fonts.
   # Debian's source leaves out the pen-tablet header (tabletevent) and Qt's
   # copy of SQLite (so no Qt SQL: the app links SQLite itself).
-  (cd "$build" && "$src/configure" \
+  # A build tree left by an interrupted run is built on, not configured
+  # again (remove it to change the options).
+  [ -f "$build/build.ninja" ] || (cd "$build" && "$src/configure" \
     -xplatform win32-g++ -qt-host-path /usr \
     -prefix "$VEXO_WIN_PREFIX" -release -shared \
     -nomake tests -nomake examples \
