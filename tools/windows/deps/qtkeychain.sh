@@ -10,6 +10,8 @@ vexo_build_qtkeychain() {
   # (0.15: same API, same CMake package and target names).
   [ -n "$src" ] || src=$(vexo_newer_debian_source qtkeychain 0.15.0-1)
   [ -n "$src" ] && [ -f "$src/CMakeLists.txt" ]
+  # /utf-8 is an MSVC option; gcc reads its sources as UTF-8 already.
+  sed -i 's|add_definitions( /utf-8 -DUNICODE )|add_definitions( -DUNICODE )|' "$src/qtkeychain/CMakeLists.txt"
   vexo_cmake "$src" "$VEXO_WIN_BUILD/qtkeychain" \
     -DBUILD_WITH_QT6=ON -DBUILD_SHARED_LIBS=ON -DBUILD_TRANSLATIONS=OFF \
     -DBUILD_TEST_APPLICATION=OFF -DUSE_CREDENTIAL_STORE=ON \

@@ -16,6 +16,13 @@ vexo_build_qtmultimedia() {
     # The bundled Resonance Audio only serves spatial audio, which is off.
     sed -i 's|^add_subdirectory(resonance-audio)$|if(QT_FEATURE_spatialaudio)\n  add_subdirectory(resonance-audio)\nendif()|' \
       "$src/src/CMakeLists.txt"
+    # Windows headers named in mixed case: mingw's are lower case and the
+    # build machine's disk tells them apart.
+    local h
+    for h in Dbt Functiondiscoverykeys_devpkey InitGuid Mferror Mfidl Mfreadwrite Wmcodecdsp QUrl; do
+      grep -rlZ "#include [<\"]$h.h[>\"]" "$src/src" |
+        xargs -0 -r sed -i "s|#include \([<\"]\)$h.h\([>\"]\)|#include \1${h,,}.h\2|"
+    done
     touch "$src/.vexo-patched"
   fi
   # The Media Foundation libraries under mingw's lower-case names (the

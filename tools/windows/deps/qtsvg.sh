@@ -315,6 +315,9 @@ file(WRITE ${fwd}/qtsvgversion.h
   "#ifndef QT_QTSVG_VERSION_H\n#define QT_QTSVG_VERSION_H\n"
   "#define QTSVG_VERSION_STR \"${PROJECT_VERSION}\"\n"
   "#define QTSVG_VERSION 0x060402\n#endif\n")
+foreach(h qsvgrenderer.h qsvggenerator.h qtsvgglobal.h)
+  configure_file(src/svg/${h} ${fwd}/${h} COPYONLY)
+endforeach()
 file(WRITE ${fwd}/QSvgRenderer "#include \"qsvgrenderer.h\"\n")
 file(WRITE ${fwd}/QSvgGenerator "#include \"qsvggenerator.h\"\n")
 file(WRITE ${fwd}/QtSvgVersion "#include \"qtsvgversion.h\"\n")
