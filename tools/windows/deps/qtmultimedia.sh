@@ -21,7 +21,7 @@ vexo_build_qtmultimedia() {
     local h
     for h in Dbt Functiondiscoverykeys_devpkey InitGuid Mferror Mfidl Mfreadwrite Wmcodecdsp QUrl; do
       grep -rlZ "#include [<\"]$h.h[>\"]" "$src/src" |
-        xargs -0 -r sed -i "s|#include \([<\"]\)$h.h\([>\"]\)|#include \1${h,,}.h\2|"
+        xargs -0 -r sed -i "s|#include \([<\"]\)$h.h\([>\"]\)|#include \1${h,,}.h\2|" || true
     done
     touch "$src/.vexo-patched"
   fi
