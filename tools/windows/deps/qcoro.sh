@@ -62,11 +62,14 @@ vexo_build_qcoro() {
   # (0.12: the same API for what the app uses, and built against Qt 6.2+).
   [ -n "$src" ] || src=$(vexo_newer_debian_source qcoro 0.12.0-1+deb13u1)
   [ -n "$src" ] && [ -f "$src/CMakeLists.txt" ]
+  # The awaiter classes of QCoro's headers carry no export mark: the DLLs
+  # export every symbol, as a mingw DLL without marks does.
   vexo_cmake "$src" "$VEXO_WIN_BUILD/qcoro" \
     -DUSE_QT_VERSION=6 -DBUILD_SHARED_LIBS=ON \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DQCORO_WITH_QTNETWORK=ON -DQCORO_WITH_QTDBUS=OFF -DQCORO_WITH_QTWEBSOCKETS=OFF \
     -DQCORO_WITH_QTQUICK=OFF -DQCORO_WITH_QML=OFF -DQCORO_WITH_QTTEST=OFF \
-    -DQCORO_BUILD_EXAMPLES=OFF -DQCORO_BUILD_TESTING=OFF -DBUILD_TESTING=OFF
+    -DQCORO_BUILD_EXAMPLES=OFF -DQCORO_BUILD_TESTING=OFF -DBUILD_TESTING=OFF \
+    -DCMAKE_SHARED_LINKER_FLAGS=-Wl,--export-all-symbols
   test -f "$VEXO_WIN_PREFIX/lib/cmake/QCoro6/QCoro6Config.cmake"
 }
