@@ -74,7 +74,10 @@ vexo_debian_source() {
     vexo_need_packages dpkg-dev
     vexo_enable_deb_src
     rm -rf "$dir" && mkdir -p "$dir"
-    (cd "$dir" && flock /tmp/vexo-apt.lock apt-get source -q "$name" >&2)
+    # Called inside $(...), where `set -e` does not reach: every failure is
+    # returned by hand, and nothing is marked unpacked after one.
+    (cd "$dir" && flock /tmp/vexo-apt.lock apt-get source -q "$name" >&2) || return 1
+    [ -n "$(find "$dir" -mindepth 1 -maxdepth 1 -type d)" ] || return 1
     touch "$dir/.unpacked"
   fi
   # The unpacked tree is the one folder beside the downloaded files.
