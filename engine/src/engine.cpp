@@ -364,10 +364,29 @@ UiNativeWindow UiViewGetNativeWindow(UiViewRef view) {
 }
 
 unsigned int UiGetDpiForMonitor(UiNativeMonitor monitor) {
+#if defined(_WIN32)
+  // On Windows the host passes a monitor handle, before the application
+  // (and its screens) may exist: the system answers for it.
+  using GetDpiForMonitorFunction = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+  static const auto getDpiForMonitor = [] {
+    const HMODULE shcore = ::LoadLibraryW(L"shcore.dll");
+    return shcore ? reinterpret_cast<GetDpiForMonitorFunction>(reinterpret_cast<void*>(
+                        ::GetProcAddress(shcore, "GetDpiForMonitor")))
+                  : nullptr;
+  }();
+  constexpr int kEffectiveDpi = 0;  // MDT_EFFECTIVE_DPI
+  UINT dpiX = 96, dpiY = 96;
+  if (!monitor || !getDpiForMonitor ||
+      FAILED(getDpiForMonitor(static_cast<HMONITOR>(monitor), kEffectiveDpi, &dpiX, &dpiY)) ||
+      dpiX == 0)
+    return 96;
+  return dpiX;
+#else
   QScreen* screen = monitor ? static_cast<QScreen*>(monitor) : QGuiApplication::primaryScreen();
   if (!screen) return 96;
   const qreal dpi = screen->logicalDotsPerInch() * screen->devicePixelRatio();
   return dpi > 0 ? unsigned(dpi + 0.5) : 96;
+#endif
 }
 
 void UiResyncOutputStreams(void) {

@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# Runs the Windows package under Wine against the loopback stand-ins, as a
+# new user would: the window "VEXO - Case Vault", the splash, the sign-in
+# screen, sign-in with the demo account, the main view with the home grid,
+# log out. Each step waits for what it expects to see on screen (with a
+# time limit) and leaves a screenshot.
+#
+#   tools/windows/smoke_test.sh [--package DIR] [--out DIR]
+#
+# DIR defaults to build-windows/package/Vexo, made by make_package.sh when
+# missing. Screenshots and figures go to build-windows/smoke/ (--out).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/common.sh"
+root=$VEXO_ROOT
+pkg=$root/build-windows/package/Vexo
+out=$root/build-windows/smoke
+while [ $# -gt 0 ]; do
+  case $1 in
+    --package) pkg=$2; shift 2 ;;
+    --out) out=$2; shift 2 ;;
+    *) echo "usage: $0 [--package DIR] [--out DIR]" >&2; exit 2 ;;
+  esac
+done
+
+[ -f "$pkg/Vexo.exe" ] || "$here/make_package.sh"
+pkg=$(cd "$pkg" && pwd)
+vexo_need_packages wine wine64 xvfb xdotool imagemagick x11-utils
+rm -rf "$out" && mkdir -p "$out"
+
+# ---- The stand-ins (Linux programs on loopback) ------------------------------------
+"$root/tools/install_deps.sh"
+standin_build=${VEXO_RUN_BUILD_DIR:-$root/build-run}
+cmake -S "$root" -B "$standin_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVEXO_SANITIZE=OFF >/dev/null
+ninja -C "$standin_build" vexo_standins bundle_data >/dev/null
+
+work=$(mktemp -d /tmp/vexo-smoke.XXXXXX)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+random_hex() { head -c 16 /dev/urandom | od -An -tx1 | tr -d ' \n'; }
+export VEXO_FIREBASE_API_KEY=$(random_hex) VEXO_AI_API_KEY=$(random_hex)
+export VEXO_DEMO_PASSWORD=Demo-$(random_hex)
+# The package's own settings name the stand-ins' loopback ports.
+"$standin_build/tests/vexo_standins" --settings "$pkg/data/settings.json" \
+  --data "$work/standins" >"$out/standins.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 1 300); do [ -f "$work/standins/ready" ] && break; sleep 0.1; done
+[ -f "$work/standins/ready" ] || { cat "$out/standins.log" >&2; exit 1; }
+
+# ---- A display and a fresh Wine prefix -----------------------------------------------
+for n in $(seq 70 99); do [ -e "/tmp/.X11-unix/X$n" ] || { display=:$n; break; }; done
+Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY=$display
+for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+t=$SECONDS
+wineboot --init >/dev/null 2>&1
+wineserver -w
+echo "wine prefix made in $((SECONDS - t)) s" >"$out/figures.txt"
+
+# ---- Helpers --------------------------------------------------------------------------
+shot() { import -window root "$out/$1.png"; }
+# The colour "rrggbb" of the pixel at window-relative x,y on screen.
+pixel() {
+  import -window root -crop "1x1+$((wx + $1))+$((wy + $2))" -depth 8 txt:- 2>/dev/null |
+    sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | tr 'A-F' 'a-f'
+}
+# Waits up to $2 seconds for `$1` (a shell test) to hold; fails with $3.
+wait_for() {
+  local deadline=$((SECONDS + $2))
+  until eval "$1"; do
+    if [ $SECONDS -ge $deadline ]; then
+      shot "failed-$(date +%s)"
+      echo "smoke test: $3" >&2
+      exit 1
+    fi
+    sleep 0.25
+  done
+}
+# How many pixels of the window have the colour rrggbb.
+count_colour() {
+  import -window root -crop "${WIDTH}x${HEIGHT}+${wx}+${wy}" png:- |
+    convert - -fuzz 1% -fill black +opaque "#$1" -fill white -opaque "#$1" \
+      -format '%[fx:int(mean*w*h)]' info:
+}
+close_to() {  # close_to rrggbb rrggbb: each channel within 24
+  local a=$1 b=$2 i
+  [ ${#a} -eq 6 ] || return 1
+  for i in 0 2 4; do
+    local d=$(( 16#${a:$i:2} - 16#${b:$i:2} ))
+    [ ${d#-} -le 24 ] || return 1
+  done
+}
+
+# ---- The run --------------------------------------------------------------------------
+# Cold start: from starting the program to its window on screen (the window
+# shows once its first frame is drawn).
+start_ns=$(date +%s%N)
+(cd "$pkg" && exec wine "$pkg/Vexo.exe") >"$out/vexo.log" 2>&1 &
+vexo_pid=$!
+pids+=($vexo_pid)
+wait_for 'wid=$(xdotool search --onlyvisible --name "^VEXO - Case Vault$" 2>/dev/null | head -n 1); [ -n "$wid" ]' \
+  120 "no window \"VEXO - Case Vault\""
+first_frame_ms=$(( ($(date +%s%N) - start_ns) / 1000000 ))
+shot 01-first-frame
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+wx=$X wy=$Y
+echo "window: ${WIDTH}x${HEIGHT} at ${wx},${wy}" >>"$out/figures.txt"
+echo "cold start to first frame: ${first_frame_ms} ms" >>"$out/figures.txt"
+
+white=ffffff
+teal=113236      # the sign-in screen's right half
+sidebar=012d33   # the main view's side bar (narrow or wide, by the window's width)
+# The splash: the logo on white, edge to edge.
+if close_to "$(pixel 1000 600)" $white && close_to "$(pixel 40 40)" $white; then
+  shot 02-splash
+  echo "splash: seen" >>"$out/figures.txt"
+else
+  echo "splash: gone before the first look" >>"$out/figures.txt"
+fi
+
+# The sign-in screen: white on the left, the dark panel on the right.
+wait_for 'close_to "$(pixel 1000 600)" $teal && close_to "$(pixel 40 40)" $white' 60 \
+  "the sign-in screen did not appear"
+sleep 0.5
+shot 03-sign-in
+
+# Sign in with the demo account.
+# The form stands in the middle of the window's height.
+xdotool mousemove $((wx + 320)) $((wy + HEIGHT / 2 - 51)) click 1
+xdotool type --delay 20 "doctor@vexo.test"
+xdotool mousemove $((wx + 320)) $((wy + HEIGHT / 2 + 39)) click 1
+xdotool type --delay 20 "$VEXO_DEMO_PASSWORD"
+shot 04-filled-in
+signin_ns=$(date +%s%N)
+xdotool key Return
+wait_for 'close_to "$(pixel 45 386)" $sidebar' 60 "the main view did not appear after signing in"
+echo "sign-in to main view: $(( ($(date +%s%N) - signin_ns) / 1000000 )) ms" >>"$out/figures.txt"
+# The home grid: the first record's initials badge, wherever the grid's
+# columns put it.
+wait_for '[ "$(count_colour e2eeed)" -gt 600 ]' 60 "the home grid did not show the demo records"
+sleep 0.5
+shot 05-main-view
+
+# Log out: the side bar's Logout (at its foot), then the dialog's Logout
+# (the dialog stands in the middle of the window).
+xdotool mousemove $((wx + 50)) $((wy + HEIGHT - 56)) click 1
+wait_for '! close_to "$(pixel 900 $((HEIGHT - 60)))" $white' 30 "the logout dialog did not appear"
+sleep 0.3
+shot 06-logout-dialog
+xdotool mousemove $((wx + WIDTH / 2 + 88)) $((wy + HEIGHT / 2 + 81)) click 1
+wait_for 'close_to "$(pixel 1000 600)" $teal && close_to "$(pixel 40 40)" $white' 60 \
+  "the sign-in screen did not come back after logging out"
+sleep 0.5
+shot 07-logged-out
+
+# Close the window as a user does; the program ends with 0.
+wine taskkill /IM Vexo.exe >/dev/null 2>&1 || true
+( sleep 30; kill "$vexo_pid" 2>/dev/null ) &
+watchdog=$!
+status=0
+wait "$vexo_pid" || status=$?
+kill "$watchdog" 2>/dev/null || true
+echo "exit status: $status" >>"$out/figures.txt"
+echo "package: $(du -sh "$pkg" | cut -f1), $(find "$pkg" -type f | wc -l) files" >>"$out/figures.txt"
+cat "$out/figures.txt"
+[ $status -eq 0 ] || { echo "smoke test: the program ended with $status" >&2; exit 1; }
+echo "smoke test passed; screenshots in $out"
