@@ -66,6 +66,22 @@ vexo_enable_deb_src() {
   flock /tmp/vexo-apt.lock sh -c "$( [ "$(id -u)" = 0 ] || echo sudo ) apt-get update -q" >&2
 }
 
+# Prints the versions of Debian's source package <name> that apt knows,
+# newest first (Debian's own version order).
+vexo_source_versions() {
+  local versions=() v i j t
+  for v in $(apt-cache showsrc "$1" 2>/dev/null | awk '/^Version:/ { print $2 }' | sort -u); do
+    versions+=("$v")
+  done
+  for ((i = 1; i < ${#versions[@]}; i++)); do
+    for ((j = i; j > 0; j--)); do
+      dpkg --compare-versions "${versions[j]}" gt "${versions[j-1]}" || break
+      t=${versions[j]}; versions[j]=${versions[j-1]}; versions[j-1]=$t
+    done
+  done
+  printf '%s\n' "${versions[@]}"
+}
+
 # Unpacks Debian's source package <name> (patches applied) under src/ once and
 # prints its folder.
 vexo_debian_source() {
@@ -76,8 +92,21 @@ vexo_debian_source() {
     rm -rf "$dir" && mkdir -p "$dir"
     # Called inside $(...), where `set -e` does not reach: every failure is
     # returned by hand, and nothing is marked unpacked after one.
-    (cd "$dir" && flock /tmp/vexo-apt.lock apt-get source -q "$name" >&2) || return 1
-    [ -n "$(find "$dir" -mindepth 1 -maxdepth 1 -type d)" ] || return 1
+    # The newest version the sources list offers first. An archive that
+    # cannot serve it (a mirror without the security suite's sources) is
+    # answered with the next version down, said aloud in the log.
+    local version fetched=
+    for version in $(vexo_source_versions "$name"); do
+      if (cd "$dir" && flock /tmp/vexo-apt.lock apt-get source -q "$name=$version" >&2) &&
+         [ -n "$(find "$dir" -mindepth 1 -maxdepth 1 -type d)" ]; then
+        fetched=$version
+        break
+      fi
+      vexo_log "$name: the source of $version could not be fetched; trying an older one"
+      rm -rf "$dir" && mkdir -p "$dir"
+    done
+    [ -n "$fetched" ] || return 1
+    vexo_log "$name: Debian source $fetched"
     touch "$dir/.unpacked"
   fi
   # The unpacked tree is the one folder beside the downloaded files.
