@@ -15,8 +15,9 @@ components=(
   freetype openjpeg poppler
 )
 
+# The native compilers build ICU's own tools for the cross build.
 vexo_need_packages g++-mingw-w64-x86-64-posix mingw-w64-tools cmake ninja-build pkg-config \
-  dpkg-dev perl python3
+  dpkg-dev perl python3 gcc g++ make
 
 wanted=("$@")
 [ ${#wanted[@]} -eq 0 ] && wanted=("${components[@]}")

@@ -50,7 +50,9 @@ vexo_need_packages() {
 # Makes Debian's source packages available: a deb-src entry beside each deb
 # entry of the machine's own suites.
 vexo_enable_deb_src() {
-  if apt-cache showsrc zlib 2>/dev/null | grep -q '^Package:'; then return 0; fi
+  # grep reads to the end: one that left early would end apt-cache with
+  # SIGPIPE, which pipefail takes for a failure.
+  if apt-cache showsrc zlib 2>/dev/null | grep '^Package:' >/dev/null; then return 0; fi
   vexo_log "adding deb-src entries for the machine's suites"
   local f
   for f in /etc/apt/sources.list.d/*.sources; do

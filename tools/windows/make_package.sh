@@ -14,6 +14,9 @@ source "$here/common.sh"
 root=$VEXO_ROOT
 build=${VEXO_WINDOWS_BUILD_DIR:-$root/build-windows}
 
+# The project's own build tools: the Linux host Qt, whose moc, rcc and uic
+# the cross builds use, and flatc.
+"$root/tools/install_deps.sh"
 vexo_need_packages zip xz-utils
 "$here/build_deps.sh"
 
