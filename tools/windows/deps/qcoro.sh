@@ -57,7 +57,7 @@ vexo_newer_debian_source() {
 
 vexo_build_qcoro() {
   local src
-  src=$(vexo_debian_source qcoro)
+  src=$(vexo_debian_source qcoro) || src=
   # Debian 12's QCoro (0.8) when the archive serves it, else Debian 13's
   # (0.12: the same API for what the app uses, and built against Qt 6.2+).
   [ -n "$src" ] || src=$(vexo_newer_debian_source qcoro 0.12.0-1+deb13u1)

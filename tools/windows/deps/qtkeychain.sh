@@ -5,7 +5,7 @@
 vexo_build_qtkeychain() {
   declare -F vexo_newer_debian_source >/dev/null || source "$(dirname "${BASH_SOURCE[0]}")/qcoro.sh"
   local src
-  src=$(vexo_debian_source qtkeychain)
+  src=$(vexo_debian_source qtkeychain) || src=
   # Debian 12's QtKeychain (0.13) when the archive serves it, else Debian 13's
   # (0.15: same API, same CMake package and target names).
   [ -n "$src" ] || src=$(vexo_newer_debian_source qtkeychain 0.15.0-1)

@@ -13,7 +13,7 @@
 # out.
 vexo_build_qtsvg() {
   local src
-  src=$(vexo_debian_source qt6-svg)
+  src=$(vexo_debian_source qt6-svg) || src=
   if [ -n "$src" ] && [ -f "$src/CMakeLists.txt" ]; then
     vexo_cmake "$src" "$VEXO_WIN_BUILD/qtsvg" \
       -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
