@@ -31,9 +31,13 @@ rm -rf "$out" && mkdir -p "$out"
 # ---- The stand-ins (Linux programs on loopback) ------------------------------------
 "$root/tools/install_deps.sh"
 standin_build=${VEXO_RUN_BUILD_DIR:-$root/build-run}
-cmake -S "$root" -B "$standin_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# A Linux build: pkg-config looks at the machine's libraries, not at the
+# Windows cache that common.sh points it to.
+env -u PKG_CONFIG_LIBDIR -u PKG_CONFIG_SYSROOT_DIR \
+  cmake -S "$root" -B "$standin_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVEXO_SANITIZE=OFF >/dev/null
-ninja -C "$standin_build" vexo_standins bundle_data >/dev/null
+env -u PKG_CONFIG_LIBDIR -u PKG_CONFIG_SYSROOT_DIR \
+  ninja -C "$standin_build" vexo_standins bundle_data >/dev/null
 
 work=$(mktemp -d /tmp/vexo-smoke.XXXXXX)
 pids=()
