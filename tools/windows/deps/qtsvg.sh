@@ -22,7 +22,8 @@ vexo_build_qtsvg() {
     src=$(vexo_debian_source qtsvg-opensource-src)
     [ -n "$src" ] && [ -f "$src/src/svg/qsvghandler.cpp" ]
     if [ ! -f "$src/.vexo-qt6" ]; then
-      sed -i 's/QXmlStreamStringRef/QStringView/g; s/QStringRef(&\([A-Za-z_]*\))/QStringView(\1)/g; s/QStringRef/QStringView/g' \
+      sed -i 's/QXmlStreamStringRef/QStringView/g; s/QStringRef(&\([A-Za-z_]*\))/QStringView(\1)/g; s/QStringRef/QStringView/g
+              s/QStringView ref(&name, 1, name.length() - 1);/QStringView ref = QStringView(name).mid(1);/' \
         "$src/src/svg/qsvghandler.cpp" "$src/src/svg/qsvghandler_p.h"
       vexo_qtsvg_port_patch | patch -d "$src" -p1 -s
       vexo_qtsvg_cmakelists >"$src/CMakeLists.txt"
@@ -181,31 +182,6 @@ index a9f5ed4..fcfa7e5 100644
 -    QStringView str(&instr);
 +    QStringView str(instr);
      int res = 0;
-@@ -3452,3 +3456,3 @@ static FactoryMethod findGroupFactory(const QString &name)
- 
--    QStringView ref(&name, 1, name.length() - 1);
-+    QStringView ref = QStringView(name).mid(1);
-     switch (name.at(0).unicode()) {
-@@ -3475,3 +3479,3 @@ static FactoryMethod findGraphicsFactory(const QString &name)
- 
--    QStringView ref(&name, 1, name.length() - 1);
-+    QStringView ref = QStringView(name).mid(1);
-     switch (name.at(0).unicode()) {
-@@ -3524,3 +3528,3 @@ static ParseMethod findUtilFactory(const QString &name)
- 
--    QStringView ref(&name, 1, name.length() - 1);
-+    QStringView ref = QStringView(name).mid(1);
-     switch (name.at(0).unicode()) {
-@@ -3576,3 +3580,3 @@ static StyleFactoryMethod findStyleFactoryMethod(const QString &name)
- 
--    QStringView ref(&name, 1, name.length() - 1);
-+    QStringView ref = QStringView(name).mid(1);
-     switch (name.at(0).unicode()) {
-@@ -3605,3 +3609,3 @@ static StyleParseMethod findStyleUtilFactoryMethod(const QString &name)
- 
--    QStringView ref(&name, 1, name.length() - 1);
-+    QStringView ref = QStringView(name).mid(1);
-     switch (name.at(0).unicode()) {
 diff --git a/src/svg/qsvghandler_p.h b/src/svg/qsvghandler_p.h
 index 3e68023..8bbd889 100644
 --- a/src/svg/qsvghandler_p.h
