@@ -5,21 +5,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <system_error>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 #include "services/documents/xlsx_workbook.h"
+#include "utils/atomic_file.h"
 #include "utils/log.h"
 
 namespace vexo::category_export {
@@ -149,35 +140,6 @@ QString writeWorkbook(const QString& path, const QList<ListPatientsResponseDatum
   return book.close();
 }
 
-// Forces a written file's bytes to the disk.
-bool flushToDisk(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) return false;
-#ifdef Q_OS_WIN
-  return _commit(file.handle()) == 0;
-#else
-  return ::fsync(file.handle()) == 0;
-#endif
-}
-
-#ifndef Q_OS_WIN
-// The mode a file the user saves gets: 0666 less the process's umask (read
-// without changing it; 022 where the system does not tell).
-mode_t savedFileMode() {
-  mode_t mask = 022;
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (status.open(QIODevice::ReadOnly)) {
-    for (const QByteArray& line : status.readAll().split('\n'))
-      if (line.startsWith("Umask:")) {
-        bool ok = false;
-        const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
-        if (ok) mask = mode_t(value);
-      }
-  }
-  return 0666 & ~mask;
-}
-#endif
-
 // Builds and writes the workbook next to `target`, then puts it in the
 // target's place: the target is either the whole new file or as it was.
 Outcome writeExport(QString target, QList<ListPatientsResponseDatum> patients) {
@@ -189,35 +151,12 @@ Outcome writeExport(QString target, QList<ListPatientsResponseDatum> patients) {
     return outcome;
   };
 
-  QString temp;
-  {
-    QTemporaryFile placeholder(QFileInfo(target).absolutePath() +
-                               QStringLiteral("/.export-XXXXXX.xlsx.part"));
-    placeholder.setAutoRemove(false);
-    if (!placeholder.open()) return fail(placeholder.errorString());
-    temp = placeholder.fileName();
-  }
-  const QString writeError = writeWorkbook(temp, patients);
-  if (!writeError.isEmpty()) {
-    QFile::remove(temp);
-    return fail(writeError);
-  }
-  if (!flushToDisk(temp)) {
-    QFile::remove(temp);
-    return fail(QStringLiteral("the file could not be flushed to disk"));
-  }
-#ifndef Q_OS_WIN
-  // The temporary file was made private; the saved one is like any other
-  // file the user saves.
-  ::chmod(QFile::encodeName(temp).constData(), savedFileMode());
-#endif
-  std::error_code ec;
-  std::filesystem::rename(std::filesystem::path(temp.toStdU16String()),
-                          std::filesystem::path(target.toStdU16String()), ec);
-  if (ec) {
-    QFile::remove(temp);
-    return fail(QString::fromLocal8Bit(ec.message()));
-  }
+  AtomicFile out(target);
+  if (!out.open()) return fail(out.errorString());
+  // The workbook writer opens the temporary file by its path.
+  const QString writeError = writeWorkbook(out.temporaryPath(), patients);
+  if (!writeError.isEmpty()) return fail(writeError);
+  if (!out.commit()) return fail(out.errorString());
   outcome.written = true;
   outcome.path = target;
   log(QStringLiteral("✅ Export written: ") + target);

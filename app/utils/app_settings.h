@@ -45,6 +45,9 @@ inline constexpr char kFirebaseAuthDomain[] = "firebase_auth_domain";
 inline constexpr char kFirebaseMeasurementId[] = "firebase_measurement_id";
 inline constexpr char kWifiSyncPort[] = "wifi_sync_port";
 inline constexpr char kWifiSyncCandidates[] = "wifi_sync_candidates";
+inline constexpr char kWifiSyncMaxFileMb[] = "wifi_sync_max_file_mb";
+inline constexpr char kWifiSyncSlowWindowMs[] = "wifi_sync_slow_window_ms";
+inline constexpr char kWifiSyncMinBytesPerSecond[] = "wifi_sync_min_bytes_per_second";
 }  // namespace settings_keys
 
 }  // namespace vexo

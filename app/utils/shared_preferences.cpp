@@ -4,11 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QVariant>
 #include <cmath>
 
+#include "utils/atomic_file.h"
 #include "utils/log.h"
 
 namespace vexo {
@@ -30,12 +30,10 @@ void SharedPreferences::reload(const QString& path) {
 }
 
 bool SharedPreferences::save() {
-  QDir().mkpath(QFileInfo(path_).absolutePath());
-  QSaveFile file(path_);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  file.write(QJsonDocument(values_).toJson(QJsonDocument::Compact));
-  if (!file.commit()) {
-    log(QStringLiteral("[VEXO][prefs] could not write preferences: ") + file.errorString());
+  QString error;
+  if (!AtomicFile::makeFolders(QFileInfo(path_).absolutePath(), &error) ||
+      !AtomicFile::write(path_, QJsonDocument(values_).toJson(QJsonDocument::Compact), &error)) {
+    log(QStringLiteral("[VEXO][prefs] could not write preferences: ") + error);
     return false;
   }
   return true;

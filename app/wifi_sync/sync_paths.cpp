@@ -106,6 +106,15 @@ QString localPath(const QString& destDir, const QJsonObject& file, bool preserve
   }
 }
 
+QString localFileKey(const QString& localPath) {
+  const QString clean = QDir::cleanPath(QFileInfo(localPath).absoluteFilePath());
+#if defined(Q_OS_WIN) || defined(Q_OS_DARWIN)
+  return clean.toCaseFolded();
+#else
+  return clean;
+#endif
+}
+
 QByteArray formEncode(const QString& value) {
   static const char hex[] = "0123456789ABCDEF";
   QByteArray out;

@@ -39,6 +39,10 @@ QString relativePath(const QJsonObject& file, bool preserveRemotePath);
 // refused or would lead outside `destDir` (links resolved).
 QString localPath(const QString& destDir, const QJsonObject& file, bool preserveRemotePath);
 
+// What tells two local paths apart on this platform: the cleaned path, and
+// on Windows and macOS, whose file systems ignore case, its case-folded form.
+QString localFileKey(const QString& localPath);
+
 // The query value of a download as an HTML form value: UTF-8, every byte but
 // A-Z a-z 0-9 "-" "." "_" "~" percent-encoded, a space as "+".
 QByteArray formEncode(const QString& value);

@@ -7,13 +7,14 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QSet>
+#include <QTimer>
 #include <QUrl>
 #include <cmath>
-#include <filesystem>
-#include <system_error>
 
 #include "services/api/http_request.h"
 #include "utils/app_settings.h"
+#include "utils/atomic_file.h"
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "wifi_sync/discovery.h"
@@ -67,21 +68,6 @@ bool isWholeNumber(const QJsonValue& value) {
          std::fabs(number) < 9.007199254740992e15;
 }
 
-// Replaces `target` by `source` in one step (the earlier copy stays whole
-// until then).
-bool replaceFile(const QString& source, const QString& target, QString* error) {
-#ifdef Q_OS_WIN
-  const std::filesystem::path from(source.toStdWString()), to(target.toStdWString());
-#else
-  const std::filesystem::path from(QFile::encodeName(source).toStdString()),
-      to(QFile::encodeName(target).toStdString());
-#endif
-  std::error_code code;
-  std::filesystem::rename(from, to, code);
-  if (code) *error = QString::fromStdString(code.message());
-  return !code;
-}
-
 }  // namespace
 
 QString SyncResult::summary() const {
@@ -91,11 +77,19 @@ QString SyncResult::summary() const {
       .arg(double(totalBytes) / 1024.0 / 1024.0, 0, 'f', 1);
 }
 
+const QString WifiSyncClient::kCancelled = QStringLiteral("Cancelled by the user");
+
 struct WifiSyncClient::Private {
   QNetworkAccessManager manager;
   // Expires when the client goes: a step that resumes after that touches
   // nothing of it.
   std::shared_ptr<int> life = std::make_shared<int>(0);
+  // Grows with every connect and disconnect: a run, its downloads and its
+  // confirms belong to the connection they started in.
+  quint64 session = 0;
+  // The download on its way.
+  std::optional<HttpCancel> transfer;
+  bool cancelled = false;
 };
 
 WifiSyncClient::WifiSyncClient() : d_(std::make_unique<Private>()) {}
@@ -114,7 +108,31 @@ int WifiSyncClient::port() {
 WifiSyncClient::Timeouts WifiSyncClient::timeouts() { return gTimeouts; }
 void WifiSyncClient::setTimeouts(Timeouts timeouts) { gTimeouts = timeouts; }
 
+WifiSyncClient::Limits WifiSyncClient::limits() {
+  const AppSettings& settings = AppSettings::instance();
+  Limits limits;
+  const qint64 mb = settings.intValue(QLatin1String(settings_keys::kWifiSyncMaxFileMb), 4096);
+  limits.maxFileBytes = (mb > 0 ? mb : 4096) * 1024 * 1024;
+  limits.minBytesPerSecond = std::max(
+      0, settings.intValue(QLatin1String(settings_keys::kWifiSyncMinBytesPerSecond), 1024));
+  const int window = settings.intValue(QLatin1String(settings_keys::kWifiSyncSlowWindowMs), 30000);
+  limits.slowWindowMs = window > 0 ? window : 30000;
+  return limits;
+}
+
+void WifiSyncClient::stopTransfer() {
+  if (d_->transfer) d_->transfer->cancel();
+}
+
+void WifiSyncClient::cancelSync() {
+  d_->cancelled = true;
+  stopTransfer();
+}
+
 QCoro::Task<bool> WifiSyncClient::connect(QString address) {
+  // A run of the earlier connection ends here, and sends nothing more.
+  ++d_->session;
+  stopTransfer();
   baseUrl_ = QStringLiteral("http://%1:%2").arg(address).arg(port());
   const QString base = *baseUrl_;
   if (onStatus) onStatus(QStringLiteral("Connecting to %1...").arg(base));
@@ -263,6 +281,11 @@ QCoro::Task<SyncResult> WifiSyncClient::syncToLocal(bool deleteAfter, QString de
                                                     bool preserveRemotePath) {
   if (!isConnected_) throw Exception(kNotConnected);
   std::weak_ptr<int> alive = d_->life;
+  // The run belongs to the device it starts with: its downloads and confirms
+  // go there, and end when the connection does.
+  const quint64 session = d_->session;
+  const QString base = *baseUrl_;
+  d_->cancelled = false;
   SyncResult result;
   try {
     if (onStatus) onStatus(QStringLiteral("Fetching folder structure..."));
@@ -279,25 +302,35 @@ QCoro::Task<SyncResult> WifiSyncClient::syncToLocal(bool deleteAfter, QString de
     }
     if (onStatus) onStatus(QStringLiteral("Downloading %1 files...").arg(result.totalFiles));
 
+    // The local files written in this run: two device files never share one.
+    QSet<QString> written;
     for (int i = 0; i < files.size(); ++i) {
+      if (d_->cancelled) throw Exception(kCancelled);
+      if (!isConnected_ || d_->session != session) throw Exception(kNotConnected);
       const QJsonObject& file = files.at(i);
       const QString remotePath = file.value(QLatin1String("path")).toString();
-      bool written = false;
+      bool done = false;
       QString localPath;
       try {
         localPath = sync_paths::localPath(destDir, file, preserveRemotePath);
+        if (written.contains(sync_paths::localFileKey(localPath)))
+          throw Exception(
+              QStringLiteral("another file of this run was written to ") + localPath);
       } catch (const Exception& refused) {
-        // Never asked for: the device's path would land outside the folder.
+        // Never asked for: the device's path would land outside the folder,
+        // or on a file of this run.
         log(QStringLiteral("❌ Download failed: %1 - %2").arg(remotePath, refused.message()));
+        localPath.clear();
       }
       if (!localPath.isEmpty()) {
         const QJsonValue size = file.value(QLatin1String("size"));
         const std::optional<qint64> expected =
             size.isDouble() ? std::optional<qint64>(qint64(size.toDouble())) : std::nullopt;
-        written = co_await fetchFile(deleteAfter, localPath, remotePath, expected);
+        done = co_await fetchFile(deleteAfter, localPath, remotePath, expected, base, session);
         if (alive.expired()) throw Exception(QStringLiteral("The sync was closed"));
+        if (done) written.insert(sync_paths::localFileKey(localPath));
       }
-      if (written) {
+      if (done) {
         ++result.downloadedFiles;
         result.totalBytes += qint64(file.value(QLatin1String("size")).toDouble(0));
       } else {
@@ -321,100 +354,164 @@ QCoro::Task<SyncResult> WifiSyncClient::syncToLocal(bool deleteAfter, QString de
 
 QCoro::Task<bool> WifiSyncClient::downloadFile(bool deleteAfter, QString localPath,
                                                QString remotePath) {
-  return fetchFile(deleteAfter, std::move(localPath), std::move(remotePath), std::nullopt);
+  if (!isConnected_) throw Exception(kNotConnected);
+  d_->cancelled = false;
+  co_return co_await fetchFile(deleteAfter, std::move(localPath), std::move(remotePath),
+                               std::nullopt, *baseUrl_, d_->session);
 }
 
 QCoro::Task<bool> WifiSyncClient::fetchFile(bool deleteAfter, QString localPath, QString remotePath,
-                                            std::optional<qint64> expectedSize) {
-  if (!isConnected_) throw Exception(kNotConnected);
+                                            std::optional<qint64> expectedSize, QString base,
+                                            quint64 session) {
+  if (!isConnected_ || d_->session != session) throw Exception(kNotConnected);
   std::weak_ptr<int> alive = d_->life;
+  Private* const d = d_.get();
   const QString name = remotePath.section(QLatin1Char('/'), -1);
-  // The body goes to "<name>.part" first; only a complete copy replaces the
-  // file, so a broken transfer never costs an earlier good copy.
-  const QString partPath = localPath + QStringLiteral(".part");
-  QFile part(partPath);
-  bool opened = false;
-  QString fileError;
+  const Limits limits = WifiSyncClient::limits();
+  // Never more than the device's own list says, nor than the limit when it
+  // says nothing.
+  const qint64 cap = expectedSize ? *expectedSize : limits.maxFileBytes;
+  // The body goes to a hidden temporary file beside the target; only a
+  // complete, durable copy replaces the file, so a broken transfer never
+  // costs an earlier good copy.
+  AtomicFile out(localPath);
+  QString refusal;
   qint64 received = 0;
   std::optional<qint64> announced;
   int headStatus = 0;
+  HttpCancel cancel;
+  d->transfer = cancel;
+
+  // A transfer that keeps trickling is ended: it must move at least the
+  // least rate over every window.
+  QTimer watchdog;
+  watchdog.setInterval(limits.slowWindowMs);
+  qint64 atWindowStart = 0;
+  const qint64 leastPerWindow = limits.minBytesPerSecond * limits.slowWindowMs / 1000;
+  QObject::connect(&watchdog, &QTimer::timeout, [&] {
+    if (received - atWindowStart < leastPerWindow) {
+      refusal = QStringLiteral("Download too slow: %1 bytes in %2 ms")
+                    .arg(received - atWindowStart)
+                    .arg(limits.slowWindowMs);
+      cancel.cancel();
+    }
+    atWindowStart = received;
+  });
+  watchdog.start();
+
   QString error;
+  bool stopped = false;
   try {
     HttpRequest request;
     request.url = QUrl::fromEncoded(
-        baseUrl_->toUtf8() + "/api/download?path=" + sync_paths::formEncode(remotePath),
+        base.toUtf8() + "/api/download?path=" + sync_paths::formEncode(remotePath),
         QUrl::StrictMode);
-    request.manager = QPointer<QNetworkAccessManager>(&d_->manager);
+    request.manager = QPointer<QNetworkAccessManager>(&d->manager);
+    request.cancel = cancel;
     request.onHead = [&](int status, std::optional<qint64> length) {
       headStatus = status;
       announced = length;
-      if (status != 200 || opened || !fileError.isEmpty()) return;
-      if (!QDir().mkpath(QFileInfo(localPath).absolutePath())) {
-        fileError = QStringLiteral("Cannot create the folder of ") + localPath;
-      } else if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        fileError = part.errorString();
+      if (status != 200 || out.isOpen() || !refusal.isEmpty()) return;
+      if (length && expectedSize && *length != *expectedSize) {
+        refusal = QStringLiteral("Download refused: the reply announces %1 bytes, the device "
+                                 "lists %2")
+                      .arg(*length)
+                      .arg(*expectedSize);
+      } else if (length && *length > cap) {
+        refusal = QStringLiteral("Download too large: %1 bytes").arg(*length);
+      } else if (deleteAfter && !expectedSize && !length) {
+        // Nothing tells whether such a body arrived whole: it is not taken
+        // when the device would delete its copy.
+        refusal = QStringLiteral("Download refused: the size is unknown, so the file could not "
+                                 "be checked before its deletion on the device");
       } else {
-        opened = true;
+        QString why;
+        if (!AtomicFile::makeFolders(QFileInfo(localPath).absolutePath(), &why))
+          refusal = why;
+        else if (!out.open())
+          refusal = QStringLiteral("Cannot write %1: %2").arg(localPath, out.errorString());
       }
     };
     request.sink = [&](const QByteArray& piece) {
       if (headStatus != 200) return true;  // not a file: dropped, the status says why
-      if (!opened) return false;
-      if (part.write(piece) != piece.size()) {
-        fileError = part.errorString();
+      if (!out.isOpen()) return false;
+      if (received + piece.size() > cap) {
+        refusal = QStringLiteral("Download too large: more than %1 bytes").arg(cap);
+        return false;
+      }
+      if (out.device().write(piece) != piece.size()) {
+        refusal = out.device().errorString();
         return false;
       }
       received += piece.size();
       if (onFileProgress) onFileProgress(name, received, announced.value_or(0));
       return true;
     };
-    const HttpReply reply = co_await http::send(std::move(request));
-    if (alive.expired()) {
-      part.remove();
-      co_return false;
+    HttpReply reply;
+    try {
+      reply = co_await http::send(std::move(request));
+    } catch (const HttpFailure& failure) {
+      if (!alive.expired() && failure.kind() == HttpFailure::Kind::cancel &&
+          (d->cancelled || d->session != session))
+        stopped = true;
+      throw;
     }
+    if (alive.expired()) co_return false;
     if (reply.status != 200)
       throw Exception(QStringLiteral("Download failed: %1").arg(reply.status));
-    if (!opened) {
-      if (!fileError.isEmpty()) throw Exception(fileError);
+    if (!out.isOpen()) {
+      if (!refusal.isEmpty()) throw Exception(refusal);
       throw Exception(QStringLiteral("Download failed: no reply head"));
     }
-    if (!part.flush()) throw Exception(part.errorString());
-    part.close();
-    // A chunked body cut at a chunk's end can look complete; the tree's size
-    // tells.
-    const std::optional<qint64> wanted = announced ? announced : expectedSize;
+    // A chunked body cut at a chunk's end can look complete; the sizes tell.
+    const std::optional<qint64> wanted = expectedSize ? expectedSize : announced;
     if (wanted && received != *wanted)
       throw Exception(
           QStringLiteral("Download incomplete: %1 of %2 bytes").arg(received).arg(*wanted));
-    QString renameError;
-    if (!replaceFile(partPath, localPath, &renameError))
-      throw Exception(QStringLiteral("Cannot replace %1: %2").arg(localPath, renameError));
+    if (d->cancelled || d->session != session) {
+      stopped = true;
+      throw Exception(kNotConnected);
+    }
+    if (!out.commit())
+      throw Exception(QStringLiteral("Cannot replace %1: %2").arg(localPath, out.errorString()));
   } catch (const std::exception& failure) {
-    error = fileError.isEmpty() ? messageOf(failure) : fileError;
+    error = refusal.isEmpty() ? messageOf(failure) : refusal;
+  }
+  watchdog.stop();
+  if (alive.expired()) co_return false;
+  d->transfer.reset();
+  if (stopped) {
+    out.discard();
+    log(QStringLiteral("❌ Download stopped: ") + remotePath);
+    throw Exception(d->cancelled ? kCancelled : kNotConnected);
   }
   if (!error.isEmpty()) {
-    if (part.isOpen()) part.close();
-    QFile::remove(partPath);
-    if (!alive.expired()) log(QStringLiteral("❌ Download failed: %1 - %2").arg(remotePath, error));
+    out.discard();
+    log(QStringLiteral("❌ Download failed: %1 - %2").arg(remotePath, error));
     co_return false;
   }
   log(QStringLiteral("✅ Downloaded: %1 -> %2").arg(remotePath, localPath));
   if (deleteAfter) {
-    co_await confirmReceipt(remotePath);
+    co_await confirmTo(base, session, remotePath);
   }
   co_return true;
 }
 
 QCoro::Task<void> WifiSyncClient::confirmReceipt(QString remotePath) {
   if (!isConnected_) co_return;
+  co_await confirmTo(*baseUrl_, d_->session, std::move(remotePath));
+}
+
+QCoro::Task<void> WifiSyncClient::confirmTo(QString base, quint64 session, QString remotePath) {
+  // Only the device the file came from, and only while still connected to it.
+  if (!isConnected_ || d_->session != session) co_return;
   std::weak_ptr<int> alive = d_->life;
   try {
     // "path" first, then "delete", as the device reads them.
     const QByteArray quoted = QJsonDocument(QJsonArray{remotePath}).toJson(QJsonDocument::Compact);
     HttpRequest request;
     request.method = "POST";
-    request.url = QUrl(*baseUrl_ + QStringLiteral("/api/confirm"));
+    request.url = QUrl(base + QStringLiteral("/api/confirm"));
     request.manager = QPointer<QNetworkAccessManager>(&d_->manager);
     request.addHeader("Content-Type", "application/json");
     request.body = "{\"path\":" + quoted.mid(1, quoted.size() - 2) + ",\"delete\":true}";
@@ -425,6 +522,8 @@ QCoro::Task<void> WifiSyncClient::confirmReceipt(QString remotePath) {
 }
 
 void WifiSyncClient::disconnect() {
+  ++d_->session;
+  stopTransfer();
   isConnected_ = false;
   baseUrl_.reset();
   if (onStatus) onStatus(QStringLiteral("Disconnected"));

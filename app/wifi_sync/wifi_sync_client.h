@@ -73,7 +73,27 @@ class WifiSyncClient {
                                       bool preserveRemotePath = false);
   QCoro::Task<bool> downloadFile(bool deleteAfter, QString localPath, QString remotePath);
   QCoro::Task<void> confirmReceipt(QString remotePath);
+  // Ends the connection; a run on its way stops at once: the file in
+  // progress is dropped (not written, not confirmed) and the run ends with
+  // "Not connected". A connect does the same to a run of the earlier one.
   void disconnect();
+  // Stops the run on its way like a disconnect, but stays connected; the run
+  // ends with kCancelled.
+  void cancelSync();
+  static const QString kCancelled;
+
+  // What a download may take: a body is cut off at the tree's size, or at
+  // `maxFileBytes` when the tree gives none (setting "wifi_sync_max_file_mb",
+  // 4096 MiB by default); a transfer that moves fewer than
+  // `minBytesPerSecond` over `slowWindowMs` is ended (settings
+  // "wifi_sync_min_bytes_per_second", 1024, and "wifi_sync_slow_window_ms",
+  // 30000).
+  struct Limits {
+    qint64 maxFileBytes = 0;
+    qint64 minBytesPerSecond = 0;
+    int slowWindowMs = 0;
+  };
+  static Limits limits();
 
   static QString _friendlyConnectionError(const QString& error);
   static void _collectFiles(const QJsonObject& node, QList<QJsonObject>& out,
@@ -83,10 +103,15 @@ class WifiSyncClient {
   static QCoro::Task<bool> probeDevice(QString address, int devicePort, int timeoutMs,
                                        std::optional<QPointer<QNetworkAccessManager>> manager);
   QCoro::Task<HttpReply> get(QString path);
-  // downloadFile; a reply that announces no length must also bring
-  // `expectedSize` bytes when that is known (the tree's "size").
+  // downloadFile against the device at `base` while the connection
+  // `session` lasts; the body must bring exactly `expectedSize` bytes when
+  // that is known (the tree's "size").
   QCoro::Task<bool> fetchFile(bool deleteAfter, QString localPath, QString remotePath,
-                              std::optional<qint64> expectedSize);
+                              std::optional<qint64> expectedSize, QString base, quint64 session);
+  // confirmReceipt to the device at `base`, only while `session` lasts.
+  QCoro::Task<void> confirmTo(QString base, quint64 session, QString remotePath);
+  // Ends the transfer on its way, if any.
+  void stopTransfer();
 
   struct Private;
   std::unique_ptr<Private> d_;

@@ -52,6 +52,8 @@ struct DeviceStandIn::Impl {
   QMap<QString, Cut> cuts;
   qint64 trickleBytes = 0;
   int trickleMs = 0;
+  QStringList endless;
+  QStringList deletes;
   QList<RecordedRequest> requests;
   std::atomic<qint64> bytesSent{0};
 
@@ -183,6 +185,30 @@ struct DeviceStandIn::Impl {
       trickleInterval = trickleMs;
     }
     if (failure) return json(res, R"({"error":"scripted failure"})", failure);
+    bool isEndless = false;
+    {
+      std::lock_guard lock(mutex);
+      isEndless = endless.contains(remote);
+    }
+    if (isEndless) {
+      res.status = 200;
+      res.set_chunked_content_provider(
+          "application/octet-stream",
+          [this, trickle, trickleInterval](size_t offset, httplib::DataSink& sink) {
+            if (trickleInterval > 0 && offset > 0 &&
+                pause(std::chrono::milliseconds(trickleInterval)))
+              return false;
+            {
+              std::lock_guard lock(mutex);
+              if (stopping) return false;
+            }
+            const std::vector<char> buffer(trickle > 0 ? size_t(trickle) : kPiece, 'e');
+            if (!sink.write(buffer.data(), buffer.size())) return false;
+            bytesSent += qint64(buffer.size());
+            return true;
+          });
+      return;
+    }
     const QString path = localOf(remote);
     if (path.isEmpty()) return json(res, R"({"error":"File not found"})", 404);
     auto file = std::make_shared<QFile>(path);
@@ -238,6 +264,10 @@ struct DeviceStandIn::Impl {
 
   void confirm(const httplib::Request& req, httplib::Response& res) {
     const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(req.body)).object();
+    if (body.value(QStringLiteral("delete")).toBool()) {
+      std::lock_guard lock(mutex);
+      deletes << body.value(QStringLiteral("path")).toString();
+    }
     const QString path = localOf(body.value(QStringLiteral("path")).toString());
     if (path.isEmpty()) return json(res, R"({"error":"File not found"})", 404);
     if (body.value(QStringLiteral("delete")).toBool()) QFile::remove(path);
@@ -381,9 +411,20 @@ QList<RecordedRequest> DeviceStandIn::requests(const QString& path) const {
 
 qint64 DeviceStandIn::bytesSent() const { return d->bytesSent; }
 
+QStringList DeviceStandIn::deletesReceived() const {
+  std::lock_guard lock(d->mutex);
+  return d->deletes;
+}
+
+void DeviceStandIn::setEndless(const QString& remotePath) {
+  std::lock_guard lock(d->mutex);
+  d->endless << remotePath;
+}
+
 void DeviceStandIn::clearRequests() {
   std::lock_guard lock(d->mutex);
   d->requests.clear();
+  d->deletes.clear();
 }
 
 bool seedDemoDevice(const QString& root, const QString& samplesFolder) {

@@ -60,6 +60,9 @@ class DeviceStandIn {
   void cutFile(const QString& remotePath, qint64 bytes, bool chunked = false);
   // Every download trickles: `bytes` at a time, `intervalMs` apart.
   void setTrickle(qint64 bytes, int intervalMs);
+  // The download of `remotePath` is a chunked body that never ends (it stops
+  // when the client goes or the stand-in stops); no file needs to be there.
+  void setEndless(const QString& remotePath);
 
   // The remote path of a file under the root ("root/<relative>", or the name
   // alone for a file directly in the root).
@@ -69,6 +72,9 @@ class DeviceStandIn {
   QList<RecordedRequest> requests(const QString& path) const;
   // Body bytes written in download replies so far.
   qint64 bytesSent() const;
+  // The remote paths that confirms with "delete" true named, in order
+  // (whether a file was there to delete or not).
+  QStringList deletesReceived() const;
   void clearRequests();
 
  private:

@@ -4,7 +4,9 @@
 #include <ui_engine/ui_app.h>
 
 #include <QCborValue>
+#include <QAbstractButton>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -276,6 +278,53 @@ class WifiSyncTabTest : public QObject {
                  QStringLiteral("Downloaded 2 of 3 files (0.0 MB); 1 file failed"));
     QCOMPARE(test::snackOn(nav.get()).kind, QStringLiteral("failure"));
     QVERIFY(!test::shown(tab, QStringLiteral("lastSyncLine")));
+  }
+
+  // While a run is on its way its device cannot change: Connect, Enter, the
+  // address chips and Discover are off. Cancel and Disconnect stop it: no
+  // partial file, no delete on the device.
+  void runKeepsItsDevice_data() {
+    QTest::addColumn<QString>("stop");
+    QTest::addColumn<QString>("snack");
+    QTest::newRow("cancel") << "cancelSyncButton" << "Sync failed: Cancelled by the user";
+    QTest::newRow("disconnect") << "disconnectButton" << "Sync failed: Not connected";
+  }
+  void runKeepsItsDevice() {
+    if (!clientBuilt) QSKIP("the local-network client is not in this build yet");
+    QFETCH(QString, stop);
+    QFETCH(QString, snack);
+    test::clickOn(button("discoverButton"));
+    QTRY_COMPARE(chips("deviceChip"), QStringList({"127.0.0.1"}));
+    connectTo(QStringLiteral("127.0.0.1"));
+    QTemporaryDir target;
+    chooseDestination(target.path());
+    auto* deleteAfter = tab->findChild<QAbstractButton*>(QStringLiteral("deleteAfterSwitch"));
+    QVERIFY(deleteAfter);
+    deleteAfter->setChecked(true);
+    device->downloadDelayMs = 500;
+    test::clickOn(button("startButton"));
+    QTRY_VERIFY(device->requestsTo(QStringLiteral("/api/download")) >= 1);
+    QPushButton* chip = tab->findChildren<QPushButton*>(QStringLiteral("deviceChip")).constLast();
+    QVERIFY(!button("connectButton")->isEnabled());
+    QVERIFY(!field()->isEnabled());
+    QVERIFY(!button("discoverButton")->isEnabled());
+    QVERIFY(!chip->isEnabled());
+    const int handshakes = device->requestsTo(QStringLiteral("/api/handshake"));
+    test::clickOn(button("connectButton"));
+    QTest::keyClick(field(), Qt::Key_Return);
+    test::clickOn(chip);
+    test::clickOn(button("discoverButton"));
+    QVERIFY(!tab->isScanning());
+
+    test::clickOn(button(qPrintable(stop)));
+    QTRY_COMPARE(test::snackOn(nav.get()).text, snack);
+    QCOMPARE(device->requestsTo(QStringLiteral("/api/handshake")), handshakes);
+    QCOMPARE(device->requestsTo(QStringLiteral("/api/confirm")), 0);
+    QDirIterator files(target.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QVERIFY2(!files.hasNext(), qPrintable(files.hasNext() ? files.next() : QString()));
+    QVERIFY(!tab->isSyncing());
+    QVERIFY(button("connectButton")->isEnabled());
+    QVERIFY(field()->isEnabled());
   }
 
   // Closing the tab mid-run disconnects its client; the reports and the

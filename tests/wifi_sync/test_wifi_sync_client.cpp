@@ -1,6 +1,7 @@
 // The local-network sync client against the mobile-device stand-in, on
 // loopback addresses only.
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -11,6 +12,7 @@
 #include "standins/device_standin.h"
 #include "support/test_support.h"
 #include "utils/app_settings.h"
+#include "utils/atomic_file.h"
 #include "utils/exception.h"
 #include "wifi_sync/wifi_sync_client.h"
 
@@ -40,6 +42,22 @@ void usePort(int port) {
   qputenv("VEXO_WIFI_SYNC_PORT", QByteArray::number(port));
   AppSettings::instance().reload();
 }
+
+// Sets the environment overrides of some settings for one test.
+struct SettingsOverride {
+  QList<QByteArray> names;
+  SettingsOverride(std::initializer_list<std::pair<const char*, QByteArray>> values) {
+    for (const auto& [name, value] : values) {
+      qputenv(name, value);
+      names << name;
+    }
+    AppSettings::instance().reload();
+  }
+  ~SettingsOverride() {
+    for (const QByteArray& name : names) qunsetenv(name.constData());
+    AppSettings::instance().reload();
+  }
+};
 
 }  // namespace
 
@@ -252,7 +270,10 @@ class TestWifiSyncClient : public QObject {
       biggestStep = std::max(biggestStep, got - last);
       last = got;
       total = announced;
-      lag = std::max(lag, got - QFileInfo(target + QStringLiteral(".part")).size());
+      // The hidden temporary file beside the target holds what came so far.
+      const QFileInfoList temporary = QDir(dest).entryInfoList(
+          {QStringLiteral(".video.bin.*.part")}, QDir::Files | QDir::Hidden);
+      lag = std::max(lag, got - (temporary.size() == 1 ? temporary.first().size() : 0));
     };
     QVERIFY(test::await(client->downloadFile(false, target, "root/Ann/video.bin")));
     QCOMPARE(QFileInfo(target).size(), size);
@@ -279,7 +300,8 @@ class TestWifiSyncClient : public QObject {
     QCOMPARE(result.failedPaths, QStringList{QStringLiteral("root/Ann/big.bin")});
     QCOMPARE(result.downloadedFiles, 0);
     QCOMPARE(readFile(local("Ann-1/big.bin")), QByteArray("earlier good copy"));
-    QCOMPARE(QDir(local("Ann-1")).entryList(QDir::Files), QStringList{QStringLiteral("big.bin")});
+    QCOMPARE(QDir(local("Ann-1")).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("big.bin")});
     QVERIFY(device->requests(QStringLiteral("/api/confirm")).isEmpty());
     QVERIFY(QFileInfo::exists(onDevice("Ann/big.bin")));
   }
@@ -351,22 +373,234 @@ class TestWifiSyncClient : public QObject {
     }
   }
 
-  // A disconnect lets the file in progress finish; the next one ends the run.
-  void disconnectMidRun() {
+  // A disconnect, or a cancel, stops the file in progress: nothing of it is
+  // written, nothing is confirmed, and the run ends.
+  void stopMidFile_data() {
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("disconnect") << false;
+    QTest::newRow("cancel") << true;
+  }
+  void stopMidFile() {
+    QFETCH(bool, cancel);
+    writeFile(local("Ann-1/f0.txt"), "earlier good copy");
     for (int i = 0; i < 3; ++i)
-      writeFile(onDevice(QStringLiteral("Ann/f%1.txt").arg(i)), pattern(5000));
+      writeFile(onDevice(QStringLiteral("Ann/f%1.txt").arg(i)), pattern(64 * 1024));
     connectClient();
-    client->onFileProgress = [this](const QString&, qint64, qint64) {
-      if (client->isConnected()) client->disconnect();
+    device->setTrickle(4096, 10);
+    // As a click would: after the report, from the event loop.
+    bool asked = false;
+    client->onFileProgress = [&](const QString&, qint64, qint64) {
+      if (asked) return;
+      asked = true;
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(),
+          [&] {
+            if (cancel)
+              client->cancelSync();
+            else
+              client->disconnect();
+          },
+          Qt::QueuedConnection);
     };
-    const SyncResult result =
-        test::await(client->syncToLocal(false, dest, {QStringLiteral("Ann")}));
-    QCOMPARE(result.error, std::optional<QString>(QStringLiteral("Not connected")));
+    const SyncResult result = test::await(client->syncToLocal(true, dest, {QStringLiteral("Ann")}));
     QVERIFY(!result.success);
-    QCOMPARE(result.downloadedFiles, 1);
-    QCOMPARE(readFile(local("Ann-1/f0.txt")), pattern(5000));
-    QCOMPARE(statuses.last(), QStringLiteral("Sync failed: Not connected"));
-    QVERIFY(!client->baseUrl());
+    QCOMPARE(result.error, std::optional<QString>(cancel ? WifiSyncClient::kCancelled
+                                                          : QStringLiteral("Not connected")));
+    QCOMPARE(result.downloadedFiles, 0);
+    QCOMPARE(statuses.last(), QStringLiteral("Sync failed: ") + *result.error);
+    QCOMPARE(readFile(local("Ann-1/f0.txt")), QByteArray("earlier good copy"));
+    QCOMPARE(QDir(local("Ann-1")).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("f0.txt")});
+    QCOMPARE(device->deletesReceived(), QStringList());
+    QCOMPARE(device->requests(QStringLiteral("/api/download")).size(), 1);
+    QCOMPARE(client->isConnected(), cancel);
+    QCOMPARE(bool(client->baseUrl()), cancel);
+  }
+
+  // A connect in the middle of a run ends it there: the device connected to
+  // afterwards never receives a confirm for a file it did not send, and the
+  // first device none for the file that was stopped.
+  void connectMidRunKeepsTheRunOnItsDevice() {
+    writeFile(onDevice("Ann/x.bin"), pattern(64 * 1024));
+    QTemporaryDir otherRoot;
+    writeFile(otherRoot.path() + QStringLiteral("/Ann/x.bin"), "the second device's own file");
+    test::DeviceStandIn::Options options;
+    options.root = otherRoot.path();
+    options.address = QStringLiteral("127.0.0.2");
+    options.port = device->port();
+    test::DeviceStandIn second(options);
+    QVERIFY(second.isRunning());
+    connectClient();
+    device->setTrickle(4096, 10);
+    std::optional<QCoro::Task<bool>> reconnect;
+    bool asked = false;
+    client->onFileProgress = [&](const QString&, qint64, qint64) {
+      if (asked) return;
+      asked = true;
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(),
+          [&] { reconnect.emplace(client->connect(QStringLiteral("127.0.0.2"))); },
+          Qt::QueuedConnection);
+    };
+    const SyncResult result = test::await(client->syncToLocal(true, dest, {QStringLiteral("Ann")}));
+    QVERIFY(reconnect);
+    QVERIFY(test::await(std::move(*reconnect)));
+    QCOMPARE(second.deletesReceived(), QStringList());
+    QCOMPARE(device->deletesReceived(), QStringList());
+    QCOMPARE(result.error, std::optional<QString>(QStringLiteral("Not connected")));
+    QCOMPARE(result.downloadedFiles, 0);
+    QCOMPARE(second.requests(QStringLiteral("/api/download")).size(), 0);
+    QVERIFY(!QFileInfo::exists(local("Ann-1/x.bin")));
+    QVERIFY(QFileInfo::exists(otherRoot.path() + QStringLiteral("/Ann/x.bin")));
+  }
+
+  // With "delete after", the device is asked to delete only files whose
+  // whole copy is here: every delete it receives names a file that sits at
+  // its local path with the device's bytes, as a file of its own.
+  void deletesOnlyWhatIsSafelyHere_data() {
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<int>("deletes");
+    // The device holds "x.bin" and "x.bin.part"; the latter is listed first.
+    QTest::newRow("a device file named like a temporary file") << "part" << 2;
+    // "Ann" with id "1-2" and "Ann-1" with id 2 both land in "Ann-1-2".
+    QTest::newRow("two device paths, one local file") << "clash" << 1;
+    QTest::newRow("chunked reply cut short, no size") << "cut" << 0;
+    QTest::newRow("chunked reply whole, no size") << "chunked" << 0;
+    QTest::newRow("reply shorter than the size, announcing it") << "short" << 0;
+    QTest::newRow("a link planted at the old temporary name") << "link" << 1;
+  }
+  void deletesOnlyWhatIsSafelyHere() {
+    QFETCH(QString, setup);
+    QFETCH(int, deletes);
+    // Remote path -> the local path (under dest) it belongs at.
+    QMap<QString, QString> localOf;
+    QMap<QString, QByteArray> original;
+    auto put = [&](const QString& relative, const QByteArray& bytes, const QString& localRel) {
+      writeFile(onDevice(relative), bytes);
+      original.insert(device->remotePathOf(relative), bytes);
+      localOf.insert(device->remotePathOf(relative), localRel);
+    };
+    const QString victim = work->path() + QStringLiteral("/victim.txt");
+    writeFile(victim, "not to be touched");
+    if (setup == QLatin1String("part")) {
+      put("Ann/x.bin", pattern(3000), "Ann-1/x.bin");
+      put("Ann/x.bin.part", "the device's own .part file", "Ann-1/x.bin.part");
+      device->setTreeBody(R"({"tree": {"path": "root", "subfolders": [{"path": "root/Ann",
+          "files": [{"path": "root/Ann/x.bin.part", "size": 27, "patientId": 1},
+                    {"path": "root/Ann/x.bin", "size": 3000, "patientId": 1}]}]}})");
+    } else if (setup == QLatin1String("clash")) {
+      put("Ann/x.txt", "first", "Ann-1-2/x.txt");
+      put("Ann-1/x.txt", "second", "Ann-1-2/x.txt");
+      device->setPatientId(QStringLiteral("Ann"), QStringLiteral("1-2"));
+      device->setPatientId(QStringLiteral("Ann-1"), 2);
+    } else if (setup == QLatin1String("cut") || setup == QLatin1String("chunked")) {
+      put("Ann/big.bin", pattern(300 * 1024), "Ann-1/big.bin");
+      device->setTreeBody(R"({"tree": {"path": "root", "subfolders": [{"path": "root/Ann",
+          "files": [{"path": "root/Ann/big.bin", "patientId": 1}]}]}})");
+      if (setup == QLatin1String("cut"))
+        device->cutFile(QStringLiteral("root/Ann/big.bin"), 128 * 1024, true);
+      else
+        device->setChunked(true);
+    } else if (setup == QLatin1String("short")) {
+      put("Ann/x.txt", pattern(100), "Ann-1/x.txt");
+      device->setTreeBody(R"({"tree": {"path": "root", "subfolders": [{"path": "root/Ann",
+          "files": [{"path": "root/Ann/x.txt", "size": 300, "patientId": 1}]}]}})");
+    } else if (setup == QLatin1String("link")) {
+      put("Ann/x.bin", pattern(2000), "Ann-1/x.bin");
+      QDir().mkpath(local("Ann-1"));
+      QVERIFY(QFile::link(victim, local("Ann-1/x.bin.part")));
+    }
+    connectClient();
+
+    const SyncResult result = test::await(client->syncToLocal(true, dest, {QStringLiteral("Ann")}));
+    const QStringList received = device->deletesReceived();
+    qInfo("%s: %lld deletes received", qPrintable(setup), qlonglong(received.size()));
+    QCOMPARE(received.size(), deletes);
+    QCOMPARE(result.downloadedFiles, deletes);
+    QCOMPARE(QSet<QString>(received.begin(), received.end()).size(), received.size());
+    QSet<QString> localTaken;
+    for (const QString& remote : received) {
+      const QString path = local(localOf.value(remote));
+      QVERIFY2(!QFileInfo(path).isSymLink(), qPrintable(path));
+      QCOMPARE(readFile(path), original.value(remote));
+      QVERIFY2(!localTaken.contains(path), qPrintable(path));
+      localTaken.insert(path);
+    }
+    QCOMPARE(readFile(victim), QByteArray("not to be touched"));
+    // No temporary file is left behind.
+    QDirIterator it(dest, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString name = QFileInfo(it.next()).fileName();
+      QVERIFY2(!name.startsWith(QLatin1Char('.')), qPrintable(name));
+    }
+    if (setup == QLatin1String("clash")) {
+      // The second device file is never asked for: the first stays whole.
+      QCOMPARE(device->requests(QStringLiteral("/api/download")).size(), 1);
+      QCOMPARE(result.failedPaths, QStringList{QStringLiteral("root/Ann-1/x.txt")});
+    }
+  }
+
+  // Each file and its folder are on the disk before the device hears that
+  // it may delete the file.
+  void durableBeforeTheConfirm() {
+    writeFile(onDevice("Ann/a.txt"), "first");
+    writeFile(onDevice("Ann/Lab/b.txt"), "second");
+    connectClient();
+    QStringList events;
+    AtomicFile::setSyncObserver([&](const QString& path) {
+      events << QStringLiteral("%1 after %2 deletes")
+                    .arg(QDir(dest).relativeFilePath(path))
+                    .arg(device->deletesReceived().size());
+    });
+    auto restore = qScopeGuard([] { AtomicFile::setSyncObserver({}); });
+    const SyncResult result = test::await(client->syncToLocal(true, dest, {QStringLiteral("Ann")}));
+    QVERIFY(result.success);
+    QCOMPARE(device->deletesReceived().size(), 2);
+    QVERIFY2(events.contains("Ann-1/a.txt after 0 deletes"), qPrintable(events.join('|')));
+    QVERIFY2(events.contains("Ann-1 after 0 deletes"), qPrintable(events.join('|')));
+    QVERIFY2(events.contains("Ann-1/Lab/b.txt after 1 deletes"), qPrintable(events.join('|')));
+    QVERIFY2(events.contains("Ann-1/Lab after 1 deletes"), qPrintable(events.join('|')));
+  }
+
+  // A body never passes the device's own size for the file, nor the setting
+  // when the device gives none; a transfer that trickles too slowly for too
+  // long is ended. Neither leaves a file behind or deletes anything.
+  void hostileBodiesEnd_data() {
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("endless, size given") << "endless sized" << "Download too large";
+    QTest::newRow("endless, no size") << "endless" << "Download too large";
+    QTest::newRow("trickling") << "trickle" << "Download too slow";
+  }
+  void hostileBodiesEnd() {
+    QFETCH(QString, setup);
+    QFETCH(QString, error);
+    SettingsOverride settings{{"VEXO_WIFI_SYNC_MAX_FILE_MB", "1"},
+                              {"VEXO_WIFI_SYNC_SLOW_WINDOW_MS", "300"},
+                              {"VEXO_WIFI_SYNC_MIN_BYTES_PER_SECOND", "10000"}};
+    const bool sized = setup == QLatin1String("endless sized");
+    if (setup.startsWith(QLatin1String("endless"))) {
+      device->setEndless(QStringLiteral("root/Ann/x.bin"));
+      device->setTreeBody(sized ? R"({"tree": {"path": "root", "subfolders": [{"path":
+          "root/Ann", "files": [{"path": "root/Ann/x.bin", "size": 5000, "patientId": 1}]}]}})"
+                                : R"({"tree": {"path": "root", "subfolders": [{"path":
+          "root/Ann", "files": [{"path": "root/Ann/x.bin", "patientId": 1}]}]}})");
+    } else {
+      writeFile(onDevice("Ann/x.bin"), pattern(64 * 1024));
+      device->setTrickle(16, 40);
+    }
+    connectClient();
+    test::LogCapture log;
+    const SyncResult result = test::await(
+        client->syncToLocal(false, dest, {QStringLiteral("Ann")}), std::chrono::seconds(60));
+    QCOMPARE(result.failedPaths, QStringList{QStringLiteral("root/Ann/x.bin")});
+    QVERIFY2(log.contains(error), qPrintable(error));
+    if (setup == QLatin1String("endless")) QVERIFY(device->bytesSent() < 64ll * 1024 * 1024);
+    QVERIFY(device->deletesReceived().isEmpty());
+    QCOMPARE(QDir(dest).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("Ann-1")});
+    QCOMPARE(QDir(local("Ann-1")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
   }
 
   // Every request ends when the client goes away in the middle of it.

@@ -27,6 +27,7 @@
 #include <windows.h>
 #endif
 
+#include "utils/atomic_file.h"
 #include "utils/exception.h"
 
 namespace vexo::device_tree {
@@ -69,33 +70,21 @@ QString runJob(const std::function<void()>& job) {
   throw Exception(QStringLiteral("Cannot write %1: %2").arg(path, why));
 }
 
-// Writes a new file beside `target` with `fill`, then renames it over the
-// target. The temporary file is made exclusively and the rename replaces
-// the directory entry itself, so nothing is ever written through a link. A
-// replaced file keeps its permissions; a new one gets `fresh`.
+// Writes a new file beside `target` with `fill`, which then takes the
+// target's place whole and durably (the one file writer). The temporary file
+// is made exclusively and the replace swaps the directory entry itself, so
+// nothing is ever written through a link. A replaced file keeps its
+// permissions; a new one gets `fresh`.
 void writeBeside(const QString& target, const std::function<void(QFileDevice&)>& fill,
                  QFileDevice::Permissions fresh = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                   QFileDevice::ReadUser | QFileDevice::WriteUser |
                                                   QFileDevice::ReadGroup | QFileDevice::ReadOther) {
   checkNotLink(target);
-  const QFileInfo info(target);
-  // Hidden, so that listings of the folder do not show the half-made file.
-  QTemporaryFile temp(info.path() + QStringLiteral("/.") + info.fileName() +
-                      QStringLiteral(".XXXXXX.part"));
-  if (!temp.open()) cannotWrite(target, temp.errorString());
-  fill(temp);
-  if (!temp.flush()) cannotWrite(target, temp.errorString());
-  temp.setPermissions(info.exists() ? info.permissions() : fresh);
-  temp.close();
-#ifdef Q_OS_UNIX
-  if (::rename(QFile::encodeName(temp.fileName()).constData(),
-               QFile::encodeName(target).constData()) != 0)
-    cannotWrite(target, qt_error_string(errno));
-#else
-  QFile::remove(target);
-  if (!QFile::rename(temp.fileName(), target)) cannotWrite(target, QStringLiteral("rename failed"));
-#endif
-  temp.setAutoRemove(false);
+  AtomicFile out(target);
+  out.setNewFilePermissions(fresh);
+  if (!out.open()) cannotWrite(target, out.errorString());
+  fill(out.device());
+  if (!out.commit()) cannotWrite(target, out.errorString());
 }
 
 void checkStop(const CopyHooks& hooks) {
@@ -358,19 +347,13 @@ qint64 copyFile(const QString& source, const QString& target, const CopyHooks& h
   ensureDir(QFileInfo(target).absolutePath());
   qint64 written = 0;
   const auto fill = [&](QFileDevice& out) { written = pump(in, out, source, target, hooks); };
-  if (link == FinalLink::refuse) {
-    writeBeside(target, fill, in.permissions() | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return written;
+  QString real = target;
+  if (link == FinalLink::follow && isLink(target)) {
+    // A place the user chose: the file the link leads to is the one replaced.
+    const QFileInfo info(target);
+    real = info.canonicalFilePath().isEmpty() ? info.symLinkTarget() : info.canonicalFilePath();
   }
-  QSaveFile out(target);
-  if (!out.open(QIODevice::WriteOnly)) cannotWrite(target, out.errorString());
-  try {
-    fill(out);
-  } catch (...) {
-    out.cancelWriting();
-    throw;
-  }
-  if (!out.commit()) cannotWrite(target, out.errorString());
+  writeBeside(real, fill, in.permissions() | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   return written;
 }
 

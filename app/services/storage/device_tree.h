@@ -19,9 +19,10 @@ namespace vexo::device_tree {
 // Listings, copies, walks and deletes run on a worker thread, so that a
 // large tree never holds up the UI thread.
 //
-// Files are written into a hidden temporary file beside the target
-// (".<name>.XXXXXX.part"), which then replaces the target in one rename, so
-// a target is either the whole new file or left as it was. A target is
+// Files are written by the one file writer (AtomicFile): into a hidden
+// temporary file beside the target (".<name>.<random>.part"), which then
+// replaces the target in one step once it is on the disk, so a target is
+// either the whole new file or left as it was. A target is
 // never written or read through a symbolic link (or a junction) at its last
 // component, whatever it points to: such a target is refused with
 // "Invalid path: ", and the final rename replaces the entry itself rather

@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -31,6 +32,7 @@ namespace vexo {
 namespace {
 
 constexpr int kSnackMs = 4000;
+constexpr int kProgressDrawMs = 100;
 
 QLabel* textLabel(const QString& text, const QFont& font, const QString& colourSheet,
                   QWidget* parent) {
@@ -95,6 +97,10 @@ WifiSyncTab::WifiSyncTab(QWidget* parent)
   column->addStretch(1);
 
   overlay_ = new SyncOverlay(QStringLiteral("Scanning network..."), this);
+  progressTimer_ = new QTimer(this);
+  progressTimer_->setSingleShot(true);
+  progressTimer_->setInterval(kProgressDrawMs);
+  connect(progressTimer_, &QTimer::timeout, this, [this] { refresh(); });
   _setupCallbacks();
   refresh();
 }
@@ -121,12 +127,12 @@ void WifiSyncTab::_setupCallbacks() {
     if (!self) return;
     self->syncedCount_ = done;
     self->totalCount_ = total;
-    self->refresh();
+    self->scheduleRefresh();
   };
   client_->onFileProgress = [self](const QString& name, qint64, qint64) {
     if (!self) return;
     self->currentFile_ = name;
-    self->refresh();
+    self->scheduleRefresh();
   };
 }
 
@@ -181,17 +187,18 @@ QWidget* WifiSyncTab::connectionCard() {
       " border-radius: 10px; padding: 0 10px; } QLineEdit:focus { border-color: @richBlack; }")));
   connect(address_, &QLineEdit::returnPressed, this, [this] { _connect(address_->text()); });
   addressRow->addWidget(address_, 1);
-  auto* connectButton = new QPushButton(QStringLiteral("Connect"), box);
-  connectButton->setObjectName(QStringLiteral("connectButton"));
-  connectButton->setCursor(Qt::PointingHandCursor);
-  connectButton->setFixedHeight(44);
-  connectButton->setFont(text_styles::satoshi(14, 600));
-  connectButton->setStyleSheet(palette::sheet(QStringLiteral(
+  connect_ = new QPushButton(QStringLiteral("Connect"), box);
+  connect_->setObjectName(QStringLiteral("connectButton"));
+  connect_->setCursor(Qt::PointingHandCursor);
+  connect_->setFixedHeight(44);
+  connect_->setFont(text_styles::satoshi(14, 600));
+  connect_->setStyleSheet(palette::sheet(QStringLiteral(
       "QPushButton { color: @white; background: @richBlack; border: none; border-radius: 10px;"
-      " padding: 0 22px; } QPushButton:hover { background: @richBlackHover; }")));
-  connect(connectButton, &QPushButton::clicked, this,
+      " padding: 0 22px; } QPushButton:hover { background: @richBlackHover; }"
+      " QPushButton:disabled { background: @slate300; }")));
+  connect(connect_, &QPushButton::clicked, this,
           [this] { _connect(address_->text().trimmed()); });
-  addressRow->addWidget(connectButton);
+  addressRow->addWidget(connect_);
   column->addLayout(addressRow);
 
   auto* discoveryRow = new QHBoxLayout;
@@ -212,7 +219,7 @@ QWidget* WifiSyncTab::connectionCard() {
   discoverRow->addStretch(1);
   discoverSpinner_->hide();
   connect(discover_, &QPushButton::clicked, this, [this] {
-    if (!isScanning_) _discover();
+    if (!isScanning_ && !isSyncing_) _discover();
   });
   discoveryRow->addWidget(discover_);
   status_ =
@@ -320,6 +327,12 @@ QWidget* WifiSyncTab::progressCard() {
   progressFile_->setObjectName(QStringLiteral("progressFile"));
   progressFile_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   column->addWidget(progressFile_);
+  // Stops the run: the file in progress is dropped and nothing more is
+  // deleted on the device.
+  QPushButton* cancel = sync_parts::textButton(QStringLiteral("Cancel"), palette::danger,
+                                               QStringLiteral("cancelSyncButton"));
+  connect(cancel, &QPushButton::clicked, this, [this] { client_->cancelSync(); });
+  column->addWidget(cancel, 0, Qt::AlignRight);
   progress_ = box;
   return box;
 }
@@ -327,7 +340,8 @@ QWidget* WifiSyncTab::progressCard() {
 // ---- Actions ---------------------------------------------------------------------
 
 QCoro::Task<void> WifiSyncTab::_connect(QString address) {
-  if (address.isEmpty()) co_return;
+  // A run stays with the device it started with.
+  if (address.isEmpty() || isSyncing_) co_return;
   QPointer<WifiSyncTab> self(this);
   std::shared_ptr<WifiSyncClient> client = client_;
   statusMessage_ = QStringLiteral("Connecting...");
@@ -389,6 +403,7 @@ QCoro::Task<void> WifiSyncTab::_startSync() {
   }
   if (!self) co_return;  // the tab closed meanwhile: the outcome is not shown
   isSyncing_ = false;
+  progressTimer_->stop();
   if (result.success) lastSyncTime_ = sync_parts::lastSyncStamp();
   refresh();
   if (result.success) {
@@ -462,8 +477,17 @@ void WifiSyncTab::rebuildDeviceChips() {
   }
 }
 
+void WifiSyncTab::scheduleRefresh() {
+  if (!progressTimer_->isActive()) progressTimer_->start();
+}
+
 void WifiSyncTab::refresh() {
   const bool connected = client_->isConnected();
+  // While a run is on its way nothing may change its device.
+  connect_->setEnabled(!isSyncing_);
+  address_->setEnabled(!isSyncing_);
+  discover_->setEnabled(!isSyncing_);
+  devices_->setEnabled(!isSyncing_);
   pillText_->setText(connected ? QStringLiteral("Connected") : QStringLiteral("Not Connected"));
   pillDot_->setStyleSheet(
       palette::sheet(connected ? QStringLiteral("background: @richBlack; border-radius: 4px;")

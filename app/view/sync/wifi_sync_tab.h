@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 
 namespace vexo {
 
@@ -55,6 +56,8 @@ class WifiSyncTab : public QWidget {
   void rebuildFolderChips();
   void rebuildDeviceChips();
   void refresh();
+  // Progress reports are drawn at most every 100 ms.
+  void scheduleRefresh();
 
   std::shared_ptr<WifiSyncClient> client_;
   QString lastSyncTime_;
@@ -73,6 +76,7 @@ class WifiSyncTab : public QWidget {
   QLabel* pillText_;
   QPushButton* disconnect_;
   QLineEdit* address_;
+  QPushButton* connect_;
   QPushButton* discover_;
   Spinner* discoverSpinner_;
   QLabel* status_;
@@ -88,6 +92,7 @@ class WifiSyncTab : public QWidget {
   QLabel* progressCount_;
   QProgressBar* progressBar_;
   QLabel* progressFile_;
+  QTimer* progressTimer_;
   QWidget* lastSync_ = nullptr;
   QWidget* lastSyncSlot_;
   SyncOverlay* overlay_;

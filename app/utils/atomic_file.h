@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace vexo {
+
+// The one whole-or-nothing file writer of the app. The new content goes into
+// a temporary file beside the target: hidden (".<name>.<random>.part", and
+// the hidden attribute on Windows), unique, and created exclusively, so it
+// is never an existing file and never written through a link planted at its
+// name. commit() flushes it, forces it to the disk, puts it in the target's
+// place in one step (rename; MoveFileExW with REPLACE_EXISTING and
+// WRITE_THROUGH on Windows) and forces the folder's entry to the disk. On
+// every failure before that step the target stays as it was, byte for byte,
+// and the temporary file is removed. The step replaces the entry at the
+// target's path itself: a link there is replaced, never followed.
+class AtomicFile {
+ public:
+  explicit AtomicFile(QString target);
+  ~AtomicFile();  // an uncommitted temporary file is removed
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // Creates the temporary file (the target's folder must exist). False with
+  // errorString() set.
+  bool open();
+  bool isOpen() const { return file_.isOpen(); }
+  // The temporary file, open for writing.
+  QFileDevice& device() { return file_; }
+  // For a writer that opens the file by its path itself.
+  QString temporaryPath() const { return temporary_; }
+  QString targetPath() const { return target_; }
+
+  // The permissions of a new target (a replaced file keeps its own); none:
+  // those of any new file the process makes.
+  void setNewFilePermissions(QFileDevice::Permissions permissions) { fresh_ = permissions; }
+
+  // Puts the written file in the target's place, durably. False with
+  // errorString() set; the target is then as it was, except when only the
+  // folder's entry could not be forced to the disk (the target is then the
+  // new file, not yet durable).
+  bool commit();
+  // Drops the temporary file; the target stays as it was.
+  void discard();
+  QString errorString() const { return error_; }
+
+  // Writes `bytes` to `target` whole or not at all.
+  static bool write(const QString& target, const QByteArray& bytes, QString* error = nullptr);
+  // Creates `folder` with its missing parents and forces each new entry to
+  // the disk, so that a file committed inside it survives a power cut.
+  static bool makeFolders(const QString& folder, QString* error = nullptr);
+
+  // Tests: called with each path forced to the disk (the file, then its
+  // folder), on the thread that commits.
+  static void setSyncObserver(std::function<void(const QString& path)> observer);
+
+ private:
+  bool fail(const QString& why);
+
+  QString target_;
+  QString temporary_;
+  QFile file_;
+  std::optional<QFileDevice::Permissions> fresh_;
+  QString error_;
+  bool committed_ = false;
+};
+
+}  // namespace vexo

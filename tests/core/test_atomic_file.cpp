@@ -1,0 +1,153 @@
+// The one whole-or-nothing file writer: what a target holds after a commit,
+// after every kind of failure, and what reaches the disk before a commit
+// returns.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "utils/atomic_file.h"
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
+using namespace vexo;
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writePlain(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QStringList entries(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                QDir::NoDotAndDotDot);
+}
+
+}  // namespace
+
+class TestAtomicFile : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<QTemporaryDir> dir;
+  QString at(const QString& name) const { return dir->filePath(name); }
+
+ private slots:
+  void init() { dir = std::make_unique<QTemporaryDir>(); }
+  void cleanup() { dir.reset(); }
+
+  // The temporary file is hidden, beside the target, a new entry each time,
+  // and its content takes the target's place, keeping the target's mode.
+  void commitReplacesWhole() {
+    writePlain(at("notes.txt"), "old");
+#ifdef Q_OS_UNIX
+    QCOMPARE(::chmod(QFile::encodeName(at("notes.txt")).constData(), 0640), 0);
+#endif
+    AtomicFile first(at("notes.txt"));
+    AtomicFile second(at("notes.txt"));
+    QVERIFY(first.open());
+    QVERIFY(second.open());
+    QVERIFY(first.temporaryPath() != second.temporaryPath());
+    const QFileInfo temporary(first.temporaryPath());
+    QCOMPARE(temporary.absolutePath(), QFileInfo(at("notes.txt")).absolutePath());
+    QVERIFY(temporary.fileName().startsWith(QStringLiteral(".notes.txt.")));
+    QCOMPARE(first.device().write("new content"), 11);
+    // Until the commit the target is as it was.
+    QCOMPARE(readFile(at("notes.txt")), QByteArray("old"));
+    QVERIFY2(first.commit(), qPrintable(first.errorString()));
+    second.discard();
+    QCOMPARE(readFile(at("notes.txt")), QByteArray("new content"));
+    QCOMPARE(entries(dir->path()), QStringList{QStringLiteral("notes.txt")});
+#ifdef Q_OS_UNIX
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(at("notes.txt")).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), 0640);
+#endif
+  }
+
+  // Every failure keeps the old file byte for byte and leaves nothing
+  // behind.
+  void failuresKeepTheOldFile_data() {
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("writer gives up") << "discard";
+    QTest::newRow("writer goes without a commit") << "destroyed";
+    QTest::newRow("the replace fails") << "replace";
+    QTest::newRow("no folder for the temporary file") << "folder";
+  }
+  void failuresKeepTheOldFile() {
+    QFETCH(QString, failure);
+    const QByteArray old("old bytes\r\n\0kept", 16);
+    QString target = at("data.bin");
+    if (failure == QLatin1String("replace")) {
+      // A folder with content at the target: no file can take its place.
+      QVERIFY(QDir().mkpath(target));
+      target = at("data.bin");
+      writePlain(target + QStringLiteral("/inside"), old);
+    } else if (failure == QLatin1String("folder")) {
+      target = at("missing/data.bin");
+    } else {
+      writePlain(target, old);
+    }
+    {
+      AtomicFile out(target);
+      const bool opened = out.open();
+      QCOMPARE(opened, failure != QLatin1String("folder"));
+      if (opened) out.device().write("new bytes that must not land");
+      if (failure == QLatin1String("discard")) out.discard();
+      if (failure == QLatin1String("replace")) {
+        QVERIFY(!out.commit());
+        QVERIFY(!out.errorString().isEmpty());
+      }
+      if (failure == QLatin1String("folder")) QVERIFY(!out.errorString().isEmpty());
+    }
+    if (failure == QLatin1String("replace"))
+      QCOMPARE(readFile(target + QStringLiteral("/inside")), old);
+    else if (failure != QLatin1String("folder"))
+      QCOMPARE(readFile(target), old);
+    QCOMPARE(entries(dir->path()), QStringList{QStringLiteral("data.bin")}.mid(
+                                       failure == QLatin1String("folder") ? 1 : 0));
+  }
+
+  // A link at the target is replaced, not written through.
+  void linkAtTheTargetIsReplaced() {
+#ifndef Q_OS_UNIX
+    QSKIP("links need a Unix file system here");
+#else
+    writePlain(at("victim.txt"), "victim");
+    QVERIFY(QFile::link(at("victim.txt"), at("out.txt")));
+    QVERIFY(AtomicFile::write(at("out.txt"), "written"));
+    QVERIFY(!QFileInfo(at("out.txt")).isSymLink());
+    QCOMPARE(readFile(at("out.txt")), QByteArray("written"));
+    QCOMPARE(readFile(at("victim.txt")), QByteArray("victim"));
+#endif
+  }
+
+  // The file, then its folder, and the folders made for it, are forced to
+  // the disk before the commit returns.
+  void durableBeforeCommitReturns() {
+    QStringList synced;
+    AtomicFile::setSyncObserver([&](const QString& path) { synced << path; });
+    auto restore = qScopeGuard([] { AtomicFile::setSyncObserver({}); });
+    const QString folder = QDir::cleanPath(at("a/b"));
+    QVERIFY(AtomicFile::makeFolders(folder));
+#ifdef Q_OS_UNIX
+    QCOMPARE(synced, (QStringList{QDir::cleanPath(dir->path()), QDir::cleanPath(at("a"))}));
+#endif
+    synced.clear();
+    QString error;
+    QVERIFY2(AtomicFile::write(folder + QStringLiteral("/x.txt"), "x", &error), qPrintable(error));
+    QCOMPARE(synced, (QStringList{folder + QStringLiteral("/x.txt"), folder}));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestAtomicFile)
+#include "test_atomic_file.moc"

@@ -1,0 +1,69 @@
+// The app's file writer's Windows step: the new file takes the target's
+// place in one step, and the target is kept whole whenever that step fails.
+#include <windows.h>
+
+#include <string>
+
+#include "check.h"
+#include "program_run.h"
+#include "utils/file_replace.h"
+
+namespace {
+
+void WriteAll(const std::wstring& path, const std::string& bytes, DWORD attributes) {
+  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    attributes, nullptr);
+  CHECK(file != INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  CHECK(::WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr));
+  ::CloseHandle(file);
+}
+
+std::string ReadAll(const std::wstring& path) {
+  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "<missing>";
+  std::string bytes(4096, '\0');
+  DWORD read = 0;
+  ::ReadFile(file, bytes.data(), DWORD(bytes.size()), &read, nullptr);
+  ::CloseHandle(file);
+  bytes.resize(read);
+  return bytes;
+}
+
+bool Exists(const std::wstring& path) {
+  return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace
+
+TEST_CASE(file_replace_puts_the_new_file_in_place_visible) {
+  const std::wstring folder = NewFolder(L"replace_ok");
+  const std::wstring target = folder + L"\\notes.txt";
+  const std::wstring source = folder + L"\\.notes.txt.abc.part";
+  WriteAll(target, "old", FILE_ATTRIBUTE_NORMAL);
+  WriteAll(source, "new content", FILE_ATTRIBUTE_HIDDEN);
+  CHECK_EQ(vexo::file_replace::replace(source, target), 0);
+  CHECK_EQ(ReadAll(target), std::string("new content"));
+  CHECK(!Exists(source));
+  CHECK((::GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_HIDDEN) == 0);
+}
+
+// The old way removed the target first: when the rename then failed, neither
+// file was left at the target's name.
+TEST_CASE(file_replace_keeps_the_target_when_the_step_fails) {
+  const std::wstring folder = NewFolder(L"replace_fails");
+  const std::wstring target = folder + L"\\data.bin";
+  const std::wstring source = folder + L"\\.data.bin.abc.part";
+  WriteAll(target, "old bytes", FILE_ATTRIBUTE_NORMAL);
+  WriteAll(source, "new bytes", FILE_ATTRIBUTE_HIDDEN);
+  // Another program holds the new file open and does not let it move.
+  const HANDLE holder = ::CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  CHECK(holder != INVALID_HANDLE_VALUE);
+  CHECK(vexo::file_replace::replace(source, target) != 0);
+  ::CloseHandle(holder);
+  CHECK_EQ(ReadAll(target), std::string("old bytes"));
+  CHECK_EQ(ReadAll(source), std::string("new bytes"));
+  CHECK((::GetFileAttributesW(source.c_str()) & FILE_ATTRIBUTE_HIDDEN) != 0);
+}
