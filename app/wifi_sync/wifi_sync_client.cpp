@@ -14,6 +14,7 @@
 
 #include "services/api/http_request.h"
 #include "utils/app_settings.h"
+#include "utils/download_mark.h"
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "wifi_sync/discovery.h"
@@ -390,6 +391,7 @@ QCoro::Task<bool> WifiSyncClient::fetchFile(bool deleteAfter, QString localPath,
     QString renameError;
     if (!replaceFile(partPath, localPath, &renameError))
       throw Exception(QStringLiteral("Cannot replace %1: %2").arg(localPath, renameError));
+    download_mark::markFromInternet(localPath);  // it came from the phone
   } catch (const std::exception& failure) {
     error = fileError.isEmpty() ? messageOf(failure) : fileError;
   }

@@ -5,21 +5,25 @@
 # log out. Each step waits for what it expects to see on screen (with a
 # time limit) and leaves a screenshot.
 #
-#   tools/windows/smoke_test.sh [--package DIR] [--out DIR]
+#   tools/windows/smoke_test.sh [--package DIR] [--out DIR] [--display :N]
 #
 # DIR defaults to build-windows/package/Vexo, made by make_package.sh when
-# missing. Screenshots and figures go to build-windows/smoke/ (--out).
+# missing. Screenshots and figures go to build-windows/smoke/ (--out). The
+# run uses a virtual screen of its own unless a display is given (--display
+# or VEXO_SMOKE_DISPLAY), which must then be running.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh"
 root=$VEXO_ROOT
 pkg=$root/build-windows/package/Vexo
 out=$root/build-windows/smoke
+display=${VEXO_SMOKE_DISPLAY:-}
 while [ $# -gt 0 ]; do
   case $1 in
     --package) pkg=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
-    *) echo "usage: $0 [--package DIR] [--out DIR]" >&2; exit 2 ;;
+    --display) display=$2; shift 2 ;;
+    *) echo "usage: $0 [--package DIR] [--out DIR] [--display :N]" >&2; exit 2 ;;
   esac
 done
 
@@ -59,11 +63,29 @@ for _ in $(seq 1 300); do [ -f "$work/standins/ready" ] && break; sleep 0.1; don
 [ -f "$work/standins/ready" ] || { cat "$out/standins.log" >&2; exit 1; }
 
 # ---- A display and a fresh Wine prefix -----------------------------------------------
-for n in $(seq 70 99); do [ -e "/tmp/.X11-unix/X$n" ] || { display=:$n; break; }; done
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
+if [ -n "$display" ]; then
+  xdpyinfo -display "$display" >/dev/null 2>&1 ||
+    { echo "smoke test: the display $display does not answer" >&2; exit 1; }
+else
+  # Xvfb picks a free display itself and writes its number once it listens;
+  # a display whose server is not ours is never used.
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >"$out/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  pids+=($xvfb_pid)
+  for _ in $(seq 1 100); do
+    [ -s "$work/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if ! kill -0 "$xvfb_pid" 2>/dev/null || [ ! -s "$work/display" ]; then
+    cat "$out/xvfb.log" >&2
+    echo "smoke test: Xvfb did not start" >&2
+    exit 1
+  fi
+  display=:$(head -n 1 "$work/display")
+fi
 export DISPLAY=$display
-for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || { echo "smoke test: the display $display does not answer" >&2; exit 1; }
 export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 t=$SECONDS
 wineboot --init >/dev/null 2>&1
