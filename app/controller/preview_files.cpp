@@ -12,10 +12,19 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#else
+#include <windows.h>
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
 #endif
 
 #include "controller/drive_provider.h"
@@ -137,7 +146,11 @@ QCoro::Task<QString> downloadCopy(QString path) {
 
 }  // namespace
 
-QString copiesFolder() {
+namespace {
+
+// The folder under the temporary directory that holds this user's preview
+// folders, one per running app.
+QString userFolder() {
   const QString temp = QDir::tempPath();
 #ifdef Q_OS_UNIX
   // One folder per user: the temporary directory is shared, and another
@@ -164,28 +177,117 @@ QString copiesFolder() {
 #endif
 }
 
+// A running app's folder is "run-<process id>-<random>" and holds the file
+// ".owner", which the app keeps locked for as long as it runs (an open
+// file's lock ends with its process, however that ends).
+const QString kRunPrefix = QStringLiteral("run-");
+const QString kOwnerFile = QStringLiteral("/.owner");
+
+// This process's folder under each user folder it has used (tests change
+// the temporary directory), with the owner lock that it never lets go.
+std::mutex gRunFoldersLock;
+std::map<QString, QString> gRunFolders;
+
+QString makeRunFolder(const QString& parent) {
+#ifdef Q_OS_UNIX
+  QByteArray pattern = QFile::encodeName(parent + QLatin1Char('/') + kRunPrefix +
+                                         QString::number(getpid()) + QStringLiteral("-XXXXXX"));
+  if (!::mkdtemp(pattern.data()))  // made with owner-only rights
+    refuseFolder(parent, QString::fromLocal8Bit(strerror(errno)));
+  const QString folder = QFile::decodeName(pattern);
+  const int owner = ::open(QFile::encodeName(folder + kOwnerFile).constData(),
+                           O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (owner < 0 || ::flock(owner, LOCK_EX) != 0)
+    refuseFolder(folder, QString::fromLocal8Bit(strerror(errno)));
+  // The descriptor stays open for the life of the process.
+  return folder;
+#else
+  const QString folder = parent + QLatin1Char('/') + kRunPrefix +
+                         QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-') +
+                         QString::number(QRandomGenerator::system()->generate(), 36);
+  if (!QDir().mkdir(folder)) refuseFolder(folder, QStringLiteral("it cannot be made"));
+  // Opened without sharing and kept open: nobody else can open it meanwhile.
+  const HANDLE owner = ::CreateFileW(
+      reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(folder + kOwnerFile).utf16()),
+      GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+  if (owner == INVALID_HANDLE_VALUE) refuseFolder(folder, QStringLiteral("it cannot be locked"));
+  return folder;
+#endif
+}
+
+// Whether the app that made the run folder has ended. A folder without its
+// owner file is taken as ended once it is a minute old (an app that stopped
+// between making the two).
+bool ownerHasEnded(const QString& folder) {
+  const auto oldEnough = [&folder] {
+    return QFileInfo(folder).lastModified().toMSecsSinceEpoch() <
+           QDateTime::currentMSecsSinceEpoch() - 60 * 1000;
+  };
+#ifdef Q_OS_UNIX
+  const int owner =
+      ::open(QFile::encodeName(folder + kOwnerFile).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (owner < 0) return errno == ENOENT && oldEnough();
+  const bool ended = ::flock(owner, LOCK_EX | LOCK_NB) == 0;
+  ::close(owner);
+  return ended;
+#else
+  const HANDLE owner = ::CreateFileW(
+      reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(folder + kOwnerFile).utf16()),
+      GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (owner == INVALID_HANDLE_VALUE) {
+    const DWORD why = ::GetLastError();
+    return (why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND) && oldEnough();
+  }
+  ::CloseHandle(owner);
+  return true;
+#endif
+}
+
+}  // namespace
+
+QString copiesFolder() {
+  const QString parent = userFolder();
+  std::lock_guard<std::mutex> guard(gRunFoldersLock);
+  auto known = gRunFolders.find(parent);
+  if (known != gRunFolders.end() && QFileInfo(known->second).isDir()) return known->second;
+  const QString folder = makeRunFolder(parent);
+  gRunFolders[parent] = folder;
+  return folder;
+}
+
 void removeEarlierCopies() {
-  QString folder;
+  QString parent;
+  QString mine;
   try {
-    folder = copiesFolder();
+    parent = userFolder();
+    mine = copiesFolder();
   } catch (const std::exception& e) {
     log(QStringLiteral("removeEarlierCopies error: ") + describeFailure(e));
     return;
   }
-  QDirIterator entries(folder,
+  QDirIterator entries(parent,
                        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
   int removed = 0;
   while (entries.hasNext()) {
     const QString entry = entries.next();
+    if (entry == mine) continue;
     const QFileInfo info(entry);
-    // A copy says when it was made; anything else left here (a download cut
-    // short when the app stopped) by when it was last written.
-    const std::optional<qint64> stamp = stampOf(info.fileName());
-    const qint64 made = stamp ? *stamp : info.lastModified().toMSecsSinceEpoch();
-    if (made >= kRunStartMs) continue;
-    if (device_tree::removeTreeNow(entry)) ++removed;
+    bool gone = false;
+    if (info.fileName().startsWith(kRunPrefix) && info.isDir() && !info.isSymLink()) {
+      // Another app's folder: only once that app has ended.
+      gone = ownerHasEnded(entry);
+    } else {
+      // Loose copies of an app that kept them here directly say when they
+      // were made; anything else (a download cut short) by when it was last
+      // written.
+      const std::optional<qint64> stamp = stampOf(info.fileName());
+      const qint64 made = stamp ? *stamp : info.lastModified().toMSecsSinceEpoch();
+      gone = made < kRunStartMs;
+    }
+    if (gone && device_tree::removeTreeNow(entry)) ++removed;
   }
-  if (removed > 0) log(QStringLiteral("Removed %1 earlier preview copies").arg(removed));
+  if (removed > 0)
+    log(QStringLiteral("Removed %1 earlier preview folders and copies").arg(removed));
 }
 
 QCoro::Task<QString> localFile(const DriveProvider& drive, QString path) {

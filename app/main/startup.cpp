@@ -13,7 +13,7 @@
 #include "services/api/networking.h"
 #include "services/auth/desktop_firebase_session.h"
 #include "services/auth/token_store.h"
-#include "services/media/audio_player.h"
+#include "services/media/media_backend.h"
 #include "services/platform/cloud_auth.h"
 #include "services/platform/sqlite_library.h"
 #include "utils/app_settings.h"
@@ -34,8 +34,9 @@ QString resolveApiBaseUrl(const QString& setting) {
 }
 
 QCoro::Task<void> main() {
-  // The media backend is chosen when the first multimedia object is made.
-  AudioPlayer::preferFfmpegBackend();
+  // Qt loads its media back end with the first multimedia object: the
+  // choice is made first, among the back ends installed beside Qt.
+  media_backend::ensureChosen();
   // Preview copies of cloud files left by earlier runs go; this run's
   // copies are made later and stay.
   (void)QtConcurrent::run(preview_files::removeEarlierCopies);

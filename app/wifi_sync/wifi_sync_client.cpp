@@ -15,6 +15,7 @@
 #include "services/api/http_request.h"
 #include "utils/app_settings.h"
 #include "utils/atomic_file.h"
+#include "utils/download_mark.h"
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "wifi_sync/discovery.h"
@@ -474,6 +475,7 @@ QCoro::Task<bool> WifiSyncClient::fetchFile(bool deleteAfter, QString localPath,
     }
     if (!out.commit())
       throw Exception(QStringLiteral("Cannot replace %1: %2").arg(localPath, out.errorString()));
+    download_mark::markFromInternet(localPath);  // it came from the phone
   } catch (const std::exception& failure) {
     error = refusal.isEmpty() ? messageOf(failure) : refusal;
   }

@@ -10,10 +10,11 @@
 //                           "invalid-url" and opens nothing.
 //   openFile {path}      -> true once the file was handed to its default
 //                           application. Only an existing regular file is
-//                           opened ("not-found" otherwise), and never one that
-//                           could start a program ("executable": see
-//                           isExecutableKind); "no-application" when nothing
-//                           took it.
+//                           opened ("not-found" otherwise), and only a
+//                           document ("not-document" otherwise: see
+//                           isOpenableDocument); "no-application" when nothing
+//                           takes it, "open-failed" when the program that
+//                           took it failed (Linux: xdg-open's outcome).
 //   showInFolder {path}  -> true once the file manager was asked to show the
 //                           file's folder (Windows: Explorer with the file
 //                           selected). "not-found" when nothing is at `path`.
@@ -25,12 +26,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 #include <memory>
 
 #include "plugin_channel.h"
+#if defined(Q_OS_LINUX)
+#include "desktop_tool.h"
+#endif
 
 namespace {
 
@@ -45,50 +50,92 @@ bool isLaunchable(const QUrl& url) {
   return false;
 }
 
-// Whether a file of this name is a program or a script that the desktop
-// would run when asked to open it. Windows drops trailing dots and spaces
-// from a name, so "setup.exe. " is an .exe there.
-bool hasExecutableName(const QString& fileName) {
+// The kinds of document that are handed to the desktop: those the app
+// shows itself (pictures, PDF, Word and text documents, audio, video and
+// spreadsheets). Any other kind (programs, scripts, links, shortcuts,
+// disk images, control panel items...) could start something and is never
+// opened. Windows drops trailing dots and spaces from a name, so
+// "letter.pdf. " is a .pdf there and "setup.exe. " an .exe.
+bool isDocumentName(const QString& fileName) {
   static const QStringList kinds = {
-      QStringLiteral("exe"),     QStringLiteral("com"),     QStringLiteral("bat"),
-      QStringLiteral("cmd"),     QStringLiteral("msi"),     QStringLiteral("scr"),
-      QStringLiteral("ps1"),     QStringLiteral("vbs"),     QStringLiteral("js"),
-      QStringLiteral("jar"),     QStringLiteral("lnk"),     QStringLiteral("sh"),
-      QStringLiteral("desktop"), QStringLiteral("appimage")};
+      QStringLiteral("png"),  QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("gif"),
+      QStringLiteral("webp"), QStringLiteral("bmp"),  QStringLiteral("heic"), QStringLiteral("pdf"),
+      QStringLiteral("doc"),  QStringLiteral("docx"), QStringLiteral("txt"),  QStringLiteral("mp3"),
+      QStringLiteral("wav"),  QStringLiteral("m4a"),  QStringLiteral("aac"),  QStringLiteral("mp4"),
+      QStringLiteral("mov"),  QStringLiteral("avi"),  QStringLiteral("mkv"),  QStringLiteral("xls"),
+      QStringLiteral("xlsx"), QStringLiteral("csv")};
   QString name = fileName;
   while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' '))) name.chop(1);
   const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-  return dot >= 0 && kinds.contains(name.mid(dot + 1).toLower());
+  return dot > 0 && kinds.contains(name.mid(dot + 1).toLower());
 }
 
-// An executable kind by name (a link's or the file's it leads to) or a file
-// with an execute bit.
-bool isExecutableKind(const QFileInfo& file) {
-  if (hasExecutableName(file.fileName())) return true;
-  if (file.isSymLink() && hasExecutableName(QFileInfo(file.canonicalFilePath()).fileName()))
-    return true;
+// A document by name (a link's and the file's it leads to) without an
+// execute bit.
+bool isOpenableDocument(const QFileInfo& file) {
+  if (!isDocumentName(file.fileName())) return false;
+  if (file.isSymLink() && !isDocumentName(QFileInfo(file.canonicalFilePath()).fileName()))
+    return false;
   const QFile::Permissions anyExecute =
       QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
-  return file.isExecutable() || (file.permissions() & anyExecute);
+  return !(file.isExecutable() || (file.permissions() & anyExecute));
 }
 
-void openFile(const QString& path, MethodResult& result) {
-  const QFileInfo file(path);
-  if (!file.isFile()) {
+#if defined(Q_OS_LINUX)
+// xdg-open's exit statuses: the file is missing; no program for it.
+constexpr int kXdgFileMissing = 2;
+constexpr int kXdgToolMissing = 3;
+
+void answerOpen(const vexo::plugin::ToolEnd& end, MethodResult& result) {
+  using vexo::plugin::ToolEnd;
+  if (end.kind == ToolEnd::Kind::handedOver ||
+      (end.kind == ToolEnd::Kind::exited && end.status == 0)) {
+    result.success(true);
+  } else if (end.kind == ToolEnd::Kind::exited && end.status == kXdgFileMissing) {
     result.error(QStringLiteral("not-found"), QStringLiteral("The file could not be found"));
-    return;
-  }
-  if (isExecutableKind(file)) {
-    result.error(QStringLiteral("executable"),
-                 QStringLiteral("This file could run a program, so it is not opened"));
-    return;
-  }
-  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()))) {
+  } else if (end.kind == ToolEnd::Kind::exited && end.status == kXdgToolMissing) {
     result.error(QStringLiteral("no-application"),
                  QStringLiteral("No application could open this file"));
+  } else {
+    result.error(QStringLiteral("open-failed"),
+                 end.errors.isEmpty() ? QStringLiteral("The file could not be opened")
+                                      : QStringLiteral("The file could not be opened: ") +
+                                            end.errors.section(QLatin1Char('\n'), 0, 0));
+  }
+}
+#endif
+
+void openFile(const QString& path, std::shared_ptr<MethodResult> result) {
+  const QFileInfo file(path);
+  if (!file.isFile()) {
+    result->error(QStringLiteral("not-found"), QStringLiteral("The file could not be found"));
     return;
   }
-  result.success(true);
+  if (!isOpenableDocument(file)) {
+    result->error(QStringLiteral("not-document"),
+                  QStringLiteral("Only documents are opened: this file could start a program"));
+    return;
+  }
+#if defined(Q_OS_LINUX)
+  // Through xdg-open itself, whose outcome is watched: the desktop services
+  // start it and forget it, so a file that nothing opens would fail silently.
+  const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  if (tool.isEmpty()) {
+    result->error(QStringLiteral("no-application"),
+                  QStringLiteral("No application could open this file"));
+    return;
+  }
+  vexo::plugin::runDesktopTool(
+      tool, {QStringLiteral("xdg-open"), QUrl::fromLocalFile(file.absoluteFilePath()).toString()},
+      [result](const vexo::plugin::ToolEnd& end) { answerOpen(end, *result); });
+#else
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()))) {
+    result->error(QStringLiteral("no-application"),
+                  QStringLiteral("No application could open this file"));
+    return;
+  }
+  result->success(true);
+#endif
 }
 
 void showInFolder(const QString& path, MethodResult& result) {
@@ -132,7 +179,7 @@ void handle(const QString& method, const QCborValue& args, std::shared_ptr<Metho
       return;
     }
     if (method == QLatin1String("openFile"))
-      openFile(path.toString(), *result);
+      openFile(path.toString(), result);
     else
       showInFolder(path.toString(), *result);
   } else {

@@ -8,10 +8,10 @@
 // (the tool's own error text), "unsupported".
 //
 // On Linux the files go to the desktop's mail composer through xdg-email
-// (xdg-utils): `xdg-email --subject <subject> --attach <file> ...`, started
-// as a program with an argument list, never through a shell, and looked up
-// on PATH at each call. On Windows they go to the default mail program
-// through Simple MAPI (MAPISendMailW with its compose dialog).
+// (xdg-utils): `xdg-email --attach <copy> ...`, started as a program with an
+// argument list, never through a shell, and looked up on PATH at each call.
+// It gets private copies under neutral names and no subject (see share). On Windows they go to the
+// default mail program through Simple MAPI (MAPISendMailW with its compose dialog).
 #include <vexo_plugins/registrants.h>
 
 #include <QCborArray>
@@ -27,23 +27,13 @@
 #include "plugin_channel.h"
 
 #if defined(Q_OS_LINUX)
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <QByteArray>
-#include <QElapsedTimer>
-#include <atomic>
-#include <cerrno>
-#include <cstring>
-#include <string>
-#include <thread>
-#include <vector>
+#include <QDateTime>
+#include <QRegularExpression>
 
-extern char** environ;
+#include "desktop_tool.h"
 #elif defined(Q_OS_WIN)
 #include <objbase.h>
 #include <windows.h>
@@ -66,161 +56,108 @@ const QString kNoComposerMessage =
 
 #if defined(Q_OS_LINUX)
 
-// How long xdg-email has to end before the hand-over counts as done. Some
-// composers run in the foreground of xdg-email until their window is closed
-// (Thunderbird started afresh, for one): a tool still running after this
-// time has found a composer and handed the files to it, since every failure
-// it reports (no composer, a missing file, bad arguments) comes within a
-// moment. The tool is then left running on its own and reaped when it ends.
-constexpr int kHandOverMs = 2000;
-// Of the tool's error output, the first this many bytes are kept.
-constexpr qsizetype kMaxErrorText = 16 * 1024;
+using vexo::plugin::ToolEnd;
 
 // xdg-email's exit status when a tool it needs (a mail composer) is missing.
 constexpr int kXdgToolMissing = 3;
+// Attachment folders of earlier shares are removed after this long (the
+// composer reads its attachment when the mail is written or sent).
+constexpr qint64 kAttachmentLifeMs = 24 * 3600 * 1000;
+const QString kFolderPrefix = QStringLiteral("vexo-share-");
 
-// Answers the call once, from the thread that watches the tool.
-class Answer {
- public:
-  explicit Answer(std::shared_ptr<MethodResult> result) : result_(std::move(result)) {}
-  bool given() const { return given_; }
-  void handedOver() {
-    if (!given_.exchange(true)) result_->success(QCborValue(QCborValue::Null));
-  }
-  void fromExit(int status, const QByteArray& errors) {
-    if (given_.exchange(true)) return;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-      result_->success(QCborValue(QCborValue::Null));
-    } else if (WIFEXITED(status) && WEXITSTATUS(status) == kXdgToolMissing) {
-      result_->error(QStringLiteral("no-composer"), kNoComposerMessage);
-    } else {
-      QString text = QString::fromUtf8(errors).trimmed();
-      if (text.isEmpty())
-        text = WIFEXITED(status)
-                   ? QStringLiteral("The mail program could not take the file (status %1)")
-                         .arg(WEXITSTATUS(status))
-                   : QStringLiteral("The mail program stopped before it took the file");
-      result_->error(QStringLiteral("share-failed"), text);
-    }
-  }
-
- private:
-  std::shared_ptr<MethodResult> result_;
-  std::atomic<bool> given_{false};
-};
-
-// Reads what is waiting on the non-blocking `fd`; false at its end.
-bool drain(int fd, QByteArray& into) {
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      if (into.size() < kMaxErrorText)
-        into.append(buffer, std::min<qsizetype>(n, kMaxErrorText - into.size()));
-      continue;
-    }
-    if (n == 0) return false;
-    return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK;
-  }
-}
-
-// Watches the tool on a thread of its own: answers from its exit, or as
-// handed over once it has run for kHandOverMs, and then stays until the
-// tool ends, reading its error output so that it never blocks on it, and
-// reaps it.
-void watch(pid_t pid, int errorsFd, std::shared_ptr<Answer> answer) {
-  QByteArray errors;
-  bool open = true;
-  QElapsedTimer clock;
-  clock.start();
-  for (;;) {
-    int status = 0;
-    if (!open && answer->given()) {
-      // Handed over and silent: wait for the composer's end.
-      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+void answerFromEnd(const ToolEnd& end, MethodResult& result) {
+  switch (end.kind) {
+    case ToolEnd::Kind::handedOver:
+      result.success(QCborValue(QCborValue::Null));
+      return;
+    case ToolEnd::Kind::notStarted:
+      result.error(QStringLiteral("share-failed"),
+                   QStringLiteral("The mail program could not be started: %1").arg(end.errors));
+      return;
+    case ToolEnd::Kind::exited:
+      if (end.status == 0) {
+        result.success(QCborValue(QCborValue::Null));
+        return;
       }
-      break;
-    }
-    int timeout = 1000;  // handed over: only the end is left to notice
-    if (!answer->given()) timeout = int(std::clamp<qint64>(kHandOverMs - clock.elapsed(), 0, 50));
-    if (open) {
-      pollfd entry{errorsFd, POLLIN, 0};
-      if (::poll(&entry, 1, timeout) > 0) open = drain(errorsFd, errors);
-    } else {
-      ::usleep(useconds_t(timeout) * 1000);
-    }
-    const pid_t ended = ::waitpid(pid, &status, WNOHANG);
-    if (ended == pid) {
-      if (open) drain(errorsFd, errors);
-      answer->fromExit(status, errors);
-      break;
-    }
-    if (ended < 0 && errno != EINTR) {
-      // Reaped elsewhere: its status is unknown, the files were given to it.
-      answer->handedOver();
-      break;
-    }
-    if (!answer->given() && clock.elapsed() >= kHandOverMs) answer->handedOver();
-    if (answer->given()) errors.clear();  // nobody reads it any more
+      if (end.status == kXdgToolMissing) {
+        result.error(QStringLiteral("no-composer"), kNoComposerMessage);
+        return;
+      }
+      result.error(QStringLiteral("share-failed"),
+                   !end.errors.isEmpty()
+                       ? end.errors
+                       : QStringLiteral("The mail program could not take the file (status %1)")
+                             .arg(end.status));
+      return;
+    case ToolEnd::Kind::crashed:
+      result.error(QStringLiteral("share-failed"),
+                   !end.errors.isEmpty()
+                       ? end.errors
+                       : QStringLiteral("The mail program stopped before it took the file"));
+      return;
   }
-  ::close(errorsFd);
 }
 
-void share(const QStringList& paths, const QString& subject, std::shared_ptr<MethodResult> result) {
+// The extension an attachment keeps: letters and digits only, else none.
+QString neutralExtension(const QString& path) {
+  static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9]{1,10}$"));
+  const QString suffix = QFileInfo(path).suffix();
+  return plain.match(suffix).hasMatch() ? QLatin1Char('.') + suffix.toLower() : QString();
+}
+
+// Removes this user's attachment folders of shares older than a day.
+void removeOldAttachments(const QString& temp) {
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  const QFileInfoList entries = QDir(temp).entryInfoList(
+      {kFolderPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+  for (const QFileInfo& entry : entries) {
+    struct stat status {};
+    if (::lstat(QFile::encodeName(entry.absoluteFilePath()).constData(), &status) != 0) continue;
+    if (!S_ISDIR(status.st_mode) || status.st_uid != ::getuid()) continue;
+    if (now - entry.lastModified().toMSecsSinceEpoch() < kAttachmentLifeMs) continue;
+    QDir(entry.absoluteFilePath()).removeRecursively();
+  }
+}
+
+// xdg-email hands its arguments on to some composers inside quoted text of
+// their own: a file name or subject could add recipients or a body. So the
+// composer gets copies of the files, named "attachment" with the file's
+// plain extension, in a folder only this user can open (made new for each
+// share), and no other argument that came from outside.
+void share(const QStringList& paths, const QString&, std::shared_ptr<MethodResult> result) {
   const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
   if (tool.isEmpty()) {
     result->error(QStringLiteral("no-composer"), kNoComposerMessage);
     return;
   }
-  std::vector<std::string> arguments{"xdg-email", "--subject", subject.toStdString()};
-  for (const QString& path : paths) {
-    arguments.emplace_back("--attach");
-    arguments.push_back(path.toStdString());
-  }
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-
-  int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+  const QString temp = QDir::tempPath();
+  removeOldAttachments(temp);
+  QByteArray pattern = QFile::encodeName(temp + QLatin1Char('/') + kFolderPrefix) + "XXXXXX";
+  if (!::mkdtemp(pattern.data())) {
     result->error(QStringLiteral("share-failed"),
-                  QStringLiteral("The mail program could not be started"));
+                  QStringLiteral("The file could not be made ready for sharing"));
     return;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-  // The tool starts in a session of its own: a composer it leaves running
-  // outlives this program and is not reached by signals sent to its group.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGCHLD);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  pid_t pid = 0;
-  const QByteArray program = QFile::encodeName(tool);
-  const int failed =
-      ::posix_spawn(&pid, program.constData(), &actions, &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipeFds[1]);
-  if (failed != 0) {
-    ::close(pipeFds[0]);
-    result->error(QStringLiteral("share-failed"),
-                  QStringLiteral("The mail program could not be started: %1")
-                      .arg(QString::fromLocal8Bit(::strerror(failed))));
-    return;
+  const QString folder = QFile::decodeName(pattern);
+  QStringList arguments{QStringLiteral("xdg-email")};
+  for (qsizetype i = 0; i < paths.size(); ++i) {
+    const QString copy = folder + QStringLiteral("/attachment") +
+                         (i > 0 ? QStringLiteral("-%1").arg(i + 1) : QString()) +
+                         neutralExtension(paths.at(i));
+    if (!QFile::copy(paths.at(i), copy)) {
+      QDir(folder).removeRecursively();
+      result->error(QStringLiteral("share-failed"),
+                    QStringLiteral("The file could not be made ready for sharing"));
+      return;
+    }
+    arguments << QStringLiteral("--attach") << copy;
   }
-  std::thread(watch, pid, pipeFds[0], std::make_shared<Answer>(std::move(result))).detach();
+  vexo::plugin::runDesktopTool(tool, arguments, [result, folder](const ToolEnd& end) {
+    const bool failed = !(end.kind == ToolEnd::Kind::handedOver ||
+                          (end.kind == ToolEnd::Kind::exited && end.status == 0));
+    if (failed) QDir(folder).removeRecursively();
+    answerFromEnd(end, *result);
+  });
 }
 
 #endif  // Q_OS_LINUX

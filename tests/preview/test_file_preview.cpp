@@ -24,6 +24,7 @@
 #include "controller/preview_files.h"
 #include "drive/drive_fixture.h"
 #include "services/media/audio_player.h"
+#include "services/media/media_backend.h"
 #include "services/platform/url_launcher.h"
 #include "standins/demo_samples_seed.h"
 #include "standins/http_standin.h"
@@ -33,12 +34,13 @@
 #include "utils/assets.h"
 #include "utils/bundled_fonts.h"
 #include "utils/file_kinds.h"
+#include "utils/platform_exception.h"
 #include "view/look/messages.h"
 #include "view/look/palette.h"
 #include "view/preview/audio_insight_view.h"
 #include "view/preview/file_preview.h"
-#include "view/preview/pdf_page_view.h"
 #include "view/preview/image_viewer.h"
+#include "view/preview/pdf_page_view.h"
 #include "view/preview/preview_header.h"
 #include "view/preview/selectable_text_view.h"
 #include "view/routes.h"
@@ -112,7 +114,7 @@ class FilePreviewTest : public QObject {
 
  private slots:
   void initTestCase() {
-    AudioPlayer::preferFfmpegBackend();  // as the start-up chooses it
+    media_backend::ensureChosen();  // as the start-up chooses it
     PdfRenderPluginRegisterWithRegistrar(ui::testing::pluginRegistrar("PdfRenderPlugin"));
     test::isolateUserFiles();
     bundled_fonts::registerAll(assets::path(QStringLiteral("asstes/fonts")));
@@ -523,21 +525,24 @@ class FilePreviewTest : public QObject {
     QVERIFY(!preview->isBusy());
   }
 
-  // Open hands a document to its default application; a file that could
-  // run a program is only shown in its folder, and the user is told.
-  void openNeverRunsAProgram_data() {
+  // Open hands a document to its default application; any other file is
+  // never opened: it is saved where the user chooses, and the user is told.
+  void openHandsOnlyDocumentsOver_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("executeBit");
-    QTest::addColumn<QString>("method");
-    QTest::newRow("document") << "notes.txt" << false << "openFile";
-    QTest::newRow("shell script") << "setup.sh" << false << "showInFolder";
-    QTest::newRow("Windows program") << "Setup.EXE" << false << "showInFolder";
-    QTest::newRow("execute bit") << "tool.txt" << true << "showInFolder";
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("document") << "notes.txt" << false << true;
+    QTest::newRow("shell script") << "setup.sh" << false << false;
+    QTest::newRow("Windows program") << "Setup.EXE" << false << false;
+    QTest::newRow("HTML application") << "page.hta" << false << false;
+    QTest::newRow("internet shortcut") << "site.url" << false << false;
+    QTest::newRow("disk image") << "disk.iso" << false << false;
+    QTest::newRow("execute bit") << "tool.txt" << true << false;
   }
-  void openNeverRunsAProgram() {
+  void openHandsOnlyDocumentsOver() {
     QFETCH(QString, name);
     QFETCH(bool, executeBit);
-    QFETCH(QString, method);
+    QFETCH(bool, opened);
     drive_ = fx_->makeDrive(StorageBackend::device);
     const QString file = device("12/Ann/" + name);
     writeFile(file, "#!/bin/sh\n");
@@ -550,15 +555,62 @@ class FilePreviewTest : public QObject {
                                      args.toMap().value(QStringLiteral("path")).toString();
                         return true;
                       });
+    QString suggested;
+    test::fakeChannel(QStringLiteral("vexo/file_dialogs"),
+                      [&](const QString&, const QCborValue& args) -> QCborValue {
+                        suggested = args.toMap().value(QStringLiteral("suggestedName")).toString();
+                        return {};  // cancelled
+                      });
     FilePreView* preview = openPrepared("12/Ann/" + name, name);
     preview->header()->actions().at(2)->click();
-    QTRY_COMPARE_WITH_TIMEOUT(calls.size(), 1, kWaitMs);
-    QCOMPARE(calls.first(), method + ":" + *preview->localFile());
-    if (method == QLatin1String("showInFolder")) {
-      QTRY_COMPARE_WITH_TIMEOUT(snackText(*nav_), UrlLauncher::shownInFolderNotice(), kWaitMs);
-    } else {
+    if (opened) {
+      QTRY_COMPARE_WITH_TIMEOUT(calls.size(), 1, kWaitMs);
+      QCOMPARE(calls.first(), "openFile:" + *preview->localFile());
       QCOMPARE(snackText(*nav_), QString());
+    } else {
+      QTRY_COMPARE_WITH_TIMEOUT(suggested, name, kWaitMs);
+      QCOMPARE(snackText(*nav_), FilePreView::savedNotOpenedNotice());
+      QTRY_VERIFY_WITH_TIMEOUT(!preview->isBusy(), kWaitMs);
+      QCOMPARE(calls, QStringList());
     }
+  }
+
+  // A program that cannot open the file is reported, not passed over.
+  void openFailureIsTold() {
+    drive_ = fx_->makeDrive(StorageBackend::device);
+    writeFile(device("12/Ann/clip.mkv"), "video");
+    test::fakeChannel(QStringLiteral("vexo/browser_launch"),
+                      [&](const QString&, const QCborValue&) -> QCborValue {
+                        throw PlatformException(
+                            QStringLiteral("no-application"),
+                            QStringLiteral("No application could open this file"));
+                      });
+    FilePreView* preview =
+        openPrepared(QStringLiteral("12/Ann/clip.mkv"), QStringLiteral("clip.mkv"));
+    preview->findChild<QPushButton*>(QStringLiteral("openExternal"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(snackText(*nav_),
+                              QStringLiteral("No application could open this file"), kWaitMs);
+    QVERIFY(snackIsFailure(*nav_));
+  }
+
+  // Only a recording makes a player: nothing else touches the media back
+  // end (a missing one ends the program on some systems).
+  void onlyRecordingsHaveAPlayer_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("player");
+    QTest::newRow("pdf") << "a.pdf" << false;
+    QTest::newRow("image") << "a.png" << false;
+    QTest::newRow("text") << "a.txt" << false;
+    QTest::newRow("video") << "a.mp4" << false;
+    QTest::newRow("recording") << "a.m4a" << true;
+  }
+  void onlyRecordingsHaveAPlayer() {
+    QFETCH(QString, name);
+    QFETCH(bool, player);
+    drive_ = fx_->makeDrive(StorageBackend::device);
+    writeFile(device("12/Ann/" + name), "bytes");
+    FilePreView* preview = openPrepared("12/Ann/" + name, name);
+    QCOMPARE(preview->findChildren<AudioPlayer*>().size(), player ? 1 : 0);
   }
 
   // ---- The audio insight view ---------------------------------------------------------------
@@ -569,8 +621,10 @@ class FilePreviewTest : public QObject {
     QTest::newRow("zero") << qint64(0) << "00:00";
     QTest::newRow("65 s") << qint64(65'000) << "01:05";
     QTest::newRow("just under a minute") << qint64(59'999) << "00:59";
-    QTest::newRow("1 h 5 min 7 s") << qint64((3600 + 5 * 60 + 7) * 1000) << "05:07";
+    QTest::newRow("1 h 5 min 7 s") << qint64((3600 + 5 * 60 + 7) * 1000) << "1:05:07";
     QTest::newRow("59:59") << qint64((59 * 60 + 59) * 1000) << "59:59";
+    QTest::newRow("an hour") << qint64(3600 * 1000) << "1:00:00";
+    QTest::newRow("ten hours") << qint64(10 * 3600 * 1000 + 1000) << "10:00:01";
   }
   void formatDuration() {
     QFETCH(qint64, ms);
@@ -611,11 +665,40 @@ class FilePreviewTest : public QObject {
     QCOMPARE(view->slider()->value(), 0);
     QVERIFY(view->slider()->isEnabled());
     // A known duration, then a position beyond it: shown at the end.
-    emit preview->audioPlayer().durationChanged((3600 + 5 * 60 + 7) * 1000);
-    emit preview->audioPlayer().positionChanged(4'000'000);
+    emit preview->audioPlayer()->durationChanged((3600 + 5 * 60 + 7) * 1000);
+    emit preview->audioPlayer()->positionChanged(4'000'000);
     QCOMPARE(view->slider()->maximum(), (3600 + 5 * 60 + 7) * 1000);
     QCOMPARE(view->slider()->value(), view->slider()->maximum());
-    QCOMPARE(labelText(view, "playbackTime"), QStringLiteral("06:40 / 05:07"));
+    QCOMPARE(labelText(view, "playbackTime"), QStringLiteral("1:06:40 / 1:05:07"));
+    // A recording of an hour: the position shows its hours too.
+    emit preview->audioPlayer()->durationChanged(3600 * 1000);
+    emit preview->audioPlayer()->positionChanged((30 * 60 + 15) * 1000);
+    QCOMPARE(labelText(view, "playbackTime"), QStringLiteral("0:30:15 / 1:00:00"));
+  }
+
+  // With the real player: the duration shows before playback starts, and a
+  // click on the progress bar goes to that place.
+  void clickOnTheProgressBarSeeks() {
+    FilePreView::setPlayerLoaderForTest({});
+    drive_ = fx_->makeDrive(StorageBackend::device);
+    QDir().mkpath(device("12/Ann"));
+    QVERIFY(QFile::copy(qEnvironmentVariable("VEXO_SOURCE_DIR") +
+                            QStringLiteral("/tools/demo_samples/visit_note.m4a"),
+                        device("12/Ann/visit.m4a")));
+    FilePreView* preview =
+        openPrepared(QStringLiteral("12/Ann/visit.m4a"), QStringLiteral("visit.m4a"));
+    QVERIFY2(preview->isAudioReady(), qPrintable(preview->errorText().value_or(QString())));
+    auto* view = preview->findChild<AudioInsightView*>();
+    QVERIFY(view);
+    QVERIFY(std::abs(preview->duration() - 6000) <= 150);
+    QCOMPARE(labelText(view, "playbackTime"), QStringLiteral("00:00 / 00:06"));
+    QSlider* slider = view->slider();
+    QTRY_VERIFY_WITH_TIMEOUT(slider->isVisible() && slider->width() > 100, kWaitMs);
+    QTest::mouseClick(slider, Qt::LeftButton, {},
+                      QPoint(slider->width() * 3 / 4, slider->height() / 2));
+    const qint64 wanted = preview->duration() * 3 / 4;
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(preview->audioPlayer()->position() - wanted) <= 600, kWaitMs);
+    QVERIFY(!preview->audioPlayer()->isPlaying());
   }
 
   // A whitespace-only transcript is shown as missing but offered for
@@ -822,10 +905,10 @@ class FilePreviewTest : public QObject {
     // Play and pause through the round button.
     auto* playPause = insight->findChild<QPushButton*>(QStringLiteral("playPause"));
     playPause->click();
-    QTRY_VERIFY_WITH_TIMEOUT(audio->audioPlayer().isPlaying(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(audio->audioPlayer()->isPlaying(), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(audio->position() > 0, kWaitMs);
     playPause->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!audio->audioPlayer().isPlaying(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!audio->audioPlayer()->isPlaying(), kWaitMs);
     nav_->pop();
 
     FilePreView* video = openPrepared(folder + "exercise_demo.mp4", "exercise_demo.mp4");

@@ -2,7 +2,10 @@
 // the demo's AAC-LC voice note, small mp3 and aac fixtures, and files that
 // are not audio. This machine may have no sound device; the player must
 // behave the same either way.
+#include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,6 +14,8 @@
 #include <memory>
 
 #include "services/media/audio_player.h"
+#include "services/media/media_backend.h"
+#include "services/media/media_duration.h"
 #include "support/test_support.h"
 #include "utils/exception.h"
 
@@ -80,7 +85,10 @@ class AudioPlayerTest : public QObject {
   QTemporaryDir dir;
 
  private slots:
-  void initTestCase() { QCOMPARE(qgetenv("QT_MEDIA_BACKEND"), QByteArray("ffmpeg")); }
+  void initTestCase() {
+    QCOMPARE(qgetenv("QT_MEDIA_BACKEND"), QByteArray("ffmpeg"));
+    QCOMPARE(media_backend::ensureChosen().value_or(QString()), QStringLiteral("ffmpeg"));
+  }
 
   // The files the preview plays: their durations are known once loaded,
   // and told through durationChanged.
@@ -222,6 +230,120 @@ class AudioPlayerTest : public QObject {
     QCoro::Task<void> waiting = doomed->load(tone);
     doomed.reset();
     QCOMPARE(failureOf(std::move(waiting)), QStringLiteral("The audio player was closed"));
+  }
+
+  // The back end is one whose plug-in is installed: the one asked for when
+  // it is there, else FFmpeg, else the system's own; none when nothing is.
+  void backendIsOneThatIsInstalled_data() {
+    QTest::addColumn<QStringList>("plugins");  // Qt's plug-ins copied into the folder
+    QTest::addColumn<QStringList>("others");   // other files in the folder
+    QTest::addColumn<QString>("requested");
+    QTest::addColumn<QString>("chosen");  // "" for none
+    const QStringList both = {"libffmpegmediaplugin.so", "libgstreamermediaplugin.so"};
+    QTest::newRow("both, none asked for") << both << QStringList() << ""
+                                          << "ffmpeg";
+    QTest::newRow("both, GStreamer asked for") << both << QStringList() << "gstreamer"
+                                               << "gstreamer";
+    QTest::newRow("FFmpeg asked for but missing")
+        << QStringList{"libgstreamermediaplugin.so"} << QStringList() << "ffmpeg"
+        << "gstreamer";
+    QTest::newRow("nothing installed") << QStringList() << QStringList() << "ffmpeg"
+                                       << "";
+    QTest::newRow("named like a plug-in but empty")
+        << QStringList() << QStringList{"libffmpegmediaplugin.so", "readme.txt"} << ""
+        << "";
+  }
+  void backendIsOneThatIsInstalled() {
+    QFETCH(QStringList, plugins);
+    QFETCH(QStringList, others);
+    QFETCH(QString, requested);
+    QFETCH(QString, chosen);
+    QTemporaryDir folder;
+    const QString installed =
+        QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/multimedia/");
+    for (const QString& name : plugins)
+      QVERIFY(QFile::copy(installed + name, folder.filePath(name)));
+    for (const QString& name : others) {
+      QFile file(folder.filePath(name));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const auto choice =
+        media_backend::choose(media_backend::availableIn({folder.path()}), requested);
+    QCOMPARE(choice.value_or(QString()), chosen);
+  }
+
+  void backendChoiceOnWindows() {
+    // The Windows package ships only the system's own back end.
+    QCOMPARE(media_backend::choose({"windows"}, "ffmpeg").value_or(QString()),
+             QStringLiteral("windows"));
+    QCOMPARE(media_backend::choose({"windows", "ffmpeg"}, "").value_or(QString()),
+             QStringLiteral("ffmpeg"));
+  }
+
+  // A program started with QT_MEDIA_BACKEND=ffmpeg where no media plug-in
+  // is installed still runs: its player fails to load and says why; where
+  // one is, a name that is not installed gives way to it.
+  void aMissingBackendDoesNotEndTheProgram_data() {
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<QString>("requested");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("no plug-ins") << false << "ffmpeg"
+                                 << "none\nNo media player is installed on this system\n";
+    QTest::newRow("an unknown name") << true << "nosuchbackend"
+                                     << "ffmpeg\nloaded\n";
+  }
+  void aMissingBackendDoesNotEndTheProgram() {
+    QFETCH(bool, installed);
+    QFETCH(QString, requested);
+    QFETCH(QString, output);
+    QTemporaryDir empty;
+    const QString plugins =
+        installed ? QLibraryInfo::path(QLibraryInfo::PluginsPath) : empty.path();
+    QProcess probe;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_MEDIA_BACKEND"), requested);
+    probe.setProcessEnvironment(environment);
+    probe.start(QStringLiteral(VEXO_MEDIA_PROBE),
+                {plugins, writeTone(dir.filePath(QStringLiteral("probe.wav")), 500)});
+    QVERIFY(probe.waitForFinished(120000));
+    QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0,
+             probe.readAllStandardError().constData());
+    const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput()).split('\n');
+    QCOMPARE(lines.mid(lines.size() - 3).join('\n'), output);
+  }
+
+  // The duration is read from the file's headers before any playback.
+  void durationFromTheHeaders_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<qint64>("duration");
+    QTest::newRow("wav") << writeTone(dir.filePath(QStringLiteral("hour.wav")), 2500)
+                         << qint64(2500);
+    QTest::newRow("m4a") << sourceFile(QStringLiteral("tools/demo_samples/visit_note.m4a"))
+                         << qint64(6000);
+    QTest::newRow("mp3 (not read)")
+        << sourceFile(QStringLiteral("tests/preview_core/fixtures/tone.mp3")) << qint64(0);
+    QTest::newRow("missing") << dir.filePath(QStringLiteral("none.wav")) << qint64(0);
+  }
+  void durationFromTheHeaders() {
+    QFETCH(QString, path);
+    QFETCH(qint64, duration);
+    const qint64 read = media_duration::probe(path);
+    QVERIFY2(std::abs(read - duration) <= 150, qPrintable(QString::number(read)));
+  }
+
+  // A WAV file cut short (its header still claims an hour) gives the length
+  // of what it holds.
+  void cutWavGivesWhatItHolds() {
+    const QString tone = writeTone(dir.filePath(QStringLiteral("short.wav")), 1000);
+    QFile file(tone);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    // Data chunk of one hour of 8 kHz 16-bit mono, the file itself cut short.
+    qToLittleEndian<quint32>(quint32(3600 * 16000), bytes.data() + 40);
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+    QCOMPARE(media_duration::probe(tone), qint64(1000));
   }
 
   // Destroying a playing player stops it; nothing is told afterwards.

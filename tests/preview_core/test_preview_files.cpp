@@ -1,7 +1,10 @@
 // The preview's local files: copies of cloud files in the private preview
 // folder (against the storage stand-in), device files found by path, and
 // the notes beside a recording.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -50,6 +53,14 @@ mode_t modeOf(const QString& path) {
 
 const QString kReport = QStringLiteral("12/John Carter/Sample files/report.pdf");
 
+void makeAnHourOld(const QString& path) {
+  timeval times[2];
+  ::gettimeofday(&times[0], nullptr);
+  times[0].tv_sec -= 3600;
+  times[1] = times[0];
+  QCOMPARE(::utimes(QFile::encodeName(path).constData(), times), 0);
+}
+
 }  // namespace
 
 class PreviewFilesTest : public QObject {
@@ -61,9 +72,13 @@ class PreviewFilesTest : public QObject {
   const QByteArray savedTmpDir =
       qEnvironmentVariableIsSet("TMPDIR") ? qgetenv("TMPDIR") : QByteArray("/tmp");
 
+  // This run's copies (its folder also holds the lock file ".owner").
   QStringList copies() const {
-    return QDir(preview_files::copiesFolder())
-        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QStringList entries =
+        QDir(preview_files::copiesFolder())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    entries.removeAll(QStringLiteral(".owner"));
+    return entries;
   }
 
  private slots:
@@ -80,13 +95,21 @@ class PreviewFilesTest : public QObject {
     temp.reset();
   }
 
-  // A copy: "preview_<ms>_<base name>" in the user's own folder under the
-  // temporary directory, readable by nobody else; every preview a new copy.
+  // A copy: "preview_<ms>_<base name>" in this run's own folder inside the
+  // user's folder under the temporary directory, readable by nobody else;
+  // every preview a new copy.
   void cloudCopiesAreNamedAndPrivate() {
     fx->storage.putObject(kReport, "%PDF report");
     const QString first = test::await(preview_files::localFile(*drive, kReport));
     const QString folder = preview_files::copiesFolder();
-    QCOMPARE(QFileInfo(folder).path(), temp->path());
+    const QString userFolder = QFileInfo(folder).path();
+    QCOMPARE(userFolder,
+             temp->path() + QStringLiteral("/vexo-previews-") + QString::number(getuid()));
+    QVERIFY2(QRegularExpression(QStringLiteral("^run-%1-\\w+$").arg(getpid()))
+                 .match(QFileInfo(folder).fileName())
+                 .hasMatch(),
+             qPrintable(folder));
+    QCOMPARE(modeOf(userFolder), mode_t(0700));
     QCOMPARE(QFileInfo(first).path(), folder);
     QVERIFY2(QRegularExpression(QStringLiteral("^preview_\\d{13}_report\\.pdf$"))
                  .match(QFileInfo(first).fileName())
@@ -189,28 +212,55 @@ class PreviewFilesTest : public QObject {
     QVERIFY2(failure.contains(QStringLiteral("another user owns it")), qPrintable(failure));
   }
 
-  // At start-up the copies of earlier runs go; the copies of this run stay
-  // (another program may have one open).
-  void earlierCopiesAreRemovedAtTheNextStart() {
+  // At start-up the folders of apps that have ended go, with what they
+  // held; the folder of an app still running stays however old it is, and
+  // so does this run's own. Loose copies of an older layout go too.
+  void onlyFoldersOfEndedAppsAreRemoved() {
     fx->storage.putObject(kReport, "%PDF report");
-    const QString folder = preview_files::copiesFolder();
-    const qint64 hourAgo = QDateTime::currentMSecsSinceEpoch() - 3600 * 1000;
-    const QString old = QStringLiteral("preview_%1_old.pdf").arg(hourAgo);
-    writeFile(folder + QLatin1Char('/') + old, "old");
-    // A download cut short by the end of the app, and a stray folder.
-    const QString leftover = folder + QStringLiteral("/preview_x.pdf.Ab12Cd");
-    writeFile(leftover, "part");
-    QFile part(leftover);
-    QVERIFY(part.open(QIODevice::ReadWrite));
-    QVERIFY(part.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
-                             QFileDevice::FileModificationTime));
-    part.close();
-    QVERIFY(QDir().mkpath(folder + QStringLiteral("/preview_%1_dir/inner").arg(hourAgo)));
     const QString current = test::await(preview_files::localFile(*drive, kReport));
+    const QString users = QFileInfo(preview_files::copiesFolder()).path();
+    const qint64 hourAgo = QDateTime::currentMSecsSinceEpoch() - 3600 * 1000;
+    const QString oldName = QStringLiteral("preview_%1_old.pdf").arg(hourAgo);
+    // This run's own old-looking copy is its own.
+    writeFile(preview_files::copiesFolder() + QLatin1Char('/') + oldName, "mine");
+
+    // Another app, still running: it holds its lock.
+    const QString running = users + QStringLiteral("/run-4000001-aaaaaa");
+    writeFile(running + QLatin1Char('/') + oldName, "in use");
+    writeFile(running + QStringLiteral("/.owner"), QByteArray());
+    const int lock = ::open(QFile::encodeName(running + QStringLiteral("/.owner")).constData(),
+                            O_RDWR | O_CLOEXEC);
+    QVERIFY(lock >= 0);
+    QCOMPARE(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    makeAnHourOld(running);
+    // An app that has ended (its lock went with it), one that ended before
+    // it made its lock file, and a loose copy of an older layout.
+    const QString ended = users + QStringLiteral("/run-4000002-bbbbbb");
+    writeFile(ended + QLatin1Char('/') + oldName, "left");
+    writeFile(ended + QStringLiteral("/.owner"), QByteArray());
+    const QString unlocked = users + QStringLiteral("/run-4000003-cccccc");
+    QVERIFY(QDir().mkpath(unlocked));
+    makeAnHourOld(unlocked);
+    writeFile(users + QLatin1Char('/') + oldName, "loose");
 
     preview_files::removeEarlierCopies();
-    QCOMPARE(copies(), QStringList({QFileInfo(current).fileName()}));
+    ::close(lock);
+    QStringList left =
+        QDir(users).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QStringList kept = {QFileInfo(preview_files::copiesFolder()).fileName(),
+                        QFileInfo(running).fileName()};
+    left.sort();
+    kept.sort();
+    QCOMPARE(left, kept);
+    QCOMPARE(readAll(running + QLatin1Char('/') + oldName), QByteArray("in use"));
     QCOMPARE(readAll(current), QByteArray("%PDF report"));
+    QCOMPARE(readAll(preview_files::copiesFolder() + QLatin1Char('/') + oldName),
+             QByteArray("mine"));
+
+    // Once that app has ended, the next start removes its folder too.
+    preview_files::removeEarlierCopies();
+    QVERIFY(!QFileInfo::exists(running));
+    QVERIFY(QFileInfo::exists(current));
   }
 
   // On the device: the path itself when a file is there, else below the

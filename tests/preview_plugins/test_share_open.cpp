@@ -1,8 +1,9 @@
-// Sharing a file (the sharing plug-in hands it to a fake xdg-email first on
-// PATH), and opening files with their default application through the
-// URL-launching plug-in, where nothing that could start a program is ever
-// opened. The desktop is replaced by a URL handler for "file": no real
-// program starts.
+// Sharing a file (the sharing plug-in hands a private copy to a fake
+// xdg-email first on PATH), and opening files with their default
+// application through the URL-launching plug-in (a fake xdg-open), where
+// only documents are ever opened. Showing a folder goes to a URL handler for
+// "file": no real program starts.
+#include <sys/stat.h>
 #include <ui_engine/ui_app.h>
 #include <vexo_plugins/registrants.h>
 
@@ -37,8 +38,8 @@ class DesktopRecorder : public QObject {
 
 namespace {
 
-// The fake xdg-email: records its arguments, NUL-separated, and ends with
-// the status and error text the test asks for. With a release file named it
+// The fake xdg-email and xdg-open: records its arguments, NUL-separated,
+// and ends with the status and error text the test asks for. With a release file named it
 // stays running (as a composer in its foreground would) until that file
 // appears, and leaves a mark when it ends.
 const char kFakeXdgEmail[] = R"(#!/bin/sh
@@ -103,6 +104,7 @@ class TestShareOpen : public QObject {
   QTemporaryDir dir_;
   QString bin_;
   QByteArray savedPath_;
+  QByteArray savedTemp_;
   DesktopRecorder desktop_;
   QString path(const QString& name) const { return dir_.filePath(name); }
 
@@ -117,11 +119,17 @@ class TestShareOpen : public QObject {
     BrowserLaunchPluginRegisterWithRegistrar(ui::testing::pluginRegistrar("BrowserLaunchPlugin"));
     bin_ = path(QStringLiteral("bin"));
     QVERIFY(QDir().mkpath(bin_));
-    QFile script(bin_ + QStringLiteral("/xdg-email"));
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write(kFakeXdgEmail);
-    script.close();
-    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    for (const char* tool : {"/xdg-email", "/xdg-open"}) {
+      QFile script(bin_ + QLatin1String(tool));
+      QVERIFY(script.open(QIODevice::WriteOnly));
+      script.write(kFakeXdgEmail);
+      script.close();
+      QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    // The attachments' folders are made in the temporary directory.
+    QVERIFY(QDir().mkpath(path(QStringLiteral("tmp"))));
+    savedTemp_ = qgetenv("TMPDIR");
+    qputenv("TMPDIR", path(QStringLiteral("tmp")).toLocal8Bit());
     makeFile(path(awkwardName()));
     savedPath_ = qgetenv("PATH");
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop_, "open");
@@ -130,6 +138,10 @@ class TestShareOpen : public QObject {
   void cleanupTestCase() {
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     qputenv("PATH", savedPath_);
+    if (savedTemp_.isEmpty())
+      qunsetenv("TMPDIR");
+    else
+      qputenv("TMPDIR", savedTemp_);
   }
 
   void init() {
@@ -145,12 +157,36 @@ class TestShareOpen : public QObject {
 
   // ---- Sharing --------------------------------------------------------------
 
-  void shareHandsTheFileToTheComposer() {
-    await(ShareClient::shareFile(path(awkwardName()), awkwardName()));
-    const QStringList expected = {QStringLiteral("--subject"), awkwardName(),
-                                  QStringLiteral("--attach"),
-                                  QDir(dir_.path()).absoluteFilePath(awkwardName())};
-    QCOMPARE(recordedArguments(path(QStringLiteral("args"))), expected);
+  // The composer gets a copy named "attachment" with the file's plain
+  // extension, from a folder only this user can open, and nothing else: no
+  // subject, no part of the name (xdg-email quotes its arguments again for
+  // some composers, where a name could add recipients or a body).
+  void shareHandsANeutralCopyToTheComposer_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("attached");
+    QTest::newRow("quotes and a leading dash") << awkwardName() << "attachment.pdf";
+    QTest::newRow("a name that adds a recipient")
+        << QStringLiteral("lab',to='x@example.org',body='hi.pdf") << "attachment.pdf";
+    QTest::newRow("no extension") << QStringLiteral("notes") << "attachment";
+    QTest::newRow("capitals") << QStringLiteral("Scan.JPG") << "attachment.jpg";
+    QTest::newRow("an extension that is not plain") << QStringLiteral("a.p'df") << "attachment";
+  }
+  void shareHandsANeutralCopyToTheComposer() {
+    QFETCH(QString, name);
+    QFETCH(QString, attached);
+    makeFile(path(name));
+    await(ShareClient::shareFile(path(name), name));
+    const QStringList arguments = recordedArguments(path(QStringLiteral("args")));
+    QCOMPARE(arguments.size(), 2);
+    QCOMPARE(arguments.at(0), QStringLiteral("--attach"));
+    const QFileInfo copy(arguments.at(1));
+    QCOMPARE(copy.fileName(), attached);
+    QVERIFY(copy.absolutePath().startsWith(path(QStringLiteral("tmp/vexo-share-"))));
+    QCOMPARE(QFile(copy.absoluteFilePath()).size(), QFile(path(name)).size());
+    struct stat folder {};
+    QCOMPARE(::stat(QFile::encodeName(copy.absolutePath()).constData(), &folder), 0);
+    QCOMPARE(folder.st_mode & 0777, mode_t(0700));
+    QVERIFY(QFile::exists(path(name)));  // the file itself is left alone
   }
 
   void shareFailures_data() {
@@ -200,51 +236,104 @@ class TestShareOpen : public QObject {
 
   // ---- Opening files ----------------------------------------------------------
 
-  void aPlainFileIsOpened() {
+  // A document goes to xdg-open as its file URL.
+  void aDocumentIsOpened() {
     makeFile(path(QStringLiteral("report.pdf")));
     QCOMPARE(await(UrlLauncher::openFile(path(QStringLiteral("report.pdf")))), OpenOutcome::opened);
-    QCOMPARE(desktop_.opened,
-             QList<QUrl>{QUrl::fromLocalFile(QDir(dir_.path()).absoluteFilePath("report.pdf"))});
+    QCOMPARE(recordedArguments(path(QStringLiteral("args"))),
+             QStringList{
+                 QUrl::fromLocalFile(QDir(dir_.path()).absoluteFilePath("report.pdf")).toString()});
   }
 
-  void executablesAreShownInTheirFolder_data() {
+  // What xdg-open reports reaches the caller; a viewer that stays in its
+  // foreground has the file.
+  void openFailuresAreTold_data() {
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("errorText");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no program for the kind")
+        << "3"
+        << "xdg-open: no method available for opening 'file:///x.pdf'"
+        << "no-application|No application could open this file";
+    QTest::newRow("the program failed")
+        << "4"
+        << "gio: Operation not supported\nmore"
+        << "open-failed|The file could not be opened: gio: Operation not supported";
+    QTest::newRow("a viewer in the foreground") << ""
+                                                << ""
+                                                << "";
+  }
+  void openFailuresAreTold() {
+    QFETCH(QString, status);
+    QFETCH(QString, errorText);
+    QFETCH(QString, expected);
+    makeFile(path(QStringLiteral("scan.png")));
+    if (!status.isEmpty()) qputenv("FAKE_XDG_STATUS", status.toLocal8Bit());
+    if (!errorText.isEmpty()) qputenv("FAKE_XDG_ERROR", errorText.toLocal8Bit());
+    const QString release = path(QStringLiteral("release-open"));
+    QFile::remove(release);
+    QFile::remove(release + QStringLiteral(".ended"));
+    if (expected.isEmpty()) qputenv("FAKE_XDG_RELEASE", release.toLocal8Bit());
+    QString failure;
+    try {
+      QCOMPARE(await(UrlLauncher::openFile(path(QStringLiteral("scan.png")))), OpenOutcome::opened);
+    } catch (const PlatformException& e) {
+      failure = e.code() + QLatin1Char('|') + e.message();
+    }
+    QCOMPARE(failure, expected);
+    if (expected.isEmpty()) {
+      QVERIFY(!QFile::exists(release + QStringLiteral(".ended")));  // still running
+      makeFile(release);
+      QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(release + QStringLiteral(".ended")), 20000);
+    }
+  }
+
+  // Only documents are opened: programs, scripts, shortcuts, links, control
+  // panel items, disk images and anything else unknown are shown in their
+  // folder, and the plug-in refuses them on its own too.
+  void onlyDocumentsAreOpened_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("executeBit");
     for (const char* name :
-         {"setup.exe", "RUN.BAT", "tool.com", "x.cmd", "package.msi", "saver.scr", "a.ps1", "v.vbs",
-          "j.js", "app.jar", "link.lnk", "run.sh", "app.desktop", "Tool.AppImage", "tool.APPIMAGE",
-          "invoice.pdf.exe", "trailing.exe. ", ".exe"})
+         {"setup.exe",      "RUN.BAT",      "tool.com",    "x.cmd",         "package.msi",
+          "saver.scr",      "a.ps1",        "v.vbs",       "j.js",          "app.jar",
+          "link.lnk",       "run.sh",       "app.desktop", "Tool.AppImage", "invoice.pdf.exe",
+          "trailing.exe. ", ".exe",         "page.hta",    "s.vbe",         "s.jse",
+          "s.wsf",          "s.wsh",        "panel.cpl",   "console.msc",   "keys.reg",
+          "site.url",       "explorer.scf", "module.psm1", "app.appref-ms", "disk.iso",
+          "archive.zip",    "data.json",    "README",      ".pdf"})
       QTest::newRow(name) << QString::fromLatin1(name) << false;
     QTest::newRow("execute bit") << QStringLiteral("notes.txt") << true;
   }
-  void executablesAreShownInTheirFolder() {
+  void onlyDocumentsAreOpened() {
     QFETCH(QString, name);
     QFETCH(bool, executeBit);
     const QString sub = path(QStringLiteral("kinds"));
     QVERIFY(QDir().mkpath(sub));
     const QString file = sub + QLatin1Char('/') + name;
     makeFile(file, executeBit);
-    QVERIFY(UrlLauncher::isExecutableKind(file));
+    QVERIFY(!UrlLauncher::isOpenableKind(file));
     QCOMPARE(await(UrlLauncher::openFile(file)), OpenOutcome::shownInFolder);
     QCOMPARE(desktop_.opened, QList<QUrl>{QUrl::fromLocalFile(QDir(sub).absolutePath())});
-    // The plug-in refuses it on its own too, and opens nothing.
     desktop_.opened.clear();
-    QCOMPARE(callError(QStringLiteral("openFile"), file), QStringLiteral("executable"));
+    QCOMPARE(callError(QStringLiteral("openFile"), file), QStringLiteral("not-document"));
     QVERIFY(desktop_.opened.isEmpty());
+    QVERIFY(!QFile::exists(path(QStringLiteral("args"))));  // xdg-open never ran
     QFile::remove(file);
   }
 
-  void notExecutableKinds_data() {
+  void documentKinds_data() {
     QTest::addColumn<QString>("name");
-    for (const char* name : {"report.pdf", "photo.JPG", "notes.txt", "exe", "archive.zip",
-                             "script.sh.pdf", "data.json"})
+    for (const char* name :
+         {"report.pdf", "photo.JPG", "scan.heic", "notes.txt", "letter.docx", "old.doc",
+          "book.xlsx", "table.csv", "voice.m4a", "clip.mov", "script.sh.pdf", "letter.pdf. "})
       QTest::newRow(name) << QString::fromLatin1(name);
   }
-  void notExecutableKinds() {
+  void documentKinds() {
     QFETCH(QString, name);
     const QString file = path(QStringLiteral("plain-") + name);
     makeFile(file);
-    QVERIFY(!UrlLauncher::isExecutableKind(file));
+    QVERIFY(UrlLauncher::isOpenableKind(file));
   }
 
   // A link named like a document that leads to a script is not opened.
@@ -254,7 +343,7 @@ class TestShareOpen : public QObject {
     QCOMPARE(await(UrlLauncher::openFile(path(QStringLiteral("letter.pdf")))),
              OpenOutcome::shownInFolder);
     QCOMPARE(callError(QStringLiteral("openFile"), path(QStringLiteral("letter.pdf"))),
-             QStringLiteral("executable"));
+             QStringLiteral("not-document"));
   }
 
   void missingFilesAreNotOpened() {

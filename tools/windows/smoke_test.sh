@@ -2,24 +2,28 @@
 # Runs the Windows package under Wine against the loopback stand-ins, as a
 # new user would: the window "VEXO - Case Vault", the splash, the sign-in
 # screen, sign-in with the demo account, the main view with the home grid,
-# log out. Each step waits for what it expects to see on screen (with a
+# the previews of a PDF, a picture and a voice note, log out. Each step waits for what it expects to see on screen (with a
 # time limit) and leaves a screenshot.
 #
-#   tools/windows/smoke_test.sh [--package DIR] [--out DIR]
+#   tools/windows/smoke_test.sh [--package DIR] [--out DIR] [--display :N]
 #
 # DIR defaults to build-windows/package/Vexo, made by make_package.sh when
-# missing. Screenshots and figures go to build-windows/smoke/ (--out).
+# missing. Screenshots and figures go to build-windows/smoke/ (--out). The
+# run uses a virtual screen of its own unless a display is given (--display
+# or VEXO_SMOKE_DISPLAY), which must then be running.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh"
 root=$VEXO_ROOT
 pkg=$root/build-windows/package/Vexo
 out=$root/build-windows/smoke
+display=${VEXO_SMOKE_DISPLAY:-}
 while [ $# -gt 0 ]; do
   case $1 in
     --package) pkg=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
-    *) echo "usage: $0 [--package DIR] [--out DIR]" >&2; exit 2 ;;
+    --display) display=$2; shift 2 ;;
+    *) echo "usage: $0 [--package DIR] [--out DIR] [--display :N]" >&2; exit 2 ;;
   esac
 done
 
@@ -59,11 +63,29 @@ for _ in $(seq 1 300); do [ -f "$work/standins/ready" ] && break; sleep 0.1; don
 [ -f "$work/standins/ready" ] || { cat "$out/standins.log" >&2; exit 1; }
 
 # ---- A display and a fresh Wine prefix -----------------------------------------------
-for n in $(seq 70 99); do [ -e "/tmp/.X11-unix/X$n" ] || { display=:$n; break; }; done
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
+if [ -n "$display" ]; then
+  xdpyinfo -display "$display" >/dev/null 2>&1 ||
+    { echo "smoke test: the display $display does not answer" >&2; exit 1; }
+else
+  # Xvfb picks a free display itself and writes its number once it listens;
+  # a display whose server is not ours is never used.
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >"$out/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  pids+=($xvfb_pid)
+  for _ in $(seq 1 100); do
+    [ -s "$work/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if ! kill -0 "$xvfb_pid" 2>/dev/null || [ ! -s "$work/display" ]; then
+    cat "$out/xvfb.log" >&2
+    echo "smoke test: Xvfb did not start" >&2
+    exit 1
+  fi
+  display=:$(head -n 1 "$work/display")
+fi
 export DISPLAY=$display
-for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || { echo "smoke test: the display $display does not answer" >&2; exit 1; }
 export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 t=$SECONDS
 wineboot --init >/dev/null 2>&1
@@ -154,17 +176,56 @@ wait_for '[ "$(count_colour e2eeed)" -gt 600 ]' 60 "the home grid did not show t
 sleep 0.5
 shot 05-main-view
 
+# Previews: John Carter's record (the home grid's third card), its folder
+# "Sample files", then a PDF, a picture and the voice note, each closed with
+# the preview's back button. A preview covers the side bar; the program must
+# still run once it is shown (a media back end that the package lacks used
+# to end it on any preview).
+click_at() { xdotool mousemove $((wx + $1)) $((wy + $2)) click 1; }
+alive() { kill -0 "$vexo_pid" 2>/dev/null || { shot "failed-ended"; echo "smoke test: Vexo.exe ended $1" >&2; exit 1; }; }
+click_at 531 489
+# The record's folders: the black "New Folder" at the top right.
+wait_for 'close_to "$(pixel 1158 157)" 030303' 30 "the record's folders did not show"
+sleep 0.5
+click_at 652 254
+# The folder's files: the black "Record Audio" beside "Upload File".
+wait_for 'close_to "$(pixel 950 157)" 000000 || close_to "$(pixel 950 157)" 222222' 30 \
+  "the folder's files did not show"
+sleep 1
+shot 06-sample-files
+preview() {  # preview NAME X Y: opens the file card at x,y and closes it again
+  click_at "$2" "$3"
+  wait_for '! close_to "$(pixel 45 386)" $sidebar' 60 "the preview of the $1 did not open"
+  sleep 3
+  alive "when the $1 was previewed"
+  wait_for '! close_to "$(pixel 45 386)" $sidebar' 5 "the preview of the $1 closed by itself"
+  shot "07-preview-$1"
+}
+preview pdf 768 326
+click_at 39 34
+wait_for 'close_to "$(pixel 45 386)" $sidebar' 30 "the PDF preview did not close"
+preview image 396 326
+click_at 39 34
+wait_for 'close_to "$(pixel 45 386)" $sidebar' 30 "the picture's preview did not close"
+preview audio 396 462
+# The player is ready: its round play button is dark (disabled, it is grey).
+wait_for 'close_to "$(pixel 70 274)" 02383f' 60 "the voice note's player did not get ready"
+alive "when the voice note's player was made"
+click_at 39 34
+wait_for 'close_to "$(pixel 45 386)" $sidebar' 30 "the voice note's preview did not close"
+echo "previews: pdf, image and audio opened and closed" >>"$out/figures.txt"
+
 # Log out: the side bar's Logout (at its foot), then the dialog's Logout
 # (the dialog stands in the middle of the window).
 xdotool mousemove $((wx + 50)) $((wy + HEIGHT - 56)) click 1
 wait_for '! close_to "$(pixel 900 $((HEIGHT - 60)))" $white' 30 "the logout dialog did not appear"
 sleep 0.3
-shot 06-logout-dialog
+shot 08-logout-dialog
 xdotool mousemove $((wx + WIDTH / 2 + 88)) $((wy + HEIGHT / 2 + 81)) click 1
 wait_for 'close_to "$(pixel 1000 600)" $teal && close_to "$(pixel 40 40)" $white' 60 \
   "the sign-in screen did not come back after logging out"
 sleep 0.5
-shot 07-logged-out
+shot 09-logged-out
 
 # Close the window as a user does; the program ends with 0.
 wine taskkill /IM Vexo.exe >/dev/null 2>&1 || true

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "services/media/media_backend.h"
+#include "services/media/media_duration.h"
 #include "utils/exception.h"
 
 namespace vexo {
@@ -45,8 +47,8 @@ class LoadRun : public QObject {
 
 using audio_player_detail::LoadRun;
 
-// The player behind the facility, and a clock of its own for machines
-// without sound.
+// The player behind the facility (made at the first load), and a clock of
+// its own for machines without sound.
 //
 // The FFmpeg media backend plays through an audio output device and takes
 // its playback position from that device: where the system has none (a
@@ -60,9 +62,12 @@ using audio_player_detail::LoadRun;
 // exactly as a silent playback would.
 class AudioPlayer::Private {
  public:
-  QMediaPlayer player;
-  QAudioOutput output;
+  // Made at the first load: a media object makes Qt load its media back end.
+  std::unique_ptr<QMediaPlayer> media;
+  std::unique_ptr<QAudioOutput> output;
   QPointer<LoadRun> pendingLoad;
+  // The duration the file's headers give, for when the back end tells none.
+  qint64 probedDuration = 0;
   // The last load succeeded: there is media to play.
   bool loaded = false;
 
@@ -77,11 +82,15 @@ class AudioPlayer::Private {
 
   static constexpr int kTickMs = 100;
 
+  qint64 length() const {
+    const qint64 told = media ? media->duration() : 0;
+    return told > 0 ? told : probedDuration;
+  }
   qint64 silentPosition() const {
     if (!silentPlaying) return silentBase;
     const qint64 at = silentBase + clock.elapsed();
-    const qint64 length = player.duration();
-    return length > 0 ? std::min(at, length) : at;
+    const qint64 end = length();
+    return end > 0 ? std::min(at, end) : at;
   }
   void endLoad(const QString& why) {
     if (LoadRun* run = pendingLoad.data()) {
@@ -92,54 +101,11 @@ class AudioPlayer::Private {
   }
 };
 
-void AudioPlayer::preferFfmpegBackend() {
-  if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-}
-
 AudioPlayer::AudioPlayer(QObject* parent) : QObject(parent), d_(new Private) {
-  d_->player.setAudioOutput(&d_->output);
   d_->tick.setInterval(Private::kTickMs);
-
-  connect(&d_->player, &QMediaPlayer::mediaStatusChanged, this,
-          [this](QMediaPlayer::MediaStatus status) {
-            if (!d_->pendingLoad) return;
-            switch (status) {
-              case QMediaPlayer::LoadedMedia:
-              case QMediaPlayer::BufferedMedia:
-                if (!d_->player.hasAudio())
-                  d_->endLoad(QStringLiteral("The file holds no audio"));
-                else
-                  d_->endLoad(QString());
-                break;
-              case QMediaPlayer::InvalidMedia: {
-                const QString why = d_->player.errorString();
-                d_->endLoad(why.isEmpty() ? QStringLiteral("The file cannot be played") : why);
-                break;
-              }
-              default:
-                break;
-            }
-          });
-  connect(&d_->player, &QMediaPlayer::errorOccurred, this,
-          [this](QMediaPlayer::Error, const QString& text) {
-            // The backend may still go on to "loaded" after an error; the
-            // error is the outcome.
-            d_->endLoad(text.isEmpty() ? QStringLiteral("The file cannot be played") : text);
-          });
-  connect(&d_->player, &QMediaPlayer::durationChanged, this, [this](qint64 length) {
-    if (length > 0) Q_EMIT durationChanged(length);
-  });
-  connect(&d_->player, &QMediaPlayer::positionChanged, this, [this](qint64 at) {
-    if (!d_->silent) Q_EMIT positionChanged(at);
-  });
-  connect(&d_->player, &QMediaPlayer::playbackStateChanged, this,
-          [this](QMediaPlayer::PlaybackState) {
-            if (!d_->silent)
-              reportPlaying(d_->player.playbackState() == QMediaPlayer::PlayingState);
-          });
   connect(&d_->tick, &QTimer::timeout, this, [this] {
     const qint64 at = d_->silentPosition();
-    const qint64 length = d_->player.duration();
+    const qint64 length = d_->length();
     if (length > 0 && at >= length) {
       d_->silentBase = length;
       d_->silentPlaying = false;
@@ -152,11 +118,63 @@ AudioPlayer::AudioPlayer(QObject* parent) : QObject(parent), d_(new Private) {
   });
 }
 
+bool AudioPlayer::makeMediaPlayer() {
+  if (d_->media) return true;
+  if (!media_backend::ensureChosen()) return false;
+  d_->media = std::make_unique<QMediaPlayer>();
+  d_->output = std::make_unique<QAudioOutput>();
+  d_->media->setAudioOutput(d_->output.get());
+  QMediaPlayer* player = d_->media.get();
+
+  connect(player, &QMediaPlayer::mediaStatusChanged, this,
+          [this](QMediaPlayer::MediaStatus status) {
+            if (!d_->pendingLoad) return;
+            switch (status) {
+              case QMediaPlayer::LoadedMedia:
+              case QMediaPlayer::BufferedMedia:
+                if (!d_->media->hasAudio())
+                  d_->endLoad(QStringLiteral("The file holds no audio"));
+                else
+                  d_->endLoad(QString());
+                // The back end may know no duration yet: the headers' one is told.
+                if (d_->loaded && d_->media->duration() <= 0 && d_->probedDuration > 0)
+                  Q_EMIT durationChanged(d_->probedDuration);
+                break;
+              case QMediaPlayer::InvalidMedia: {
+                const QString why = d_->media->errorString();
+                d_->endLoad(why.isEmpty() ? QStringLiteral("The file cannot be played") : why);
+                break;
+              }
+              default:
+                break;
+            }
+          });
+  connect(player, &QMediaPlayer::errorOccurred, this,
+          [this](QMediaPlayer::Error, const QString& text) {
+            // The backend may still go on to "loaded" after an error; the
+            // error is the outcome.
+            d_->endLoad(text.isEmpty() ? QStringLiteral("The file cannot be played") : text);
+          });
+  connect(player, &QMediaPlayer::durationChanged, this, [this](qint64 length) {
+    if (length > 0) Q_EMIT durationChanged(length);
+  });
+  connect(player, &QMediaPlayer::positionChanged, this, [this](qint64 at) {
+    if (!d_->silent) Q_EMIT positionChanged(at);
+  });
+  connect(player, &QMediaPlayer::playbackStateChanged, this,
+          [this](QMediaPlayer::PlaybackState state) {
+            if (!d_->silent) reportPlaying(state == QMediaPlayer::PlayingState);
+          });
+  return true;
+}
+
 AudioPlayer::~AudioPlayer() {
   // Nothing more is told from here on; playback stops with the player.
-  QObject::disconnect(&d_->player, nullptr, this, nullptr);
+  if (d_->media) {
+    QObject::disconnect(d_->media.get(), nullptr, this, nullptr);
+    d_->media->stop();
+  }
   d_->tick.stop();
-  d_->player.stop();
   d_->endLoad(QStringLiteral("The audio player was closed"));
   delete d_;
 }
@@ -175,40 +193,48 @@ QCoro::Task<void> AudioPlayer::load(QString path) {
   d_->silent = false;
   d_->silentPlaying = false;
   d_->silentBase = 0;
-  d_->player.stop();
   d_->loaded = false;
+  d_->probedDuration = 0;
   reportPlaying(false);
+  if (!makeMediaPlayer())
+    throw Exception(QStringLiteral("No media player is installed on this system"));
+  d_->media->stop();
+  // Read before the media: a back end may tell the duration only once it
+  // plays (or never, for a recording still being written).
+  d_->probedDuration = media_duration::probe(path);
   d_->pendingLoad = run.get();
   const QUrl source = QUrl::fromLocalFile(path);
   // QMediaPlayer ignores the source it already has: a file loaded again
   // (a retry, or a file written anew) is let go first.
-  if (d_->player.source() == source) d_->player.setSource(QUrl());
-  d_->player.setSource(source);
+  if (d_->media->source() == source) d_->media->setSource(QUrl());
+  d_->media->setSource(source);
   if (!run->done) co_await qCoro(run.get(), &LoadRun::ended);
   // (The player may be gone by now: only the run is read.)
   if (!run->error.isEmpty()) throw Exception(run->error);
 }
 
-qint64 AudioPlayer::duration() const { return std::max<qint64>(0, d_->player.duration()); }
+qint64 AudioPlayer::duration() const { return d_->loaded ? std::max<qint64>(0, d_->length()) : 0; }
 
 qint64 AudioPlayer::position() const {
-  return d_->silent ? d_->silentPosition() : d_->player.position();
+  if (d_->silent) return d_->silentPosition();
+  return d_->media ? d_->media->position() : 0;
 }
 
 bool AudioPlayer::isPlaying() const {
-  return d_->silent ? d_->silentPlaying : d_->player.playbackState() == QMediaPlayer::PlayingState;
+  if (d_->silent) return d_->silentPlaying;
+  return d_->media && d_->media->playbackState() == QMediaPlayer::PlayingState;
 }
 
 void AudioPlayer::play() {
-  if (!d_->loaded || isPlaying()) return;
+  if (!d_->loaded || !d_->media || isPlaying()) return;
   const bool noSound = QMediaDevices::defaultAudioOutput().isNull();
   if (!noSound) {
     if (d_->silent) {
       // A device came back: the media player goes on from the clock's place.
-      d_->player.setPosition(d_->silentBase);
+      d_->media->setPosition(d_->silentBase);
       d_->silent = false;
     }
-    d_->player.play();
+    d_->media->play();
     return;
   }
   if (!d_->silent) {
@@ -216,9 +242,9 @@ void AudioPlayer::play() {
     // without a device, Qt 6.4's FFmpeg renderer writes to an audio sink
     // that never opened.)
     d_->silent = true;
-    d_->silentBase = d_->player.position();
+    d_->silentBase = d_->media->position();
   }
-  const qint64 length = d_->player.duration();
+  const qint64 length = d_->length();
   if (length > 0 && d_->silentBase >= length) d_->silentBase = 0;  // played to the end: again
   d_->silentPlaying = true;
   d_->clock.start();
@@ -229,7 +255,7 @@ void AudioPlayer::play() {
 
 void AudioPlayer::pause() {
   if (!d_->silent) {
-    d_->player.pause();
+    if (d_->media) d_->media->pause();
     return;
   }
   if (!d_->silentPlaying) return;
@@ -241,11 +267,12 @@ void AudioPlayer::pause() {
 }
 
 void AudioPlayer::seek(qint64 positionMs) {
-  const qint64 length = d_->player.duration();
+  if (!d_->loaded || !d_->media) return;
+  const qint64 length = d_->length();
   qint64 target = std::max<qint64>(0, positionMs);
   if (length > 0) target = std::min(target, length);
   if (!d_->silent) {
-    d_->player.setPosition(target);
+    d_->media->setPosition(target);
     return;
   }
   d_->silentBase = target;

@@ -7,8 +7,10 @@
 namespace vexo {
 
 // Plays one local audio file (m4a/AAC, mp3, wav, aac) with the system's
-// audio output, on Qt Multimedia's FFmpeg backend. Times are in
-// milliseconds. On a machine without an audio output device the player
+// audio output, on the media back end that media_backend chose. Making a
+// player touches no back end: the media player behind it is made at the
+// first load, and a system without any back end fails that load. Times are
+// in milliseconds. On a machine without an audio output device the player
 // still plays in silence: its position runs on a clock and stops at the
 // end, so a screen built on it behaves the same.
 class AudioPlayer : public QObject {
@@ -21,10 +23,11 @@ class AudioPlayer : public QObject {
 
   // Loads the file; ends when the media is ready to play, or throws
   // vexo::Exception with the player's reason when it cannot be loaded (a
-  // file without an audio stream: "The file holds no audio"). A second
-  // load ends the first one ("Loading was replaced by another file").
+  // file without an audio stream: "The file holds no audio"; no media back
+  // end: "No media player is installed on this system"). A second load ends
+  // the first one ("Loading was replaced by another file").
   QCoro::Task<void> load(QString path);
-  // 0 while unknown.
+  // 0 while unknown; the back end's, else what the file's headers say.
   qint64 duration() const;
   qint64 position() const;
   bool isPlaying() const;
@@ -32,10 +35,6 @@ class AudioPlayer : public QObject {
   void pause();
   // Clamped to 0 .. duration (when known).
   void seek(qint64 positionMs);
-
-  // Chooses the FFmpeg media backend unless the environment chose one
-  // (QT_MEDIA_BACKEND). Call at start-up, before any multimedia object.
-  static void preferFfmpegBackend();
 
  signals:
   // Only known durations are told.
@@ -45,6 +44,8 @@ class AudioPlayer : public QObject {
 
  private:
   void reportPlaying(bool playing);
+  // Makes the media player when a back end exists; false when none does.
+  bool makeMediaPlayer();
 
   class Private;
   Private* d_;

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "utils/channel_call.h"
+#include "utils/file_kinds.h"
 #include "utils/platform_exception.h"
 
 namespace vexo {
@@ -22,26 +23,10 @@ QCborMap pathArgs(const QString& path) {
   return args;
 }
 
-// Whether the desktop would run a file of this name. Windows drops trailing
-// dots and spaces from a name, so "setup.exe. " is an .exe there; the
-// extension is taken from the last dot even when it is the first character.
-bool hasExecutableName(const QString& fileName) {
-  static const QStringList kinds = {
-      QStringLiteral("exe"),     QStringLiteral("com"),     QStringLiteral("bat"),
-      QStringLiteral("cmd"),     QStringLiteral("msi"),     QStringLiteral("scr"),
-      QStringLiteral("ps1"),     QStringLiteral("vbs"),     QStringLiteral("js"),
-      QStringLiteral("jar"),     QStringLiteral("lnk"),     QStringLiteral("sh"),
-      QStringLiteral("desktop"), QStringLiteral("appimage")};
-  QString name = fileName;
-  while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' '))) name.chop(1);
-  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-  return dot >= 0 && kinds.contains(name.mid(dot + 1).toLower());
-}
-
 }  // namespace
 
 QString UrlLauncher::shownInFolderNotice() {
-  return QStringLiteral("This file could run a program, so its folder was opened instead");
+  return QStringLiteral("Only documents are opened: this file's folder was opened instead");
 }
 
 QCoro::Task<bool> UrlLauncher::launch(QString url) {
@@ -52,7 +37,7 @@ QCoro::Task<bool> UrlLauncher::launch(QString url) {
 }
 
 QCoro::Task<OpenOutcome> UrlLauncher::openFile(QString path) {
-  if (isExecutableKind(path)) {
+  if (!isOpenableKind(path)) {
     co_await showInFolder(path);
     co_return OpenOutcome::shownInFolder;
   }
@@ -62,7 +47,7 @@ QCoro::Task<OpenOutcome> UrlLauncher::openFile(QString path) {
   } catch (const PlatformException& e) {
     // The plug-in keeps the same guard: a file that gained an execute bit
     // since the check above is shown too.
-    if (e.code() != QLatin1String("executable")) throw;
+    if (e.code() != QLatin1String("not-document")) throw;
   }
   co_await showInFolder(path);
   co_return OpenOutcome::shownInFolder;
@@ -72,15 +57,16 @@ QCoro::Task<void> UrlLauncher::showInFolder(QString path) {
   co_await callPlatform(channel(), QStringLiteral("showInFolder"), pathArgs(path));
 }
 
-bool UrlLauncher::isExecutableKind(const QString& path) {
+bool UrlLauncher::isOpenableKind(const QString& path) {
   const QFileInfo file(path);
-  if (hasExecutableName(file.fileName())) return true;
-  if (file.isSymLink() && hasExecutableName(QFileInfo(file.canonicalFilePath()).fileName()))
-    return true;
-  if (!file.exists()) return false;
+  if (!file_kinds::isOpenableDocument(file.fileName())) return false;
+  if (file.isSymLink() &&
+      !file_kinds::isOpenableDocument(QFileInfo(file.canonicalFilePath()).fileName()))
+    return false;
+  if (!file.exists()) return true;  // the plug-in tells that it is missing
   const QFile::Permissions anyExecute =
       QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
-  return file.isExecutable() || (file.permissions() & anyExecute);
+  return !(file.isExecutable() || (file.permissions() & anyExecute));
 }
 
 }  // namespace vexo

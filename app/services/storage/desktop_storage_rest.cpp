@@ -15,6 +15,7 @@
 #include "services/api/http_request.h"
 #include "services/platform/cloud_auth.h"
 #include "utils/app_settings.h"
+#include "utils/download_mark.h"
 #include "utils/exception.h"
 #include "utils/trusted_network.h"
 
@@ -407,6 +408,7 @@ QCoro::Task<void> DesktopStorageRest::downloadToFile(QString path, QString targe
   }
   if (!out.commit())
     throw Exception(QStringLiteral("Cannot write %1: %2").arg(targetPath, out.errorString()));
+  download_mark::markFromInternet(targetPath);
 }
 
 QCoro::Task<void> DesktopStorageRest::deleteObject(QString path) {

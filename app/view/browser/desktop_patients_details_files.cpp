@@ -292,8 +292,7 @@ QCoro::Task<void> DesktopPatientsDetailsFiles::_downloadSingleFile(StorageItemPt
           const QString written = *saved;
           const OpenOutcome opened = co_await openSaved(written);
           if (opened == OpenOutcome::shownInFolder)
-            text += QStringLiteral(
-                ". It is shown in its folder: files that can run a program are not opened");
+            text += QStringLiteral(". It is shown in its folder: only documents are opened");
         } catch (const std::exception& e) {
           log(QStringLiteral("Could not open the downloaded file: ") + describeFailure(e));
         }
@@ -405,7 +404,8 @@ QCoro::Task<void> DesktopPatientsDetailsFiles::_uploadFiles() {
 QCoro::Task<void> DesktopPatientsDetailsFiles::_recordAudio() {
   QPointer<DesktopPatientsDetailsFiles> self(this);
   routes::AudioRecorderArgs args{drive_.fileId()};
-  const std::optional<QVariant> result = co_await routes::showAudioRecorderDialog(this, std::move(args));
+  const std::optional<QVariant> result =
+      co_await routes::showAudioRecorderDialog(this, std::move(args));
   // Only a completed recording changes the folder.
   if (self && result && result->toBool()) self->reload();
 }

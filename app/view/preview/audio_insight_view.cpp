@@ -3,19 +3,22 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QVBoxLayout>
 #include <limits>
 
-#include "services/media/audio_player.h"
 #include "controls/elided_label.h"
+#include "controls/flow_layout.h"
+#include "services/media/audio_player.h"
 #include "view/look/palette.h"
 #include "view/look/text_styles.h"
 #include "view/preview/file_preview.h"
-#include "controls/flow_layout.h"
 #include "view/preview/selectable_text_view.h"
 
 namespace vexo {
@@ -70,13 +73,41 @@ QWidget* column(const QList<QWidget*>& cards) {
   return holder;
 }
 
+// A slider that goes where it is clicked (a plain one steps a page towards
+// the click); pressed on the handle it drags as usual.
+class SeekSlider : public QSlider {
+ public:
+  using QSlider::QSlider;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && maximum() > minimum()) {
+      QStyleOptionSlider option;
+      initStyleOption(&option);
+      const QRect handle =
+          style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+      if (!handle.contains(event->position().toPoint())) {
+        const QRect groove =
+            style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+        const int span = qMax(1, groove.width() - handle.width());
+        const int at = qRound(event->position().x()) - groove.x() - handle.width() / 2;
+        setValue(QStyle::sliderValueFromPosition(minimum(), maximum(), qBound(0, at, span), span,
+                                                 option.upsideDown));
+      }
+    }
+    QSlider::mousePressEvent(event);
+  }
+};
+
 }  // namespace
 
-QString AudioInsightView::_formatDuration(qint64 durationMs) {
+QString AudioInsightView::_formatDuration(qint64 durationMs, bool withHours) {
   const qint64 seconds = qMax<qint64>(0, durationMs) / 1000;
-  return QStringLiteral("%1:%2")
-      .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))
-      .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+  const QString minutesAndSeconds = QStringLiteral("%1:%2")
+                                        .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))
+                                        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+  if (!withHours && seconds < 3600) return minutesAndSeconds;
+  return QString::number(seconds / 3600) + QLatin1Char(':') + minutesAndSeconds;
 }
 
 AudioInsightView::AudioInsightView(FilePreView& preview, QWidget* parent)
@@ -216,7 +247,7 @@ QWidget* AudioInsightView::_buildInlineAudioPlayer(QWidget* parent) {
   row->addLayout(titles, 1);
   layout->addLayout(row);
 
-  slider_ = new QSlider(Qt::Horizontal, player);
+  slider_ = new SeekSlider(Qt::Horizontal, player);
   slider_->setObjectName(QStringLiteral("audioSlider"));
   slider_->setCursor(Qt::PointingHandCursor);
   slider_->setStyleSheet(palette::sheet(QStringLiteral(
@@ -322,15 +353,17 @@ QPushButton* AudioInsightView::_audioActionButton(Icon icon, const QString& labe
 
 void AudioInsightView::refreshPlayer() {
   const bool ready = preview_.isAudioReady();
-  const bool playing = preview_.audioPlayer().isPlaying();
+  const bool playing = preview_.audioPlayer() && preview_.audioPlayer()->isPlaying();
   playPause_->setEnabled(ready);
   playPause_->setIcon(icons::icon(playing ? Icon::pause : Icon::play, palette::white, 22));
   playPause_->setToolTip(playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
   const qint64 duration = preview_.duration();
   const qint64 position = preview_.position();
-  time_->setText(ready
-                     ? _formatDuration(position) + QStringLiteral(" / ") + _formatDuration(duration)
-                     : QStringLiteral("Preparing audio..."));
+  // Past an hour both times show their hours.
+  const bool hours = qMax(duration, position) >= 3600 * 1000;
+  time_->setText(ready ? _formatDuration(position, hours) + QStringLiteral(" / ") +
+                             _formatDuration(duration, hours)
+                       : QStringLiteral("Preparing audio..."));
   slider_->setEnabled(ready);
   if (slider_->isSliderDown()) return;  // the user is dragging it
   updatingSlider_ = true;

@@ -32,9 +32,9 @@ class AudioInsightView : public QWidget {
 
   explicit AudioInsightView(FilePreView& preview, QWidget* parent = nullptr);
 
-  // mm:ss of the minutes within the hour and the seconds within the minute
-  // (1 h 5 min 7 s reads 05:07).
-  static QString _formatDuration(qint64 durationMs);
+  // mm:ss below an hour; from an hour on (or when asked, to match a longer
+  // time beside it) h:mm:ss: 1 h 5 min 7 s reads 1:05:07.
+  static QString _formatDuration(qint64 durationMs, bool withHours = false);
 
   bool isTwoColumns() const { return twoColumns_.value_or(false); }
   QSlider* slider() const { return slider_; }

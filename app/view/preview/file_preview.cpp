@@ -156,6 +156,11 @@ bool FilePreView::_isAudioFile(const QString& extension) {
   return audio.contains(extension);
 }
 
+QString FilePreView::savedNotOpenedNotice() {
+  return QStringLiteral(
+      "Only documents are opened: save this file and check it before you open it");
+}
+
 void FilePreView::setPlayerLoaderForTest(PlayerLoader loader) {
   playerLoader() = std::move(loader);
 }
@@ -222,16 +227,19 @@ FilePreView::FilePreView(DriveProvider& drive, QString path, QString name, QWidg
     relayout();
   });
 
-  player_ = new AudioPlayer(this);
-  connect(player_, &AudioPlayer::durationChanged, this, [this](qint64 ms) {
-    duration_ = ms;
-    emit audioChanged();
-  });
-  connect(player_, &AudioPlayer::positionChanged, this, [this](qint64 ms) {
-    position_ = ms;
-    emit audioChanged();
-  });
-  connect(player_, &AudioPlayer::playingChanged, this, [this] { emit audioChanged(); });
+  // Only a recording has a player: nothing else touches the media back end.
+  if (kind.viewer == Viewer::audio) {
+    player_ = new AudioPlayer(this);
+    connect(player_, &AudioPlayer::durationChanged, this, [this](qint64 ms) {
+      duration_ = ms;
+      emit audioChanged();
+    });
+    connect(player_, &AudioPlayer::positionChanged, this, [this](qint64 ms) {
+      position_ = ms;
+      emit audioChanged();
+    });
+    connect(player_, &AudioPlayer::playingChanged, this, [this] { emit audioChanged(); });
+  }
 
   _prepareFile();
 }
@@ -330,7 +338,7 @@ QCoro::Task<void> FilePreView::_loadAudioArtifacts() {
 }
 
 QCoro::Task<void> FilePreView::_prepareAudioPlayer() {
-  if (!localFile_ || !_isAudioFile(extension_)) co_return;
+  if (!localFile_ || !player_) co_return;
   QPointer<FilePreView> self(this);
   const QString local = *localFile_;
   try {
@@ -520,6 +528,13 @@ QCoro::Task<void> FilePreView::_openLocalFile() {
   if (!localFile_) co_return;
   QPointer<FilePreView> self(this);
   const QString local = *localFile_;
+  if (!UrlLauncher::isOpenableKind(local)) {
+    // Only documents go to another program: anything else is saved where
+    // the user chooses, never started.
+    messages::snackBar(this, savedNotOpenedNotice());
+    co_await _download();
+    co_return;
+  }
   try {
     const OpenOutcome outcome = co_await UrlLauncher::openFile(local);
     if (self && outcome == OpenOutcome::shownInFolder)
@@ -533,7 +548,7 @@ QCoro::Task<void> FilePreView::_openLocalFile() {
 }
 
 void FilePreView::_toggleAudioPlayback() {
-  if (!audioReady_) return;
+  if (!audioReady_ || !player_) return;
   if (player_->isPlaying())
     player_->pause();
   else
@@ -542,7 +557,7 @@ void FilePreView::_toggleAudioPlayback() {
 }
 
 void FilePreView::_seekAudio(double positionMs) {
-  if (!audioReady_) return;
+  if (!audioReady_ || !player_) return;
   player_->seek(qRound64(positionMs));
 }
 

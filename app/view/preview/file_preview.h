@@ -42,8 +42,9 @@ class PreviewHeader;
 //
 // Download and Share raise the busy flag, which covers the screen with
 // "Processing..." and disables the header; a failed share is told in a red
-// snack bar. Open never starts a program: a file that could run one is
-// shown in its folder instead, and the user is told so.
+// snack bar. Open hands only documents to the system's default
+// application and tells the user when that fails; any other file is saved
+// where the user chooses instead.
 class FilePreView : public QWidget {
   Q_OBJECT
  public:
@@ -80,7 +81,8 @@ class FilePreView : public QWidget {
   const std::optional<QString>& summaryText() const { return summaryText_; }
   const std::optional<QString>& transcriptPath() const { return transcriptPath_; }
   const std::optional<QString>& summaryPath() const { return summaryPath_; }
-  AudioPlayer& audioPlayer() const { return *player_; }
+  // The player of an audio file; none for any other kind.
+  AudioPlayer* audioPlayer() const { return player_; }
   qint64 duration() const { return duration_; }
   qint64 position() const { return position_; }
   bool isAudioReady() const { return audioReady_; }
@@ -96,8 +98,10 @@ class FilePreView : public QWidget {
   QCoro::Task<void> _download();
   QCoro::Task<void> _share();
   // Opens the local file with the system's default application (nothing
-  // without one).
+  // without one). A file that is not a document (UrlLauncher::isOpenableKind)
+  // is saved instead, as Download does, after savedNotOpenedNotice.
   QCoro::Task<void> _openLocalFile();
+  static QString savedNotOpenedNotice();
   // Saves the drive file at `path` (a transcript or summary) where the user chooses.
   QCoro::Task<void> _downloadRelatedFile(QString path);
   void _toggleActions();

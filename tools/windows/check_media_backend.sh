@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Cross-builds the app's audio player with its choice of media back end (the
+# program tests/preview_core/media_backend_probe.cpp) against the cache and
+# runs it under Wine, laid out as the package is: Qt's multimedia plug-in
+# folder beside the program holds only the Windows back end. It starts as an
+# older start-up did, with QT_MEDIA_BACKEND=ffmpeg, and then once with no
+# multimedia plug-in at all: both runs must end normally, the first with the
+# Windows back end and a loaded file, the second with the player's failure.
+#   tools/windows/check_media_backend.sh
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/common.sh"
+build=$VEXO_WIN_BUILD/check_media_backend
+
+for name in qtbase qtmultimedia qcoro; do
+  [ -f "$VEXO_WIN_STAMPS/$name" ] || { echo "$name is not in the cache: run build_deps.sh" >&2; exit 1; }
+done
+vexo_need_packages wine wine64 xvfb xauth
+
+cmake -S "$here/check_media_backend" -B "$build" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$VEXO_WIN_TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_PREFIX_PATH="$VEXO_WIN_PREFIX" -DQT_HOST_PATH=/usr \
+  -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >/dev/null
+cmake --build "$build" -j "$VEXO_JOBS"
+
+run=$build/run
+rm -rf "$run" && mkdir -p "$run/with/multimedia" "$run/without"
+for folder in "$run/with" "$run/without"; do
+  cp "$build/media_backend_probe.exe" "$VEXO_WIN_PREFIX"/bin/*.dll "$folder/"
+  for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
+    path=$($VEXO_MINGW-g++-posix -print-file-name="$dll")
+    [ -f "$path" ] || path=/usr/$VEXO_MINGW/lib/$dll
+    cp "$path" "$folder/"
+  done
+done
+cp "$VEXO_WIN_PREFIX"/plugins/multimedia/*.dll "$run/with/multimedia/"
+
+# A one-second tone (8 kHz, 16-bit mono WAV).
+python3 - "$run/tone.wav" <<'PY'
+import math, struct, sys
+rate = 8000
+data = b"".join(struct.pack("<h", int(8000 * math.sin(2 * math.pi * 440 * i / rate))) for i in range(rate))
+header = b"RIFF" + struct.pack("<I", 36 + len(data)) + b"WAVEfmt " + struct.pack("<IHHIIHH", 16, 1, 1, rate, rate * 2, 2, 16)
+open(sys.argv[1], "wb").write(header + b"data" + struct.pack("<I", len(data)) + data)
+PY
+
+export WINEPREFIX=${WINEPREFIX:-/tmp/vexo-wine-check-media} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export QT_MEDIA_BACKEND=ffmpeg
+tone=$(winepath -w "$run/tone.wav")
+status=0
+with=$(xvfb-run -a wine "$run/with/media_backend_probe.exe" "$(winepath -w "$run/with")" "$tone" | tr -d '\r')
+echo "with the Windows back end: $(echo "$with" | tr '\n' ' ')"
+[ "$with" = $'windows\nloaded' ] || status=1
+without=$(xvfb-run -a wine "$run/without/media_backend_probe.exe" "$(winepath -w "$run/without")" "$tone" | tr -d '\r')
+echo "without any back end: $(echo "$without" | tr '\n' ' ')"
+[ "$without" = $'none\nNo media player is installed on this system' ] || status=1
+[ $status -eq 0 ] && echo "media back end check passed" || echo "media back end check FAILED" >&2
+exit $status
