@@ -4,7 +4,8 @@
 // plug-in is built with exactly one of them; both answer alike, so the
 // channel's replies and error codes do not depend on the renderer.
 //
-// A document lives on the plug-in's rendering thread and is used there only.
+// A document lives in the plug-in's document worker (pdf_worker_main.cpp),
+// one document a process.
 #ifndef VEXO_PDF_DOCUMENT_H_
 #define VEXO_PDF_DOCUMENT_H_
 

@@ -23,14 +23,23 @@
 //   close {document}  -> null (closing twice is harmless)
 //   stats {}          -> {documents, renders}
 //       how many documents are open and how many pages were rendered since
-//       the start: what diagnostics and tests look at.
+//       the start, answered once every call sent before it has been: what
+//       diagnostics and tests look at.
+//   limits {callMs, memoryBytes} -> null
+//       the time an open or a render may take and the memory a document's
+//       worker may use, for documents opened from now on.
 // Failures answer a code and a message for the user: "invalid-arguments",
 // "file-not-found", "not-a-pdf", "password-required", "unsupported-security",
 // "open-failed", "unknown-document", "invalid-page", "render-failed".
 //
-// Documents live on the plug-in's own thread and every call runs there, one
-// after the other in call order: opening and rendering never hold up the UI
-// thread. Nothing is rendered but the pages asked for.
+// Each document is opened and rendered by a worker process of its own
+// (document_process.h) under a time and a memory limit: a file that makes
+// the renderer loop or swell costs its own process, which is killed, and
+// the call fails ("open-failed" or "render-failed", "The PDF could not be
+// shown"). The plug-in's thread only passes bytes between the app and the
+// workers, so opening and rendering never hold up the UI thread, and a new
+// document never waits behind another. Calls for one document are answered
+// in the order they were sent. Nothing is rendered but the pages asked for.
 #include <vexo_plugins/registrants.h>
 
 #include <QCborArray>
@@ -42,6 +51,7 @@
 #include <QMetaObject>
 #include <QString>
 #include <QThread>
+#include <QTimer>
 #include <QtEndian>
 #include <algorithm>
 #include <atomic>
@@ -51,24 +61,27 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <set>
 #include <utility>
+#include <vector>
 
-#include "pdf_document.h"
+#include "document_process.h"
+#include "pdf_worker_protocol.h"
 #include "plugin_channel.h"
 #include "plugin_thread.h"
 
 #if defined(Q_OS_LINUX)
+#include <dlfcn.h>
 #include <sys/mman.h>
+#elif defined(Q_OS_WIN)
+#include <windows.h>
 #endif
 
 namespace {
 
 using vexo::plugin::MethodResult;
-
-// A render larger than this many pixels (128 MiB of pixels) is refused:
-// nothing on a screen needs it.
-constexpr qint64 kMaxRenderPixels = 32LL * 1024 * 1024;
-constexpr int kMaxRenderSide = 16384;
+using vexo::pdf::DocumentProcess;
+namespace worker = vexo::pdf::worker;
 
 // The memory render replies are written into. It is kept from one render
 // to the next, so that paging through a document does not fault fresh
@@ -117,13 +130,30 @@ class ReplyBuffer {
   size_t capacity_ = 0;
 };
 
-// The rendering thread and what lives on it.
+// An open document: its worker, and whether its open has succeeded.
+struct OpenDocument {
+  DocumentProcess* process = nullptr;
+  bool opened = false;
+};
+
+// A stats call waiting for the calls sent before it.
+struct WaitingStats {
+  quint64 call;
+  std::shared_ptr<MethodResult> result;
+};
+
+// The rendering thread and what lives on it (everything but `renders` is
+// touched there only).
 struct RenderThread {
   vexo::plugin::PluginThread worker{
-      QStringLiteral("PdfRender")};               // its context parents the documents
-  QHash<qint64, vexo::pdf::Document*> documents;  // touched on `thread` only
+      QStringLiteral("PdfRender")};  // its context parents the workers
+  QHash<qint64, OpenDocument> documents;
   std::atomic<qint64> renders{0};
-  ReplyBuffer reply;  // touched on `thread` only
+  ReplyBuffer reply;
+  DocumentProcess::Limits limits;
+  quint64 lastCall = 0;
+  std::set<quint64> unanswered;  // calls handed to a worker
+  std::vector<WaitingStats> waitingStats;
 };
 
 RenderThread& renderThread() {
@@ -131,7 +161,7 @@ RenderThread& renderThread() {
   return state;
 }
 
-// Stops the thread as the application ends; the documents go with its
+// Stops the thread as the application ends; the workers go with its
 // context. A call still queued then is answered "not implemented".
 void stopRenderThread() {
   RenderThread& state = renderThread();
@@ -147,70 +177,149 @@ void onRenderThread(std::function<void()> job) {
   QMetaObject::invokeMethod(renderContext(), std::move(job), Qt::QueuedConnection);
 }
 
-void failOpen(MethodResult& result, vexo::pdf::OpenError error) {
-  using vexo::pdf::OpenError;
-  switch (error) {
-    case OpenError::NotAPdf:
-      result.error(QStringLiteral("not-a-pdf"),
-                   QStringLiteral("The file is not a PDF document or is damaged"));
-      return;
-    case OpenError::PasswordRequired:
-      result.error(QStringLiteral("password-required"),
-                   QStringLiteral("This PDF is protected by a password"));
-      return;
-    case OpenError::UnsupportedSecurity:
-      result.error(QStringLiteral("unsupported-security"),
-                   QStringLiteral("This PDF uses a protection that cannot be opened"));
-      return;
-    default:
-      result.error(QStringLiteral("open-failed"), QStringLiteral("The PDF could not be opened"));
-      return;
+// The folder of this library: the worker program lies beside it.
+QString libraryFolder() {
+#if defined(Q_OS_LINUX)
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&libraryFolder), &info) && info.dli_fname)
+    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+#elif defined(Q_OS_WIN)
+  HMODULE module = nullptr;
+  if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                             GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                         reinterpret_cast<LPCWSTR>(&libraryFolder), &module)) {
+    wchar_t name[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(module, name, MAX_PATH);
+    if (length > 0 && length < MAX_PATH)
+      return QFileInfo(QString::fromWCharArray(name, int(length))).absolutePath();
   }
+#endif
+  return QCoreApplication::applicationDirPath();
 }
 
-void open(const QString& path, qint64 id, MethodResult& result) {
+QString workerProgram() {
+#if defined(Q_OS_WIN)
+  static const QString program =
+      libraryFolder() + QStringLiteral("/" VEXO_PDF_WORKER_NAME ".exe");
+#else
+  static const QString program = libraryFolder() + QStringLiteral("/" VEXO_PDF_WORKER_NAME);
+#endif
+  return program;
+}
+
+// ---- Calls that wait for the calls before them ------------------------------
+
+quint64 newCall() { return ++renderThread().lastCall; }
+
+void answerWaitingStats() {
+  RenderThread& state = renderThread();
+  const quint64 oldest =
+      state.unanswered.empty() ? std::numeric_limits<quint64>::max() : *state.unanswered.begin();
+  std::vector<WaitingStats> still;
+  for (WaitingStats& waiting : state.waitingStats) {
+    if (waiting.call >= oldest) {
+      still.push_back(std::move(waiting));
+      continue;
+    }
+    QCborMap reply;
+    reply.insert(QStringLiteral("documents"), qint64(std::count_if(
+                                                  state.documents.cbegin(), state.documents.cend(),
+                                                  [](const OpenDocument& d) { return d.opened; })));
+    reply.insert(QStringLiteral("renders"), state.renders.load());
+    waiting.result->success(reply);
+  }
+  state.waitingStats.swap(still);
+}
+
+void stats(std::shared_ptr<MethodResult> result) {
+  renderThread().waitingStats.push_back({newCall(), std::move(result)});
+  answerWaitingStats();
+}
+
+// ---- Documents ------------------------------------------------------------------
+
+void fail(MethodResult& result, const QByteArray& body) {
+  const QCborArray error = QCborValue::fromCbor(body).toArray();
+  const QString code = error.at(0).toString();
+  result.error(code.isEmpty() ? QStringLiteral("open-failed") : code, error.at(1).toString());
+}
+
+const QString& notShown() {
+  static const QString text = QStringLiteral("The PDF could not be shown");
+  return text;
+}
+
+// Forgets document `id` and ends its worker, unless `id` names another
+// worker by now.
+void drop(qint64 id, DocumentProcess* process) {
+  RenderThread& state = renderThread();
+  const auto found = state.documents.constFind(id);
+  if (found != state.documents.constEnd() && found->process == process) state.documents.remove(id);
+  process->abandon();
+  process->deleteLater();
+  if (state.documents.isEmpty()) state.reply.release();
+}
+
+// Hands `request` to the worker of `process` as call `call`; `answer` gets
+// its outcome once it is in.
+void send(DocumentProcess* process, const QCborMap& request,
+          std::function<void(const DocumentProcess::Outcome&)> answer) {
+  RenderThread& state = renderThread();
+  const quint64 call = newCall();
+  state.unanswered.insert(call);
+  process->call(request.toCborValue().toCbor(),
+                [call, answer = std::move(answer)](const DocumentProcess::Outcome& outcome) {
+                  answer(outcome);
+                  renderThread().unanswered.erase(call);
+                  answerWaitingStats();
+                });
+}
+
+void open(const QString& path, qint64 id, std::shared_ptr<MethodResult> result) {
   RenderThread& state = renderThread();
   if (state.documents.contains(id)) {
-    result.error(QStringLiteral("invalid-arguments"),
-                 QStringLiteral("That document is open already"));
+    result->error(QStringLiteral("invalid-arguments"),
+                  QStringLiteral("That document is open already"));
     return;
   }
   const QFileInfo info(path);
   if (!info.exists()) {
-    result.error(QStringLiteral("file-not-found"),
-                 QStringLiteral("The PDF file could not be found"));
+    result->error(QStringLiteral("file-not-found"),
+                  QStringLiteral("The PDF file could not be found"));
     return;
   }
   if (!info.isFile()) {
-    failOpen(result, vexo::pdf::OpenError::NotAPdf);
+    result->error(QStringLiteral("not-a-pdf"),
+                  QStringLiteral("The file is not a PDF document or is damaged"));
     return;
   }
-  vexo::pdf::OpenError error = vexo::pdf::OpenError::Failed;
-  vexo::pdf::Document* document =
-      vexo::pdf::openDocument(info.absoluteFilePath(), state.worker.current(), error);
-  if (!document) {
-    failOpen(result, error);
-    return;
-  }
-  state.documents.insert(id, document);
-  QCborMap reply;
-  reply.insert(QStringLiteral("document"), id);
-  reply.insert(QStringLiteral("pageCount"), document->pageCount());
-  if (document->pageCount() > 0) {
-    const QSizeF first = document->pagePointSize(0);
-    reply.insert(QStringLiteral("firstPageSize"), QCborArray{first.width(), first.height()});
-  } else {
-    reply.insert(QStringLiteral("firstPageSize"), QCborValue(QCborValue::Null));
-  }
-  result.success(reply);
-}
-
-// The largest size of `page` (points) that fits into `box` (pixels).
-QSize fitted(QSize box, QSizeF page) {
-  if (page.width() <= 0 || page.height() <= 0) page = QSizeF(595, 842);  // A4
-  const qreal scale = std::min(box.width() / page.width(), box.height() / page.height());
-  return QSize(std::clamp(qRound(page.width() * scale), 1, box.width()),
-               std::clamp(qRound(page.height() * scale), 1, box.height()));
+  auto* process = new DocumentProcess(workerProgram(), state.limits, renderContext());
+  state.documents.insert(id, OpenDocument{process, false});
+  QCborMap request;
+  request.insert(QStringLiteral("method"), QStringLiteral("open"));
+  request.insert(QStringLiteral("path"), info.absoluteFilePath());
+  send(process, request, [id, process, result](const DocumentProcess::Outcome& outcome) {
+    const QByteArray& reply = outcome.reply;
+    if (outcome.answered && !reply.isEmpty() &&
+        worker::ReplyKind(reply.at(0)) == worker::ReplyKind::opened) {
+      const QCborMap opened = QCborValue::fromCbor(reply.mid(1)).toMap();
+      const auto found = renderThread().documents.find(id);
+      if (found != renderThread().documents.end() && found->process == process)
+        found->opened = true;
+      QCborMap answer;
+      answer.insert(QStringLiteral("document"), id);
+      answer.insert(QStringLiteral("pageCount"), opened.value(QStringLiteral("pageCount")));
+      answer.insert(QStringLiteral("firstPageSize"), opened.value(QStringLiteral("firstPageSize")));
+      result->success(answer);
+      return;
+    }
+    if (outcome.answered && !reply.isEmpty() &&
+        worker::ReplyKind(reply.at(0)) == worker::ReplyKind::error)
+      fail(*result, reply.mid(1));
+    else
+      result->error(QStringLiteral("open-failed"), notShown());
+    drop(id, process);
+  });
 }
 
 // ---- The render reply, encoded by hand --------------------------------------
@@ -298,43 +407,68 @@ QByteArray renderReply(const QImage& image, QSizeF points) {
   return QByteArray::fromRawData(out, qsizetype(total));
 }
 
-void render(qint64 id, int page, QSize box, MethodResult& result) {
-  vexo::pdf::Document* document = renderThread().documents.value(id);
-  if (!document) {
-    result.error(QStringLiteral("unknown-document"), QStringLiteral("The PDF is not open"));
+void render(qint64 id, int page, QSize box, std::shared_ptr<MethodResult> result) {
+  const OpenDocument document = renderThread().documents.value(id);
+  if (!document.process) {
+    result->error(QStringLiteral("unknown-document"), QStringLiteral("The PDF is not open"));
     return;
   }
-  if (page < 0 || page >= document->pageCount()) {
-    result.error(QStringLiteral("invalid-page"), QStringLiteral("The PDF has no such page"));
-    return;
-  }
-  const QSizeF points = document->pagePointSize(page);
-  const QSize size = fitted(box, points);
-  const QImage image = document->render(page, size);
-  renderThread().renders.fetch_add(1);
-  if (image.isNull() || image.size() != size ||
-      image.format() != QImage::Format_ARGB32_Premultiplied) {
-    result.error(QStringLiteral("render-failed"), QStringLiteral("The page could not be drawn"));
-    return;
-  }
-  const QByteArray reply = renderReply(image, points);
-  if (reply.isEmpty()) {
-    result.error(QStringLiteral("render-failed"),
-                 QStringLiteral("Not enough memory to draw the page"));
-    return;
-  }
-  result.successEncoded(reply);  // copied out before the buffer is used again
+  QCborMap request;
+  request.insert(QStringLiteral("method"), QStringLiteral("render"));
+  request.insert(QStringLiteral("page"), page);
+  request.insert(QStringLiteral("width"), box.width());
+  request.insert(QStringLiteral("height"), box.height());
+  DocumentProcess* process = document.process;
+  send(process, request, [id, process, box, result](const DocumentProcess::Outcome& outcome) {
+    const QByteArray& reply = outcome.reply;
+    const auto kind = reply.isEmpty() ? worker::ReplyKind::error : worker::ReplyKind(reply.at(0));
+    if (!outcome.answered) {
+      result->error(QStringLiteral("render-failed"), notShown());
+      drop(id, process);  // the worker is gone, and the document with it
+      return;
+    }
+    if (kind == worker::ReplyKind::error) {
+      const QString code = QCborValue::fromCbor(reply.mid(1)).toArray().at(0).toString();
+      if (code == QLatin1String("render-failed")) renderThread().renders.fetch_add(1);
+      fail(*result, reply.mid(1));
+      return;
+    }
+    worker::PageHead head{};
+    if (kind != worker::ReplyKind::page || reply.size() < 1 + qsizetype(sizeof head)) {
+      result->error(QStringLiteral("render-failed"), notShown());
+      return;
+    }
+    std::memcpy(&head, reply.constData() + 1, sizeof head);
+    const qint64 pixelBytes = qint64(head.width) * head.height * 4;
+    renderThread().renders.fetch_add(1);
+    if (head.width < 1 || head.height < 1 || head.width > box.width() ||
+        head.height > box.height() || reply.size() != 1 + qsizetype(sizeof head) + pixelBytes) {
+      result->error(QStringLiteral("render-failed"),
+                    QStringLiteral("The page could not be drawn"));
+      return;
+    }
+    const QImage image(reinterpret_cast<const uchar*>(reply.constData()) + 1 + sizeof head,
+                       head.width, head.height, qsizetype(head.width) * 4,
+                       QImage::Format_ARGB32_Premultiplied);
+    const QByteArray encoded = renderReply(image, QSizeF(head.pageWidth, head.pageHeight));
+    if (encoded.isEmpty()) {
+      result->error(QStringLiteral("render-failed"),
+                    QStringLiteral("Not enough memory to draw the page"));
+      return;
+    }
+    result->successEncoded(encoded);  // copied out before the buffer is used again
+  });
 }
 
 void close(qint64 id) {
   RenderThread& state = renderThread();
-  if (vexo::pdf::Document* document = state.documents.take(id)) delete document;
-  if (state.documents.isEmpty()) state.reply.release();
+  const OpenDocument document = state.documents.value(id);
+  if (document.process) drop(id, document.process);
 }
 
 bool validSize(qint64 width, qint64 height) {
-  return width > 0 && height > 0 && width <= kMaxRenderSide && height <= kMaxRenderSide &&
-         width * height <= kMaxRenderPixels;
+  return width > 0 && height > 0 && width <= worker::kMaxRenderSide &&
+         height <= worker::kMaxRenderSide && width * height <= worker::kMaxRenderPixels;
 }
 
 void handle(const QString& method, const QCborValue& args, std::shared_ptr<MethodResult> result) {
@@ -348,7 +482,7 @@ void handle(const QString& method, const QCborValue& args, std::shared_ptr<Metho
     if (!path.isString() || path.toString().isEmpty() || !id.isInteger() || id.toInteger() <= 0)
       return invalid(QStringLiteral("A path and a document id are required"));
     onRenderThread(
-        [path = path.toString(), id = id.toInteger(), result] { open(path, id, *result); });
+        [path = path.toString(), id = id.toInteger(), result] { open(path, id, result); });
   } else if (method == QLatin1String("render")) {
     const QCborValue id = map.value(QStringLiteral("document"));
     const QCborValue page = map.value(QStringLiteral("page"));
@@ -364,7 +498,7 @@ void handle(const QString& method, const QCborValue& args, std::shared_ptr<Metho
                            QStringLiteral("The PDF has no such page"));
     onRenderThread([id = id.toInteger(), pageIndex = int(pageIndex),
                     size = QSize(int(width.toInteger()), int(height.toInteger())),
-                    result] { render(id, pageIndex, size, *result); });
+                    result] { render(id, pageIndex, size, result); });
   } else if (method == QLatin1String("close")) {
     const QCborValue id = map.value(QStringLiteral("document"));
     if (!id.isInteger()) return invalid(QStringLiteral("A document is required"));
@@ -373,11 +507,16 @@ void handle(const QString& method, const QCborValue& args, std::shared_ptr<Metho
       result->success(QCborValue(QCborValue::Null));
     });
   } else if (method == QLatin1String("stats")) {
-    onRenderThread([result] {
-      QCborMap reply;
-      reply.insert(QStringLiteral("documents"), qint64(renderThread().documents.size()));
-      reply.insert(QStringLiteral("renders"), renderThread().renders.load());
-      result->success(reply);
+    onRenderThread([result] { stats(result); });
+  } else if (method == QLatin1String("limits")) {
+    const QCborValue callMs = map.value(QStringLiteral("callMs"));
+    const QCborValue memory = map.value(QStringLiteral("memoryBytes"));
+    if (!callMs.isInteger() || callMs.toInteger() <= 0 || callMs.toInteger() > 3600000 ||
+        !memory.isInteger() || memory.toInteger() < 64LL * 1024 * 1024)
+      return invalid(QStringLiteral("A time limit and a memory limit are required"));
+    onRenderThread([callMs = int(callMs.toInteger()), memory = memory.toInteger(), result] {
+      renderThread().limits = DocumentProcess::Limits{callMs, memory};
+      result->success(QCborValue(QCborValue::Null));
     });
   } else {
     result->notImplemented();

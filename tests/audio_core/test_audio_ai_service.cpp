@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "services/api/body_excerpt.h"
 #include "services/audio/audio_ai_service.h"
 #include "standins/ai_standin.h"
 #include "support/test_support.h"
@@ -173,6 +174,35 @@ class AudioAIServiceTest : public QObject {
                    "transcript for a doctor. Return a concise clinical-style summary with "
                    "sections: Overview, Key Points, Action Items.\\n\\nTranscript:\\nDr. said: "
                    "\\\"take 2\\\" \\\\ twice\\nÄrztin — ok\\t✓\"}"));
+  }
+
+  // An error reply of any size reaches the message, and with it the log,
+  // as its first 4 KiB (a character cut in half left out) and its size.
+  void longErrorBodiesAreCut_data() {
+    QTest::addColumn<bool>("summary");
+    QTest::newRow("transcription") << false;
+    QTest::newRow("summary") << true;
+  }
+  void longErrorBodiesAreCut() {
+    QFETCH(bool, summary);
+    QByteArray body;
+    while (body.size() < 1024 * 1024) body += "\xE2\x82\xAC";  // three bytes each
+    AudioAIService service;
+    QString failure;
+    if (summary) {
+      ai->setSummaryReply(AiStandIn::Reply::json(body, 502));
+      failure = outcome(service.summarizeTranscript(QStringLiteral("t")));
+    } else {
+      ai->setTranscriptionReply(AiStandIn::Reply::text(body, 500));
+      failure = outcome(service.transcribeAudio(writeFile("a.m4a", "abc")));
+    }
+    const QString start = summary ? QStringLiteral("!Summarization failed (502): \u20AC\u20AC")
+                                  : QStringLiteral("!Transcription failed (500): \u20AC\u20AC");
+    QVERIFY2(failure.startsWith(start), qPrintable(failure.left(80)));
+    QVERIFY2(failure.endsWith(QStringLiteral(" \u2026 (%1 bytes in all)").arg(body.size())),
+             qPrintable(failure.right(80)));
+    QVERIFY(failure.size() < 2 * kBodyExcerptBytes);
+    QVERIFY(!failure.contains(QChar::ReplacementCharacter));
   }
 
   void extractOutputText_data() {

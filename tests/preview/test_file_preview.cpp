@@ -35,6 +35,7 @@
 #include "utils/bundled_fonts.h"
 #include "utils/file_kinds.h"
 #include "utils/platform_exception.h"
+#include "utils/shown_text.h"
 #include "view/look/messages.h"
 #include "view/look/palette.h"
 #include "view/preview/audio_insight_view.h"
@@ -748,6 +749,65 @@ class FilePreviewTest : public QObject {
       QCOMPARE(labelText(view, "transcriptPlaceholder"),
                QStringLiteral("Transcript is still being generated."));
       QVERIFY(!view->findChild<SelectableTextView*>(QStringLiteral("transcriptBody")));
+    }
+  }
+
+  // A text past what a view shows (an 11.5 MB text file or transcript, a
+  // summary of 16,000 list items) is shown only in its beginning, cut at a
+  // line end, with a last line that says it is cut; every paragraph keeps
+  // the body's line height.
+  void longTextsAreShownCut_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("viewName");
+    QTest::addColumn<bool>("markdown");
+    QTest::newRow("text file") << "long.txt"
+                               << "previewText" << false;
+    QTest::newRow("transcript") << "voice_note_2.m4a"
+                                << "transcriptBody" << false;
+    QTest::newRow("summary list") << "voice_note_3.m4a"
+                                  << "summaryBody" << true;
+  }
+  void longTextsAreShownCut() {
+    QFETCH(QString, name);
+    QFETCH(QString, viewName);
+    QFETCH(bool, markdown);
+    drive_ = fx_->makeDrive(StorageBackend::device);
+    QByteArray text;
+    if (markdown) {
+      for (int item = 0; item < 16000; ++item)
+        text += "- item " + QByteArray::number(item) + " of the plan\n";
+    } else {
+      const QByteArray line = "Patient stable, follow up in a week; notes continue here.\n";
+      text.reserve(11.5 * 1024 * 1024);
+      while (text.size() < 11.5 * 1024 * 1024) text += line;
+    }
+    const QString path = QStringLiteral("12/Ann/") + name;
+    if (name.endsWith(QLatin1String(".m4a"))) {
+      writeFile(device(path), "audio");
+      writeFile(device(path + (markdown ? QStringLiteral(".summary.md")
+                                        : QStringLiteral(".transcript.txt"))),
+                text);
+    } else {
+      writeFile(device(path), text);
+    }
+    FilePreView* preview = openPrepared(path, name);
+    auto* view = preview->findChild<SelectableTextView*>(viewName);
+    QVERIFY(view);
+    const QString shown = view->toPlainText();
+    QVERIFY2(shown.endsWith(shown_text::cutNotice()), qPrintable(shown.right(80)));
+    QVERIFY(shown.size() <= shown_text::kMaxChars + shown_text::cutNotice().size() + 2);
+    const QString beforeNotice = shown.chopped(shown_text::cutNotice().size()).trimmed();
+    if (!markdown) QVERIFY(QString::fromUtf8(text).startsWith(beforeNotice));
+    QVERIFY(beforeNotice.endsWith(markdown ? QStringLiteral(" of the plan")
+                                           : QStringLiteral("notes continue here.")));
+    if (markdown) {
+      QVERIFY(view->document()->blockCount() <= SelectableTextView::kMaxMarkdownLines + 1);
+    } else {
+      const QTextDocument* document = view->document();
+      for (const QTextBlock& block : {document->firstBlock(),
+                                      document->findBlockByNumber(document->blockCount() / 2),
+                                      document->lastBlock()})
+        QCOMPARE(block.blockFormat().lineHeight(), 160.0);
     }
   }
 

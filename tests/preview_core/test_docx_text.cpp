@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "services/documents/docx_text.h"
+#include "utils/shown_text.h"
 #include "support/test_support.h"
 
 using namespace vexo;
@@ -267,6 +268,48 @@ class DocxTextTest : public QObject {
     const QString missing = docx_text::readTxtText(dir.filePath("gone.txt"));
     QVERIFY2(missing.startsWith(QStringLiteral("Failed to read text file: ")), qPrintable(missing));
     QVERIFY(missing.size() > QStringLiteral("Failed to read text file: ").size());
+  }
+
+  // Of a text file longer than a view shows only that much is read: up to
+  // its last line break, or without a character cut in half when it has
+  // none, then the cut notice. A file of exactly that size is read whole.
+  void longTextFilesAreReadAsFarAsShown_data() {
+    QTest::addColumn<QByteArray>("unit");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("11.5 MB of lines") << QByteArray("Blood pressure 120/80, pulse 64.\n")
+                                      << qint64(11.5 * 1024 * 1024) << true;
+    QTest::newRow("one line of three-byte characters")
+        << QByteArray("\xE2\x82\xAC") << qint64(3 * 1024 * 1024) << true;
+    QTest::newRow("exactly what is shown")
+        << QByteArray("abcdefg\n") << qint64(shown_text::kMaxChars) << false;
+  }
+  void longTextFilesAreReadAsFarAsShown() {
+    QFETCH(QByteArray, unit);
+    QFETCH(qint64, size);
+    QFETCH(bool, cut);
+    QByteArray bytes;
+    bytes.reserve(size + unit.size());
+    while (bytes.size() + unit.size() <= size) bytes += unit;
+    const QString path = dir.filePath("long.txt");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    const QString text = docx_text::readTxtText(path);
+    if (!cut) {
+      QCOMPARE(text, QString::fromUtf8(bytes));
+      return;
+    }
+    QVERIFY(text.endsWith(QStringLiteral("\n\n") + shown_text::cutNotice()));
+    const QString head = text.chopped(shown_text::cutNotice().size() + 2);
+    QVERIFY(head.size() <= shown_text::kMaxChars);
+    QVERIFY(head.size() > shown_text::kMaxChars / 4);
+    QVERIFY(!head.contains(QChar::ReplacementCharacter));
+    QVERIFY(QString::fromUtf8(bytes).startsWith(head));
+    // Whole units only: a line, or a character.
+    const qsizetype ends = unit.endsWith('\n') ? 1 : 0;
+    QCOMPARE((head.size() + ends) % QString::fromUtf8(unit).size(), 0);
   }
 
   void backgroundParse() {

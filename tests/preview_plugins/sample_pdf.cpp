@@ -5,6 +5,8 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <algorithm>
+#include <zlib.h>
 
 namespace vexo::test {
 namespace {
@@ -58,6 +60,93 @@ bool writeSamplePdf(const QString& path, int pages, bool mixedSizes) {
                      QPointF(area.width() - 36, area.height() - 60));
   }
   return painter.end() && QFile::exists(path);
+}
+
+}  // namespace vexo::test
+
+namespace vexo::test {
+namespace {
+
+// A PDF file of `objects` (numbered from 1; the first is the catalog) with
+// a correct cross-reference table.
+QByteArray pdfFile(const QList<QByteArray>& objects) {
+  QByteArray out("%PDF-1.7\n%\xe2\xe3\xcf\xd3\n");
+  QList<qsizetype> offsets;
+  for (qsizetype i = 0; i < objects.size(); ++i) {
+    offsets.append(out.size());
+    out += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+  }
+  const qsizetype xref = out.size();
+  out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (const qsizetype offset : offsets)
+    out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+  out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) +
+         " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+  return out;
+}
+
+// A zlib stream of `total` bytes of spaces, made a slice at a time.
+QByteArray deflatedSpaces(qint64 total) {
+  z_stream stream{};
+  deflateInit(&stream, Z_BEST_COMPRESSION);
+  const QByteArray slice(1024 * 1024, ' ');
+  QByteArray out;
+  QByteArray chunk(256 * 1024, Qt::Uninitialized);
+  for (qint64 done = 0; done < total || stream.avail_in > 0;) {
+    if (stream.avail_in == 0) {
+      stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(slice.constData()));
+      stream.avail_in = uInt(std::min<qint64>(slice.size(), total - done));
+      done += stream.avail_in;
+    }
+    const int flush = done >= total ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(chunk.data());
+      stream.avail_out = uInt(chunk.size());
+      deflate(&stream, flush);
+      out.append(chunk.constData(), chunk.size() - qsizetype(stream.avail_out));
+    } while (stream.avail_out == 0);
+    if (flush == Z_FINISH) break;
+  }
+  deflateEnd(&stream);
+  return out;
+}
+
+}  // namespace
+
+bool writeHostilePdf(const QString& path, HostilePdf kind) {
+  QList<QByteArray> objects;
+  switch (kind) {
+    case HostilePdf::loopingPageTree:
+      objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                 "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                 "<< /Type /Pages /Parent 2 0 R /Kids [2 0 R] /Count 1 >>"};
+      break;
+    case HostilePdf::deepPageTree: {
+      constexpr int kDepth = 50000;
+      objects.append("<< /Type /Catalog /Pages 2 0 R >>");
+      for (int level = 0; level < kDepth; ++level) {
+        const int self = 2 + level;
+        QByteArray node = "<< /Type /Pages /Kids [" + QByteArray::number(self + 1) +
+                          " 0 R] /Count 1";
+        if (level > 0) node += " /Parent " + QByteArray::number(self - 1) + " 0 R";
+        objects.append(node + " >>");
+      }
+      objects.append("<< /Type /Page /Parent " + QByteArray::number(kDepth + 1) +
+                     " 0 R /MediaBox [0 0 595 842] >>");
+      break;
+    }
+    case HostilePdf::swellingContent: {
+      const QByteArray content = deflatedSpaces(qint64(1) << 30);
+      objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                 "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>",
+                 "<< /Length " + QByteArray::number(content.size()) +
+                     " /Filter /FlateDecode >>\nstream\n" + content + "\nendstream"};
+      break;
+    }
+  }
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(pdfFile(objects)) >= 0 && file.flush();
 }
 
 }  // namespace vexo::test

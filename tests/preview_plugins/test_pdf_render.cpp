@@ -57,6 +57,46 @@ QString renderErrorCode(const QCborMap& args) {
 
 vexo::PdfRenderStats stats() { return await(PdfRenderer::stats()); }
 
+// How a call left running in the background ended.
+struct Ending {
+  bool ended = false;
+  QString error;  // "code|message" of a failure
+};
+
+template <typename T>
+QCoro::Task<void> runTo(QCoro::Task<T> task, std::shared_ptr<Ending> ending) {
+  try {
+    co_await std::move(task);
+  } catch (const vexo::PlatformException& e) {
+    ending->error = e.code() + QLatin1Char('|') + e.message();
+  }
+  ending->ended = true;
+}
+
+template <typename T>
+std::shared_ptr<Ending> inBackground(QCoro::Task<T> task) {
+  auto ending = std::make_shared<Ending>();
+  runTo(std::move(task), ending);
+  return ending;
+}
+
+void setLimits(qint64 callMs, qint64 memoryBytes) {
+  QCborMap args;
+  args.insert(QStringLiteral("callMs"), callMs);
+  args.insert(QStringLiteral("memoryBytes"), memoryBytes);
+  await(vexo::callPlatform(ui::MethodChannel(QStringLiteral("vexo/pdf_render")),
+                           QStringLiteral("limits"), args));
+}
+
+// The most memory this process has held at once, in bytes.
+qint64 peakMemory() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+  return 0;
+}
+
 // The page's size in points and its render at `size` pixels, straight from
 // the renderer the plug-in is built with: what the channel must deliver.
 struct ReferencePage {
@@ -442,6 +482,76 @@ class TestPdfRender : public QObject {
     QCOMPARE(loaded.first().at(0).toInt(), 5);
     QTRY_COMPARE_WITH_TIMEOUT(stats().documents, before + 1, 20000);
     QCOMPARE(loaded.size(), 1);
+  }
+
+  // A file made to stall or swamp the renderer (a page tree that loops or
+  // nests 50,000 deep, content that inflates to 1 GiB) costs its own worker
+  // and nothing else: its calls end in failure within the limits, the app's
+  // memory stays put, and a good document opened meanwhile is drawn without
+  // waiting for it.
+  void hostileFilesStallNothingElse_data() {
+    QTest::addColumn<int>("kind");
+    QTest::newRow("looping page tree") << int(vexo::test::HostilePdf::loopingPageTree);
+    QTest::newRow("50,000-deep page tree") << int(vexo::test::HostilePdf::deepPageTree);
+    QTest::newRow("content inflating to 1 GiB") << int(vexo::test::HostilePdf::swellingContent);
+  }
+  void hostileFilesStallNothingElse() {
+    QFETCH(int, kind);
+    const QString file = path(QStringLiteral("hostile.pdf"));
+    QVERIFY(vexo::test::writeHostilePdf(file, vexo::test::HostilePdf(kind)));
+    setLimits(10000, 1024LL * 1024 * 1024);
+    const qint64 documentsBefore = stats().documents;
+    const qint64 memoryBefore = peakMemory();
+
+    // Opened and asked for its first page, as the page view does.
+    const qint64 hostile = PdfRenderer::newDocumentId();
+    const auto opening = inBackground(PdfRenderer::open(file, hostile));
+    const auto rendering = inBackground(PdfRenderer::render(hostile, 0, QSize(400, 500)));
+
+    const PdfDocumentInfo good = await(PdfRenderer::open(path("five.pdf")));
+    const QImage page = await(PdfRenderer::render(good.id, 0, QSize(310, 500))).image;
+    PdfRenderer::close(good.id);
+    QVERIFY(inkedPixels(page, page.rect()) > 500);
+
+    QTRY_VERIFY_WITH_TIMEOUT(opening->ended && rendering->ended, 90000);
+    // Poppler reads some of these files without harm; where a call fails,
+    // it says why.
+    const QString failure = opening->error.isEmpty() ? rendering->error : opening->error;
+    if (!failure.isEmpty())
+      QVERIFY2(!failure.section(QLatin1Char('|'), 1).isEmpty(), qPrintable(failure));
+    PdfRenderer::close(hostile);
+    QCOMPARE(stats().documents, documentsBefore);
+    QVERIFY2(peakMemory() - memoryBefore < 256LL * 1024 * 1024,
+             qPrintable(QString::number((peakMemory() - memoryBefore) >> 20) + " MiB more"));
+    setLimits(20000, 1536LL * 1024 * 1024);
+
+    // And the next document is drawn as ever.
+    const PdfDocumentInfo next = await(PdfRenderer::open(path("mixed.pdf")));
+    QCOMPARE(next.pageCount, 3);
+    const QImage nextPage = await(PdfRenderer::render(next.id, 0, QSize(400, 400))).image;
+    PdfRenderer::close(next.id);
+    QCOMPARE(nextPage.size(), QSize(283, 400));
+  }
+
+  // A document whose open runs out of time says so in the view (Poppler
+  // sees the loop and opens the file).
+  void viewSaysAStalledFileCannotBeShown() {
+    const QString file = path(QStringLiteral("looping.pdf"));
+    QVERIFY(vexo::test::writeHostilePdf(file, vexo::test::HostilePdf::loopingPageTree));
+    setLimits(3000, 1024LL * 1024 * 1024);
+    PdfPageView view;
+    view.resize(400, 500);
+    view.show();
+    QSignalSpy failed(&view, &PdfPageView::failed);
+    QSignalSpy loaded(&view, &PdfPageView::loaded);
+    view.open(file);
+    QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty() || !loaded.isEmpty(), 60000);
+    setLimits(20000, 1536LL * 1024 * 1024);
+#if !defined(VEXO_PDF_POPPLER)
+    QCOMPARE(view.pageCount(), 0);
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().at(0).toString(), QStringLiteral("The PDF could not be shown"));
+#endif
   }
 
   void failureStateShowsTheMessage() {

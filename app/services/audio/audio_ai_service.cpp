@@ -8,8 +8,11 @@
 #include <QJsonParseError>
 #include <QNetworkRequest>
 #include <QUrl>
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
 #include <memory>
 
+#include "services/api/body_excerpt.h"
 #include "services/api/http_request.h"
 #include "utils/app_settings.h"
 #include "utils/exception.h"
@@ -90,6 +93,22 @@ QHttpPart textPart(const QByteArray& name, const QByteArray& value) {
                  QByteArray("form-data; name=\"") + name + '"');
   part.setBody(value);
   return part;
+}
+
+// A summary reply read: its text (trimmed), or why it could not be read.
+struct SummaryReply {
+  QString text;
+  QString failure;
+};
+
+SummaryReply readSummaryReply(const QByteArray& body) {
+  QJsonParseError error;
+  const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+  if (error.error != QJsonParseError::NoError)
+    return {QString(), QStringLiteral("The summary reply is not JSON: ") + error.errorString()};
+  if (!document.isObject())
+    return {QString(), QStringLiteral("The summary reply is not a JSON object")};
+  return {audio_ai::extractOutputText(document.object()).trimmed(), QString()};
 }
 
 }  // namespace
@@ -174,11 +193,13 @@ QCoro::Task<QString> AudioAIService::transcribeAudio(QString filePath, QString l
   request.owner = this;
   const HttpReply reply =
       co_await sendToService(std::move(request), QStringLiteral("transcription"));
-  const QString body = QString::fromUtf8(reply.body);
   if (!reply.isSuccess())
     throw AudioAIException(QStringLiteral("Transcription failed (") +
-                           QString::number(reply.status) + QStringLiteral("): ") + body);
-  const QString text = body.trimmed();
+                           QString::number(reply.status) + QStringLiteral("): ") +
+                           bodyExcerpt(reply.body));
+  // A transcript can run to megabytes: decoded on a worker.
+  const QString text = co_await QtConcurrent::run(
+      [](const QByteArray& body) { return QString::fromUtf8(body).trimmed(); }, reply.body);
   if (text.isEmpty()) throw AudioAIException(QStringLiteral("Transcription returned empty text."));
   co_return text;
 }
@@ -193,16 +214,13 @@ QCoro::Task<QString> AudioAIService::summarizeTranscript(QString transcript) {
   if (!reply.isSuccess())
     throw AudioAIException(QStringLiteral("Summarization failed (") +
                            QString::number(reply.status) + QStringLiteral("): ") +
-                           QString::fromUtf8(reply.body));
-  QJsonParseError error;
-  const QJsonDocument document = QJsonDocument::fromJson(reply.body, &error);
-  if (error.error != QJsonParseError::NoError)
-    throw Exception(QStringLiteral("The summary reply is not JSON: ") + error.errorString());
-  if (!document.isObject())
-    throw Exception(QStringLiteral("The summary reply is not a JSON object"));
-  const QString text = _extractOutputText(document.object()).trimmed();
-  if (text.isEmpty()) throw AudioAIException(QStringLiteral("Summarization returned empty text."));
-  co_return text;
+                           bodyExcerpt(reply.body));
+  // Parsed on a worker: the reply can be large.
+  const SummaryReply summary = co_await QtConcurrent::run(readSummaryReply, reply.body);
+  if (!summary.failure.isEmpty()) throw Exception(summary.failure);
+  if (summary.text.isEmpty())
+    throw AudioAIException(QStringLiteral("Summarization returned empty text."));
+  co_return summary.text;
 }
 
 }  // namespace vexo

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "utils/exception.h"
+#include "utils/shown_text.h"
 
 namespace vexo::docx_text {
 namespace {
@@ -25,7 +26,23 @@ constexpr qint64 kMaxDocumentBytes = qint64(64) * 1024 * 1024;
 constexpr qsizetype kMaxTextChars = qsizetype(64) * 1024 * 1024;
 constexpr qint64 kReadChunk = 64 * 1024;
 
+// The most of a text file that is read: what a text view shows (see
+// shown_text), at one byte a character or more.
+constexpr qsizetype kMaxTxtBytes = shown_text::kMaxChars;
+
 const QString kParsePrefix = QStringLiteral("Failed to parse Word document: ");
+
+// How many bytes at the end of `bytes` begin a UTF-8 sequence that is not
+// complete.
+qsizetype incompleteTail(QByteArrayView bytes) {
+  for (qsizetype back = 1; back <= 4 && back <= bytes.size(); ++back) {
+    const uchar byte = uchar(bytes.at(bytes.size() - back));
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte
+    const qsizetype length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    return length > back ? back : 0;
+  }
+  return 0;
+}
 
 // A reason why the document cannot be read, shown after kParsePrefix.
 struct ParseFailure {
@@ -257,11 +274,22 @@ QString readTxtText(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
     return QStringLiteral("Failed to read text file: ") + file.errorString();
-  const QByteArray bytes = file.readAll();
+  // One byte past what is shown tells whether there is more.
+  const QByteArray bytes = file.read(kMaxTxtBytes + 1);
   if (file.error() != QFileDevice::NoError)
     return QStringLiteral("Failed to read text file: ") + file.errorString();
+  if (bytes.size() <= kMaxTxtBytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    return decoder.decode(bytes);
+  }
+  // The beginning up to its last line break; a character cut in half at the
+  // end is left out.
+  QByteArrayView head(bytes.constData(), kMaxTxtBytes);
+  const qsizetype lineEnd = head.lastIndexOf('\n');
+  if (lineEnd > 0) head = head.first(lineEnd);
+  else head = head.first(head.size() - incompleteTail(head));
   QStringDecoder decoder(QStringDecoder::Utf8);
-  return decoder.decode(bytes);
+  return shown_text::withCutNotice(decoder.decode(head));
 }
 
 QCoro::Task<QString> readTxtTextInBackground(QString path) {

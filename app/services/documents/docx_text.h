@@ -16,7 +16,9 @@ QString parseDocxText(const QString& path);
 QCoro::Task<QString> parseDocxTextInBackground(QString path);
 
 // A text file's bytes as UTF-8, malformed sequences replaced; on failure
-// "Failed to read text file: <why>".
+// "Failed to read text file: <why>". Of a file longer than a text view shows
+// (shown_text::kMaxChars bytes) only that much is read, up to its last line
+// break, and shown_text's cut notice follows.
 QString readTxtText(const QString& path);
 QCoro::Task<QString> readTxtTextInBackground(QString path);
 

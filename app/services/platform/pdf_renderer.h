@@ -29,8 +29,9 @@ struct PdfRenderStats {
 };
 
 // PDF documents opened and their pages rendered by the PDF rendering
-// plug-in (channel "vexo/pdf_render"), on its own thread. Pages are rendered
-// one call at a time, at the size asked for. Failures throw
+// plug-in (channel "vexo/pdf_render"), each document in a worker process of
+// its own under a time and a memory limit. Pages are rendered one call at a
+// time, at the size asked for. Failures throw
 // PlatformException with a code ("file-not-found", "not-a-pdf",
 // "password-required", ...) and a message for the user.
 class PdfRenderer {

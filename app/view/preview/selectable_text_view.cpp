@@ -11,6 +11,7 @@
 #include <QTextDocument>
 #include <QtMath>
 
+#include "utils/shown_text.h"
 #include "view/look/palette.h"
 #include "view/look/text_styles.h"
 
@@ -39,15 +40,42 @@ SelectableTextView::SelectableTextView(Sizing sizing, QWidget* parent)
 }
 
 void SelectableTextView::setPlain(const QString& text) {
-  setPlainText(text);
-  styleBlocks();
+  QTextDocument* document = this->document();
+  document->clear();
+  // The paragraph format goes in before the text: every block the text
+  // makes shares it, and no block is styled one by one afterwards.
+  QTextCursor cursor(document);
+  cursor.beginEditBlock();
+  cursor.setBlockFormat(bodyFormat());
+  cursor.insertText(shown_text::capped(text));
+  cursor.endEditBlock();
+  moveCursor(QTextCursor::Start);  // shown from its beginning
+  if (sizing_ == Sizing::fitsText) fitHeight();
 }
 
 void SelectableTextView::setMarkdownText(const QString& markdown) {
-  document()->setMarkdown(markdown,
+  document()->setMarkdown(cappedMarkdown(markdown),
                           QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
                                                           QTextDocument::MarkdownNoHTML));
   styleBlocks();
+}
+
+QString SelectableTextView::cappedMarkdown(const QString& markdown) {
+  const QString capped = shown_text::capped(markdown);
+  // Reading list items costs more the longer the list: the lines are
+  // capped too.
+  qsizetype at = -1;
+  for (int line = 0; line < kMaxMarkdownLines; ++line) {
+    at = capped.indexOf(QLatin1Char('\n'), at + 1);
+    if (at < 0) return capped;
+  }
+  return shown_text::withCutNotice(capped.left(at));
+}
+
+QTextBlockFormat SelectableTextView::bodyFormat() {
+  QTextBlockFormat format;
+  format.setLineHeight(160, QTextBlockFormat::ProportionalHeight);
+  return format;
 }
 
 QVariant SelectableTextView::loadResource(int, const QUrl& name) {
@@ -77,9 +105,7 @@ void SelectableTextView::resizeEvent(QResizeEvent* event) {
 void SelectableTextView::styleBlocks() {
   QTextCursor cursor(document());
   cursor.select(QTextCursor::Document);
-  QTextBlockFormat format;
-  format.setLineHeight(160, QTextBlockFormat::ProportionalHeight);
-  cursor.mergeBlockFormat(format);
+  cursor.mergeBlockFormat(bodyFormat());
   // Headings a few steps above the body text rather than the document's
   // poster sizes.
   for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QTextBlockFormat>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -24,8 +25,14 @@ class SelectableTextView : public QTextBrowser {
   enum class Sizing { scrolls, fitsText };
   explicit SelectableTextView(Sizing sizing, QWidget* parent = nullptr);
 
+  // At most shown_text::kMaxChars characters of the text are shown, and
+  // of Markdown at most kMaxMarkdownLines lines; a longer text is cut at a
+  // line end and ends with shown_text's cut notice.
+  static constexpr int kMaxMarkdownLines = 1000;
   void setPlain(const QString& text);
   void setMarkdownText(const QString& markdown);
+  // The Markdown setMarkdownText() shows of `markdown`.
+  static QString cappedMarkdown(const QString& markdown);
 
   // Addresses the text asked for and did not get (tests).
   const QList<QUrl>& refusedResources() const { return refused_; }
@@ -38,6 +45,7 @@ class SelectableTextView : public QTextBrowser {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  static QTextBlockFormat bodyFormat();
   void styleBlocks();
   void fitHeight();
 

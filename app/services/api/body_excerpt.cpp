@@ -1,0 +1,14 @@
+#include "services/api/body_excerpt.h"
+
+namespace vexo {
+
+QString bodyExcerpt(const QByteArray& body, qsizetype maxBytes) {
+  if (body.size() <= maxBytes) return QString::fromUtf8(body);
+  qsizetype end = maxBytes;
+  // Back to the start of a character: continuation bytes are 10xxxxxx.
+  while (end > 0 && end > maxBytes - 4 && (uchar(body.at(end)) & 0xC0) == 0x80) --end;
+  return QString::fromUtf8(body.first(end)) +
+         QStringLiteral(" \u2026 (%1 bytes in all)").arg(body.size());
+}
+
+}  // namespace vexo

@@ -1,0 +1,192 @@
+// The PDF plug-in's document worker: one process per open document, so that
+// a file that makes the renderer loop, recurse without end or claim all
+// memory takes down only its own process. It serves the requests of
+// pdf_worker_protocol.h on its standard input and output until the input
+// ends, within the address space given as its one argument (bytes).
+#include <QCborArray>
+#include <QCborMap>
+#include <QCborValue>
+#include <QCoreApplication>
+#include <QImage>
+#include <QSize>
+#include <QSizeF>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "pdf_document.h"
+#include "pdf_worker_protocol.h"
+
+#if defined(Q_OS_WIN)
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <sys/resource.h>
+#endif
+
+namespace {
+
+namespace worker = vexo::pdf::worker;
+
+// Caps the memory this process may take at `bytes`; an allocation past it
+// fails, and the process ends.
+void limitMemory(qint64 bytes) {
+  if (bytes <= 0) return;
+#if defined(Q_OS_WIN)
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  if (!job) return;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION info{};
+  info.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_PROCESS_MEMORY;
+  info.ProcessMemoryLimit = SIZE_T(bytes);
+  SetInformationJobObject(job, JobObjectExtendedLimitInformation, &info, sizeof info);
+  AssignProcessToJobObject(job, GetCurrentProcess());
+  // No crash dialog: the plug-in hears that the process ended.
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+#else
+  const rlimit space{rlim_t(bytes), rlim_t(bytes)};
+  setrlimit(RLIMIT_AS, &space);
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+#endif
+}
+
+bool readExactly(char* to, size_t size) {
+  while (size > 0) {
+    const size_t got = std::fread(to, 1, size, stdin);
+    if (got == 0) return false;
+    to += got;
+    size -= got;
+  }
+  return true;
+}
+
+bool writeFrame(worker::ReplyKind kind, const QByteArray& body, const char* pixels = nullptr,
+                qint64 pixelBytes = 0) {
+  const QByteArray head = worker::frameHead(1 + body.size() + pixelBytes);
+  const char kindByte = char(kind);
+  bool ok = std::fwrite(head.constData(), 1, size_t(head.size()), stdout) == size_t(head.size()) &&
+            std::fwrite(&kindByte, 1, 1, stdout) == 1 &&
+            std::fwrite(body.constData(), 1, size_t(body.size()), stdout) == size_t(body.size());
+  if (ok && pixelBytes > 0)
+    ok = std::fwrite(pixels, 1, size_t(pixelBytes), stdout) == size_t(pixelBytes);
+  return ok && std::fflush(stdout) == 0;
+}
+
+bool writeError(const QString& code, const QString& message) {
+  return writeFrame(worker::ReplyKind::error, QCborArray{code, message}.toCborValue().toCbor());
+}
+
+// The largest size of `page` (points) that fits into `box` (pixels).
+QSize fitted(QSize box, QSizeF page) {
+  if (page.width() <= 0 || page.height() <= 0) page = QSizeF(595, 842);  // A4
+  const qreal scale = std::min(box.width() / page.width(), box.height() / page.height());
+  return QSize(std::clamp(qRound(page.width() * scale), 1, box.width()),
+               std::clamp(qRound(page.height() * scale), 1, box.height()));
+}
+
+class Server {
+ public:
+  bool open(const QString& path) {
+    if (document_) return writeError(QStringLiteral("invalid-arguments"),
+                                     QStringLiteral("That document is open already"));
+    vexo::pdf::OpenError error = vexo::pdf::OpenError::Failed;
+    document_ = vexo::pdf::openDocument(path, nullptr, error);
+    if (!document_) {
+      switch (error) {
+        case vexo::pdf::OpenError::NotAPdf:
+          return writeError(QStringLiteral("not-a-pdf"),
+                            QStringLiteral("The file is not a PDF document or is damaged"));
+        case vexo::pdf::OpenError::PasswordRequired:
+          return writeError(QStringLiteral("password-required"),
+                            QStringLiteral("This PDF is protected by a password"));
+        case vexo::pdf::OpenError::UnsupportedSecurity:
+          return writeError(QStringLiteral("unsupported-security"),
+                            QStringLiteral("This PDF uses a protection that cannot be opened"));
+        default:
+          return writeError(QStringLiteral("open-failed"),
+                            QStringLiteral("The PDF could not be opened"));
+      }
+    }
+    QCborMap reply;
+    reply.insert(QStringLiteral("pageCount"), document_->pageCount());
+    if (document_->pageCount() > 0) {
+      const QSizeF first = document_->pagePointSize(0);
+      reply.insert(QStringLiteral("firstPageSize"), QCborArray{first.width(), first.height()});
+    } else {
+      reply.insert(QStringLiteral("firstPageSize"), QCborValue(QCborValue::Null));
+    }
+    return writeFrame(worker::ReplyKind::opened, reply.toCborValue().toCbor());
+  }
+
+  bool render(qint64 page, QSize box) {
+    if (!document_)
+      return writeError(QStringLiteral("unknown-document"), QStringLiteral("The PDF is not open"));
+    if (page < 0 || page >= document_->pageCount())
+      return writeError(QStringLiteral("invalid-page"), QStringLiteral("The PDF has no such page"));
+    if (box.width() <= 0 || box.height() <= 0 || box.width() > worker::kMaxRenderSide ||
+        box.height() > worker::kMaxRenderSide ||
+        qint64(box.width()) * box.height() > worker::kMaxRenderPixels)
+      return writeError(QStringLiteral("invalid-arguments"),
+                        QStringLiteral("The page cannot be drawn at that size"));
+    const QSizeF points = document_->pagePointSize(int(page));
+    const QSize size = fitted(box, points);
+    const QImage image = document_->render(int(page), size);
+    if (image.isNull() || image.size() != size ||
+        image.format() != QImage::Format_ARGB32_Premultiplied)
+      return writeError(QStringLiteral("render-failed"),
+                        QStringLiteral("The page could not be drawn"));
+    const worker::PageHead head{size.width(), size.height(), points.width(), points.height()};
+    const qint64 rowBytes = qint64(size.width()) * 4;
+    QByteArray pixels;
+    const char* from = reinterpret_cast<const char*>(image.constBits());
+    if (image.bytesPerLine() != rowBytes) {
+      pixels.resize(rowBytes * size.height());
+      for (int y = 0; y < size.height(); ++y)
+        std::memcpy(pixels.data() + y * rowBytes, image.constScanLine(y), size_t(rowBytes));
+      from = pixels.constData();
+    }
+    return writeFrame(worker::ReplyKind::page,
+                      QByteArray(reinterpret_cast<const char*>(&head), sizeof head), from,
+                      rowBytes * size.height());
+  }
+
+ private:
+  vexo::pdf::Document* document_ = nullptr;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  limitMemory(argc > 1 ? std::strtoll(argv[1], nullptr, 10) : 0);
+#if defined(Q_OS_WIN)
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+  // Memory that runs out ends the process; the plug-in tells the user.
+  std::set_new_handler([] { std::abort(); });
+  QCoreApplication app(argc, argv);
+  Server server;
+  for (;;) {
+    char head[4];
+    if (!readExactly(head, sizeof head)) return 0;  // the plug-in closed the document
+    const qint64 length = worker::frameLength(head);
+    if (length <= 0 || length > 64 * 1024) return 1;
+    QByteArray request(length, Qt::Uninitialized);
+    if (!readExactly(request.data(), size_t(length))) return 1;
+    const QCborMap call = QCborValue::fromCbor(request).toMap();
+    const QString method = call.value(QStringLiteral("method")).toString();
+    bool written = false;
+    if (method == QLatin1String("open")) {
+      written = server.open(call.value(QStringLiteral("path")).toString());
+    } else if (method == QLatin1String("render")) {
+      written = server.render(call.value(QStringLiteral("page")).toInteger(-1),
+                              QSize(int(call.value(QStringLiteral("width")).toInteger()),
+                                    int(call.value(QStringLiteral("height")).toInteger())));
+    } else {
+      written = writeError(QStringLiteral("invalid-arguments"), QStringLiteral("Unknown request"));
+    }
+    if (!written) return 1;
+  }
+}
