@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QWidget>
 
+#include "utils/log.h"
 #include "utils/pending_work.h"
 
 namespace vexo {
@@ -38,13 +39,17 @@ QCoro::Task<void> WindowCloseGuard::finishThenClose(QPointer<QWidget> window) {
   finishing_ = true;
   const bool mayClose = co_await PendingWork::finishAll(PendingWork::Reason::windowClose, limit_);
   if (!self) co_return;
+  log(QStringLiteral("Window close: open screens' pending work ") +
+      (mayClose ? QStringLiteral("finished") : QStringLiteral("not finished; the window stays")));
   finishing_ = false;
   if (!mayClose || !window) {
     emit finished(false);
     co_return;
   }
+  // Closing may take the navigator, and this guard with it.
   passing_ = true;
   const bool closed = window->close();
+  if (!self) co_return;
   passing_ = false;
   emit finished(closed);
 }
