@@ -5,6 +5,7 @@
 #include <ui_engine/ui_app.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
@@ -525,6 +526,39 @@ class SpreadsheetEditorTest : public QObject {
     QVERIFY(!world.nav->isVisible());
     QVERIFY(world.fx.storage.objectBytes("12/Rec/data.csv").startsWith("A|text\nv\ntyped\n"));
     QVERIFY(!PendingWork::any());
+  }
+
+  // The app's window takes its navigator, and the guard with it, when it
+  // really closes (the host ends the engine): the close that follows the
+  // save touches nothing that went.
+  void closingTheWindowTakesTheNavigator() {
+    World world(StorageBackend::cloud);
+    struct HostWindow : QWidget {
+      QPointer<ui::Navigator> content;
+      void closeEvent(QCloseEvent* event) override {
+        delete content.data();
+        event->accept();
+      }
+    };
+    HostWindow window;
+    auto* nav = new ui::Navigator(&window);
+    window.content = nav;
+    window.resize(1280, 800);
+    nav->resize(1280, 800);
+    nav->push(new QWidget);
+    window.show();
+    WindowCloseGuard::install(nav);
+    routes::ExcelViewerArgs args{"Rec", "12/Rec", {}};
+    auto* editor = qobject_cast<DesktopExcelViewer*>(routes::makeExcelViewer(args));
+    QSignalSpy loaded(editor, &DesktopExcelViewer::loadFinished);
+    nav->push(editor);
+    QVERIFY(loaded.wait(20000));
+    edit(editor, 0, 0, "kept");
+    window.close();
+    QVERIFY(window.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 20000);
+    QVERIFY(!window.content);
+    QVERIFY(world.fx.storage.objectBytes("12/Rec/data.csv").startsWith("Column 1|text\nkept\n"));
   }
 
   // A file that could not be read, or is still being read, is never
