@@ -1,6 +1,7 @@
 #include "controller/session.h"
 
 #include <array>
+#include <chrono>
 #include <coroutine>
 #include <memory>
 
@@ -15,11 +16,15 @@
 #include "utils/app_stores.h"
 #include "utils/exception.h"
 #include "utils/log.h"
+#include "utils/pending_work.h"
 #include "utils/shared_preferences.h"
 
 namespace vexo {
 
 namespace {
+
+// How long a forced logout waits for open screens to save their work.
+constexpr std::chrono::seconds kPendingWorkLimit{15};
 
 bool wanted(const Session::StillWanted& stillWanted) { return !stillWanted || stillWanted(); }
 
@@ -198,6 +203,10 @@ QCoro::Task<void> Session::forcedLogout() {
   QPointer<Session> self(this);
   setSigningOut(true);
   heldRoute_.clear();
+  // Open screens save their work while the session still holds the drive;
+  // the sign-in screen then replaces them.
+  co_await PendingWork::finishAll(PendingWork::Reason::forcedLogout, kPendingWorkLimit);
+  if (!self) co_return;
   co_await endSession(SignOutCause::refusedToken);
   if (!self) co_return;
   setSigningOut(false);

@@ -44,6 +44,8 @@ qint64 signedInDoctor() {
 QString titleRefusal(const QString& typed, const QString& sourceTitle) {
   const QString title = typed.trimmed();
   if (title.isEmpty()) return QStringLiteral("Please enter a spreadsheet title");
+  // The title names the copy's record folder.
+  if (const std::optional<QString> refusal = record_rules::nameRefusal(title)) return *refusal;
   if (title == sourceTitle.trimmed()) return QStringLiteral("Please choose a different title");
   return {};
 }

@@ -1,5 +1,7 @@
 #include "controls/drive_folder_dialog.h"
 
+#include "utils/record_rules.h"
+
 #include <ui_engine/ui_app.h>
 
 #include <QCalendarWidget>
@@ -76,7 +78,8 @@ QString folderNameError(const QString& text) {
   }
   if (name == QLatin1String(".") || name == QLatin1String(".."))
     return QStringLiteral("Folder name cannot be \".\" or \"..\"");
-  return QString();
+  // Then the rule of every name the user gives (a trailing dot, CON, ...).
+  return record_rules::entryNameRefusal(name).value_or(QString());
 }
 
 // ---- Prefill -----------------------------------------------------------------------

@@ -40,7 +40,9 @@ QCoro::Task<FolderPrefill> readFolderPrefill(DriveProvider& drive, QString path)
 
 // The message under the name input for a typed folder name, or "" when the
 // name is acceptable: it must not be blank, must not hold \ / : * ? " < > |
-// or a control character, and must not be "." or "..".
+// or a control character, must not be "." or "..", and must pass the name
+// rule of records (record_rules::entryNameRefusal: no trailing dot, no
+// Windows device name).
 QString folderNameError(const QString& text);
 
 }  // namespace vexo

@@ -22,6 +22,7 @@
 #include "controls/drive_file_dialogs.h"
 #include "controls/spinner.h"
 #include "utils/exception.h"
+#include "utils/record_rules.h"
 #include "view/look/palette.h"
 #include "view/look/messages.h"
 
@@ -106,7 +107,9 @@ void UpdateFileName::onEdited(const QString& text) {
   if (text.trimmed().isEmpty())
     error_ = QStringLiteral("Please enter File Name");
   else
-    error_.reset();
+    // The name the file gets, its extension included, follows the rule of
+    // every name the user gives.
+    error_ = record_rules::entryNameRefusal(renamedFileName(name_, text));
   refresh();
 }
 

@@ -12,6 +12,7 @@
 #include "services/auth/auth_session.h"
 #include "services/platform/audio_recorder_client.h"
 #include "controller/session.h"
+#include "main/window_close_guard.h"
 #include "services/storage/upload_queue_manager.h"
 #include "view/look/palette.h"
 #include "view/routes.h"
@@ -76,6 +77,8 @@ ui::Navigator* MyApp::run() {
   ui::Navigator* navigator = ui::runApp(routes::makeSplash());
   navigator->setAutoFillBackground(true);
   AuthSession::navigatorKey = navigator;
+  // Closing the window lets open screens save their work first.
+  WindowCloseGuard::install(navigator);
   followSession();
   return navigator;
 }

@@ -11,10 +11,13 @@
 namespace vexo::spreadsheet {
 
 // How the cells are kept: one byte buffer per row, in the file's encoding
-// (UTF-8). The buffer starts with one 32-bit end offset per column, counted
-// from the first cell byte, then the cells' bytes one after the other; the
-// cell of column c spans [end(c - 1), end(c)). A text is decoded only when
-// it is asked for. Rows whose cells are all empty share one buffer.
+// (UTF-8). The buffer starts with the number n of cells it holds (32 bits),
+// then one 32-bit end offset per held cell, counted from the first cell
+// byte, then the cells' bytes one after the other; the cell of column c < n
+// spans [end(c - 1), end(c)). The cells after the last one that holds text
+// are not kept: every column from n on is empty. A row thus costs what its
+// own cells hold, however wide the grid is. A text is decoded only when it
+// is asked for. Rows whose cells are all empty share one buffer.
 //
 // The layout's special characters (",", the double quote, the line feed and
 // "|") are ASCII and never part of a longer UTF-8 sequence, so walking the
@@ -247,54 +250,55 @@ struct SpreadsheetGrid::Data {
   QList<ColumnId> columnIds;
   QList<RowId> rowIds;
   QList<QByteArray> rows;
-  QByteArray blankRow;  // shared by every row without text
+  QByteArray blankRow = QByteArray(qsizetype(sizeof(Offset)), '\0');  // shared by every empty row
   quint64 nextId = 1;
+  quint64 revision = 0;
 
   int width() const { return int(columns.size()); }
-  qsizetype headerBytes() const { return qsizetype(sizeof(Offset)) * width(); }
 
-  void makeBlankRow() { blankRow = QByteArray(headerBytes(), '\0'); }
-
-  static Offset endOf(const QByteArray& row, int column) {
+  static Offset word(const QByteArray& row, size_t i) {
     Offset value;
-    std::memcpy(&value, row.constData() + sizeof(Offset) * size_t(column), sizeof value);
+    std::memcpy(&value, row.constData() + sizeof(Offset) * i, sizeof value);
     return value;
   }
+  // The number of cells a row keeps; the columns from there on are empty.
+  static int heldCells(const QByteArray& row) { return int(word(row, 0)); }
   // The bytes of a cell.
-  std::pair<const char*, const char*> cell(const QByteArray& row, int column) const {
-    const char* base = row.constData() + headerBytes();
-    const Offset begin = column == 0 ? 0 : endOf(row, column - 1);
-    return {base + begin, base + endOf(row, column)};
+  static std::pair<const char*, const char*> cell(const QByteArray& row, int column) {
+    const int held = heldCells(row);
+    const char* base = row.constData() + sizeof(Offset) * size_t(held + 1);
+    if (column >= held) return {base, base};
+    const Offset begin = column == 0 ? 0 : word(row, size_t(column));
+    return {base + begin, base + word(row, size_t(column) + 1)};
   }
 
-  // A row of `cells` (their bytes and ends, all of them `width()` long), or
-  // the shared blank row when every cell is empty.
+  // A row of `count` cells (their bytes and ends), without the empty cells
+  // at its end; the shared blank row when every cell is empty.
   QByteArray packRow(const char* bytes, const size_t* ends, size_t count) const {
-    const size_t total = count == 0 ? 0 : ends[count - 1];
-    if (total == 0) return blankRow;
-    QByteArray row(headerBytes() + qsizetype(total), Qt::Uninitialized);
+    while (count > 0 && ends[count - 1] == (count > 1 ? ends[count - 2] : 0)) --count;
+    if (count == 0) return blankRow;
+    const size_t total = ends[count - 1];
+    const size_t header = sizeof(Offset) * (count + 1);
+    QByteArray row(qsizetype(header + total), Qt::Uninitialized);
     char* out = row.data();
-    for (int c = 0; c < width(); ++c) {
-      const Offset end = checkedOffset(size_t(c) < count ? ends[c] : total);
-      std::memcpy(out + sizeof(Offset) * size_t(c), &end, sizeof end);
+    const Offset held = checkedOffset(count);
+    std::memcpy(out, &held, sizeof held);
+    for (size_t c = 0; c < count; ++c) {
+      const Offset end = checkedOffset(ends[c]);
+      std::memcpy(out + sizeof(Offset) * (c + 1), &end, sizeof end);
     }
-    std::memcpy(out + headerBytes(), bytes, total);
+    std::memcpy(out + header, bytes, total);
     return row;
   }
 
-  // Every row re-packed through `cellsOf`, which appends the new row's
-  // cells (for `width()` columns) to the bytes and ends given.
+  // Every row that holds text re-packed through `cellsOf`, which appends
+  // the new row's cells to the bytes and ends given.
   template <class CellsOf>
   void repack(CellsOf cellsOf) {
     std::string bytes;
     std::vector<size_t> ends;
-    const QByteArray oldBlank = blankRow;
-    makeBlankRow();
     for (QByteArray& row : rows) {
-      if (row.isSharedWith(oldBlank)) {
-        row = blankRow;
-        continue;
-      }
+      if (row.isSharedWith(blankRow)) continue;
       bytes.clear();
       ends.clear();
       cellsOf(row, bytes, ends);
@@ -307,7 +311,6 @@ SpreadsheetGrid::SpreadsheetGrid(QList<ColumnConfig> columns, int rows)
     : d_(std::make_unique<Data>()) {
   if (columns.isEmpty()) columns.append({QStringLiteral("Column 1"), ColumnType::text});
   d_->columns = columns;
-  d_->makeBlankRow();
   for (int c = 0; c < columns.size(); ++c) d_->columnIds.append(d_->nextId++);
   d_->rowIds.reserve(rows);
   d_->rows.reserve(rows);
@@ -341,10 +344,21 @@ std::optional<int> SpreadsheetGrid::columnIndex(ColumnId id) const {
   return i < 0 ? std::nullopt : std::optional<int>(int(i));
 }
 CellId SpreadsheetGrid::cellId(int row, int column) const { return {rowId(row), columnId(column)}; }
+quint64 SpreadsheetGrid::revision() const { return d_->revision; }
+
+qsizetype SpreadsheetGrid::heldBytes() const {
+  qsizetype total = 0;
+  for (const QByteArray& row : d_->rows)
+    if (!row.isSharedWith(d_->blankRow)) total += row.size();
+  total += d_->rows.size() * qsizetype(sizeof(QByteArray) + sizeof(RowId));
+  total += d_->columns.size() * qsizetype(sizeof(ColumnConfig) + sizeof(ColumnId));
+  for (const ColumnConfig& column : d_->columns) total += column.name.size() * 2;
+  return total;
+}
 
 QString SpreadsheetGrid::text(int row, int column) const {
   Q_ASSERT(column >= 0 && column < columnCount());
-  const auto [begin, end] = d_->cell(d_->rows.at(row), column);
+  const auto [begin, end] = Data::cell(d_->rows.at(row), column);
   return QString::fromUtf8(begin, end - begin);
 }
 
@@ -352,19 +366,25 @@ void SpreadsheetGrid::setText(int row, int column, const QString& text) {
   Q_ASSERT(column >= 0 && column < columnCount());
   QByteArray& stored = d_->rows[row];
   const QByteArray utf8 = text.toUtf8();
+  {
+    const auto [begin, end] = Data::cell(stored, column);
+    if (QByteArrayView(begin, end - begin) == QByteArrayView(utf8)) return;
+  }
+  const int count = std::max(Data::heldCells(stored), column + 1);
   std::string bytes;
   std::vector<size_t> ends;
-  ends.reserve(size_t(columnCount()));
-  for (int c = 0; c < columnCount(); ++c) {
+  ends.reserve(size_t(count));
+  for (int c = 0; c < count; ++c) {
     if (c == column) {
       bytes.append(utf8.constData(), size_t(utf8.size()));
     } else {
-      const auto [begin, end] = d_->cell(stored, c);
+      const auto [begin, end] = Data::cell(stored, c);
       bytes.append(begin, size_t(end - begin));
     }
     ends.push_back(bytes.size());
   }
   stored = d_->packRow(bytes.data(), ends.data(), ends.size());
+  ++d_->revision;
 }
 
 bool SpreadsheetGrid::setText(CellId cell, const QString& text) {
@@ -378,29 +398,27 @@ bool SpreadsheetGrid::setText(CellId cell, const QString& text) {
 void SpreadsheetGrid::insertRow(int row) {
   d_->rowIds.insert(row, d_->nextId++);
   d_->rows.insert(row, d_->blankRow);
+  ++d_->revision;
 }
 
 bool SpreadsheetGrid::removeRow(int row) {
   if (d_->rows.size() < 2) return false;
   d_->rowIds.removeAt(row);
   d_->rows.removeAt(row);
+  ++d_->revision;
   return true;
 }
 
 void SpreadsheetGrid::insertColumn(int column, const ColumnConfig& config) {
-  const int oldWidth = columnCount();
-  QList<ColumnConfig> oldColumns = d_->columns;
   d_->columns.insert(column, config);
   d_->columnIds.insert(column, d_->nextId++);
-  // Cells are read with the old layout while the new one is built.
-  Data old;
-  old.columns = std::move(oldColumns);
-  d_->repack([&old, column, oldWidth](const QByteArray& row, std::string& bytes,
-                                      std::vector<size_t>& ends) {
-    for (int c = 0; c <= oldWidth; ++c) {
+  ++d_->revision;
+  // Only rows that keep a cell at or after the new column change.
+  d_->repack([column](const QByteArray& row, std::string& bytes, std::vector<size_t>& ends) {
+    const int held = Data::heldCells(row);
+    for (int c = 0; c < held; ++c) {
       if (c == column) ends.push_back(bytes.size());
-      if (c == oldWidth) break;
-      const auto [begin, end] = old.cell(row, c);
+      const auto [begin, end] = Data::cell(row, c);
       bytes.append(begin, size_t(end - begin));
       ends.push_back(bytes.size());
     }
@@ -409,16 +427,14 @@ void SpreadsheetGrid::insertColumn(int column, const ColumnConfig& config) {
 
 bool SpreadsheetGrid::removeColumn(int column) {
   if (d_->columns.size() < 2) return false;
-  Data old;
-  old.columns = d_->columns;
-  const int oldWidth = columnCount();
   d_->columns.removeAt(column);
   d_->columnIds.removeAt(column);
-  d_->repack([&old, column, oldWidth](const QByteArray& row, std::string& bytes,
-                                      std::vector<size_t>& ends) {
-    for (int c = 0; c < oldWidth; ++c) {
+  ++d_->revision;
+  d_->repack([column](const QByteArray& row, std::string& bytes, std::vector<size_t>& ends) {
+    const int held = Data::heldCells(row);
+    for (int c = 0; c < held; ++c) {
       if (c == column) continue;
-      const auto [begin, end] = old.cell(row, c);
+      const auto [begin, end] = Data::cell(row, c);
       bytes.append(begin, size_t(end - begin));
       ends.push_back(bytes.size());
     }
@@ -427,7 +443,9 @@ bool SpreadsheetGrid::removeColumn(int column) {
 }
 
 void SpreadsheetGrid::setColumn(int column, const ColumnConfig& config) {
+  if (d_->columns.at(column) == config) return;
   d_->columns[column] = config;
+  ++d_->revision;
 }
 
 bool SpreadsheetGrid::load(QByteArrayView utf8) {
@@ -436,6 +454,7 @@ bool SpreadsheetGrid::load(QByteArrayView utf8) {
 
   auto fresh = std::make_unique<Data>();
   fresh->nextId = d_->nextId;
+  fresh->revision = d_->revision + 1;
   for (int f = 0; f < reader.fieldCount(); ++f) {
     // The name is the text before the first "|"; the kind is image only
     // when the second part is exactly "image".
@@ -452,7 +471,6 @@ bool SpreadsheetGrid::load(QByteArrayView utf8) {
     fresh->columns.append(column);
     fresh->columnIds.append(fresh->nextId++);
   }
-  fresh->makeBlankRow();
 
   const size_t width = size_t(fresh->width());
   while (reader.next()) {
@@ -470,12 +488,13 @@ QByteArray SpreadsheetGrid::toCsv() const { return toCsv(rowCount()); }
 
 QByteArray SpreadsheetGrid::toCsv(int rows) const {
   rows = std::clamp(rows, 0, rowCount());
+  const int width = columnCount();
   qsizetype size = 0;
-  for (int r = 0; r < rows; ++r) size += d_->rows.at(r).size() - d_->headerBytes() + columnCount();
+  for (int r = 0; r < rows; ++r) size += d_->rows.at(r).size() + width;
   QByteArray out;
   // Room for the cells, their commas and line feeds, and a little quoting.
   out.reserve(size + size / 16 + 1024);
-  for (int c = 0; c < columnCount(); ++c) {
+  for (int c = 0; c < width; ++c) {
     if (c > 0) out.append(kComma);
     const QByteArray field =
         d_->columns.at(c).name.toUtf8() + '|' + kindWord(d_->columns.at(c).type);
@@ -484,16 +503,14 @@ QByteArray SpreadsheetGrid::toCsv(int rows) const {
   out.append(kLineFeed);
   for (int r = 0; r < rows; ++r) {
     const QByteArray& row = d_->rows.at(r);
-    if (row.isSharedWith(d_->blankRow)) {
-      // Empty cells: their commas alone.
-      out.append(qsizetype(columnCount() - 1), kComma);
-    } else {
-      for (int c = 0; c < columnCount(); ++c) {
-        if (c > 0) out.append(kComma);
-        const auto [begin, end] = d_->cell(row, c);
-        appendEscaped(out, begin, end);
-      }
+    const int held = Data::heldCells(row);
+    for (int c = 0; c < held; ++c) {
+      if (c > 0) out.append(kComma);
+      const auto [begin, end] = Data::cell(row, c);
+      appendEscaped(out, begin, end);
     }
+    // The empty cells after the last kept one: their commas alone.
+    out.append(qsizetype(width - std::max(held, 1)), kComma);
     out.append(kLineFeed);
   }
   return out;
@@ -501,8 +518,8 @@ QByteArray SpreadsheetGrid::toCsv(int rows) const {
 
 bool SpreadsheetGrid::isBlankRow(int row) const {
   const QByteArray& stored = d_->rows.at(row);
-  for (int c = 0; c < columnCount(); ++c) {
-    const auto [begin, end] = d_->cell(stored, c);
+  for (int c = 0; c < Data::heldCells(stored); ++c) {
+    const auto [begin, end] = Data::cell(stored, c);
     const auto [trimmedBegin, trimmedEnd] = trimmedSpan(begin, end);
     if (trimmedBegin != trimmedEnd) return false;
   }

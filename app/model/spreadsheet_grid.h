@@ -15,8 +15,10 @@
 // while others are inserted or removed, so work that ends later (an image
 // upload) finds the cell it was started for, or learns that it is gone.
 //
-// Built for large grids: a 100,000-row file is held in little more memory
-// than the file itself, and reading and writing walk the bytes once.
+// Built for large grids: a file is held in little more memory than the file
+// itself, however many rows it has and however wide its widest row is (a
+// row keeps only the cells up to its last one that holds text), and
+// reading and writing walk the bytes once.
 namespace vexo::spreadsheet {
 
 using spreadsheet_csv::ColumnConfig;
@@ -54,6 +56,11 @@ class SpreadsheetGrid {
   std::optional<int> rowIndex(RowId id) const;
   std::optional<int> columnIndex(ColumnId id) const;
   CellId cellId(int row, int column) const;
+  // Counts the changes of cells, rows and columns (a text set to what it
+  // already was is no change); reading a file counts as one.
+  quint64 revision() const;
+  // About how many bytes the cells, rows and columns take.
+  qsizetype heldBytes() const;
 
   QString text(int row, int column) const;
   void setText(int row, int column, const QString& text);

@@ -85,6 +85,18 @@ std::optional<QString> nameRefusal(const QString& name) {
   return std::nullopt;
 }
 
+std::optional<QString> columnNameRefusal(const QString& name) {
+  if (name.contains(QLatin1Char('|'))) return QString::fromUtf8(kColumnPipeRefused);
+  if (name.trimmed().isEmpty()) return std::nullopt;
+  return nameRefusal(name);
+}
+
+std::optional<QString> entryNameRefusal(const QString& name) {
+  if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+    return QStringLiteral("A name cannot contain / or \\.");
+  return nameRefusal(name);
+}
+
 bool sameFolder(const QString& a, const QString& b) { return a.toCaseFolded() == b.toCaseFolded(); }
 
 // ---- Avatar ------------------------------------------------------------------------

@@ -29,6 +29,15 @@ std::optional<QDate> parseDateText(const QString& text, QString* error = nullptr
 // trailing dot or space, or a Windows device name (CON, PRN, AUX, NUL,
 // COM1-COM9, LPT1-LPT9, with or without an extension, in any case).
 std::optional<QString> nameRefusal(const QString& name);
+// The same rule for a spreadsheet column's name, which is no folder but is
+// kept beside the record's folder names: "|" is refused first (it separates
+// a column's name from its kind in the grid file), then as nameRefusal. A
+// blank name is left to the caller (the forms give it a name of their own).
+std::optional<QString> columnNameRefusal(const QString& name);
+inline constexpr char kColumnPipeRefused[] = "A column name cannot contain \"|\"";
+// The same rule for the own name of a folder or a file: it must not hold
+// "/" or "\" (that would make it a path), then as nameRefusal.
+std::optional<QString> entryNameRefusal(const QString& name);
 // The text shown when another record of the doctor's already uses the folder.
 inline constexpr char kFolderTaken[] = "A record with this name already exists.";
 // Whether two record folder ids name the same folder on a file system that

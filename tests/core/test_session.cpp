@@ -15,6 +15,7 @@
 #include "controller/session.h"
 #include "services/auth/token_store.h"
 #include "support/test_support.h"
+#include "utils/pending_work.h"
 #include "utils/platform_exception.h"
 #include "utils/shared_preferences.h"
 #include "view/init_screen/splash.h"
@@ -201,6 +202,46 @@ class SessionTest : public QObject {
     test::await(std::move(ending));
     QVERIFY(!AuthSession::handling);
     QCOMPARE(signedOut.count(), 1);
+  }
+
+  // A refused token lets an open screen finish its work (save its edits)
+  // while the doctor's session still stands, before the sign-in screen
+  // replaces it; a screen with nothing pending is not asked.
+  void aForcedLogoutLetsOpenScreensFinishFirst() {
+    test::FakeSecretStore secrets;
+    FakeCloud cloud;
+    SharedPreferences::instance().setInt(prefs::kDoctorId, 12);
+    auto* editor = new QWidget;
+    nav->push(editor);
+    auto* idle = new QWidget(editor);
+    bool unsaved = true;
+    QList<PendingWork::Reason> asked;
+    std::optional<bool> doctorWhenAsked;
+    PendingWork::add(
+        editor, [&] { return unsaved; },
+        [&](PendingWork::Reason reason) -> QCoro::Task<bool> {
+          asked.append(reason);
+          doctorWhenAsked = SharedPreferences::instance().containsKey(prefs::kDoctorId);
+          unsaved = false;
+          co_return true;
+        });
+    int idleAsked = 0;
+    PendingWork::add(
+        idle, [] { return false; },
+        [&](PendingWork::Reason) -> QCoro::Task<bool> {
+          ++idleAsked;
+          co_return true;
+        });
+    Session& session = AppStores::instance().get<Session>();
+    QSignalSpy signedOut(&session, &Session::signedOut);
+    QCoro::Task<void> ending = AuthSession::handleUnauthorized();
+    QTRY_COMPARE(signedOut.count(), 1);
+    QCOMPARE(asked, QList<PendingWork::Reason>{PendingWork::Reason::forcedLogout});
+    QCOMPARE(doctorWhenAsked, std::optional<bool>(true));
+    QCOMPARE(idleAsked, 0);
+    QTRY_COMPARE(nav->top()->objectName(), QStringLiteral("DesktopLogin"));
+    nav->pushReplacement(new QWidget);
+    test::await(std::move(ending));
   }
 
   // The forced logout's sign-in screen can go with its window: the next

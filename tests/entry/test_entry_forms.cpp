@@ -554,6 +554,31 @@ class EntryFormsTest : public QObject {
     QCOMPARE(env->requestsTo(kAddPath), 0);
   }
 
+  // A column name follows the rule of every name: "|" (which would turn
+  // "Scan|image" into an image column "Scan" once the grid is saved) and
+  // what no folder may be named are refused, nothing is sent.
+  void spreadsheetColumnNamesFollowTheNameRule_data() {
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("kind in the name") << "Scan|image"
+                                      << "Column 2: A column name cannot contain \"|\"";
+    QTest::newRow("device name") << "AUX"
+                                 << "Column 2: \"AUX\" is reserved by Windows and cannot be "
+                                    "used as a name.";
+  }
+  void spreadsheetColumnNamesFollowTheNameRule() {
+    QFETCH(QString, column);
+    QFETCH(QString, message);
+    auto* form = host->open<DesktopAddExcel>(UseCaseType::excel);
+    test::typeInto(form->nameInput()->editor(), "Book");
+    test::typeInto(form->columnEditor(0), "Name");
+    test::click(form->addColumnButton());
+    test::typeInto(form->columnEditor(1), column);
+    test::click(form->submitButton());
+    QCOMPARE(form->generalMessage().value_or("-"), message);
+    QCOMPARE(env->requestsTo(kAddPath), 0);
+  }
+
   // Edit mode takes the columns from "category_data": objects with a text,
   // in order; anything else gives one empty input.
   void spreadsheetColumnsOfRecord_data() {

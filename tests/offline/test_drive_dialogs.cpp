@@ -117,6 +117,12 @@ class DriveDialogsTest : public QObject {
     QTest::newRow("newline") << "a\nb" << chars;
     QTest::newRow("dot") << "." << dots;
     QTest::newRow("dot dot") << " .. " << dots;
+    // The rule of every name the user gives.
+    QTest::newRow("trailing dot") << "Scans." << "A name cannot end with a dot or a space.";
+    QTest::newRow("device name") << "lpt1"
+                                 << "\"LPT1\" is reserved by Windows and cannot be used as a name.";
+    QTest::newRow("device name with extension")
+        << "Nul.txt" << "\"NUL\" is reserved by Windows and cannot be used as a name.";
   }
   void folderNames() {
     QFETCH(QString, name);
@@ -381,6 +387,31 @@ class DriveDialogsTest : public QObject {
     QVERIFY(QFileInfo::exists(disk("7/John/Scans/chest.jpg")));
     QCOMPARE(toastText(*nav_), QStringLiteral("File name updated"));
     QTRY_VERIFY(watch.isNull());
+  }
+
+  // The new name follows the rule of every name the user gives, extension
+  // included; a refused name renames nothing.
+  void renameDialogRefusesBadNames_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("device name") << "CON"
+                                 << "\"CON\" is reserved by Windows and cannot be used as a name.";
+    QTest::newRow("star") << "a*b"
+                          << "A name cannot contain : * ? \" < > | or control characters.";
+    QTest::newRow("slash") << "a/b" << "A name cannot contain / or \\.";
+  }
+  void renameDialogRefusesBadNames() {
+    QFETCH(QString, typed);
+    QFETCH(QString, error);
+    goOffline();
+    writeFile(disk("7/John/Scans/scan.jpg"), "img");
+    auto* dialog = show(new UpdateFileName(*drive_, QStringLiteral("Rename File"),
+                                           QStringLiteral("7/John/Scans/scan.jpg"),
+                                           QStringLiteral("scan.jpg")));
+    dialog->setText(typed);
+    QCOMPARE(dialog->error().value_or(QString()), error);
+    test::await(dialog->_submit());
+    QCOMPARE(QDir(disk("7/John/Scans")).entryList(QDir::Files), QStringList{"scan.jpg"});
   }
 
   void renameOfMissingFileStaysOpen() {

@@ -116,6 +116,39 @@ class RecordRulesTest : public QObject {
     QCOMPARE(rules::nameRefusal(name), refusal);
   }
 
+  // A column's or a folder's or file's own name: the record rule, with "|"
+  // refused first for columns (the grid file's separator) and a path
+  // separator refused for folders and files; a blank column is left to the
+  // form.
+  void columnAndEntryNames_data() {
+    QTest::addColumn<bool>("column");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<OptText>("refusal");
+    const OptText pipe("A column name cannot contain \"|\"");
+    const OptText separator("A name cannot contain / or \\.");
+    const OptText con("\"CON\" is reserved by Windows and cannot be used as a name.");
+    QTest::newRow("column plain") << true << "Blood pressure" << OptText();
+    QTest::newRow("column blank") << true << "  " << OptText();
+    QTest::newRow("column slash") << true << "Dose/day" << OptText();
+    QTest::newRow("column kind") << true << "Scan|image" << pipe;
+    QTest::newRow("column bar only") << true << "|" << pipe;
+    QTest::newRow("column CON") << true << "con" << con;
+    QTest::newRow("column star") << true << "a*b" << OptText(kForbidden);
+    QTest::newRow("column trailing dot") << true << "Notes." << OptText(kTrailing);
+    QTest::newRow("entry plain") << false << "scan 2024.jpg" << OptText();
+    QTest::newRow("entry slash") << false << "a/b" << separator;
+    QTest::newRow("entry backslash") << false << "a\\b" << separator;
+    QTest::newRow("entry CON with extension") << false << "CON.pdf" << con;
+    QTest::newRow("entry trailing dot") << false << "x." << OptText(kTrailing);
+    QTest::newRow("entry blank") << false << "" << OptText("A name cannot be blank.");
+  }
+  void columnAndEntryNames() {
+    QFETCH(bool, column);
+    QFETCH(QString, name);
+    QFETCH(OptText, refusal);
+    QCOMPARE(column ? rules::columnNameRefusal(name) : rules::entryNameRefusal(name), refusal);
+  }
+
   void sameFolderIgnoresCase() {
     QVERIFY(rules::sameFolder("12/Ann_Lee", "12/ann_lee"));
     QVERIFY(rules::sameFolder("12/ÄRZTE", "12/ärzte"));

@@ -5,6 +5,9 @@
 #include <ui_engine/ui_app.h>
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +25,8 @@
 #include "utils/app_stores.h"
 #include "view/look/messages.h"
 #include "view/look/palette.h"
+#include "main/window_close_guard.h"
+#include "utils/pending_work.h"
 #include "view/routes.h"
 #include "view/spreadsheet/cell_upload_status.h"
 #include "view/spreadsheet/desktop_excel_viewer.h"
@@ -118,6 +123,24 @@ QMenu* shownMenu(QWidget* editor, const QString& name) {
   for (auto* m : editor->findChildren<QMenu*>(name))
     if (m->isVisible()) return m;
   return nullptr;
+}
+
+// Types `text` into a cell as the cell's editor commits it.
+void edit(DesktopExcelViewer* editor, int row, int column, const QString& text) {
+  SpreadsheetTableModel* model = editor->tableModel();
+  model->setData(model->index(row, SpreadsheetTableModel::modelColumn(column)), text, Qt::EditRole);
+}
+
+QByteArray fileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile out(path);
+  QVERIFY(out.open(QIODevice::WriteOnly));
+  out.write(bytes);
 }
 
 QString textOf(QWidget* editor, const char* name) {
@@ -378,19 +401,164 @@ class SpreadsheetEditorTest : public QObject {
     QVERIFY(world.isOpen(editor));
   }
 
-  // Back saves even without a change: a record without a grid file gets
-  // one with its starting columns and ten empty rows, then the editor closes.
-  void backWithoutChangeWritesAndCloses() {
+  // Back writes only a grid that was changed: a record without a grid file
+  // gets none until something is typed; once a cell changed, back writes
+  // the starting columns and every row, then closes.
+  void backSavesOnlyAChangedGrid() {
     World world(StorageBackend::device);
+    const QString file = world.fx.root() + "/12/Rec/data.csv";
     DesktopExcelViewer* editor =
         world.openLoaded("Rec", "12/Rec", {{0, "A", ""}, {1, "P", "image"}});
     QPointer<DesktopExcelViewer> guard(editor);
+    QVERIFY(!editor->hasUnsavedChanges());
     click(editor->backButton());
     QTRY_VERIFY(!world.isOpen(guard));
-    QFile file(world.fx.root() + "/12/Rec/data.csv");
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("A|text,P|image\n") + QByteArray(",\n").repeated(10));
+    QVERIFY(!QFile::exists(file));
+
+    editor = world.openLoaded("Rec", "12/Rec", {{0, "A", ""}, {1, "P", "image"}});
+    guard = editor;
+    edit(editor, 0, 0, "x");
+    edit(editor, 0, 0, "");  // typed and taken back still counts as an edit
+    QVERIFY(editor->hasUnsavedChanges());
+    click(editor->backButton());
+    QTRY_VERIFY(!world.isOpen(guard));
+    QCOMPARE(fileBytes(file), QByteArray("A|text,P|image\n") + QByteArray(",\n").repeated(10));
     QCOMPARE(test::toastText(*world.nav), QStringLiteral("Data saved successfully"));
+  }
+
+  // Viewing a file made by another program and going back leaves it byte
+  // for byte as it was (byte-order mark, CRLF, headers without kinds, a
+  // line feed inside a quoted cell), on either backend; a rename of a
+  // column is a change and is written.
+  void viewingLeavesAForeignFileAsItWas_data() {
+    QTest::addColumn<bool>("cloud");
+    QTest::newRow("device") << false;
+    QTest::newRow("cloud") << true;
+  }
+  void viewingLeavesAForeignFileAsItWas() {
+    QFETCH(bool, cloud);
+    const QByteArray foreign =
+        fileBytes(QStringLiteral(VEXO_SOURCE_ASSETS "/tools/demo_samples/ward_rounds_export.csv"));
+    QVERIFY(foreign.startsWith("\xEF\xBB\xBF") && foreign.contains("\r\n"));
+    World world(cloud ? StorageBackend::cloud : StorageBackend::device);
+    const QString path = cloud ? QStringLiteral("12/Ward Rounds/ward_rounds_export.csv")
+                               : world.fx.root() + "/Ward Rounds/ward_rounds_export.csv";
+    if (cloud)
+      world.fx.storage.putObject(path, foreign);
+    else
+      writeFile(path, foreign);
+    const auto stored = [&] { return cloud ? world.fx.storage.objectBytes(path) : fileBytes(path); };
+
+    DesktopExcelViewer* editor = world.openLoaded("ward_rounds_export.csv", path);
+    QPointer<DesktopExcelViewer> guard(editor);
+    QCOMPARE(editor->loadState(), DesktopExcelViewer::LoadState::loaded);
+    QVERIFY(editor->grid().columnCount() > 1);
+    QVERIFY(!editor->hasUnsavedChanges());
+    click(editor->backButton());
+    QTRY_VERIFY(!guard);
+    QCOMPARE(stored(), foreign);
+    QCOMPARE(world.uploads(), 0);
+
+    editor = world.openLoaded("ward_rounds_export.csv", path);
+    guard = editor;
+    editor->tableModel()->setGridColumn(0, {QStringLiteral("Patient name"), ColumnType::text});
+    click(editor->backButton());
+    QTRY_VERIFY(!guard);
+    QVERIFY(stored().startsWith("Patient name|text,"));
+  }
+
+  // Back while a save runs waits for it and writes nothing more when that
+  // save holds the grid; a change made meanwhile is written after it.
+  void backWaitsForARunningSave() {
+    World world(StorageBackend::cloud);
+    world.fx.storage.putObject("12/Rec/data.csv", "A|text\nv\n");
+    DesktopExcelViewer* editor = world.openLoaded("Rec", "12/Rec");
+    QPointer<DesktopExcelViewer> guard(editor);
+    edit(editor, 0, 0, "saved by hand");
+    QSignalSpy saved(editor, &DesktopExcelViewer::saveFinished);
+    click(editor->saveButton());
+    click(editor->backButton());
+    QTRY_VERIFY(!guard);
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(world.uploads(), 1);
+    QVERIFY(world.fx.storage.objectBytes("12/Rec/data.csv").startsWith("A|text\nsaved by hand\n"));
+
+    editor = world.openLoaded("Rec", "12/Rec");
+    guard = editor;
+    edit(editor, 0, 0, "first");
+    click(editor->saveButton());
+    edit(editor, 0, 0, "second");
+    click(editor->backButton());
+    QTRY_VERIFY(!guard);
+    QCOMPARE(world.uploads(), 3);
+    QVERIFY(world.fx.storage.objectBytes("12/Rec/data.csv").startsWith("A|text\nsecond\n"));
+  }
+
+  // Closing the window with unsaved changes saves them first, then the
+  // window closes; a save that fails keeps the window open with its error.
+  // A failed read is never written back on closing.
+  void closingTheWindowSavesChangesFirst() {
+    World world(StorageBackend::cloud);
+    WindowCloseGuard* closeGuard = WindowCloseGuard::install(world.nav.get());
+    world.fx.storage.putObject("12/Rec/data.csv", "A|text\nv\n");
+    DesktopExcelViewer* editor = world.openLoaded("Rec", "12/Rec");
+    edit(editor, 1, 0, "typed");
+    QVERIFY(PendingWork::any());
+
+    Storage::Failure failure;
+    failure.operation = Storage::kUpload;
+    failure.status = 403;
+    failure.body = R"({"error":{"code":403,"message":"Permission denied"}})";
+    world.fx.storage.addFailure(failure);
+    QSignalSpy finished(closeGuard, &WindowCloseGuard::finished);
+    world.nav->close();
+    QVERIFY(world.nav->isVisible());
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.takeFirst().first().toBool(), false);
+    QVERIFY(world.nav->isVisible());
+    QVERIFY(test::toastText(*world.nav).startsWith("Error saving data: "));
+    QCOMPARE(world.fx.storage.objectBytes("12/Rec/data.csv"), QByteArray("A|text\nv\n"));
+
+    world.fx.storage.clearFailures();
+    world.nav->close();
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.takeFirst().first().toBool(), true);
+    QVERIFY(!world.nav->isVisible());
+    QVERIFY(world.fx.storage.objectBytes("12/Rec/data.csv").startsWith("A|text\nv\ntyped\n"));
+    QVERIFY(!PendingWork::any());
+  }
+
+  // The app's window takes its navigator, and the guard with it, when it
+  // really closes (the host ends the engine): the close that follows the
+  // save touches nothing that went.
+  void closingTheWindowTakesTheNavigator() {
+    World world(StorageBackend::cloud);
+    struct HostWindow : QWidget {
+      QPointer<ui::Navigator> content;
+      void closeEvent(QCloseEvent* event) override {
+        delete content.data();
+        event->accept();
+      }
+    };
+    HostWindow window;
+    auto* nav = new ui::Navigator(&window);
+    window.content = nav;
+    window.resize(1280, 800);
+    nav->resize(1280, 800);
+    nav->push(new QWidget);
+    window.show();
+    WindowCloseGuard::install(nav);
+    routes::ExcelViewerArgs args{"Rec", "12/Rec", {}};
+    auto* editor = qobject_cast<DesktopExcelViewer*>(routes::makeExcelViewer(args));
+    QSignalSpy loaded(editor, &DesktopExcelViewer::loadFinished);
+    nav->push(editor);
+    QVERIFY(loaded.wait(20000));
+    edit(editor, 0, 0, "kept");
+    window.close();
+    QVERIFY(window.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 20000);
+    QVERIFY(!window.content);
+    QVERIFY(world.fx.storage.objectBytes("12/Rec/data.csv").startsWith("Column 1|text\nkept\n"));
   }
 
   // A file that could not be read, or is still being read, is never
@@ -500,6 +668,7 @@ class SpreadsheetEditorTest : public QObject {
     World world(StorageBackend::cloud);
     DesktopExcelViewer* editor = world.openLoaded("Rec", "12/Rec");
     QPointer<DesktopExcelViewer> guard(editor);
+    edit(editor, 0, 0, "x");
     Storage::Failure failure;
     failure.operation = Storage::kUpload;
     world.fx.storage.addFailure(failure);
@@ -521,7 +690,7 @@ class SpreadsheetEditorTest : public QObject {
     click(editor->backButton());
     QTRY_VERIFY(!guard);
     QCOMPARE(world.fx.storage.objectBytes("12/Rec/data.csv"),
-             QByteArray("Column 1|text\n") + QByteArray("\n").repeated(10));
+             QByteArray("Column 1|text\nx\n") + QByteArray("\n").repeated(9));
   }
 
   // Images still uploading: back asks first and "Cancel" stays without
@@ -529,6 +698,7 @@ class SpreadsheetEditorTest : public QObject {
   void uploadsRunningAreAskedAbout() {
     World world(StorageBackend::cloud);
     DesktopExcelViewer* editor = world.openLoaded("Rec", "12/Rec", {{0, "P", "image"}});
+    edit(editor, 0, 0, "https://x/y.jpg");  // a change that back would save
     editor->imageCells()->uploadStatus(3, 0)->setStatus(QStringLiteral("uploading"));
 
     click(editor->duplicateButton());

@@ -97,6 +97,13 @@ class SpreadsheetDuplicateTest : public QObject {
                                   << "";
     QTest::newRow("suggested") << "Sheet Copy"
                                << "";
+    // The title names the copy's folder: the rule of every record name.
+    QTest::newRow("device name") << "CON"
+                                 << "\"CON\" is reserved by Windows and cannot be used as a name.";
+    QTest::newRow("star") << "a*b"
+                          << "A name cannot contain : * ? \" < > | or control characters.";
+    QTest::newRow("trailing dot") << "Sheet 2."
+                                  << "A name cannot end with a dot or a space.";
   }
   void titleRefusal() {
     QFETCH(QString, typed);

@@ -318,6 +318,88 @@ class SpreadsheetGridTest : public QObject {
     QCOMPARE(small.columnCount(), 1);
   }
 
+  // A file whose header is very wide and whose rows are short: the grid
+  // holds what the file holds, not rows x widest row (100,000 columns and
+  // 10,000 one-cell rows used to need 4 GB). The rows come back as they
+  // were, padded to the header's width on writing; a cell set far to the
+  // right, and columns inserted and removed, keep every other cell.
+  void wideSparseFileIsHeldByItsCells() {
+    constexpr int kColumns = 100000;
+    constexpr int kRows = 10000;
+    QByteArray file;
+    file.reserve(2 * kColumns + 3 * kRows);
+    for (int c = 0; c < kColumns; ++c) file += c == 0 ? "a" : ",a";
+    file += '\n';
+    for (int r = 0; r < kRows; ++r) file += r % 2 ? "x\n" : "y,,\n";
+    SpreadsheetGrid grid;
+    QVERIFY(grid.load(file));
+    QCOMPARE(grid.columnCount(), kColumns);
+    QCOMPARE(grid.rowCount(), kRows);
+    QCOMPARE(grid.text(1, 0), QStringLiteral("x"));
+    QCOMPARE(grid.text(kRows - 2, 0), QStringLiteral("y"));
+    QCOMPARE(grid.text(kRows - 1, kColumns - 1), QString());
+    QVERIFY2(grid.heldBytes() < 40 * file.size(),
+             qPrintable(QString::number(grid.heldBytes())));
+
+    SpreadsheetGrid small;
+    QVERIFY(small.load("A|text,B|text,C|text,D|text\n1\n,2\n,,,4\n\n"));
+    small.setText(0, 3, QStringLiteral("far"));
+    QCOMPARE(small.toCsv(),
+             QByteArray("A|text,B|text,C|text,D|text\n1,,,far\n,2,,\n,,,4\n,,,\n,,,\n,,,\n"
+                        ",,,\n,,,\n,,,\n,,,\n"));
+    small.insertColumn(1, {QStringLiteral("N"), ColumnType::text});
+    small.removeColumn(4);
+    small.setText(0, 2, QString());
+    QCOMPARE(small.toCsv(3),
+             QByteArray("A|text,N|text,B|text,C|text\n1,,,\n,,2,\n,,,\n"));
+    QVERIFY(small.isBlankRow(2));
+    QVERIFY(!small.isBlankRow(1));
+  }
+
+  // The revision tells a changed grid from one that is as it was read:
+  // every change of cells, rows or columns counts, setting a text or a
+  // column to what it already is does not.
+  void revisionCountsChanges_data() {
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<bool>("changes");
+    QTest::newRow("same text") << 0 << false;
+    QTest::newRow("other text") << 1 << true;
+    QTest::newRow("same column") << 2 << false;
+    QTest::newRow("renamed column") << 3 << true;
+    QTest::newRow("other kind") << 4 << true;
+    QTest::newRow("insert row") << 5 << true;
+    QTest::newRow("remove row") << 6 << true;
+    QTest::newRow("insert column") << 7 << true;
+    QTest::newRow("remove column") << 8 << true;
+    QTest::newRow("refused removal") << 9 << false;
+    QTest::newRow("cell of a removed row") << 10 << false;
+  }
+  void revisionCountsChanges() {
+    QFETCH(int, operation);
+    QFETCH(bool, changes);
+    SpreadsheetGrid grid;
+    QVERIFY(grid.load("A|text,B|image\nx,y\n"));
+    SpreadsheetGrid single({{QStringLiteral("Only"), ColumnType::text}}, 1);
+    SpreadsheetGrid& target = operation == 9 ? single : grid;
+    const spreadsheet::CellId gone = grid.cellId(5, 0);
+    if (operation == 10) grid.removeRow(5);
+    const quint64 before = target.revision();
+    switch (operation) {
+      case 0: grid.setText(0, 0, QStringLiteral("x")); break;
+      case 1: grid.setText(0, 0, QStringLiteral("z")); break;
+      case 2: grid.setColumn(1, {QStringLiteral("B"), ColumnType::image}); break;
+      case 3: grid.setColumn(1, {QStringLiteral("C"), ColumnType::image}); break;
+      case 4: grid.setColumn(1, {QStringLiteral("B"), ColumnType::text}); break;
+      case 5: grid.insertRow(0); break;
+      case 6: grid.removeRow(0); break;
+      case 7: grid.insertColumn(0, {QStringLiteral("N"), ColumnType::text}); break;
+      case 8: grid.removeColumn(0); break;
+      case 9: single.removeRow(0); single.removeColumn(0); break;
+      case 10: QVERIFY(!grid.setText(gone, QStringLiteral("late"))); break;
+    }
+    QCOMPARE(target.revision() != before, changes);
+  }
+
   // A copy is a snapshot: changing one leaves the other as it was.
   void copiesAreIndependent() {
     SpreadsheetGrid grid;

@@ -142,6 +142,14 @@ QToolButton* DesktopAddExcel::deleteButton(int position) const {
 bool DesktopAddExcel::checkOwnInputs(bool nameFailed) {
   // An empty or refused title ends the check.
   if (nameFailed) return false;
+  // A column name follows the rule of every name the user gives.
+  for (qsizetype i = 0; i < rows_.size(); ++i) {
+    if (const std::optional<QString> refusal =
+            record_rules::columnNameRefusal(rows_[i].text->text().trimmed())) {
+      setGeneralMessage(QStringLiteral("Column %1: %2").arg(i + 1).arg(*refusal));
+      return false;
+    }
+  }
   for (const Row& row : rows_)
     if (!row.text->text().trimmed().isEmpty()) return true;
   setGeneralMessage(QStringLiteral("Please enter at least one column name"));

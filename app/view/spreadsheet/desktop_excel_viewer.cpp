@@ -11,7 +11,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidgetAction>
+#include <QCoreApplication>
 #include <algorithm>
+#include <chrono>
+#include <coroutine>
+#include <map>
 
 #include "controller/drive_provider.h"
 #include "controller/spreadsheet_duplicate.h"
@@ -20,6 +24,7 @@
 #include "utils/app_stores.h"
 #include "utils/exception.h"
 #include "utils/log.h"
+#include "utils/pending_work.h"
 #include "view/home/home/home_widgets.h"
 #include "view/look/messages.h"
 #include "view/look/palette.h"
@@ -51,12 +56,42 @@ DriveProvider& drive() { return AppStores::instance().get<DriveProvider>(); }
 
 }  // namespace
 
+// Tickets in the order saves were asked for; the save holding `serving`
+// writes, the others wait for their turn. Shared with the running saves, so
+// that a save asked for before the editor went still takes its turn.
+struct DesktopExcelViewer::SaveTurns {
+  quint64 next = 0;
+  quint64 serving = 0;
+  std::map<quint64, std::coroutine_handle<>> waiting;
+
+  struct Turn {
+    SaveTurns* turns;
+    quint64 ticket;
+    bool await_ready() const { return turns->serving == ticket; }
+    void await_suspend(std::coroutine_handle<> handle) { turns->waiting[ticket] = handle; }
+    void await_resume() const {}
+  };
+  Turn turnOf(quint64 ticket) { return Turn{this, ticket}; }
+  // The save holding `serving` has ended: the next one goes on.
+  void advance() {
+    ++serving;
+    const auto found = waiting.find(serving);
+    if (found == waiting.end()) return;
+    const std::coroutine_handle<> handle = found->second;
+    waiting.erase(found);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+  }
+};
+
 DesktopExcelViewer::DesktopExcelViewer(routes::ExcelViewerArgs args, QWidget* parent)
     : QWidget(parent),
       title_(std::move(args.title)),
       path_(std::move(args.path)),
-      grid_(_initializeColumns(args.columns), 10) {
+      grid_(_initializeColumns(args.columns), 10),
+      saveTurns_(std::make_shared<SaveTurns>()) {
   setObjectName(QStringLiteral("DesktopExcelViewer"));
+  savedRevision_ = grid_.revision();
   setAutoFillBackground(true);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, palette::white);
@@ -123,6 +158,13 @@ DesktopExcelViewer::DesktopExcelViewer(routes::ExcelViewerArgs args, QWidget* pa
   // whoever made it can hear loadFinished().
   setBusy(true);
   QTimer::singleShot(0, this, [this] { _loadExistingData(); });
+
+  PendingWork::add(
+      this, [self] { return self && self->hasUnsavedChanges(); },
+      [self](PendingWork::Reason) -> QCoro::Task<bool> {
+        if (!self) co_return true;
+        co_return co_await self->finishPendingWork();
+      });
 }
 
 DesktopExcelViewer::~DesktopExcelViewer() {
@@ -286,7 +328,15 @@ QCoro::Task<void> DesktopExcelViewer::_loadExistingData() {
         // A file without a record leaves the starting grid.
         if (grid_.load(read.bytes)) model_->resetFromGrid();
       } catch (const std::exception& e) {
-        log(QStringLiteral("Error loading CSV: ") + describeFailure(e));
+        // The grid shown is not the file's (it may not even fit in memory):
+        // the file is never written back from it.
+        loadState_ = LoadState::failed;
+        read.error = describeFailure(e);
+        log(QStringLiteral("Error loading CSV: ") + read.error);
+        if (isOpen())
+          messages::toast(this, QStringLiteral("The spreadsheet's file could not be read: ") +
+                                    read.error,
+                          messages::ToastKind::error);
       }
       break;
     case DriveProvider::GridFileRead::Outcome::missing:
@@ -302,16 +352,29 @@ QCoro::Task<void> DesktopExcelViewer::_loadExistingData() {
                         messages::ToastKind::error);
       break;
   }
+  // The file holds what is shown now: only later changes need a save.
+  savedRevision_ = grid_.revision();
   updateCounts();
   setBusy(false);
   emit loadFinished();
 }
 
+bool DesktopExcelViewer::hasUnsavedChanges() const {
+  return (loadState_ == LoadState::loaded || loadState_ == LoadState::missing) &&
+         grid_.revision() != savedRevision_;
+}
+
 QCoro::Task<bool> DesktopExcelViewer::_saveData() {
   QPointer<DesktopExcelViewer> self(this);
+  const std::shared_ptr<SaveTurns> turns = saveTurns_;
+  const quint64 ticket = turns->next++;
   setBusy(true);
+  // The grid as it is when the save is asked for; an earlier save that
+  // still runs is written first.
   const QString file = spreadsheet_csv::gridFilePath(path_);
+  const quint64 revision = grid_.revision();
   QByteArray bytes = grid_.toCsv();
+  co_await turns->turnOf(ticket);
   bool saved = true;
   QString error;
   try {
@@ -320,10 +383,14 @@ QCoro::Task<bool> DesktopExcelViewer::_saveData() {
     saved = false;
     error = describeFailure(e);
   }
+  turns->advance();
   if (!self) co_return saved;
   lastSaveError_ = error;
-  // The file now holds this grid, whatever the opening read gave.
-  if (saved) loadState_ = LoadState::loaded;
+  if (saved) {
+    // The file now holds this grid, whatever the opening read gave.
+    loadState_ = LoadState::loaded;
+    savedRevision_ = revision;
+  }
   if (isOpen()) {
     if (saved)
       messages::toast(this, QStringLiteral("Data saved successfully"));
@@ -331,8 +398,30 @@ QCoro::Task<bool> DesktopExcelViewer::_saveData() {
       messages::toast(this, QStringLiteral("Error saving data: ") + error,
                       messages::ToastKind::error);
   }
-  setBusy(false);
+  // Busy while any save asked for is still to end.
+  setBusy(turns->serving != turns->next);
   emit saveFinished(saved);
+  co_return saved;
+}
+
+QCoro::Task<void> DesktopExcelViewer::waitForSaves() {
+  QPointer<DesktopExcelViewer> self(this);
+  const std::shared_ptr<SaveTurns> turns = saveTurns_;
+  if (turns->serving == turns->next) co_return;
+  // A turn of its own after the last save asked for: it comes when that
+  // one has ended.
+  const quint64 ticket = turns->next++;
+  co_await turns->turnOf(ticket);
+  turns->advance();
+  if (self) setBusy(turns->serving != turns->next);
+}
+
+QCoro::Task<bool> DesktopExcelViewer::finishPendingWork() {
+  QPointer<DesktopExcelViewer> self(this);
+  co_await waitForSaves();
+  if (!self) co_return true;
+  if (!hasUnsavedChanges()) co_return true;
+  const bool saved = co_await _saveData();
   co_return saved;
 }
 
@@ -391,6 +480,13 @@ QCoro::Task<void> DesktopExcelViewer::_onBackPressed() {
     co_return;
   }
 
+  co_await waitForSaves();
+  if (!self) co_return;
+  if (!hasUnsavedChanges()) {
+    // Nothing to write: the file stays byte for byte as it is.
+    closeScreen();
+    co_return;
+  }
   const bool saved = co_await _saveData();
   if (!self) co_return;
   if (saved) {

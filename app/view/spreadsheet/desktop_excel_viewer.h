@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <tuple>
 
 #include "model/spreadsheet_grid.h"
@@ -35,13 +36,17 @@ class SpreadsheetTableModel;
 // Opening: the columns come from the record's columns (none: "Column 1"),
 // with ten empty rows; then the grid file is read. A file that holds a grid
 // replaces them; a missing file leaves them (the first save creates it). A
-// file that could not be read leaves them too, and is never overwritten by
-// leaving: back then asks whether to leave without saving, as it does while
-// the read still runs.
+// file that could not be read, or whose grid could not be taken in, leaves
+// them too, says so, and is never overwritten by leaving: back then asks
+// whether to leave without saving, as it does while the read still runs.
 //
-// Back saves the grid first, changed or not, and closes once the save
-// succeeded; a failed save keeps the editor open with its error and offers
-// to leave without saving. Images still uploading are asked about first.
+// Back waits for a save that runs, then saves the grid when it was changed
+// since it was read or last saved (a file nobody edited stays as it was),
+// and closes once the save succeeded; a failed save keeps the editor open
+// with its error and offers to leave without saving. Images still uploading
+// are asked about first. Saves are written one after another, in the order
+// they were asked for. Closing the window and a forced logout save changes
+// first too (PendingWork).
 //
 // Every asynchronous step holds the screen weakly: once it is gone, nothing
 // more is shown or changed.
@@ -59,6 +64,9 @@ class DesktopExcelViewer : public QWidget {
       const QList<routes::GridColumn>& columns);
 
   bool isBusy() const { return busy_; }
+  // Changes that no save has written yet, in a grid that was read (or
+  // started afresh because the record had no file).
+  bool hasUnsavedChanges() const;
   LoadState loadState() const { return loadState_; }
   const QString& title() const { return title_; }
   const QString& path() const { return path_; }
@@ -113,6 +121,11 @@ class DesktopExcelViewer : public QWidget {
   // The screen is still on its navigator's stack.
   bool isOpen() const;
   void closeScreen();
+  // Waits until every save asked for so far has ended.
+  QCoro::Task<void> waitForSaves();
+  // What closing the window or a sign-out asks of the editor: its changes
+  // saved. True when nothing is left unsaved.
+  QCoro::Task<bool> finishPendingWork();
 
   QString title_;
   QString path_;
@@ -120,6 +133,11 @@ class DesktopExcelViewer : public QWidget {
   bool busy_ = false;
   LoadState loadState_ = LoadState::loading;
   QString lastSaveError_;
+  // The grid's revision that the file holds (read or last written).
+  quint64 savedRevision_ = 0;
+  // Saves take turns: each waits until the ones asked for before it ended.
+  struct SaveTurns;
+  std::shared_ptr<SaveTurns> saveTurns_;
 
   SpreadsheetTableModel* model_ = nullptr;
   SpreadsheetCellDelegate* delegate_ = nullptr;

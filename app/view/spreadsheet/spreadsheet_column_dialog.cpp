@@ -1,5 +1,7 @@
 #include "view/spreadsheet/spreadsheet_column_dialog.h"
 
+#include "utils/record_rules.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,7 +19,6 @@ using spreadsheet::ColumnType;
 
 namespace {
 
-const QString kPipeRefused = QStringLiteral("A column name cannot contain \"|\"");
 
 }  // namespace
 
@@ -78,8 +79,8 @@ SpreadsheetChoiceTile* SpreadsheetColumnDialog::typeOption(ColumnType type) cons
 
 std::optional<ColumnConfig> SpreadsheetColumnDialog::result() {
   const QString typed = name_->text().trimmed();
-  if (typed.contains(QLatin1Char('|'))) {
-    showError(kPipeRefused);
+  if (const std::optional<QString> refusal = record_rules::columnNameRefusal(typed)) {
+    showError(*refusal);
     return std::nullopt;
   }
   ColumnConfig config;

@@ -33,8 +33,12 @@ QSize SpreadsheetHeaderView::sizeHint() const { return {QHeaderView::sizeHint().
 
 void SpreadsheetHeaderView::applySectionSizes() {
   const int n = count();
-  for (int section = 0; section < n; ++section)
-    resizeSection(section, gridColumnAt(section) < 0 ? kEdgeWidth : kColumnWidth);
+  // Only sections off their width are resized: a grid of 100,000 columns
+  // has two.
+  for (int section = 0; section < n; ++section) {
+    const int wanted = gridColumnAt(section) < 0 ? kEdgeWidth : kColumnWidth;
+    if (sectionSize(section) != wanted) resizeSection(section, wanted);
+  }
 }
 
 int SpreadsheetHeaderView::gridColumnAt(int section) const {
