@@ -117,12 +117,15 @@ double BackgroundTaskManager::overallProgressOf(const QList<BackgroundTaskRef>& 
   if (tasks.isEmpty()) return 0.0;
   double sum = 0.0;
   int active = 0;
+  int completed = 0;
   for (const BackgroundTaskRef& task : tasks) {
+    if (task->status == TaskStatus::completed) ++completed;
     if (task->status != TaskStatus::pending && task->status != TaskStatus::inProgress) continue;
     sum += task->progress;
     ++active;
   }
-  return active == 0 ? 1.0 : sum / double(active);
+  if (active > 0) return sum / double(active);
+  return double(completed) / double(tasks.size());
 }
 
 void BackgroundTaskManager::_processQueue() {

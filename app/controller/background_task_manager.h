@@ -83,8 +83,9 @@ class BackgroundTaskManager : public QObject {
   bool hasActiveTasks() const { return activeCount() > 0; }
   QList<BackgroundTaskRef> completedTasks() const;
   QList<BackgroundTaskRef> failedTasks() const;
-  // 0.0 without tasks, 1.0 when none is active, else the mean progress of
-  // the active ones.
+  // 0.0 without tasks; while some are active, the mean progress of the
+  // active ones; when none is, the share of the finished tasks that
+  // completed (a failed task keeps it below 1.0).
   double overallProgress() const;
   static double overallProgressOf(const QList<BackgroundTaskRef>& tasks);
   int runningCount() const { return _runningCount; }

@@ -157,15 +157,80 @@ QCoro::Task<void> DriveProvider::hydrateDesktopMode() {
   co_await applyOfflineMode(offline);
 }
 
+namespace {
+
+// Switches of the storage mode started; a switch that a later one overtook
+// while it looked for the shown folder changes nothing more.
+quint64 gModeSwitches = 0;
+
+// Whether the drive folder `path` is there on `backend` (in the cloud: any
+// object below it; on the device: a directory, not a link, under `root`). A
+// folder that cannot be looked at counts as absent.
+QCoro::Task<bool> folderThere(StorageBackend backend, QString root, QString path) {
+  if (path.isEmpty()) co_return false;
+  try {
+    if (backend == StorageBackend::cloud) co_return co_await CloudDriveBackend::folderExists(path);
+    if (root.isEmpty()) co_return false;
+    const QString directory = drive_path::resolveInside(root, path, true);
+    co_return QFileInfo(directory).isDir() && !device_tree::isLink(directory);
+  } catch (const std::exception& e) {
+    log(QStringLiteral("folderThere error: ") + describeFailure(e));
+    co_return false;
+  }
+}
+
+// Where the page goes when the backend becomes `next`: none to stay,
+// std::monostate for home, else the page to open with its arguments. A page
+// that shows a drive folder opens again when the folder is on the new
+// backend (a folder's files: else its record's folders when that is);
+// the offline pages show this computer's folders and go home online.
+QCoro::Task<std::optional<PageArguments>> pageAfterSwitch(const PageState& state,
+                                                          StorageBackend next, QString root) {
+  const PageArguments shown = state.arguments();
+  if (const auto* record = std::get_if<page_args::RecordFolders>(&shown)) {
+    const page_args::RecordFolders again = *record;
+    if (co_await folderThere(next, root, again.folderId)) co_return PageArguments(again);
+    co_return PageArguments(std::monostate{});
+  }
+  if (const auto* folder = std::get_if<page_args::FolderFiles>(&shown)) {
+    const page_args::FolderFiles again = *folder;
+    const page_args::RecordFolders record{state.folderId(), state.folderName()};
+    if (co_await folderThere(next, root, again.folderId)) co_return PageArguments(again);
+    if (co_await folderThere(next, root, record.folderId)) co_return PageArguments(record);
+    co_return PageArguments(std::monostate{});
+  }
+  const bool offlinePage = std::holds_alternative<page_args::OfflineSubFolders>(shown) ||
+                           std::holds_alternative<page_args::OfflineFolderFiles>(shown);
+  if (offlinePage && next == StorageBackend::cloud) co_return PageArguments(std::monostate{});
+  co_return std::nullopt;
+}
+
+}  // namespace
+
+// A switch of the backend takes the page along: see pageAfterSwitch.
 QCoro::Task<void> DriveProvider::applyOfflineMode(bool offline) {
   QPointer<DriveProvider> self(this);
+  const quint64 switchNumber = ++gModeSwitches;
+  const StorageBackend next = offline ? StorageBackend::device : StorageBackend::cloud;
+  // The device's root is known before its folders are looked at.
   if (offline) {
     co_await configureDesktopSyncRoot();
     if (!self) co_return;
-    backend_ = StorageBackend::device;
-  } else {
-    syncRoot_.reset();
-    backend_ = StorageBackend::cloud;
+  }
+  std::optional<PageArguments> page;
+  if (next != backend_) page = co_await pageAfterSwitch(pageState_, next, deviceRootPath());
+  if (!self || switchNumber != gModeSwitches) co_return;
+  if (!offline) syncRoot_.reset();
+  backend_ = next;
+  if (page) {
+    std::visit(
+        [this](const auto& args) {
+          if constexpr (std::is_same_v<std::decay_t<decltype(args)>, std::monostate>)
+            pageState_.open(MainPage::home);
+          else
+            pageState_.open(args);
+        },
+        *page);
   }
   notify();
   co_await refreshQuota();

@@ -93,12 +93,9 @@ QCoro::Task<void> DriveProvider::processUploadQueue() {
   isProcessingQueue_ = false;
   notify();
 
+  // The files view shows the folder again by the listing it opens with, so
+  // that the same files show after an upload as on reopening the folder.
   if (!fileId().isEmpty()) co_await filesInFolderDesktop(fileId());
-  if (!self) co_return;
-  if (files_ && !files_->isEmpty()) {
-    const QString first = files_->first()->path;
-    co_await listFilesInFolder(first.left(first.lastIndexOf(QLatin1Char('/'))), true);
-  }
 }
 
 QCoro::Task<void> DriveProvider::_uploadFileToFirebaseWithProgress(UploadQueueItem* target,

@@ -4,6 +4,7 @@
 
 #include "controller/drive_provider.h"
 #include "model/disease_records.h"
+#include "services/api/http_failure.h"
 #include "services/api/network_repository.h"
 #include "utils/app_stores.h"
 #include "utils/exception.h"
@@ -59,18 +60,44 @@ QCoro::Task<void> followImages(QPointer<DriveProvider> store, QString from, QStr
   }
 }
 
-}  // namespace
+// Whether a failed edit request is known not to have changed the record: the
+// server answered with a refusal (a status from 400 to 499). A lost or cut
+// reply, a time-out, a server error and a reply that could not be read leave
+// it open whether the record was stored.
+bool answeredRefusal(const std::exception& failure) {
+  const auto* http = dynamic_cast<const HttpFailure*>(&failure);
+  if (!http || !http->statusCode()) return false;
+  return *http->statusCode() >= 400 && *http->statusCode() < 500;
+}
 
-// Whether another record of the doctor's (not `self`, by id) already uses
-// `folderId`'s folder, asked of the backend afresh.
-QCoro::Task<bool> folderTaken(qint64 doctorId, QString folderId, std::optional<qint64> self) {
+// The doctor's records as the backend holds them now. Throws when they
+// cannot be listed.
+QCoro::Task<QList<ListPatientsResponseDatum>> recordsNow(qint64 doctorId) {
   ListPatientsRequest request;
   request.doctorId = doctorId;
   const ListPatientsResponse reply = co_await repository().listPatientsAPI(request);
   if (reply.meta && !reply.meta->succeeded())
     throw Exception(QStringLiteral("The records could not be listed: ") +
                     reply.meta->message.value_or(QStringLiteral("no message")));
-  for (const ListPatientsResponseDatum& record : reply.data) {
+  co_return reply.data;
+}
+
+// The folder the backend holds for the record `id` now, asked afresh.
+// Throws when the records cannot be listed or the record is not among them.
+QCoro::Task<QString> storedFolder(qint64 doctorId, std::optional<qint64> id) {
+  const QList<ListPatientsResponseDatum> records = co_await recordsNow(doctorId);
+  for (const ListPatientsResponseDatum& record : records)
+    if (id && record.id == id) co_return record.folderId.value_or(QString());
+  throw Exception(QStringLiteral("The record is no longer listed"));
+}
+
+}  // namespace
+
+// Whether another record of the doctor's (not `self`, by id) already uses
+// `folderId`'s folder, asked of the backend afresh.
+QCoro::Task<bool> folderTaken(qint64 doctorId, QString folderId, std::optional<qint64> self) {
+  const QList<ListPatientsResponseDatum> records = co_await recordsNow(doctorId);
+  for (const ListPatientsResponseDatum& record : records) {
     if (self && record.id == self) continue;
     if (record.folderId && rules::sameFolder(*record.folderId, folderId)) co_return true;
   }
@@ -174,13 +201,17 @@ QCoro::Task<Outcome> addRecord(UseCaseType kind, Draft draft) {
 QCoro::Task<Outcome> editRecord(UseCaseType kind, ListPatientsResponseDatum record, Draft draft,
                                 Progress progress) {
   const bool patient = kind == UseCaseType::doctor;
+  qint64 doctorId = 0;
   QString oldFolder;
   QString newFolder;
   QPointer<DriveProvider> store;
   bool moved = false;
+  // Set once the edit request went out and failed without a refusal from
+  // the server: whether the record changed is not known.
+  bool uncertain = false;
   Outcome result;
   try {
-    const qint64 doctorId = signedInDoctor();
+    doctorId = signedInDoctor();
     if (!record.folderId || record.folderId->isEmpty())
       throw Exception(QStringLiteral("The record has no folder"));
     store = &drive();
@@ -205,16 +236,48 @@ QCoro::Task<Outcome> editRecord(UseCaseType kind, ListPatientsResponseDatum reco
     const EditPatientsRequest request =
         editRequest(kind, record, draft, newFolder, QDate::currentDate());
     if (patient) log(QStringLiteral("Edit Patients Request: ") + jsonText(request.toJson()));
-    const EditPatientsResponse reply = co_await repository().editPatientsAPI(request);
-    if (patient) log(QStringLiteral("Edit Patients Response: ") + jsonText(reply.toJson()));
-    if (reply.meta.succeeded())
-      co_return outcome(Outcome::Kind::confirmed, reply.meta.message.value_or(QString()));
-    result = outcome(Outcome::Kind::refused, reply.meta.message.value_or(QString()));
+    std::optional<EditPatientsResponse> reply;
+    try {
+      reply = co_await repository().editPatientsAPI(request);
+    } catch (const std::exception& e) {
+      uncertain = !answeredRefusal(e);
+      throw;
+    }
+    if (patient) log(QStringLiteral("Edit Patients Response: ") + jsonText(reply->toJson()));
+    if (reply->meta.succeeded())
+      co_return outcome(Outcome::Kind::confirmed, reply->meta.message.value_or(QString()));
+    result = outcome(Outcome::Kind::refused, reply->meta.message.value_or(QString()));
   } catch (const std::exception& e) {
     log(QStringLiteral("editRecord error: ") + describeFailure(e));
     result = outcome(Outcome::Kind::failed, describeFailure(e));
   }
   if (!moved) co_return result;
+
+  if (uncertain) {
+    // The reply was lost, not refused: the server may hold the edit. The
+    // folder follows what it holds.
+    QString held;
+    try {
+      held = co_await storedFolder(doctorId, record.id);
+    } catch (const std::exception& e) {
+      const QString why = describeFailure(e);
+      log(QStringLiteral("editRecord: the record could not be read again: ") + why);
+      result.message +=
+          QStringLiteral(" The folder stays at \"%1\": the record could not be read again (%2).")
+              .arg(newFolder, why);
+      co_return result;
+    }
+    if (held == newFolder) {
+      log(QStringLiteral("editRecord: the edit was stored although its reply was lost"));
+      co_return outcome(Outcome::Kind::confirmed, QString());
+    }
+    if (held != oldFolder) {
+      log(QStringLiteral("editRecord: the record names another folder: ") + held);
+      result.message += QStringLiteral(" The folder stays at \"%1\": the record names \"%2\".")
+                            .arg(newFolder, held);
+      co_return result;
+    }
+  }
 
   // The backend still names the old folder: the files go back there.
   try {

@@ -65,8 +65,14 @@ QCoro::Task<Outcome> addRecord(UseCaseType kind, Draft draft);
 // folder id checks the new id as an add does, moves the folder (a case-only
 // change through a temporary name; the originals go only after every object
 // arrived), makes a spreadsheet's image cells follow the move, writes the
-// details and sends the edit; when the edit is refused or fails, the folder
-// is moved back.
+// details and sends the edit. When the server refuses the edit (a reply
+// without success, or a status from 400 to 499) or a step before the
+// request fails, the folder is moved back. When the reply is lost (no
+// connection, a time-out, a cut or unreadable reply, a server error), the
+// record is read again and the folder follows it: kept where it went when
+// the server holds the new folder (the save is then confirmed), moved back
+// when it holds the old one, and left where it went, with a word in the
+// message, when the record cannot be read.
 QCoro::Task<Outcome> editRecord(UseCaseType kind, ListPatientsResponseDatum record, Draft draft,
                                 Progress progress = {});
 

@@ -230,17 +230,26 @@ void setAudioRecorderFactory(AudioRecorderFactory factory) {
   recorderFactory() = std::move(factory);
 }
 
-void openRecord(QWidget* context, const ListPatientsResponseDatum& record) {
+ui::Route* openRecord(QWidget* context, const ListPatientsResponseDatum& record) {
   const QString name = record.nameOfPatient.value_or(QString());
   const QString folderId = record.folderId.value_or(QString());
   if (home_records::_getUseCaseFromPatient(record) == UseCaseType::excel) {
-    // The list is left as it is when the editor closes.
     ui::Navigator* navigator = context ? ui::Navigator::of(context) : ui::Navigator::root();
-    if (navigator) navigator->push(makeExcelViewer({name, folderId, columnsOf(record)}));
-    return;
+    if (!navigator) return nullptr;
+    return navigator->push(makeExcelViewer({name, folderId, columnsOf(record)}));
   }
   AppStores::instance().get<DriveProvider>().pageState().open(
       page_args::RecordFolders{folderId, name});
+  return nullptr;
+}
+
+void reloadWhenClosed(ui::Route* route, QWidget* list, std::function<void()> reload) {
+  if (!route || !list) return;
+  QObject::connect(route, &ui::Route::finished, list, [list, reload = std::move(reload)] {
+    // A navigator that is being torn down has no routes left.
+    const ui::Navigator* navigator = ui::Navigator::of(list);
+    if (navigator && navigator->depth() > 0) reload();
+  });
 }
 
 QList<GridColumn> columnsOf(const ListPatientsResponseDatum& record) {

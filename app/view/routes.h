@@ -73,8 +73,14 @@ struct GridColumn {
 QList<GridColumn> columnsOf(const ListPatientsResponseDatum& record);
 // Opens a record as the record lists do: a spreadsheet record (its exact
 // "useCase") in the spreadsheet editor pushed over `context`, any other
-// record in its folders view (page 11).
-void openRecord(QWidget* context, const ListPatientsResponseDatum& record);
+// record in its folders view (page 11). Gives the editor's route, whose
+// `finished` tells the list that the editor closed (it may have changed or
+// copied records); none when the page changed instead.
+ui::Route* openRecord(QWidget* context, const ListPatientsResponseDatum& record);
+// Runs `reload` on `list` when the screen of `route` (a record form, the
+// spreadsheet editor, the preview) closes, unless `list` is gone or no
+// longer on a navigator by then. Nothing for no route.
+void reloadWhenClosed(ui::Route* route, QWidget* list, std::function<void()> reload);
 // DesktopExcelViewer, the spreadsheet grid editor: the title, the grid's path
 // (a grid file or a record folder) and the record's columns (empty when it
 // has none).

@@ -418,7 +418,7 @@ class BrowserPagesTest : public QObject {
       return;
     }
     // One folder still reads "items".
-    QCOMPARE(takeSnack(*nav_), QStringLiteral("success: Downloaded 1 items successfully"));
+    QCOMPARE(takeSnack(*nav_), QStringLiteral("success: Downloaded 1 item successfully"));
     QCOMPARE(treeOf(downloads_->path()), QStringList({"Scans/sub/y.txt=why"}));
     QVERIFY(!page->isSelectionMode());
   }
@@ -505,9 +505,9 @@ class BrowserPagesTest : public QObject {
     QTest::addColumn<QStringList>("left");
     QTest::newRow("one")
         << QStringList({"b.txt"}) << ""
-        << "Delete 1 Files? | This will permanently delete 1 selected files. This action cannot "
+        << "Delete 1 File? | This will permanently delete 1 selected file. This action cannot "
            "be undone."
-        << "success: 1 files deleted" << QStringList({"a.txt", "c.txt"});
+        << "success: 1 file deleted" << QStringList({"a.txt", "c.txt"});
     QTest::newRow("one failing of three")
         << QStringList({"a.txt", "b.txt", "c.txt"}) << "b.txt"
         << "Delete 3 Files? | This will permanently delete 3 selected files. This action cannot "
@@ -595,7 +595,7 @@ class BrowserPagesTest : public QObject {
     auto* page = openFiles(QStringLiteral("Ann/Scans"), QStringLiteral("Scans"));
     page->_toggleSelection(QStringLiteral("Ann/Scans/a.txt"));
     test::await(page->_downloadSelected());
-    QCOMPARE(takeSnack(*nav_), QStringLiteral("success: Downloaded 1 files successfully"));
+    QCOMPARE(takeSnack(*nav_), QStringLiteral("success: Downloaded 1 file successfully"));
     QCOMPARE(test::readFile(downloads_->filePath("saved.txt")), QByteArray("device bytes"));
     QCOMPARE(opened_, 0);  // the selection's files are not opened
     QVERIFY(!page->isSelectionMode());

@@ -139,7 +139,9 @@ class DiseasesPageTest : public QObject {
     QTest::keyClicks(page->searchBox(), typed);
     QCOMPARE(test::cardTitles(page->cards()), shown);
     QCOMPARE(page->totalEntriesText(), QStringLiteral("3"));
-    QCOMPARE(page->itemsChipText(), QStringLiteral("%1 items").arg(shown.size()));
+    // One row reads "1 item".
+    QCOMPARE(page->itemsChipText(), QStringLiteral("%1 %2").arg(shown.size()).arg(
+                                         shown.size() == 1 ? "item" : "items"));
     QVERIFY(page->clearButton()->isVisible());
     if (shown.isEmpty()) {
       QCOMPARE(page->bodyState(), QStringLiteral("empty"));

@@ -190,6 +190,61 @@ class DriveStoreTest : public QObject {
     QCOMPARE(restored->deviceRootPath(), *restored->deviceRoot());
   }
 
+  // A switch of the backend while a drive folder is shown: the page opens
+  // again on the new backend when the folder is there, its record's folders
+  // when only the record is, else home; an offline page goes home online.
+  // Nothing is made on the device by looking.
+  void switchFollowsTheShownFolder_data() {
+    QTest::addColumn<QString>("shown");        // "record", "folder", "offline"
+    QTest::addColumn<bool>("offline");         // the switch's new value
+    QTest::addColumn<QStringList>("present");  // folders on the new backend
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("fileId");
+    const QStringList none;
+    const QStringList record = {"12/Ann/.keep"};
+    const QStringList both = {"12/Ann/.keep", "12/Ann/Scans/.keep"};
+    QTest::newRow("record, not on the device") << "record" << true << none << 1 << "";
+    QTest::newRow("record, on the device") << "record" << true << record << 11 << "12/Ann";
+    QTest::newRow("record, not in the cloud") << "record" << false << none << 1 << "";
+    QTest::newRow("record, in the cloud") << "record" << false << record << 11 << "12/Ann";
+    QTest::newRow("folder, on the device") << "folder" << true << both << 12 << "12/Ann/Scans";
+    QTest::newRow("folder gone, record there") << "folder" << true << record << 11 << "12/Ann";
+    QTest::newRow("folder, nothing there") << "folder" << false << none << 1 << "";
+    QTest::newRow("offline page, going online") << "offline" << false << both << 1 << "";
+  }
+  void switchFollowsTheShownFolder() {
+    QFETCH(QString, shown);
+    QFETCH(bool, offline);
+    QFETCH(QStringList, present);
+    QFETCH(int, page);
+    QFETCH(QString, fileId);
+    SharedPreferences::instance().setString(QStringLiteral("cloud_sync_path"), fx->root());
+    drive = std::make_unique<DriveProvider>();
+    if (!offline) test::await(drive->changeSwitch(true));
+    for (const QString& path : present) {
+      if (offline)
+        writeFile(fx->root() + QLatin1Char('/') + path, QByteArray());
+      else
+        fx->storage.putObject(path, QByteArray());
+    }
+    PageState& state = drive->pageState();
+    if (shown == QLatin1String("offline")) {
+      state.open(page_args::OfflineFolderFiles{fx->root() + QStringLiteral("/Ann/Scans"),
+                                               fx->root() + QStringLiteral("/Ann")});
+    } else {
+      state.open(page_args::RecordFolders{QStringLiteral("12/Ann"), QStringLiteral("Ann")});
+      if (shown == QLatin1String("folder"))
+        state.open(page_args::FolderFiles{QStringLiteral("12/Ann/Scans"), QStringLiteral("Scans")});
+    }
+    const QStringList before = entries(fx->root());
+    test::await(drive->changeSwitch(offline));
+    QVERIFY(drive->backend() == (offline ? StorageBackend::device : StorageBackend::cloud));
+    QCOMPARE(drive->page(), page);
+    QCOMPARE(drive->fileId(), fileId);
+    if (page == 11) QCOMPARE(drive->fileName(), QStringLiteral("Ann"));
+    QCOMPARE(entries(fx->root()), before);
+  }
+
   void withoutRootDeviceWorkFails() {
     SharedPreferences::instance().remove(QStringLiteral("doctorId"));
     drive = std::make_unique<DriveProvider>();
@@ -450,10 +505,15 @@ class DriveStoreTest : public QObject {
   void folderListings() {
     QFETCH(StorageBackend, backend);
     drive = fx->makeDrive(backend);
+    // A folder that is not there lists empty, and no listing makes it.
     test::await(drive->folderInPatientsDesktop(QStringLiteral("12/Nobody")));
     QCOMPARE(drive->folders()->size(), 0);
+    test::await(drive->filesInFolderDesktop(QStringLiteral("12/Nobody/Scans")));
+    QCOMPARE(drive->files()->size(), 0);
+    test::await(drive->listFilesInFolder(QStringLiteral("12/Nobody/Notes")));
+    QCOMPARE(drive->files()->size(), 0);
+    QVERIFY(!QFileInfo::exists(fx->root() + QStringLiteral("/12/Nobody")));
     if (backend == StorageBackend::device) {
-      QVERIFY(QFileInfo(fx->root() + QStringLiteral("/12/Nobody")).isDir());
       writeFile(fx->root() + QStringLiteral("/12/Ann/Scans/.keep"), QByteArray());
       writeFile(fx->root() + QStringLiteral("/12/Ann/file.txt"), "x");
     } else {

@@ -60,6 +60,8 @@ bool drained(const DriveProvider& drive) {
 
 }  // namespace
 
+Q_DECLARE_METATYPE(vexo::StorageBackend)
+
 class DriveUploadsTest : public QObject {
   Q_OBJECT
 
@@ -290,21 +292,45 @@ class DriveUploadsTest : public QObject {
     QVERIFY(drive->metadataCache().contains(QStringLiteral("12/Ann/other.txt")));
   }
 
-  // The drained queue reloads the shown folder; the older listing follows.
+  // The drained queue reloads the shown folder by the listing that opening
+  // the folder uses: the same files show after the upload as on reopening.
+  void drainedQueueReloadsTheShownFolder_data() {
+    QTest::addColumn<StorageBackend>("backend");
+    QTest::newRow("cloud") << StorageBackend::cloud;
+    QTest::newRow("device") << StorageBackend::device;
+  }
   void drainedQueueReloadsTheShownFolder() {
-    useBackend(StorageBackend::cloud);
+    QFETCH(StorageBackend, backend);
+    useBackend(backend);
     drive->updatePage(12, QStringLiteral("12/Ann"), QStringLiteral("Ann"));
-    fx->storage.putObject(QStringLiteral("12/Ann/.keep"), QByteArray());
+    for (const char* name : {".keep", ".meta.json", "old.m4a.summary.md"}) {
+      const QString path = QStringLiteral("12/Ann/") + QLatin1String(name);
+      if (backend == StorageBackend::cloud) {
+        fx->storage.putObject(path, "x");
+      } else {
+        QDir().mkpath(fx->root() + QStringLiteral("/12/Ann"));
+        QFile file(fx->root() + QLatin1Char('/') + path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+      }
+    }
     drive->enqueueLocalFileForUpload(QStringLiteral("12/Ann"), QStringLiteral("a.m4a"),
                                      fx->localFile("a.m4a", "A"));
     drive->enqueueLocalFileForUpload(QStringLiteral("12/Ann"),
                                      QStringLiteral("a.m4a.transcript.txt"),
                                      fx->localFile("t.txt", "T"));
     QVERIFY(drained(*drive));
-    QVERIFY(QTest::qWaitFor([&] { return drive->files() && drive->files()->size() == 1; }, 5000));
-    QCOMPARE(drive->files()->first()->name, QStringLiteral("a.m4a"));
-    QVERIFY(QTest::qWaitFor([&] { return drive->files()->first()->hasMetadata; }, 5000));
-    QCOMPARE(drive->files()->first()->sizeText, std::optional<QString>(QStringLiteral("0.00 MB")));
+    const auto shown = [this] {
+      QStringList names;
+      for (const StorageItemPtr& item : *drive->files()) names.append(item->name);
+      names.sort();
+      return names;
+    };
+    const QStringList expected = {".meta.json", "a.m4a", "a.m4a.transcript.txt",
+                                  "old.m4a.summary.md"};
+    QTRY_VERIFY_WITH_TIMEOUT(drive->files() && !drive->isLoading(), 20000);
+    QCOMPARE(shown(), expected);
+    test::await(drive->filesInFolderDesktop(QStringLiteral("12/Ann")));
+    QCOMPARE(shown(), expected);
   }
 
   void signingOutDropsTheQueueAndStopsTheWorker() {

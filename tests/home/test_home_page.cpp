@@ -244,25 +244,28 @@ class HomePageTest : public QObject {
     QCOMPARE(env->drive().folderId(), QString::number(env->doctorId) + "/Ann");
     QCOMPARE(env->drive().folderName(), QStringLiteral("Ann"));
 
-    // A spreadsheet pushes the editor; closing it does not reload.
+    // A spreadsheet pushes the editor; closing it reloads the list, which
+    // then shows what the editor did (here a copy of the record).
     int lists = env->requestsTo(kListPath);
     const QRect bookCard = home->grid()->cardRect(1);
     QTest::mouseClick(home->grid()->viewport(), Qt::LeftButton, {},
                       bookCard.center() + QPoint(0, 30));
     QTRY_COMPARE(nav->top()->objectName(), QStringLiteral("DesktopExcelViewer"));
     QPointer<QWidget> editor = nav->top();
+    env->addRecord("Book (copy)", "excel");
     nav->pop();
-    QTRY_VERIFY(!editor);       // the editor's route has ended
-    QVERIFY(home->hasReply());  // a reload would have dropped the shown reply
-    QCOMPARE(env->requestsTo(kListPath), lists);
+    QTRY_VERIFY(!editor);  // the editor's route has ended
+    QTRY_COMPARE(env->requestsTo(kListPath), lists + 1);
+    QTRY_COMPARE(names(home->filteredPatientsData()),
+                 (QStringList{"Ann", "Book", "Book (copy)", "Loud"}));
     // "EXCEL" is no exact kind name: it opens as a patient record.
     QTest::mouseClick(home->grid()->viewport(), Qt::LeftButton, {},
-                      home->grid()->cardRect(2).center() + QPoint(0, 30));
+                      home->grid()->cardRect(3).center() + QPoint(0, 30));
     QTRY_COMPARE(env->drive().fileName(), QStringLiteral("Loud"));
 
     // Edit opens the kind's form in a dialog; dismissing it reloads.
     test::LogCapture log;
-    home->runCardMenuEntry(2, 1);
+    home->runCardMenuEntry(3, 1);
     QCOMPARE(nav->top()->objectName(), QStringLiteral("entryFormDialog"));
     QVERIFY(nav->top()->findChild<QWidget*>(QStringLiteral("DesktopAddPatients")));
     QCOMPARE(nav->top()->findChild<QWidget*>(QStringLiteral("DesktopAddPatients"))->size(),
@@ -291,6 +294,33 @@ class HomePageTest : public QObject {
     click(create->tiles()[2]);  // "Research"
     QTRY_VERIFY(nav->top()->findChild<QWidget*>(QStringLiteral("DesktopAddResearch")));
     QCOMPARE(nav->depth(), 2);
+  }
+
+  // A reload after a form closes keeps the search typed and the place
+  // scrolled to, and shows the record changed meanwhile.
+  void reloadKeepsSearchAndScroll() {
+    for (int i = 0; i < 30; ++i) env->addRecord(QStringLiteral("Rec %1").arg(i, 2, 10, QChar('0')));
+    env->addRecord("Other");
+    openHome(1280, 600);
+    QVERIFY(waitForReply());
+    QLineEdit* field = home->header()->searchField()->lineEdit();
+    QTest::keyClicks(field, "rec");
+    QCOMPARE(home->filteredPatientsData().size(), 30);
+    QScrollBar* bar = home->grid()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 100);
+    bar->setValue(bar->maximum() / 2);
+    const int scrolled = bar->value();
+
+    const int lists = env->requestsTo(kListPath);
+    home->runCardMenuEntry(0, 1);
+    QCOMPARE(nav->top()->objectName(), QStringLiteral("entryFormDialog"));
+    env->addRecord("Rec new");
+    nav->pop();
+    QTRY_COMPARE(env->requestsTo(kListPath), lists + 1);
+    QTRY_COMPARE(home->filteredPatientsData().size(), 31);
+    QCOMPARE(field->text(), QStringLiteral("rec"));
+    QVERIFY(!names(home->filteredPatientsData()).contains("Other"));
+    QCOMPARE(bar->value(), scrolled);
   }
 
   // ---- Avatars -----------------------------------------------------------------

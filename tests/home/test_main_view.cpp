@@ -7,6 +7,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,15 +24,12 @@
 #include "view/categories/desktop_manage_fields.h"
 #include "view/diseases/desktop_manage_diseases.h"
 #include "view/home/home/desktop_home.h"
-#include "view/patients/desktop_patients_list.h"
 #include "view/home/offline/desktop_sub_folder_files_list.h"
 #include "view/home/offline/offline_widgets.h"
 #include "view/home/offline/patients_sub_folder_list_desktop.h"
 #include "view/home/offline/task_indicator.h"
 #include "view/home/shell/desktop_main_view.h"
 #include "view/home/shell/logout_dialog.h"
-#include "view/settings/desktop_settings_page.h"
-#include "view/sync/desktop_sync_screen.h"
 #include "view/home/shell/modern_header.h"
 #include "view/home/shell/modern_sidebar.h"
 #include "view/home/shell/upload_queue_card.h"
@@ -39,7 +37,10 @@
 #include "view/init_screen/splash.h"
 #include "view/look/icons.h"
 #include "view/look/messages.h"
+#include "view/patients/desktop_patients_list.h"
 #include "view/routes.h"
+#include "view/settings/desktop_settings_page.h"
+#include "view/sync/desktop_sync_screen.h"
 
 using namespace vexo;
 
@@ -385,6 +386,39 @@ class MainViewTest : public QObject {
     QTRY_COMPARE(header->modeText()->text(), QStringLiteral("Online"));
     QCOMPARE(SharedPreferences::instance().getBool(QString::fromLatin1(prefs::kDesktopOfflineMode)),
              std::optional<bool>(false));
+  }
+
+  // The switch under a record's folders: the page is made again for the new
+  // backend when the record is there, and home follows when it is not.
+  void switchRemakesTheRecordPageForTheNewBackend() {
+    QTemporaryDir sync;
+    const QString record = QString::number(env->doctorId) + QStringLiteral("/Ann");
+    QVERIFY(QDir().mkpath(sync.filePath(record)));
+    SharedPreferences::instance().setString(QString::fromLatin1(prefs::kCloudSyncPath),
+                                            sync.path());
+    QStringList made;  // the backend each page was made for
+    routes::setPageFactoryForTest(MainPage::recordFolders, [&](const PageArguments& args) {
+      made.append(toString(env->drive().backend()));
+      auto* page = new QLabel(std::get<page_args::RecordFolders>(args).folderId);
+      return page;
+    });
+    const auto restore =
+        qScopeGuard([] { routes::setPageFactoryForTest(MainPage::recordFolders, {}); });
+    openMainView();
+    env->drive().pageState().open(page_args::RecordFolders{record, QStringLiteral("Ann")});
+    QCOMPARE(made, QStringList{toString(StorageBackend::cloud)});
+
+    click(view->header()->modeSwitch());
+    QTRY_COMPARE(made.size(), 2);
+    QCOMPARE(made.last(), toString(StorageBackend::device));
+    QCOMPARE(view->currentPage(), MainPage::recordFolders);
+
+    // Online again: the cloud holds no such record, so home.
+    click(view->header()->modeSwitch());
+    QTRY_COMPARE(view->currentPage(), MainPage::home);
+    QVERIFY(qobject_cast<DesktopHome*>(view->currentPageWidget()));
+    QCOMPARE(made.size(), 2);
+    QVERIFY(QDir(sync.filePath(record)).isEmpty());
   }
 
   // The stored mode is restored after the first frame.

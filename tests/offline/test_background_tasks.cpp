@@ -162,7 +162,10 @@ class BackgroundTasksTest : public QObject {
     const int pending = int(TaskStatus::pending), running = int(TaskStatus::inProgress),
               done = int(TaskStatus::completed), failed = int(TaskStatus::failed);
     QTest::newRow("no tasks") << QList<int>{} << QList<double>{} << 0.0;
-    QTest::newRow("only finished") << QList<int>{done, failed} << QList<double>{1.0, 0.3} << 1.0;
+    QTest::newRow("all completed") << QList<int>{done, done} << QList<double>{1.0, 1.0} << 1.0;
+    QTest::newRow("finished, one failed")
+        << QList<int>{done, failed} << QList<double>{1.0, 0.3} << 0.5;
+    QTest::newRow("all failed") << QList<int>{failed, failed} << QList<double>{0.9, 0.3} << 0.0;
     QTest::newRow("half, pending, done")
         << QList<int>{running, pending, done} << QList<double>{0.5, 0.0, 1.0} << 0.25;
     QTest::newRow("only pending") << QList<int>{pending, pending} << QList<double>{0, 0} << 0.0;
@@ -306,7 +309,7 @@ class BackgroundTasksTest : public QObject {
     auto task = m.tasks().first();
     QCOMPARE(task->error.value_or(QString()),
              QStringLiteral("Exception: Source file not found: ") + src);
-    QCOMPARE(m.overallProgress(), 1.0);
+    QCOMPARE(m.overallProgress(), 0.0);
 
     QSignalSpy spy(&m, &BackgroundTaskManager::changed);
     m.retryTask(QStringLiteral("no-such-id"));

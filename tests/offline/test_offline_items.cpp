@@ -2,10 +2,11 @@
 // and age texts of the offline pages and the tasks panels.
 #include <QTest>
 
+#include "utils/offline_format.h"
+#include "view/home/home/offline_header_card.h"
 #include "view/home/offline/compact_offline_file_grid_card.h"
 #include "view/home/offline/offline_file_item.h"
 #include "view/home/offline/offline_folder_card.h"
-#include "utils/offline_format.h"
 #include "view/home/tasks/tasks_panel_dialog.h"
 
 using namespace vexo;
@@ -247,6 +248,32 @@ class OfflineItemsTest : public QObject {
     card.setHoveredForTest(false);
     QVERIFY(!card.badgeShown());
     QVERIFY(card.checkBoxShown());
+  }
+
+  // Counts read as English needs: one noun for 1, the plural for 0 and more.
+  void countsInTheirSingularAndPlural_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("folders");
+    QTest::addColumn<QString>("items");
+    QTest::newRow("none") << 0 << "0 Folders"
+                          << "0 items";
+    QTest::newRow("one") << 1 << "1 Folder"
+                         << "1 item";
+    QTest::newRow("two") << 2 << "2 Folders"
+                         << "2 items";
+  }
+  void countsInTheirSingularAndPlural() {
+    QFETCH(int, count);
+    QFETCH(QString, folders);
+    QFETCH(QString, items);
+    OfflineHeaderCard header;
+    header.setContent(count, QStringLiteral("/sync"));
+    QCOMPARE(header.badgeText(), folders);
+    OfflineFolderCard card;
+    OfflineFolderCard::Fields fields;
+    fields.folder = {QStringLiteral("/r/scans"), QStringLiteral("scans"), kNow, count};
+    card.setFields(fields);
+    QCOMPARE(card.badgeText(), items);
   }
 };
 

@@ -220,7 +220,7 @@ class OfflinePagesTest : public QObject {
     page->_toggleSelection(folders[0]);
     QVERIFY(page->isSelectionMode());
     page->_deleteSelected();
-    QCOMPARE(answerConfirm(*nav_, false), QStringLiteral("Delete 1 folders?"));
+    QCOMPARE(answerConfirm(*nav_, false), QStringLiteral("Delete 1 folder?"));
     QCOMPARE(page->selectedPaths(), QStringList({folders[0].path}));
 
     page->_toggleSelection(folders[1]);
@@ -469,7 +469,7 @@ class OfflinePagesTest : public QObject {
     pickedDirectory_ = path("out");
     page->_downloadSelected();
     QTRY_COMPARE(tasks_->tasks().size(), 4);
-    QCOMPARE(snackText(*nav_), QStringLiteral("1 files queued for download"));
+    QCOMPARE(snackText(*nav_), QStringLiteral("1 file queued for download"));
     QTRY_VERIFY(QFileInfo::exists(path("out/mine.txt")));
     QVERIFY(!page->isSelectionMode());
   }
@@ -579,7 +579,7 @@ class OfflinePagesTest : public QObject {
       QTRY_VERIFY(page->selectedPaths().isEmpty());
     } else {
       cardFor("a.txt")->fields().onDelete();
-      QCOMPARE(answerConfirm(*nav_, false), QStringLiteral("Delete 1 items?"));
+      QCOMPARE(answerConfirm(*nav_, false), QStringLiteral("Delete 1 item?"));
       QTRY_VERIFY(page->selectedPaths().isEmpty());
     }
     QVERIFY(!page->isSelectionMode());
@@ -593,7 +593,7 @@ class OfflinePagesTest : public QObject {
     page->_clearSelection();
 
     cardFor("b.txt")->fields().onDelete();
-    QCOMPARE(answerConfirm(*nav_, true), QStringLiteral("Delete 1 items?"));
+    QCOMPARE(answerConfirm(*nav_, true), QStringLiteral("Delete 1 item?"));
     QTRY_COMPARE(names(page->files()), QStringList({"a.txt", "c.txt"}));
   }
 

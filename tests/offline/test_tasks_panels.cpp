@@ -121,6 +121,7 @@ class TasksPanelsTest : public QObject {
     QTRY_COMPARE(panel.rows().value(0)->percentText(), QStringLiteral("50%"));
     QCOMPARE(panel.rows()[0]->bytesText(), QStringLiteral("5.0 MB / 10.0 MB"));
     QCOMPARE(panel.summaryText(), QStringLiteral("50% complete"));
+    QCOMPARE(panel.totalText(), QStringLiteral("1 total task"));
     QCOMPARE(own.rowViews()[0].caption, QStringLiteral("50%"));
     hold.release();
     QTRY_COMPARE(panel.summaryText(), QStringLiteral("100% complete"));
@@ -128,7 +129,7 @@ class TasksPanelsTest : public QObject {
     QCOMPARE(panel.rows()[0]->percentText(), QString());
   }
 
-  // Finished tasks: 100 %, "Clear Completed" empties the list; a failed
+  // Finished tasks, one failed: not "100% complete"; "Clear Completed" empties the list; a failed
   // folder task shows its error and a retry, never bytes.
   void finishedAndFailed() {
     QTemporaryDir dir;
@@ -140,7 +141,8 @@ class TasksPanelsTest : public QObject {
     FilesTasksPanel own(m);
     m.addDownloadTasks(dir.filePath("out"), {dir.filePath("ok.txt"), dir.filePath("album")});
     QTRY_COMPARE(m.activeCount(), 0);
-    QCOMPARE(panel.summaryText(), QStringLiteral("100% complete"));
+    // One of two failed: not all complete.
+    QCOMPARE(panel.summaryText(), QStringLiteral("50% complete"));
     QCOMPARE(panel.badgeCounts(), QList<int>({0, 1, 1}));
     QVERIFY(panel.clearShown());
     TaskItemWidget* failed = panel.rows()[0];

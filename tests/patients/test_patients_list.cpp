@@ -187,8 +187,8 @@ class PatientsListTest : public QObject {
     QVERIFY(!page->grid()->isVisible());
   }
 
-  // A reload shows every record while the text stays in the field; the
-  // deletion leaves its messages to its dialog.
+  // A reload keeps the search: the records left that match the text in the
+  // field show; the deletion leaves its messages to its dialog.
   void deleteShowsEveryRemainingRecord() {
     test::await(env->drive().initDeviceRoot(int(env->doctorId)));
     env->drive().setBackend(StorageBackend::device);
@@ -208,8 +208,7 @@ class PatientsListTest : public QObject {
     click(dialog->deleteButton());
     QTRY_VERIFY_WITH_TIMEOUT(nav->top() == page, 10000);
     QTRY_VERIFY(env->requestsTo(kListPath) > lists);
-    QVERIFY(waitForReply());
-    QCOMPARE(names(page->shownRecords()), (QStringList{"Alice", "Bob"}));
+    QTRY_COMPARE(names(page->shownRecords()), QStringList{"Alice"});
     QCOMPARE(field()->text(), QStringLiteral("ali"));
     QCOMPARE(test::toastText(nav.get()), QString());
     // The text filters again at its next change.
@@ -217,10 +216,12 @@ class PatientsListTest : public QObject {
     QTest::keyClick(field(), Qt::Key_Backspace);
     QCOMPARE(field()->text(), QStringLiteral("al"));
     QCOMPARE(names(page->shownRecords()), QStringList{"Alice"});
+    field()->clear();
+    QCOMPARE(names(page->shownRecords()), (QStringList{"Alice", "Bob"}));
   }
 
-  // A spreadsheet record pushes the editor (no reload when it closes); any
-  // other goes to its folders view; Edit picks the form by the exact kind
+  // A spreadsheet record pushes the editor (the list loads again when it
+  // closes); any other goes to its folders view; Edit picks the form by the exact kind
   // name and the list reloads when the dialog closes.
   void cardActionsLeadByKind() {
     env->addRecord("Book", "excel",
@@ -245,15 +246,22 @@ class PatientsListTest : public QObject {
     QCOMPARE(opened->title, QStringLiteral("Book"));
     QCOMPARE(opened->path, QString::number(env->doctorId) + "/Book");
     QCOMPARE(opened->columns, (QList<routes::GridColumn>{{1, QStringLiteral("Dose"), QString()}}));
+    // Closing the editor loads the list again: a copy it made shows, the
+    // search typed stays.
     QPointer<QWidget> editor = nav->top();
+    QTest::keyClicks(field(), "boo");
+    env->addRecord("Book copy", "excel");
     nav->pop();
     QTRY_VERIFY(!editor);
-    QVERIFY(page->hasReply());  // a reload would have dropped the reply
-    QCOMPARE(env->requestsTo(kListPath), lists);
+    QTRY_COMPARE(env->requestsTo(kListPath), lists + 1);
+    QTRY_COMPARE(names(page->shownRecords()), (QStringList{"Book", "Book copy"}));
+    QCOMPARE(field()->text(), QStringLiteral("boo"));
+    field()->clear();
     page->openRecord(indexOf("Empty sheet"));
     QCOMPARE(nav->top()->objectName(), QStringLiteral("registeredEditor"));
     QVERIFY(opened->columns.isEmpty());
     nav->pop();
+    QTRY_COMPARE(env->requestsTo(kListPath), lists + 2);
 
     clickCard(indexOf("Camera"));
     QTRY_COMPARE(env->drive().page(), 11);
@@ -275,6 +283,25 @@ class PatientsListTest : public QObject {
       QVERIFY(nav->dismissTop());  // a click outside closes it
       QTRY_COMPARE(env->requestsTo(kListPath), lists + 1);
     }
+  }
+
+  // A reload after a form closes keeps the place scrolled to.
+  void reloadKeepsTheScroll() {
+    for (int i = 0; i < 40; ++i) env->addRecord(QStringLiteral("Rec %1").arg(i, 2, 10, QChar('0')));
+    openPage();
+    QVERIFY(waitForReply());
+    QScrollBar* bar = page->grid()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 100);
+    bar->setValue(bar->maximum() / 2);
+    const int scrolled = bar->value();
+    const int lists = env->requestsTo(kListPath);
+    page->runCardMenuEntry(0, 1);
+    QCOMPARE(nav->top()->objectName(), QStringLiteral("entryFormDialog"));
+    env->addRecord("Rec new");
+    QVERIFY(nav->dismissTop());
+    QTRY_COMPARE(env->requestsTo(kListPath), lists + 1);
+    QTRY_COMPARE(page->shownRecords().size(), 41);
+    QCOMPARE(bar->value(), scrolled);
   }
 
   void emptyAccount() {
@@ -338,10 +365,13 @@ class PatientsListTest : public QObject {
     field()->setText(QStringLiteral("a"));
     QVERIFY(page->failureView()->isVisible());
 
+    // The list that arrives shows what the text typed meanwhile finds.
     click(page->retryButton());
     QVERIFY(waitForReply());
     QVERIFY(!page->failureView()->isVisible());
     QVERIFY(page->grid()->isVisible());
+    QCOMPARE(names(page->shownRecords()), QStringList{"Alice"});
+    field()->clear();
     QCOMPARE(names(page->shownRecords()), (QStringList{"Alice", "Bob"}));
   }
 

@@ -453,6 +453,58 @@ class RecordSaveTest : public QObject {
     QCOMPARE(env.stored(*record.id).value("folder_id").toString(), QStringLiteral("12/A"));
   }
 
+  // An edit whose reply is lost may have been stored: the record is read
+  // again and the folder follows it. Only the server's own refusal (4xx)
+  // moves it back unasked.
+  void lostEditReplyFollowsTheServer_data() {
+    QTest::addColumn<StorageBackend>("mode");
+    QTest::addColumn<QString>("loss");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("folder");
+    for (StorageBackend mode : {StorageBackend::device, StorageBackend::cloud}) {
+      const QByteArray name = mode == StorageBackend::cloud ? "cloud" : "device";
+      QTest::newRow(name + ", stored, reply lost")
+          << mode << "stored" << int(Outcome::Kind::confirmed) << "12/B";
+      QTest::newRow(name + ", not stored, server error")
+          << mode << "502" << int(Outcome::Kind::failed) << "12/A";
+      QTest::newRow(name + ", refused with 409")
+          << mode << "409" << int(Outcome::Kind::failed) << "12/A";
+      QTest::newRow(name + ", reply lost, record unreadable")
+          << mode << "unreadable" << int(Outcome::Kind::failed) << "12/B";
+    }
+  }
+  void lostEditReplyFollowsTheServer() {
+    QFETCH(StorageBackend, mode);
+    QFETCH(QString, loss);
+    QFETCH(int, kind);
+    QFETCH(QString, folder);
+    Env env(mode);
+    const ListPatientsResponseDatum record =
+        env.addRecord(QStringLiteral("A"), UseCaseType::research, kFolderFiles);
+    if (loss == QLatin1String("stored")) {
+      env.backend.loseReplies(kEditPath);
+    } else if (loss == QLatin1String("unreadable")) {
+      // The line goes down once the clash check has listed the records.
+      env.backend.loseReplies(kEditPath);
+      env.backend.loseReplies(kListPath, -1, 1);
+    } else {
+      env.backend.failPath(kEditPath, loss.toInt(), 1);
+    }
+    const Outcome outcome =
+        await(record_save::editRecord(UseCaseType::research, record, draftNamed("B")));
+    QVERIFY2(int(outcome.kind) == kind, qPrintable(outcome.message));
+    QCOMPARE(env.requestsTo(kEditPath).size(), 1);
+    QCOMPARE(env.tree(folder), kFolderTree);
+    const QString other = folder == QLatin1String("12/A") ? "12/B" : "12/A";
+    QVERIFY(!env.exists(other));
+    if (loss == QLatin1String("unreadable")) {
+      QVERIFY2(outcome.message.contains(QStringLiteral("The folder stays at \"12/B\"")),
+               qPrintable(outcome.message));
+    } else {
+      QCOMPARE(env.stored(*record.id).value("folder_id").toString(), folder);
+    }
+  }
+
   void failedMoveBackIsReportedAndLosesNothing() {
     Env env(StorageBackend::cloud);
     const ListPatientsResponseDatum record =

@@ -133,6 +133,11 @@ struct BackendStandIn::Store {
   QMap<qint64, QJsonObject> categories;
   QMap<qint64, QJsonObject> fields;
   QMap<QString, Scripted> scripts;
+  struct Losses {
+    int skip = 0;
+    int times = 0;  // -1: every one
+  };
+  QMap<QString, Losses> lostReplies;
 
   // ---- helpers (lock held) ---------------------------------------------------
 
@@ -261,6 +266,19 @@ struct BackendStandIn::Store {
 
   ScriptedReply handle(const RecordedRequest& request) {
     std::lock_guard lock(mutex);
+    ScriptedReply reply = answer(request);
+    if (auto it = lostReplies.find(request.path); it != lostReplies.end()) {
+      if (it->skip > 0) {
+        --it->skip;
+      } else if (it->times != 0) {
+        if (it->times > 0) --it->times;
+        reply.truncateAfter = 0;
+      }
+    }
+    return reply;
+  }
+
+  ScriptedReply answer(const RecordedRequest& request) {
     if (auto it = scripts.find(request.path); it != scripts.end() && it->times != 0) {
       if (it->times > 0) --it->times;
       return it->reply;
@@ -721,9 +739,15 @@ void BackendStandIn::failPath(const QString& path, int status, int times) {
   script(path, failure(status, QStringLiteral("Scripted failure")), times);
 }
 
+void BackendStandIn::loseReplies(const QString& path, int times, int skip) {
+  std::lock_guard lock(store_->mutex);
+  store_->lostReplies.insert(path, Store::Losses{skip, times});
+}
+
 void BackendStandIn::clearScripts() {
   std::lock_guard lock(store_->mutex);
   store_->scripts.clear();
+  store_->lostReplies.clear();
 }
 
 }  // namespace vexo::test

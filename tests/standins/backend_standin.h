@@ -86,6 +86,10 @@ class BackendStandIn {
   void script(const QString& path, const ScriptedReply& reply, int times = -1);
   // The same with `status` and a failure envelope as the body.
   void failPath(const QString& path, int status, int times = -1);
+  // After `skip` requests to `path` answered as usual, the next `times`
+  // (all when -1) are carried out, but their replies are lost: the length is
+  // announced and the connection closes before any of the body.
+  void loseReplies(const QString& path, int times = 1, int skip = 0);
   void clearScripts();
 
  private:

@@ -204,7 +204,6 @@ void sumTree(const QString& dir, SizeResult* result) {
 }
 
 QStringList scanDirs(const QString& dir) {
-  ensureDir(dir);
   QStringList names;
   const QFileInfoList entries = QDir(dir).entryInfoList(
       QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
@@ -494,7 +493,6 @@ QCoro::Task<void> removeTree(QString fullPath) {
 // ---- Listings -----------------------------------------------------------------------
 
 QList<FileEntry> scanFiles(const QString& dir) {
-  ensureDir(dir);
   QList<FileEntry> files;
   const QFileInfoList entries =
       QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);

@@ -150,11 +150,13 @@ struct FileEntry {
   qint64 sortKey = 0;
 };
 // The plain files directly in `dir` (no directories, no links), in the
-// file system's order; `dir` is created with its parents when missing.
+// file system's order; none when `dir` is missing (a listing creates
+// nothing).
 // Synchronous: meant for a job on a worker (onWorker).
 QList<FileEntry> scanFiles(const QString& dir);
 // The names of the directories directly in `dir` (links left out), in the
-// file system's order; `dir` is created with its parents when missing.
+// file system's order; none when `dir` is missing (a listing creates
+// nothing).
 QCoro::Task<QStringList> listDirs(QString dir);
 
 // Runs `job` on a worker thread and resumes on the calling thread when it

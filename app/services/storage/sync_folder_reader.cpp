@@ -12,6 +12,7 @@
 #include "model/use_case.h"
 #include "services/storage/device_tree.h"
 #include "services/storage/drive_path_guard.h"
+#include "utils/count_text.h"
 #include "utils/exception.h"
 
 namespace vexo::sync_folder {
@@ -131,8 +132,7 @@ Fallback fromFolderNamesOnly(const QString& root) {
 }  // namespace
 
 QString fileCountText(int count) {
-  return QString::number(count) + QStringLiteral(" file") +
-         (count == 1 ? QString() : QStringLiteral("s"));
+  return count_text::of(count, QStringLiteral("file"), QStringLiteral("files"));
 }
 
 QString dateText(const QDate& date) {

@@ -14,6 +14,7 @@
 #include "controls/update_file_name.h"
 #include "services/platform/file_dialogs.h"
 #include "utils/app_stores.h"
+#include "utils/count_text.h"
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "view/browser/browser_parts.h"
@@ -318,8 +319,11 @@ QCoro::Task<void> DesktopPatientsDetailsFiles::_showDeleteSelectedDialog() {
   const int n = int(_selectedPaths.size());
   const std::optional<bool> sure = co_await ModernDeleteDialog::open(
       this,
-      ModernDeleteDialog::forFiles(QStringLiteral("Delete %1 Files?").arg(n),
-                                   QStringLiteral("%1 selected files").arg(n), Icon::deleteSweep));
+      ModernDeleteDialog::forFiles(
+          QStringLiteral("Delete ") +
+              count_text::of(n, QStringLiteral("File"), QStringLiteral("Files")) + QLatin1Char('?'),
+          count_text::of(n, QStringLiteral("selected file"), QStringLiteral("selected files")),
+          Icon::deleteSweep));
   if (!self || !drive || sure != true) co_return;
   const QStringList paths = _selectedPaths;
   BatchOutcome outcome;
@@ -338,7 +342,8 @@ QCoro::Task<void> DesktopPatientsDetailsFiles::_showDeleteSelectedDialog() {
     if (!self || !drive) co_return;
   }
   if (!outcome.failed()) {
-    _showSnackBar(QStringLiteral("%1 files deleted").arg(outcome.total));
+    _showSnackBar(count_text::of(outcome.total, QStringLiteral("file"), QStringLiteral("files")) +
+                  QStringLiteral(" deleted"));
     _clearSelection();
   } else {
     tellFailures(outcome, failedPaths, QStringLiteral("Deleted"), QStringLiteral("files"));
@@ -383,7 +388,9 @@ QCoro::Task<void> DesktopPatientsDetailsFiles::_downloadSelected() {
     co_return;
   }
   if (outcome.done == outcome.total)
-    _showSnackBar(QStringLiteral("Downloaded %1 files successfully").arg(outcome.total));
+    _showSnackBar(QStringLiteral("Downloaded ") +
+                  count_text::of(outcome.total, QStringLiteral("file"), QStringLiteral("files")) +
+                  QStringLiteral(" successfully"));
   else if (outcome.done > 0)
     _showSnackBar(QStringLiteral("Downloaded %1 of %2 files").arg(outcome.done).arg(outcome.total));
   // Every save cancelled: nothing was asked of the page, nothing to tell.

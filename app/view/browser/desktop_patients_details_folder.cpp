@@ -9,6 +9,7 @@
 #include "controls/drive_file_dialogs.h"
 #include "services/platform/file_dialogs.h"
 #include "utils/app_stores.h"
+#include "utils/count_text.h"
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "view/browser/browser_parts.h"
@@ -218,7 +219,9 @@ QCoro::Task<void> DesktopPatientsDetailsFolder::_downloadSelected() {
   }
   _isDownloading = false;
   if (!outcome.failed()) {
-    _showSnackBar(QStringLiteral("Downloaded %1 items successfully").arg(outcome.total));
+    _showSnackBar(QStringLiteral("Downloaded ") +
+                  count_text::of(outcome.total, QStringLiteral("item"), QStringLiteral("items")) +
+                  QStringLiteral(" successfully"));
     _clearSelection();
     co_return;
   }

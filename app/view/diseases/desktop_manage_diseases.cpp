@@ -20,6 +20,7 @@
 #include "model/json.h"
 #include "services/api/network_repository.h"
 #include "utils/app_stores.h"
+#include "utils/count_text.h"
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "utils/shared_preferences.h"
@@ -396,7 +397,7 @@ void DesktopManageDiseases::_buildBody() {
 
 void DesktopManageDiseases::rebuild() {
   total_->setText(QString::number(_diseaseReply ? _diseaseReply->data.size() : 0));
-  chip_->setText(QStringLiteral("%1 items").arg(_diseases.size()));
+  chip_->setText(count_text::of(_diseases.size(), QStringLiteral("item"), QStringLiteral("items")));
   clear_->setVisible(!_searchController->text().isEmpty());
 
   // The rows are made afresh from the list shown.

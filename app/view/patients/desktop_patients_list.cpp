@@ -3,6 +3,7 @@
 #include <ui_engine/ui_app.h>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -167,10 +168,12 @@ bool DesktopPatientsList::isShownByNavigator() const {
 QCoro::Task<void> DesktopPatientsList::patientsList() {
   QPointer<DesktopPatientsList> self(this);
   const quint64 generation = ++loadGeneration_;
-  lastReply_.reset();
-  shown_.clear();
-  failure_.reset();
-  refresh();
+  // A reload keeps the list on show until the new one arrives.
+  if (!lastReply_) {
+    shown_.clear();
+    failure_.reset();
+    refresh();
+  }
 
   NetworkRepository& repository = AppStores::instance().get<NetworkRepository>();
   if (!repository.manager()) co_return;  // no backend client in this process
@@ -188,16 +191,27 @@ QCoro::Task<void> DesktopPatientsList::patientsList() {
   // Only the newest load may show its outcome.
   if (!self || generation != self->loadGeneration_) co_return;
   if (!reply) {
+    self->lastReply_.reset();
+    self->shown_.clear();
     self->failure_ = QStringLiteral("Could not load records: ") + failure;
     self->refresh();
     co_return;
   }
   emit self->recordsReplyArrived();
   home_records::sortByName(reply->data);
-  self->shown_.resize(reply->data.size());
-  std::iota(self->shown_.begin(), self->shown_.end(), 0);
+  // The search typed and the place scrolled to stay.
+  const int scrolled = self->grid_->verticalScrollBar()->value();
+  self->failure_.reset();
   self->lastReply_ = std::move(reply);
-  self->refresh();
+  const QString typed = self->searchBar_->lineEdit()->text();
+  if (typed.isEmpty()) {
+    self->shown_.resize(self->lastReply_->data.size());
+    std::iota(self->shown_.begin(), self->shown_.end(), 0);
+    self->refresh();
+  } else {
+    self->search(typed);
+  }
+  self->grid_->verticalScrollBar()->setValue(scrolled);
 }
 
 QList<DesktopPatientsList::Record> DesktopPatientsList::shownRecords() const {
@@ -243,7 +257,9 @@ void DesktopPatientsList::onCardClicked(int index, int part, const QPoint& globa
 
 void DesktopPatientsList::openRecord(int index) {
   if (!lastReply_ || index < 0 || index >= shown_.size()) return;
-  routes::openRecord(this, lastReply_->data[shown_[index]]);
+  // The spreadsheet editor may have changed the record or copied it.
+  routes::reloadWhenClosed(routes::openRecord(this, lastReply_->data[shown_[index]]), this,
+                           [this] { patientsList(); });
 }
 
 void DesktopPatientsList::runCardMenuEntry(int index, int value) {
@@ -256,12 +272,10 @@ void DesktopPatientsList::runCardMenuEntry(int index, int value) {
 }
 
 void DesktopPatientsList::editRecord(const Record& record) {
-  ui::Route* route =
-      routes::showEntryForm(this, home_records::_getUseCaseFromPatient(record), record);
   // However the dialog closes, the list loads again.
-  connect(route, &ui::Route::finished, this, [this] {
-    if (isShownByNavigator()) patientsList();
-  });
+  routes::reloadWhenClosed(
+      routes::showEntryForm(this, home_records::_getUseCaseFromPatient(record), record), this,
+      [this] { patientsList(); });
 }
 
 void DesktopPatientsList::deleteRecord(const Record& record) {

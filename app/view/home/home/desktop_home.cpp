@@ -4,15 +4,16 @@
 
 #include <QCoro/QCoroFuture>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "utils/app_stores.h"
 #include "controller/drive_provider.h"
 #include "controller/record_save.h"
 #include "controls/no_page_found.h"
 #include "services/api/network_repository.h"
 #include "services/storage/sync_folder_reader.h"
+#include "utils/app_stores.h"
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "utils/shared_preferences.h"
@@ -147,9 +148,11 @@ std::optional<qint64> DesktopHome::doctorId() const {
 QCoro::Task<void> DesktopHome::patientsList() {
   QPointer<DesktopHome> self(this);
   const quint64 generation = ++loadGeneration_;
-  lastReply_.reset();
-  shownRecords_.clear();
-  rebuild();
+  // A reload keeps the list on show until the new one arrives.
+  if (!lastReply_) {
+    shownRecords_.clear();
+    rebuild();
+  }
 
   NetworkRepository& repository = AppStores::instance().get<NetworkRepository>();
   if (!repository.manager()) co_return;  // no backend client in this process
@@ -166,9 +169,14 @@ QCoro::Task<void> DesktopHome::patientsList() {
   if (!self || !reply || generation != self->loadGeneration_) co_return;
   emit self->recordsReplyArrived();
   home_records::sortByName(reply->data);
-  self->shownRecords_ = reply->data;
+  // The search typed and the place scrolled to stay.
+  const int scrolled = self->grid_->verticalScrollBar()->value();
+  self->shownRecords_ = self->searchText_.isEmpty()
+                            ? reply->data
+                            : home_records::search(reply->data, self->searchText_);
   self->lastReply_ = std::move(reply);
   self->rebuild();
+  self->grid_->verticalScrollBar()->setValue(scrolled);
 }
 
 QCoro::Task<void> DesktopHome::listDiseases() {
@@ -227,15 +235,14 @@ void DesktopHome::_navigateToEditScreen(const ListPatientsResponseDatum& record)
 }
 
 void DesktopHome::_showAddDialog(QWidget* form, std::optional<QSize> box) {
-  ui::Route* route = routes::showEntryDialog(this, form, box);
   // However the dialog closes, the list reloads.
-  connect(route, &ui::Route::finished, this, [this] {
-    if (isShownByNavigator()) patientsList();
-  });
+  routes::reloadWhenClosed(routes::showEntryDialog(this, form, box), this,
+                           [this] { patientsList(); });
 }
 
 void DesktopHome::_navigateToDetailsScreen(const ListPatientsResponseDatum& record) {
-  routes::openRecord(this, record);
+  // The spreadsheet editor may have changed the record or copied it.
+  routes::reloadWhenClosed(routes::openRecord(this, record), this, [this] { patientsList(); });
 }
 
 void DesktopHome::deletePatientsDialog(QString id, QString folderId, QString name) {

@@ -7,6 +7,7 @@
 #include <QStringLiteral>
 #include <QWidget>
 
+#include "utils/count_text.h"
 #include "view/home/home/home_style.h"
 #include "view/look/icons.h"
 #include "view/look/palette.h"
@@ -20,7 +21,7 @@ OfflineHeaderCard::OfflineHeaderCard(QWidget* parent) : QWidget(parent) {
 }
 
 void OfflineHeaderCard::setContent(int folderCount, const QString& path) {
-  badge_ = QString::number(folderCount) + QStringLiteral(" Folders");
+  badge_ = count_text::of(folderCount, QStringLiteral("Folder"), QStringLiteral("Folders"));
   path_ = path;
   update();
 }

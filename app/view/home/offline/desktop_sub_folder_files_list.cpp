@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QSizePolicy>
 #include <QStringList>
@@ -27,11 +28,12 @@
 #include <mutex>
 #include <vector>
 
-#include "utils/app_stores.h"
 #include "controller/background_task_manager.h"
 #include "controller/drive_provider.h"
 #include "services/platform/file_dialogs.h"
 #include "services/storage/offline_thumbnails.h"
+#include "utils/app_stores.h"
+#include "utils/count_text.h"
 #include "utils/exception.h"
 #include "view/home/offline/compact_offline_file_grid_card.h"
 #include "view/home/offline/lazy_grid.h"
@@ -54,8 +56,6 @@ constexpr int kColumns = 6;
 constexpr int kRowHeight = 165;
 constexpr int kSpacing = 16;
 constexpr int kWideFrom = 980;
-
-const QString kQueuedDownloads = QStringLiteral("%1 files queued for download");
 
 std::mutex& listingGateMutex() {
   static std::mutex m;
@@ -377,8 +377,10 @@ QCoro::Task<void> DesktopSubFolderFilesList::_cardAction(QString path, CardActio
   // show must never ride along with a later action.
   const bool added = !selectedPaths_.contains(path);
   if (added) selectedPaths_.append(path);
-  const bool ran = action == CardAction::remove ? co_await deleteSelection(deleteTitle())
-                                                : co_await downloadSelection(kQueuedDownloads);
+  const bool ran =
+      action == CardAction::remove
+          ? co_await deleteSelection(deleteTitle())
+          : co_await downloadSelection(QStringLiteral("file"), QStringLiteral("files"));
   if (!self || ran || !added) co_return;
   selectedPaths_.removeAll(path);
   refreshContent();
@@ -406,11 +408,17 @@ QCoro::Task<void> DesktopSubFolderFilesList::_openFile(FileItemPtr entry) {
     closed = co_await routes::openFilePreview(this, std::move(args));
   }
   if (!self || !closed) co_return;
+  // The editor may have changed or copied the file, the preview deleted it:
+  // the folder is read again where the user left it (the search stays).
+  const int scrolled = self->grid()->verticalScrollBar()->value();
   co_await self->_loadFiles();
+  if (self) self->grid()->verticalScrollBar()->setValue(scrolled);
 }
 
 QString DesktopSubFolderFilesList::deleteTitle() const {
-  return QStringLiteral("Delete %1 items?").arg(selectedPaths_.size());
+  return QStringLiteral("Delete ") +
+         count_text::of(selectedPaths_.size(), QStringLiteral("item"), QStringLiteral("items")) +
+         QLatin1Char('?');
 }
 
 QCoro::Task<void> DesktopSubFolderFilesList::_deleteSelected() {
@@ -418,7 +426,7 @@ QCoro::Task<void> DesktopSubFolderFilesList::_deleteSelected() {
 }
 
 QCoro::Task<void> DesktopSubFolderFilesList::_downloadSelected() {
-  co_await downloadSelection(kQueuedDownloads);
+  co_await downloadSelection(QStringLiteral("file"), QStringLiteral("files"));
 }
 
 QCoro::Task<void> DesktopSubFolderFilesList::_uploadFiles() {
@@ -432,7 +440,9 @@ QCoro::Task<void> DesktopSubFolderFilesList::_uploadFiles() {
   }
   if (!self || picked.isEmpty()) co_return;
   tasks_.addUploadTasks(currentPath_, picked);
-  messages::snackBar(this, QStringLiteral("%1 files queued for upload").arg(picked.size()));
+  messages::snackBar(
+      this, count_text::of(picked.size(), QStringLiteral("file"), QStringLiteral("files")) +
+                QStringLiteral(" queued for upload"));
 }
 
 QCoro::Task<void> DesktopSubFolderFilesList::_recordAudio() {

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "utils/count_text.h"
 #include "utils/offline_format.h"
 #include "view/look/icons.h"
 #include "view/look/palette.h"
@@ -36,7 +37,7 @@ bool OfflineFolderCard::checkBoxShown() const {
 bool OfflineFolderCard::badgeShown() const { return !fields_.isSelectionMode && !isHovered(); }
 
 QString OfflineFolderCard::badgeText() const {
-  return QString::number(fields_.folder.itemCount) + QStringLiteral(" items");
+  return count_text::of(fields_.folder.itemCount, QStringLiteral("item"), QStringLiteral("items"));
 }
 
 QRectF OfflineFolderCard::checkBoxRect() const { return QRectF(12, 12, 20, 20); }

@@ -13,6 +13,7 @@
 #include "controller/background_task_manager.h"
 #include "services/platform/file_dialogs.h"
 #include "services/storage/device_tree.h"
+#include "utils/count_text.h"
 #include "utils/exception.h"
 #include "view/home/offline/count_confirm_dialog.h"
 #include "view/home/offline/lazy_grid.h"
@@ -126,7 +127,7 @@ QCoro::Task<bool> OfflineListingPage::deleteSelection(QString title) {
   co_return true;
 }
 
-QCoro::Task<bool> OfflineListingPage::downloadSelection(QString queuedText) {
+QCoro::Task<bool> OfflineListingPage::downloadSelection(QString noun, QString nouns) {
   QPointer<OfflineListingPage> self(this);
   std::optional<QString> directory;
   try {
@@ -138,7 +139,8 @@ QCoro::Task<bool> OfflineListingPage::downloadSelection(QString queuedText) {
   if (!self || !directory) co_return false;
   const QStringList paths = selectedPaths_;
   tasks_.addDownloadTasks(*directory, paths);
-  messages::snackBar(this, queuedText.arg(paths.size()));
+  messages::snackBar(
+      this, count_text::of(paths.size(), noun, nouns) + QStringLiteral(" queued for download"));
   _clearSelection();
   co_return true;
 }

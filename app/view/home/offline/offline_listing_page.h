@@ -91,8 +91,9 @@ class OfflineListingPage : public QWidget {
   // Asks `title` and deletes the selection; false when the user cancelled.
   QCoro::Task<bool> deleteSelection(QString title);
   // Asks for a directory and queues the selection's download into it, then
-  // says `queuedText` (with %1 the count); false when nothing was queued.
-  QCoro::Task<bool> downloadSelection(QString queuedText);
+  // says how many were queued ("1 file", "2 files": `noun`, `nouns`);
+  // false when nothing was queued.
+  QCoro::Task<bool> downloadSelection(QString noun, QString nouns);
 
   void paintEvent(QPaintEvent* event) override;
 

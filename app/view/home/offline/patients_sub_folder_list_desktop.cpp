@@ -21,9 +21,10 @@
 #include <numeric>
 #include <vector>
 
-#include "utils/app_stores.h"
 #include "controller/background_task_manager.h"
 #include "controller/drive_provider.h"
+#include "utils/app_stores.h"
+#include "utils/count_text.h"
 #include "view/home/offline/lazy_grid.h"
 #include "view/home/offline/offline_folder_card.h"
 #include "view/home/offline/offline_page_common.h"
@@ -144,7 +145,9 @@ QWidget* PatientsSubFolderListDesktop::_buildHeader() {
 void PatientsSubFolderListDesktop::refreshHeader() {
   const QString last =
       rootPath_.isEmpty() ? QString() : QFileInfo(QDir::cleanPath(rootPath_)).fileName();
-  subtitle_->setText(QStringLiteral("%1 subfolders in %2").arg(folders_.size()).arg(last));
+  subtitle_->setText(
+      count_text::of(folders_.size(), QStringLiteral("subfolder"), QStringLiteral("subfolders")) +
+      QStringLiteral(" in ") + last);
 }
 
 int PatientsSubFolderListDesktop::refreshShown() {
@@ -241,15 +244,18 @@ void PatientsSubFolderListDesktop::deleteFolder(const FolderItem& item) {
 
 QCoro::Task<void> PatientsSubFolderListDesktop::_downloadSelected() {
   QPointer<PatientsSubFolderListDesktop> self(this);
-  const bool queued = co_await downloadSelection(QStringLiteral("%1 folders queued for download"));
+  const bool queued =
+      co_await downloadSelection(QStringLiteral("folder"), QStringLiteral("folders"));
   // The selection stays; a card's button may have added to it.
   if (self && !queued) grid_->refresh();
 }
 
 QCoro::Task<void> PatientsSubFolderListDesktop::_deleteSelected() {
   QPointer<PatientsSubFolderListDesktop> self(this);
-  const bool deleted =
-      co_await deleteSelection(QStringLiteral("Delete %1 folders?").arg(selectedPaths_.size()));
+  const bool deleted = co_await deleteSelection(
+      QStringLiteral("Delete ") +
+      count_text::of(selectedPaths_.size(), QStringLiteral("folder"), QStringLiteral("folders")) +
+      QLatin1Char('?'));
   if (self && !deleted) grid_->refresh();
 }
 

@@ -141,7 +141,12 @@ void DesktopMainView::rebuild() {
 
 void DesktopMainView::_jumpToPage(int page) {
   const MainPage shown = main_page::fromNumber(page);
-  if (page_ && shown == currentPage_) return;
+  // A page that lists a drive folder is made again when the backend changed
+  // under it, so that it lists and opens from the new one.
+  const bool listsDrive = shown == MainPage::recordFolders || shown == MainPage::folderFiles;
+  const bool backendChanged = listsDrive && drive_.backend() != backendShown_;
+  if (page_ && shown == currentPage_ && !backendChanged) return;
+  backendShown_ = drive_.backend();
   if (page_) {
     page_->hide();
     page_->deleteLater();

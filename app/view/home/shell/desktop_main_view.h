@@ -6,6 +6,7 @@
 
 #include "controller/background_task_manager.h"
 #include "controller/main_page.h"
+#include "model/storage_backend.h"
 
 namespace vexo {
 
@@ -78,6 +79,8 @@ class DesktopMainView : public QWidget {
   PageArea* pageArea_;
   UploadQueueCard* uploadCard_;
   MainPage currentPage_ = MainPage::home;
+  // The backend the shown page was made for.
+  StorageBackend backendShown_ = StorageBackend::cloud;
   QPointer<QWidget> page_;
   int pagesCreated_ = 0;
 };

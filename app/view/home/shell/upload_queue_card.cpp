@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "model/storage_upload_queue_item.h"
+#include "utils/count_text.h"
 #include "view/home/home/home_style.h"
 #include "view/home/home/home_widgets.h"
 #include "view/look/icons.h"
@@ -53,8 +54,9 @@ UploadQueueCard::UploadQueueCard(QWidget* parent) : QWidget(parent) {
 }
 
 QString UploadQueueCard::titleFor(qsizetype count) {
-  return QStringLiteral("Uploading ") + QString::number(count) + QLatin1Char(' ') +
-         (count == 1 ? QStringLiteral("file") : QStringLiteral("files")) + QStringLiteral("...");
+  return QStringLiteral("Uploading ") +
+         count_text::of(count, QStringLiteral("file"), QStringLiteral("files")) +
+         QStringLiteral("...");
 }
 
 QString UploadQueueCard::titleText() const { return title_->text(); }

@@ -12,9 +12,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "utils/app_stores.h"
-#include "utils/offline_format.h"
 #include "controls/elided_label.h"
+#include "utils/app_stores.h"
+#include "utils/count_text.h"
+#include "utils/offline_format.h"
 #include "view/home/offline/linear_bar.h"
 #include "view/home/offline/offline_widgets.h"
 #include "view/home/tasks/tasks_panel_parts.h"
@@ -236,7 +237,8 @@ void TasksPanelDialog::rebuild() {
   scroll_->setVisible(any);
   empty_->setVisible(!any);
 
-  total_->setText(QString::number(tasks.size()) + QStringLiteral(" total tasks"));
+  total_->setText(
+      count_text::of(tasks.size(), QStringLiteral("total task"), QStringLiteral("total tasks")));
   clear_->setVisible(!manager_.completedTasks().isEmpty() || !manager_.failedTasks().isEmpty());
   updateGeometry();
 }

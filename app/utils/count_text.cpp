@@ -1,0 +1,9 @@
+#include "utils/count_text.h"
+
+namespace vexo::count_text {
+
+QString of(qint64 count, const QString& singular, const QString& plural) {
+  return QString::number(count) + QLatin1Char(' ') + (count == 1 ? singular : plural);
+}
+
+}  // namespace vexo::count_text
