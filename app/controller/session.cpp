@@ -6,6 +6,7 @@
 
 #include "controller/drive_provider.h"
 #include "model/account_records.h"
+#include "services/audio/audio_processing_manager.h"
 #include "services/api/network_repository.h"
 #include "services/auth/auth_session.h"
 #include "services/auth/desktop_firebase_session.h"
@@ -171,6 +172,10 @@ void Session::setSigningOut(bool signingOut) {
 }
 
 QCoro::Task<void> Session::endSession(SignOutCause cause) {
+  // The session's audio jobs stop first, so that none queues anything into
+  // the next one; their recordings stay in the doctor's folder.
+  AppStores& stores = AppStores::instance();
+  if (stores.created<AudioProcessingManager>()) stores.get<AudioProcessingManager>().endSession();
   // The drive holds the session's data beside its own (queue, listings, page
   // state) and clears the preferences, the cloud session and the token in
   // the same pass. It never fails.
@@ -180,6 +185,11 @@ QCoro::Task<void> Session::endSession(SignOutCause cause) {
 QCoro::Task<void> Session::logout(bool forgetCloudCredentials) {
   if (signingOut_) co_return;
   QPointer<Session> self(this);
+  if (logoutCheck_) {
+    const LogoutCheck check = logoutCheck_;
+    const bool go = co_await check();
+    if (!self || !go || signingOut_) co_return;
+  }
   setSigningOut(true);
   co_await endSession(SignOutCause::logout);
   // Never fails: a failure is logged and the logout goes on.

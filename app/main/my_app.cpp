@@ -14,6 +14,7 @@
 #include "controller/session.h"
 #include "services/storage/upload_queue_manager.h"
 #include "view/look/palette.h"
+#include "view/audio/voice_note_guard.h"
 #include "view/routes.h"
 
 namespace vexo {
@@ -77,6 +78,7 @@ ui::Navigator* MyApp::run() {
   navigator->setAutoFillBackground(true);
   AuthSession::navigatorKey = navigator;
   followSession();
+  voice_note_guard::install(navigator);
   return navigator;
 }
 

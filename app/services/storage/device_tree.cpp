@@ -18,12 +18,14 @@
 #include <vector>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #endif
 #ifdef Q_OS_WIN
+#include <io.h>
 #include <windows.h>
 #endif
 
@@ -74,6 +76,7 @@ QString runJob(const std::function<void()>& job) {
 // the directory entry itself, so nothing is ever written through a link. A
 // replaced file keeps its permissions; a new one gets `fresh`.
 void writeBeside(const QString& target, const std::function<void(QFileDevice&)>& fill,
+                 Durability durability = Durability::cached,
                  QFileDevice::Permissions fresh = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                   QFileDevice::ReadUser | QFileDevice::WriteUser |
                                                   QFileDevice::ReadGroup | QFileDevice::ReadOther) {
@@ -85,6 +88,7 @@ void writeBeside(const QString& target, const std::function<void(QFileDevice&)>&
   if (!temp.open()) cannotWrite(target, temp.errorString());
   fill(temp);
   if (!temp.flush()) cannotWrite(target, temp.errorString());
+  if (durability == Durability::synced) syncToDisk(temp.fileName());
   temp.setPermissions(info.exists() ? info.permissions() : fresh);
   temp.close();
 #ifdef Q_OS_UNIX
@@ -96,6 +100,7 @@ void writeBeside(const QString& target, const std::function<void(QFileDevice&)>&
   if (!QFile::rename(temp.fileName(), target)) cannotWrite(target, QStringLiteral("rename failed"));
 #endif
   temp.setAutoRemove(false);
+  if (durability == Durability::synced) syncToDisk(info.absolutePath());
 }
 
 void checkStop(const CopyHooks& hooks) {
@@ -298,10 +303,30 @@ void ensureKeep(const QString& folder) {
   }
 }
 
-void writeWhole(const QString& path, const QByteArray& bytes) {
-  writeBeside(path, [&path, &bytes](QFileDevice& out) {
-    if (out.write(bytes) != bytes.size()) cannotWrite(path, out.errorString());
-  });
+void writeWhole(const QString& path, const QByteArray& bytes, Durability durability) {
+  writeBeside(
+      path,
+      [&path, &bytes](QFileDevice& out) {
+        if (out.write(bytes) != bytes.size()) cannotWrite(path, out.errorString());
+      },
+      durability);
+}
+
+void syncToDisk(const QString& path) {
+#ifdef Q_OS_WIN
+  // A folder's entries are durable with its files' own flush there.
+  if (QFileInfo(path).isDir()) return;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) || _commit(file.handle()) != 0)
+    throw Exception(QStringLiteral("Cannot flush %1 to the disk").arg(path));
+#else
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw Exception(QStringLiteral("Cannot flush %1: %2").arg(path, qt_error_string(errno)));
+  const int rc = ::fsync(fd);
+  const int error = errno;
+  ::close(fd);
+  if (rc != 0) throw Exception(QStringLiteral("Cannot flush %1: %2").arg(path, qt_error_string(error)));
+#endif
 }
 
 QString isoLocal(const QDateTime& time) {
@@ -359,7 +384,7 @@ qint64 copyFile(const QString& source, const QString& target, const CopyHooks& h
   qint64 written = 0;
   const auto fill = [&](QFileDevice& out) { written = pump(in, out, source, target, hooks); };
   if (link == FinalLink::refuse) {
-    writeBeside(target, fill, in.permissions() | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    writeBeside(target, fill, Durability::cached, in.permissions() | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return written;
   }
   QSaveFile out(target);

@@ -52,8 +52,16 @@ void ensureDir(const QString& path);
 // Creates the empty ".keep" in `folder` when it is missing.
 void ensureKeep(const QString& folder);
 
+// Whether a write waits until its bytes and its folder entry are on the
+// disk (fsync), so that it survives a crash or a power cut at once.
+enum class Durability { cached, synced };
+
 // Writes `bytes` to `path` whole or not at all (see above for links).
-void writeWhole(const QString& path, const QByteArray& bytes);
+void writeWhole(const QString& path, const QByteArray& bytes,
+                Durability durability = Durability::cached);
+// Forces a file's bytes, or a folder's entries, to the disk; throws when it
+// cannot.
+void syncToDisk(const QString& path);
 
 // Local time as ".meta.json" writes it: "yyyy-MM-ddTHH:mm:ss.zzz".
 QString isoLocal(const QDateTime& time);
