@@ -14,6 +14,7 @@
 #include "services/auth/token_store.h"
 #include "services/platform/cloud_auth.h"
 #include "utils/app_stores.h"
+#include "utils/route_end.h"
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "utils/shared_preferences.h"
@@ -23,29 +24,6 @@ namespace vexo {
 namespace {
 
 bool wanted(const Session::StillWanted& stillWanted) { return !stillWanted || stillWanted(); }
-
-// Resumes once the route has left the stack, or has gone with its navigator
-// (a navigator that closes does not finish its routes).
-class RouteEnd {
- public:
-  explicit RouteEnd(ui::Route* route) : route_(route) {}
-  bool await_ready() const { return !route_ || route_->isFinished(); }
-  void await_suspend(std::coroutine_handle<> handle) {
-    auto links = std::make_shared<std::array<QMetaObject::Connection, 2>>();
-    auto resume = [handle, links] {
-      QObject::disconnect((*links)[0]);
-      QObject::disconnect((*links)[1]);
-      handle.resume();
-    };
-    (*links)[0] = QObject::connect(route_.data(), &ui::Route::finished, route_.data(),
-                                   [resume](const QVariant&) { resume(); });
-    (*links)[1] = QObject::connect(route_.data(), &QObject::destroyed, resume);
-  }
-  void await_resume() const {}
-
- private:
-  QPointer<ui::Route> route_;
-};
 
 }  // namespace
 

@@ -4,48 +4,18 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <array>
-#include <coroutine>
-#include <memory>
 #include <QPointer>
 #include <QPushButton>
 
 #include "controller/session.h"
 #include "services/audio/audio_processing_manager.h"
 #include "utils/app_stores.h"
+#include "utils/route_end.h"
 #include "view/audio/audio_recording_screen.h"
 #include "view/settings/settings_dialog.h"
 
 namespace vexo::voice_note_guard {
 namespace {
-
-// The dialog's answer: its route's result once it finishes, none when it
-// goes without finishing (its navigator is destroyed).
-class DialogAnswer {
- public:
-  explicit DialogAnswer(ui::Route* route) : route_(route) {}
-  bool await_ready() const { return !route_ || route_->isFinished(); }
-  void await_suspend(std::coroutine_handle<> handle) {
-    auto links = std::make_shared<std::array<QMetaObject::Connection, 2>>();
-    QVariant* answer = &answer_;
-    const auto resume = [handle, links] {
-      QObject::disconnect((*links)[0]);
-      QObject::disconnect((*links)[1]);
-      handle.resume();
-    };
-    (*links)[0] = QObject::connect(route_.data(), &ui::Route::finished, route_.data(),
-                                   [resume, answer](const QVariant& result) {
-                                     *answer = result;
-                                     resume();
-                                   });
-    (*links)[1] = QObject::connect(route_.data(), &QObject::destroyed, resume);
-  }
-  QVariant await_resume() const { return answer_; }
-
- private:
-  QPointer<ui::Route> route_;
-  QVariant answer_;
-};
 
 bool unstoredNotes() {
   AppStores& stores = AppStores::instance();
@@ -126,7 +96,7 @@ QCoro::Task<bool> confirmLeaving(ui::Navigator* navigator, QString confirmLabel)
   QObject::connect(dialog->confirmButton(), &QPushButton::clicked, dialog, [dialog, nav] {
     if (nav) nav->popRoute(dialog, QVariant(true));
   });
-  const QVariant result = co_await DialogAnswer(navigator->showDialog(dialog, true));
+  const QVariant result = co_await RouteEnd(navigator->showDialog(dialog, true));
   co_return result.toBool();
 }
 
