@@ -42,7 +42,11 @@ QString folderOf(const QString& doctorId) {
   device_tree::ensureDir(path);
   device_tree::checkNotLink(path);
   QFile::setPermissions(base, kOwnerOnly);
-  if (!QFile::setPermissions(path, kOwnerOnly) || !QFileInfo(path).isDir())
+  bool usable = QFile::setPermissions(path, kOwnerOnly);
+#ifdef Q_OS_WIN
+  usable = true;  // the app data location lies in the user's own profile there
+#endif
+  if (!usable || !QFileInfo(path).isDir())
     throw Exception(QStringLiteral("Cannot make the voice notes folder ") + path);
   return path;
 }
