@@ -84,7 +84,7 @@ QCoro::Task<void> DriveProvider::processUploadQueue() {
         log(QStringLiteral("Upload failed for %1: %2").arg(name, error));
         item->setStatus(QStringLiteral("failed"));
       }
-      item->finish(error.isEmpty());
+      item->finish(error.isEmpty(), error);
       item->deleteLater();
       uploadQueue_.removeOne(raw);
     }

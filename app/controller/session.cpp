@@ -7,6 +7,7 @@
 
 #include "controller/drive_provider.h"
 #include "model/account_records.h"
+#include "services/audio/audio_processing_manager.h"
 #include "services/api/network_repository.h"
 #include "services/auth/auth_session.h"
 #include "services/auth/desktop_firebase_session.h"
@@ -14,6 +15,7 @@
 #include "services/auth/token_store.h"
 #include "services/platform/cloud_auth.h"
 #include "utils/app_stores.h"
+#include "utils/route_end.h"
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "utils/pending_work.h"
@@ -27,29 +29,6 @@ namespace {
 constexpr std::chrono::seconds kPendingWorkLimit{15};
 
 bool wanted(const Session::StillWanted& stillWanted) { return !stillWanted || stillWanted(); }
-
-// Resumes once the route has left the stack, or has gone with its navigator
-// (a navigator that closes does not finish its routes).
-class RouteEnd {
- public:
-  explicit RouteEnd(ui::Route* route) : route_(route) {}
-  bool await_ready() const { return !route_ || route_->isFinished(); }
-  void await_suspend(std::coroutine_handle<> handle) {
-    auto links = std::make_shared<std::array<QMetaObject::Connection, 2>>();
-    auto resume = [handle, links] {
-      QObject::disconnect((*links)[0]);
-      QObject::disconnect((*links)[1]);
-      handle.resume();
-    };
-    (*links)[0] = QObject::connect(route_.data(), &ui::Route::finished, route_.data(),
-                                   [resume](const QVariant&) { resume(); });
-    (*links)[1] = QObject::connect(route_.data(), &QObject::destroyed, resume);
-  }
-  void await_resume() const {}
-
- private:
-  QPointer<ui::Route> route_;
-};
 
 }  // namespace
 
@@ -176,6 +155,10 @@ void Session::setSigningOut(bool signingOut) {
 }
 
 QCoro::Task<void> Session::endSession(SignOutCause cause) {
+  // The session's audio jobs stop first, so that none queues anything into
+  // the next one; their recordings stay in the doctor's folder.
+  AppStores& stores = AppStores::instance();
+  if (stores.created<AudioProcessingManager>()) stores.get<AudioProcessingManager>().endSession();
   // The drive holds the session's data beside its own (queue, listings, page
   // state) and clears the preferences, the cloud session and the token in
   // the same pass. It never fails.
@@ -185,6 +168,11 @@ QCoro::Task<void> Session::endSession(SignOutCause cause) {
 QCoro::Task<void> Session::logout(bool forgetCloudCredentials) {
   if (signingOut_) co_return;
   QPointer<Session> self(this);
+  if (logoutCheck_) {
+    const LogoutCheck check = logoutCheck_;
+    const bool go = co_await check();
+    if (!self || !go || signingOut_) co_return;
+  }
   setSigningOut(true);
   co_await endSession(SignOutCause::logout);
   // Never fails: a failure is logged and the logout goes on.

@@ -20,7 +20,8 @@ struct SignUpResponseData;
 // and show the outcome. The root listens to `signedIn` and `signedOut` and
 // shows the screens they lead to; the session itself shows none.
 //
-// Ending a session runs one clearing sequence whatever the cause: the upload
+// Ending a session runs one clearing sequence whatever the cause: the audio
+// jobs of the session (their recordings wait for the next start), the upload
 // queue (the running upload cancelled), the drive's listings, cache and page
 // state, the preferences, the native cloud session and the server token, all
 // awaited, then `signedOut` once. The logout clears every preference; a
@@ -69,9 +70,14 @@ class Session : public QObject {
 
   // The "Logout" button. With `forgetCloudCredentials` (the settings page's
   // logout and a deleted account) the native cloud session's remembered
-  // e-mail and password are deleted too. Every step runs even when one before
-  // it failed (each failure is logged), and `signedOut` always follows.
+  // e-mail and password are deleted too. The logout check is asked first;
+  // when it says no, nothing happens. Otherwise every step runs even when one
+  // before it failed (each failure is logged), and `signedOut` always follows.
   QCoro::Task<void> logout(bool forgetCloudCredentials = false);
+  // Asked before the logout button ends the session: false keeps it. The
+  // root installs one that asks the user while voice notes are not stored.
+  using LogoutCheck = std::function<QCoro::Task<bool>()>;
+  void setLogoutCheck(LogoutCheck check) { logoutCheck_ = std::move(check); }
   // The forced logout on a refused token (AuthSession::handleUnauthorized).
   // It stays raised (AuthSession::handling) until the screen the root showed
   // for it is gone, so that a burst of refusals shows one sign-in screen.
@@ -98,6 +104,7 @@ class Session : public QObject {
 
   bool signingOut_ = false;
   QPointer<ui::Route> heldRoute_;
+  LogoutCheck logoutCheck_;
 };
 
 }  // namespace vexo

@@ -15,6 +15,7 @@
 #include "main/window_close_guard.h"
 #include "services/storage/upload_queue_manager.h"
 #include "view/look/palette.h"
+#include "view/audio/voice_note_guard.h"
 #include "view/routes.h"
 
 namespace vexo {
@@ -80,6 +81,7 @@ ui::Navigator* MyApp::run() {
   // Closing the window lets open screens save their work first.
   WindowCloseGuard::install(navigator);
   followSession();
+  voice_note_guard::install(navigator);
   return navigator;
 }
 

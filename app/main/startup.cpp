@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "controller/preview_files.h"
-#include "services/audio/audio_temp_files.h"
 #include "main/my_app.h"
 #include "services/api/network_manager.h"
 #include "services/api/networking.h"
@@ -40,7 +39,6 @@ QCoro::Task<void> main() {
   // Preview copies of cloud files left by earlier runs go; this run's
   // copies are made later and stay.
   (void)QtConcurrent::run(preview_files::removeEarlierCopies);
-  removeAudioLeftovers();  // before the recorder may write this run's first note
   // The stored server token is read while the steps before the backend
   // client run; building the client collects it.
   TokenStore::instance().prefetch();

@@ -13,7 +13,8 @@ namespace vexo {
 // status ("pending", "uploading", "completed", "failed") notify their own
 // listeners when they change; setting an equal value notifies nobody.
 // The item keeps the storage backend it was queued under. Whoever queued it
-// may be told once how it ended (stored or not: failed, or dropped unsent).
+// may be told once how it ended: stored, failed (with the error) or dropped
+// unsent (not stored, no error).
 class UploadQueueItem : public QObject {
   Q_OBJECT
  public:
@@ -26,14 +27,14 @@ class UploadQueueItem : public QObject {
         backend_(backend) {}
   ~UploadQueueItem() override { finish(false); }
 
-  using Done = std::function<void(bool stored)>;
+  using Done = std::function<void(bool stored, const QString& error)>;
   void setDone(Done done) { done_ = std::move(done); }
   // Tells the one who queued the item how it ended; only the first call counts.
-  void finish(bool stored) {
+  void finish(bool stored, const QString& error = QString()) {
     if (!done_) return;
     Done done = std::move(done_);
     done_ = nullptr;
-    done(stored);
+    done(stored, error);
   }
 
   const QString& name() const { return name_; }

@@ -12,7 +12,9 @@
 //       count; device empty: the system's default input, else an input's id
 //       or description. Answers once the first audio is in the file.
 //   pause {id} / resume {id} -> null  the file leaves the pause out
-//   stop {id}            -> path or null   answers once the file is finished
+//   stop {id}            -> path or null   answers once the file is finished;
+//                                     after a failure (below), the path of
+//                                     what was kept, else the error
 //   cancel {id}          -> null      ends a running or paused recording and
 //                                     removes its file; nothing otherwise
 //   dispose {id}         -> null      cancels, then forgets the recorder
@@ -23,8 +25,11 @@
 // Event channel "vexo/audio_recorder/level": {id, dbfs} every 200 ms for each
 // recorder that records (none while paused): the RMS level of those 200 ms
 // of input, 0 dBFS for a full-scale square wave, -160 for silence. A
-// recorder that fails while recording sends {id, error} once; its file is
-// removed and its stop answers the error.
+// recorder that fails while recording or paused (the microphone is gone or
+// stops delivering audio, the file cannot be written) finishes its file with
+// what was recorded and sends {id, error, path} once; when even that fails,
+// the file is removed and the event has no path. The recorder is then idle:
+// the kept file is the caller's, and cancel no longer touches it.
 //
 // The input is asked for the recording's own format; where the device gives
 // another one (rate, channels, sample type), it is converted, several
@@ -46,6 +51,7 @@
 #include <QAudioSource>
 #include <QCborMap>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -75,6 +81,9 @@ using Result = std::shared_ptr<MethodResult>;
 constexpr int kLevelIntervalMs = 200;
 // How long the input may take to deliver its first audio.
 constexpr int kStartTimeoutMs = 10'000;
+// How long a running recording may go without any audio from its input
+// before it counts as gone (an input pulled out is not always reported).
+constexpr int kInputSilenceMs = 3'000;
 
 // ---- Level events -------------------------------------------------------------
 
@@ -194,6 +203,7 @@ class Recorder : public QObject {
                            QStringLiteral("The file %1 cannot be replaced")
                                .arg(QDir::toNativeSeparators(settings.path)));
     error_.clear();
+    keptPath_.clear();
     path_ = settings.path;
     ownsFile_ = true;
     const QAudioFormat format =
@@ -243,6 +253,7 @@ class Recorder : public QObject {
       if (input_) input_->readAll();  // the pause is left out
       state_ = State::Recording;
       meter_.reset();
+      lastInput_.start();
       levelTimer_.start();
     }
     result->success(QCborValue(QCborValue::Null));
@@ -253,12 +264,13 @@ class Recorder : public QObject {
   void stop(const Result& result) {
     if (state_ == State::Starting)
       return result->error(QStringLiteral("busy"), QStringLiteral("The recording is starting"));
+    if (state_ == State::Recording) readInput();
     if (state_ == State::Idle) {
+      // A recording that failed answers with what it kept.
+      if (!keptPath_.isEmpty()) return result->success(std::exchange(keptPath_, QString()));
       if (!error_.isEmpty()) return result->error(QStringLiteral("record-failed"), error_);
       return result->success(QCborValue(QCborValue::Null));
     }
-    if (state_ == State::Recording) readInput();
-    if (state_ == State::Idle) return result->error(QStringLiteral("record-failed"), error_);
     closeInput();
     QString error;
     converter_.flush();
@@ -298,6 +310,7 @@ class Recorder : public QObject {
   void readInput() {
     if (!input_) return;
     const QByteArray bytes = input_->readAll();
+    if (!bytes.isEmpty()) lastInput_.start();
     if (bytes.isEmpty() || state_ == State::Paused) return;
     converter_.convert(bytes);
     if (converter_.frames() == 0) return;
@@ -315,6 +328,8 @@ class Recorder : public QObject {
   void reportLevel() {
     readInput();
     if (state_ != State::Recording) return;
+    if (lastInput_.isValid() && lastInput_.elapsed() > kInputSilenceMs)
+      return fail(QStringLiteral("The microphone stopped delivering audio"));
     QCborMap event;
     event.insert(QStringLiteral("id"), id_);
     event.insert(QStringLiteral("dbfs"), meter_.take());
@@ -324,6 +339,7 @@ class Recorder : public QObject {
   void started() {
     state_ = State::Recording;
     meter_.reset();
+    lastInput_.start();
     levelTimer_.start();
     std::exchange(starting_, nullptr)->success(QCborValue(QCborValue::Null));
   }
@@ -334,14 +350,28 @@ class Recorder : public QObject {
     if (result) result->error(QStringLiteral("record-failed"), error);
   }
 
-  // The input or the file failed while recording.
+  // The input or the file failed while recording or paused: what was
+  // recorded is finished into the file and kept, when the file takes it.
   void fail(const QString& error) {
     if (state_ == State::Starting) return failStart(error);
+    if (state_ == State::Idle) return;
     error_ = error;
-    discard();
+    closeInput();
+    // What the input delivered is in the writer already (a piece whose
+    // write failed is not tried again).
+    QString finishError;
+    const bool kept = writer_.finish(&finishError);
     QCborMap event;
     event.insert(QStringLiteral("id"), id_);
     event.insert(QStringLiteral("error"), error_);
+    if (kept) {
+      state_ = State::Idle;
+      ownsFile_ = false;  // the caller's now
+      keptPath_ = path_;
+      event.insert(QStringLiteral("path"), path_);
+    } else {
+      discard();
+    }
     sendEvent(event);
   }
 
@@ -382,6 +412,8 @@ class Recorder : public QObject {
   Result starting_;
   QString path_;
   QString error_;          // why the last recording failed
+  QString keptPath_;       // what a failed recording kept, until a stop takes it
+  QElapsedTimer lastInput_;  // since the input last delivered audio
   bool ownsFile_ = false;  // path_ is this recording's unfinished file
 };
 

@@ -1,7 +1,8 @@
 // The audio processing store over a real drive (the storage stand-in for the
 // cloud, temporary folders for the device) and the AI stand-in: the job's
-// statuses and progress, its three uploads, its failures, and the audio
-// temporary folder.
+// statuses and progress, its three uploads, its failures, the doctor's
+// voice-notes folder, notes sent again after a restart, and jobs ending with
+// their session.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,9 +20,10 @@
 #include "drive/drive_fixture.h"
 #include "services/audio/audio_ai_service.h"
 #include "services/audio/audio_processing_manager.h"
-#include "services/audio/audio_temp_files.h"
+#include "services/audio/voice_note_files.h"
 #include "standins/ai_standin.h"
 #include "utils/app_settings.h"
+#include "utils/shared_preferences.h"
 
 using namespace vexo;
 using test::AiStandIn;
@@ -47,9 +49,14 @@ bool drained(const DriveProvider& drive) {
       [&drive] { return !drive.isProcessingQueue() && drive.uploadQueue().isEmpty(); }, 20000);
 }
 
-QStringList tempFiles() {
-  return QDir(audioTempDirectory())
-      .entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+void signIn(qint64 doctorId) {
+  SharedPreferences::instance().setInt(QString::fromLatin1(prefs::kDoctorId), doctorId);
+}
+
+// What waits in the signed-in doctor's voice-notes folder.
+QStringList noteFiles() {
+  return QDir(voice_notes::currentFolder())
+      .entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
 
 }  // namespace
@@ -90,7 +97,7 @@ class AudioProcessingTest : public QObject {
     return QTest::qWaitFor([&] { return job(id) && job(id)->status == status; }, 20000);
   }
   QString recording(const QString& name, const QByteArray& bytes = "AAC bytes") {
-    const QString path = QDir(audioTempDirectory()).filePath(name);
+    const QString path = QDir(voice_notes::currentFolder()).filePath(name);
     QFile file(path);
     file.open(QIODevice::WriteOnly);
     file.write(bytes);
@@ -114,10 +121,15 @@ class AudioProcessingTest : public QObject {
   }
 
  private slots:
-  void initTestCase() { qputenv("TMPDIR", tmp.path().toUtf8()); }
+  void initTestCase() {
+    qputenv("TMPDIR", tmp.path().toUtf8());
+    test::isolateUserFiles();
+    voice_notes::setRoot(tmp.filePath(QStringLiteral("app-data/voice_notes")));
+  }
 
   void init() {
-    QDir(audioTempDirectory()).removeRecursively();
+    QDir(voice_notes::root()).removeRecursively();
+    signIn(12);
     setSetting("VEXO_AI_API_KEY", "test-ai-key");
     setSetting("VEXO_AI_MAX_UPLOAD_BYTES", QByteArray());
     setSetting("VEXO_AI_IDLE_TIMEOUT_MS", QByteArray());
@@ -188,7 +200,7 @@ class AudioProcessingTest : public QObject {
                        name + ".transcript.txt=" + QString::fromUtf8(AiStandIn::demoTranscript())};
     stored.sort();
     QCOMPARE(fx->cloudTree(folder), stored);
-    QTRY_COMPARE(tempFiles(), QStringList());
+    QTRY_COMPARE(noteFiles(), QStringList());
 
     QCOMPARE(scheduled.size(), 1);
     QCOMPARE(scheduled.first().first, 5000);
@@ -228,7 +240,7 @@ class AudioProcessingTest : public QObject {
     }
     if (step == "summary") ai->setSummaryReply(AiStandIn::Reply::json("oops", 500));
     if (step == "artifacts")  // a folder where the transcript's file would go
-      QVERIFY(QDir(audioTempDirectory()).mkdir(name + ".transcript.txt"));
+      QVERIFY(QDir(voice_notes::currentFolder()).mkdir(name + ".transcript.txt"));
     test::LogCapture log;
     const QString id = start(name, QStringLiteral("12/Ann"));
     QVERIFY(reaches(id, Status::failed));
@@ -238,7 +250,10 @@ class AudioProcessingTest : public QObject {
     QVERIFY(log.contains(QStringLiteral("Audio processing failed: ") + *job(id)->error));
     QVERIFY(drained(*drive));
     QCOMPARE(fx->putPaths, QStringList({"12/Ann/note.m4a"}));
-    QVERIFY(!QFileInfo::exists(QDir(audioTempDirectory()).filePath(name + ".summary.md")));
+    QVERIFY(!QFileInfo::exists(QDir(voice_notes::currentFolder()).filePath(name + ".summary.md")));
+    // The preview of the recording tells why, for the rest of the session.
+    QCOMPARE(manager->transcriptFailure(QStringLiteral("12/Ann/") + name), job(id)->error);
+    QCOMPARE(manager->transcriptFailure(QStringLiteral("12/Ann/other.m4a")), std::nullopt);
     QVERIFY(scheduled.isEmpty());
   }
 
@@ -253,7 +268,7 @@ class AudioProcessingTest : public QObject {
     QVERIFY(drained(*drive));
     QCOMPARE(fx->putPaths, QStringList({"12/Ann/n.m4a"}));
     QCOMPARE(ai->requestCount(), 0);
-    QTRY_COMPARE(tempFiles(), QStringList());
+    QTRY_COMPARE(noteFiles(), QStringList());
   }
 
   // A recording larger than the service takes fails its job before the
@@ -268,16 +283,119 @@ class AudioProcessingTest : public QObject {
     QCOMPARE(ai->requestCount(), 0);
   }
 
-  // Files whose upload failed stay in the temporary folder.
-  void failedUploadsKeepTheirFiles() {
+  // Files whose upload failed stay in the doctor's folder with their note,
+  // the user is told where, and the next start (a new store, as after a
+  // restart) sends them again and only then removes them.
+  void failedUploadsAreKeptAndSentAgain() {
     fx->putFailuresLeft = 3;
     fx->putErrorCode = QStringLiteral("unauthorized");
     fx->putErrorMessage = QStringLiteral("HTTP 403: denied");
+    QStringList notices;
+    connect(manager.get(), &AudioProcessingManager::notice, this,
+            [&notices](const QString& text) { notices << text; });
     const QString id = start(QStringLiteral("kept.m4a"), QStringLiteral("12/Ann"));
+    QVERIFY(manager->hasUnstoredNotes());
     QVERIFY(reaches(id, Status::completed));
     QVERIFY(drained(*drive));
-    QCOMPARE(tempFiles(),
-             QStringList({"kept.m4a", "kept.m4a.summary.md", "kept.m4a.transcript.txt"}));
+    QVERIFY(fx->cloudTree(QStringLiteral("12/Ann")).isEmpty());
+    QCOMPARE(noteFiles(), QStringList({"kept.m4a", "kept.m4a.lock", "kept.m4a.note.json",
+                                       "kept.m4a.summary.md", "kept.m4a.transcript.txt"}));
+    QVERIFY(manager->hasUnstoredNotes());
+    QCOMPARE(notices.size(), 3);
+    QVERIFY2(notices.first().startsWith(
+                 QStringLiteral("Voice note kept.m4a could not be stored: ")) &&
+                 notices.first().contains(QStringLiteral("denied")) &&
+                 notices.first().contains(QDir::toNativeSeparators(voice_notes::currentFolder())),
+             qPrintable(notices.first()));
+
+    // The next start: nothing is transcribed again, the three files go up.
+    manager.reset();
+    const int requests = ai->requestCount();
+    manager = std::make_unique<AudioProcessingManager>();
+    manager->resumeNotes(*drive);
+    QVERIFY(manager->hasUnstoredNotes());
+    QVERIFY(drained(*drive));
+    QStringList stored{"kept.m4a=AAC bytes",
+                       "kept.m4a.summary.md=" + QString::fromUtf8(AiStandIn::demoSummary()),
+                       "kept.m4a.transcript.txt=" + QString::fromUtf8(AiStandIn::demoTranscript())};
+    stored.sort();
+    QCOMPARE(fx->cloudTree(QStringLiteral("12/Ann")), stored);
+    QCOMPARE(ai->requestCount(), requests);
+    QTRY_COMPARE(noteFiles(), QStringList());
+    QVERIFY(!manager->hasUnstoredNotes());
+  }
+
+  // Logging out ends the session's jobs: the running transcription is
+  // dropped, nothing more is queued and the list is empty; the recording
+  // waits with its note. Another doctor's session does not touch it; its own
+  // doctor's next session transcribes it without sending the audio again.
+  void jobsEndWithTheirSession() {
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    gate(QStringLiteral("s.m4a"));
+    {
+      std::shared_ptr<Gate> held = gate_;
+      ai->setTranscriptionHandler(
+          [held, answered](const AiStandIn::Request& r) -> std::optional<AiStandIn::Reply> {
+            if (r.parts.isEmpty() || r.parts.last().fileName != "s.m4a") return std::nullopt;
+            std::unique_lock lock(held->mutex);
+            held->opened.wait_for(lock, std::chrono::seconds(30), [&] { return held->open; });
+            answered->store(true);
+            return AiStandIn::Reply::text("Transcript of s.m4a");
+          });
+    }
+    const QString id = start(QStringLiteral("s.m4a"), QStringLiteral("12/Ann"));
+    QVERIFY(drained(*drive));  // the recording is stored meanwhile
+    QCOMPARE(fx->putPaths, QStringList({"12/Ann/s.m4a"}));
+    QVERIFY(job(id)->status == Status::transcribing);
+    manager->endSession();
+    QVERIFY(manager->jobs().isEmpty());
+    QVERIFY(!manager->hasUnstoredNotes());
+    release();
+    QTRY_VERIFY_WITH_TIMEOUT(answered->load(), 20000);
+    // A whole job of the next session runs meanwhile: the dropped one adds
+    // nothing to it.
+    const QString next = start(QStringLiteral("t.m4a"), QStringLiteral("12/Bob"));
+    QVERIFY(reaches(next, Status::completed));
+    QVERIFY(drained(*drive));
+    QCOMPARE(fx->putPaths,
+             QStringList({"12/Ann/s.m4a", "12/Bob/t.m4a", "12/Bob/t.m4a.transcript.txt",
+                          "12/Bob/t.m4a.summary.md"}));
+    QCOMPARE(manager->jobs().size(), 1);
+    QCOMPARE(noteFiles(), QStringList({"s.m4a", "s.m4a.note.json"}));
+    manager->endSession();
+
+    signIn(13);
+    manager->resumeNotes(*drive);
+    QVERIFY(manager->jobs().isEmpty());
+    QCOMPARE(noteFiles(), QStringList());
+    manager->endSession();
+
+    signIn(12);
+    manager->resumeNotes(*drive);
+    QCOMPARE(manager->jobs().size(), 1);
+    QVERIFY(reaches(manager->jobs().first().id, Status::completed));
+    QVERIFY(drained(*drive));
+    QCOMPARE(fx->putPaths.mid(4),
+             QStringList({"12/Ann/s.m4a.transcript.txt", "12/Ann/s.m4a.summary.md"}));
+    QCOMPARE(fx->cloudTree(QStringLiteral("12/Ann")).filter(QStringLiteral("transcript")),
+             QStringList({"s.m4a.transcript.txt=Transcript of s.m4a"}));
+    QTRY_COMPARE(noteFiles(), QStringList());
+  }
+
+  // A second window of the same doctor leaves a note the first one is
+  // sending alone.
+  void secondWindowLeavesHeldNotes() {
+    gate(QStringLiteral("w.m4a"));
+    const QString id = start(QStringLiteral("w.m4a"), QStringLiteral("12/Ann"));
+    AudioProcessingManager second;
+    second.resumeNotes(*drive);
+    QVERIFY(second.jobs().isEmpty());
+    release();
+    QVERIFY(reaches(id, Status::completed));
+    QVERIFY(drained(*drive));
+    QCOMPARE(fx->putPaths, QStringList({"12/Ann/w.m4a", "12/Ann/w.m4a.transcript.txt",
+                                        "12/Ann/w.m4a.summary.md"}));
+    QTRY_COMPARE(noteFiles(), QStringList());
   }
 
   // Two recordings in the same clock tick: two jobs of their own, newest
@@ -322,58 +440,43 @@ class AudioProcessingTest : public QObject {
              QStringList({"d.m4a", "d.m4a.summary.md", "d.m4a.transcript.txt"}));
     QVERIFY(fx->putPaths.isEmpty());
     QVERIFY(fx->deviceTree().filter(QStringLiteral("d.m4a")).isEmpty());
-    QTRY_COMPARE(tempFiles(), QStringList());
+    QTRY_COMPARE(noteFiles(), QStringList());
   }
 
-  // The folder is the user's own; what an earlier run left there goes at
-  // start, and nothing beside it.
-  void leftoversRemoved() {
-    const QString dir = audioTempDirectory();
+  // The folder is the doctor's own and private; a recording that never
+  // became a note (closed before "Complete", or cut by a crash) is kept, and
+  // the next start says where, once a session.
+  void unfinishedRecordingsAreKeptAndTold() {
+    const QString dir = voice_notes::currentFolder();
+    QVERIFY(dir.startsWith(voice_notes::root()));
     QCOMPARE(QFileInfo(dir).permissions() &
                  (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
              QFile::Permissions());
     recording(QStringLiteral("voice_note_1.m4a"));
-    recording(QStringLiteral("voice_note_1.m4a.summary.md"));
-    QVERIFY(QDir(dir).mkpath(QStringLiteral("sub/inner")));
-    QFile outside(tmp.filePath(QStringLiteral("other.m4a")));
-    QVERIFY(outside.open(QIODevice::WriteOnly));
-    outside.close();
-    removeAudioLeftovers();
-    QCOMPARE(tempFiles(), QStringList());
-    QVERIFY(QFileInfo::exists(outside.fileName()));
+    recording(QStringLiteral("voice_note_2.m4a"));
+    QStringList notices;
+    connect(manager.get(), &AudioProcessingManager::notice, this,
+            [&notices](const QString& text) { notices << text; });
+    manager->resumeNotes(*drive);
+    QCOMPARE(notices, QStringList({QStringLiteral("2 voice notes that were never completed are "
+                                                  "kept in ") +
+                                   QDir::toNativeSeparators(dir)}));
+    QVERIFY(manager->jobs().isEmpty());
+    QCOMPARE(noteFiles(), QStringList({"voice_note_1.m4a", "voice_note_2.m4a"}));
+    manager->resumeNotes(*drive);
+    QCOMPARE(notices.size(), 1);
   }
 
 #ifdef Q_OS_UNIX
-  // A link planted under the folder's name (to a folder of someone else's)
-  // is never followed: the recordings go to a fresh private folder, and the
-  // leftovers sweep leaves the link's target alone.
-  void plantedLinkIsNotFollowed() {
-    const QString dir = audioTempDirectory();
-    QVERIFY(QDir(dir).removeRecursively());
+  // A link planted in place of the doctor's folder is refused: nothing is
+  // written through it.
+  void plantedLinkIsRefused() {
     QTemporaryDir elsewhere;
-    QFile victim(elsewhere.filePath(QStringLiteral("keep.txt")));
-    QVERIFY(victim.open(QIODevice::WriteOnly));
-    victim.close();
-    QVERIFY(QFile::link(elsewhere.path(), dir));
-    const QFile::Permissions before = QFileInfo(elsewhere.path()).permissions();
-    const QString used = audioTempDirectory();
-    QVERIFY(QFileInfo(used).isDir() && !QFileInfo(used).isSymLink());
-    removeAudioLeftovers();
-    QVERIFY(victim.exists());
-    QCOMPARE(QFileInfo(elsewhere.path()).permissions(), before);
-    QFile::remove(dir);
-
-    // A real folder of that name that belongs to another user is not used
-    // either (only root can make one here).
-    if (::getuid() != 0) return;
-    QVERIFY(QDir().mkdir(dir));
-    QVERIFY(::chown(QFile::encodeName(dir).constData(), 65534, 65534) == 0);
-    const QString instead = audioTempDirectory();
-    QVERIFY(instead != dir);
-    QCOMPARE(QFileInfo(instead).ownerId(), uint(::getuid()));
-    QCOMPARE(QFileInfo(instead).permissions() & (QFile::ReadOther | QFile::ReadGroup),
-             QFile::Permissions());
-    QVERIFY(QDir(dir).removeRecursively());
+    QVERIFY(QDir().mkpath(voice_notes::root()));
+    QVERIFY(QFile::link(elsewhere.path(), voice_notes::root() + QStringLiteral("/14")));
+    signIn(14);
+    QVERIFY_THROWS_EXCEPTION(std::exception, voice_notes::currentFolder());
+    QVERIFY(QDir(elsewhere.path()).isEmpty());
   }
 #endif
 };

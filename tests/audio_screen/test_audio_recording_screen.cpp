@@ -18,7 +18,7 @@
 #include "controller/drive_provider.h"
 #include "services/audio/audio_processing_manager.h"
 #include "services/audio/audio_recorder.h"
-#include "services/audio/audio_temp_files.h"
+#include "services/audio/voice_note_files.h"
 #include "support/test_notices.h"
 #include "support/test_support.h"
 #include "utils/app_stores.h"
@@ -29,6 +29,8 @@
 #include "view/audio/audio_recording_screen.h"
 #include "view/audio/recorder_button.h"
 #include "view/audio/recording_stopwatch.h"
+#include "view/audio/voice_note_guard.h"
+#include "view/settings/settings_dialog.h"
 #include "view/home/offline/desktop_sub_folder_files_list.h"
 #include "view/look/messages.h"
 #include "view/look/palette.h"
@@ -110,6 +112,7 @@ class AudioRecordingScreenTest : public QObject {
   std::function<void(FakeRecorder&)> setUp_;
   qint64 now_ = 1'000'000;
   QTemporaryDir* dir_ = nullptr;
+  QTemporaryDir notesRoot_;  // the doctors' voice-notes folders
 
   AudioRecordingScreen* open(const QString& folder = QStringLiteral("drive-folder-1")) {
     auto* screen = new AudioRecordingScreen(folder);
@@ -145,6 +148,7 @@ class AudioRecordingScreenTest : public QObject {
  private slots:
   void initTestCase() {
     test::isolateUserFiles();
+    voice_notes::setRoot(notesRoot_.path());
     // The pipeline must never reach a real AI service from here.
     qputenv("VEXO_AI_ORIGIN", "http://127.0.0.1:9");
     qputenv("VEXO_AI_API_KEY", "test-key");
@@ -173,6 +177,7 @@ class AudioRecordingScreenTest : public QObject {
     });
     AppStores::instance().provide<AudioProcessingManager>(
         [] { return new AudioProcessingManager; });
+    SharedPreferences::instance().setInt(QString::fromLatin1(prefs::kDoctorId), 12);
     // The drive the notes go to keeps its files in a temporary folder.
     SharedPreferences::instance().setString(QString::fromLatin1(prefs::kCloudSyncPath),
                                             dir_->path());
@@ -189,9 +194,7 @@ class AudioRecordingScreenTest : public QObject {
     QTRY_VERIFY(recorder_.isNull());  // every screen lets its recorder go
     AppStores::instance().reset();
     delete dir_;
-    const QStringList notes =
-        QDir(audioTempDirectory()).entryList({QStringLiteral("voice_note_*.m4a")}, QDir::Files);
-    for (const QString& note : notes) QFile::remove(QDir(audioTempDirectory()).filePath(note));
+    QDir(voice_notes::root()).removeRecursively();
   }
 
   // ---- Rules ----------------------------------------------------------------------
@@ -241,7 +244,7 @@ class AudioRecordingScreenTest : public QObject {
     QCOMPARE(recorder_->calls, QStringList({"hasPermission", "start"}));
     const QRegularExpression pattern(
         QStringLiteral("^%1/voice_note_(\\d+)\\.m4a$")
-            .arg(QRegularExpression::escape(QDir(audioTempDirectory()).absolutePath())));
+            .arg(QRegularExpression::escape(QDir(voice_notes::folderOf("12")).absolutePath())));
     const QRegularExpressionMatch match = pattern.match(recorder_->path);
     QVERIFY2(match.hasMatch(), qPrintable(recorder_->path));
     const qint64 stamp = match.captured(1).toLongLong();
@@ -454,6 +457,73 @@ class AudioRecordingScreenTest : public QObject {
     QVERIFY(screen->findChild<AudioErrorState*>()->isVisible());
     QCOMPARE(nav_->top(), screen);
     QVERIFY(pipeline().jobs().isEmpty());
+  }
+
+  // The recorder ends the recording by itself (the microphone is gone, the
+  // disk is full): the clock stops and the card says why; what it kept is
+  // completed as after Stop. When nothing could be kept, the error view
+  // says so.
+  void recorderFailureMidRecording_data() {
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<bool>("paused");
+    QTest::newRow("recording, file kept") << true << false;
+    QTest::newRow("paused, file kept") << true << true;
+    QTest::newRow("nothing kept") << false << false;
+  }
+  void recorderFailureMidRecording() {
+    QFETCH(bool, kept);
+    QFETCH(bool, paused);
+    AudioRecordingScreen* screen = openRecording();
+    QVERIFY(screen);
+    now_ += 7000;
+    if (paused) {
+      QTest::mouseClick(child<RecorderButton>(screen, "recorderPause"), Qt::LeftButton);
+      QTRY_VERIFY(screen->isPaused());
+    }
+    const QString path = recorder_->path;
+    emit recorder_->failed(QStringLiteral("The microphone stopped delivering audio"),
+                           kept ? path : QString());
+    QVERIFY(!screen->isRecording() && !screen->isPaused());
+    QCOMPARE(screen->elapsedMs(), qint64(7000));
+    now_ += 5000;
+    QCOMPARE(screen->elapsedMs(), qint64(7000));
+    QCOMPARE(screen->level(), 0.0);
+    if (!kept) {
+      QCOMPARE(screen->error().value_or(QString()),
+               QStringLiteral("The recording failed and nothing of it could be kept: The "
+                              "microphone stopped delivering audio"));
+      QVERIFY(screen->findChild<AudioErrorState*>()->isVisible());
+      return;
+    }
+    QCOMPARE(stateRow(screen),
+             QStringLiteral("Pause off@0.4 | Stop off@0.4 | Complete on | Stopped | RECORDING "
+                            "INTERRUPTED | Stopped: The microphone stopped delivering audio. What "
+                            "was recorded is kept. | disc #3b82f6 rings #3b82f6"));
+    QCOMPARE(textOf(screen, "recorderTime"), QStringLiteral("00:07"));
+    QSignalSpy finished(nav_->routeOf(screen), &ui::Route::finished);
+    QTest::mouseClick(child<RecorderButton>(screen, "recorderComplete"), Qt::LeftButton);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first(), QVariant(true));
+    QCOMPARE(pipeline().jobs().size(), 1);
+    QCOMPARE(pipeline().jobs().first().localPath, path);
+    QVERIFY(!recorder_->calls.contains(QStringLiteral("cancel")));
+  }
+
+  // Closing the window while the recorder records asks first; "Cancel"
+  // keeps the window and the recording.
+  void closingTheWindowWhileRecordingAsks() {
+    voice_note_guard::install(nav_);
+    AudioRecordingScreen* screen = openRecording();
+    QVERIFY(screen);
+    QVERIFY(!nav_->close());
+    settings::ConfirmDialog* question = nullptr;
+    QTRY_VERIFY((question = nav_->findChild<settings::ConfirmDialog*>(
+                     QStringLiteral("VoiceNotesNotStoredDialog"))));
+    QCOMPARE(question->text(), voice_note_guard::recordingText());
+    question->cancelButton()->click();
+    QVERIFY(nav_->isVisible());
+    QVERIFY(screen->isRecording());
+    QVERIFY(!recorder_->calls.contains(QStringLiteral("cancel")));
   }
 
   // ---- Leaving -------------------------------------------------------------------------

@@ -4,11 +4,18 @@
 
 #include <QCborMap>
 #include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "utils/app_stores.h"
+#include "services/audio/audio_processing_manager.h"
+#include "services/audio/voice_note_files.h"
+#include "utils/app_settings.h"
+#include "view/audio/voice_note_guard.h"
+#include "view/settings/settings_dialog.h"
 #include "controller/drive_provider.h"
 #include "main/my_app.h"
 #include "services/auth/auth_session.h"
@@ -114,6 +121,72 @@ class SessionTest : public QObject {
     nav.reset();
     AppStores::instance().reset();
     AuthSession::navigatorKey = nullptr;
+  }
+
+  // The question about unstored voice notes, when it is shown.
+  settings::ConfirmDialog* notesQuestion() const {
+    for (auto* dialog : nav->findChildren<settings::ConfirmDialog*>(
+             QStringLiteral("VoiceNotesNotStoredDialog")))
+      if (dialog->isVisible()) return dialog;
+    return nullptr;
+  }
+
+  // While a voice note is not stored, the logout button and closing the
+  // window ask first: "Cancel" keeps the session and the window; going on
+  // ends the session's audio jobs and leaves the recording with its note in
+  // the doctor's folder for the next start.
+  void unstoredVoiceNotesAskFirst() {
+    test::FakeSecretStore secrets;
+    FakeCloud cloud;
+    qunsetenv("VEXO_AI_API_KEY");  // the transcription fails at once
+    AppSettings::instance().reload();
+    SharedPreferences& prefs = SharedPreferences::instance();
+    prefs.setInt(prefs::kDoctorId, 12);
+    prefs.setBool(prefs::kLoggedIn, true);
+    const QString recording = voice_notes::currentFolder() + QStringLiteral("/voice_note_1.m4a");
+    {
+      QFile file(recording);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("AAC");
+    }
+    DriveProvider& drive = AppStores::instance().get<DriveProvider>();
+    AudioProcessingManager& audio = AppStores::instance().get<AudioProcessingManager>();
+    audio.startProcessing(QStringLiteral("voice_note_1.m4a"), recording, drive,
+                          QStringLiteral("12/Ann"));
+    QTRY_COMPARE(cloud.putIds.size(), 1);  // held on its way
+    QVERIFY(audio.hasUnstoredNotes());
+    voice_note_guard::install(nav.get());
+    Session& session = AppStores::instance().get<Session>();
+    QSignalSpy out(&session, &Session::signedOut);
+
+    QCoro::Task<void> kept = session.logout();
+    QTRY_VERIFY(notesQuestion());
+    QCOMPARE(notesQuestion()->titleText(), voice_note_guard::title());
+    QCOMPARE(notesQuestion()->confirmButton()->text(), QStringLiteral("Logout"));
+    notesQuestion()->cancelButton()->click();
+    test::await(std::move(kept));
+    QCOMPARE(out.count(), 0);
+    QCOMPARE(prefs.getInt(prefs::kDoctorId), std::optional<qint64>(12));
+
+    QVERIFY(!nav->close());
+    QVERIFY(nav->isVisible());
+    QTRY_VERIFY(notesQuestion());
+    QCOMPARE(notesQuestion()->confirmButton()->text(), QStringLiteral("Close"));
+    notesQuestion()->cancelButton()->click();
+    QTRY_VERIFY(!notesQuestion());
+    QVERIFY(nav->isVisible());
+
+    QCoro::Task<void> ended = session.logout();
+    QTRY_VERIFY(notesQuestion());
+    notesQuestion()->confirmButton()->click();
+    test::await(std::move(ended));
+    QCOMPARE(out.count(), 1);
+    QVERIFY(audio.jobs().isEmpty());
+    QVERIFY(!audio.hasUnstoredNotes());
+    QVERIFY(QFileInfo::exists(recording));
+    QVERIFY(QFileInfo::exists(voice_notes::notePathOf(recording)));
+    // Nothing unstored in this session: the window closes without a word.
+    QVERIFY(nav->close());
   }
 
   // The three ways out, with a signed-in doctor who has a record open and,

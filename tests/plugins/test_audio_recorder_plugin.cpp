@@ -118,6 +118,14 @@ class TestAudioRecorderPlugin : public QObject {
   QString tone_;
   QString path(const QString& name) const { return dir_.filePath(name); }
 
+  // Runs pactl against the test's sound server; its exit code.
+  static int pactl(const QStringList& args) {
+    QProcess process;
+    process.start(QStringLiteral("pactl"), args);
+    if (!process.waitForFinished(30'000)) return -1;
+    return process.exitCode();
+  }
+
   // Plays the tone into the null sink, the recorders' input.
   std::unique_ptr<QProcess> play() {
     auto player = std::make_unique<QProcess>();
@@ -351,6 +359,51 @@ class TestAudioRecorderPlugin : public QObject {
     // Refused before anything was recorded: no file, nothing to stop.
     QVERIFY(!QFile::exists(target));
     QCOMPARE(await(r.recorder->stop()), std::nullopt);
+  }
+
+  // The microphone goes away in the middle of a recording: the recorder
+  // finishes the file with what it recorded, says why with that file, and
+  // its stop answers the file; cancelling then leaves it alone.
+  void microphoneGoneKeepsWhatWasRecorded() {
+    Recording r;
+    QString message;
+    QString kept;
+    bool failed = false;
+    QObject::connect(r.recorder.get(), &vexo::AudioRecorder::failed, r.recorder.get(),
+                     [&](const QString& why, const QString& path) {
+                       failed = true;
+                       message = why;
+                       kept = path;
+                     });
+    const QString file = path(QStringLiteral("cut.m4a"));
+    await(r.recorder->start(RecordConfig(), file));
+    auto player = play();
+    QVERIFY(player->waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(r.levels.size() >= 10, 20'000);
+    player->kill();
+    player->waitForFinished();
+    // Every input of the server goes (with only the microphone gone, the
+    // server would move the recording to the sink's monitor).
+    QCOMPARE(pactl({QStringLiteral("unload-module"), QStringLiteral("module-remap-source")}), 0);
+    QCOMPARE(pactl({QStringLiteral("unload-module"), QStringLiteral("module-null-sink")}), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(failed, 20'000);
+    QVERIFY2(!message.isEmpty(), "the failure says why");
+    QCOMPARE(kept, file);
+    const double seconds = probe(file).duration();
+    QVERIFY2(seconds > 1.5, qPrintable(QString::number(seconds)));
+    QCOMPARE(await(r.recorder->stop()), std::optional<QString>(file));
+    await(r.recorder->cancel());
+    QVERIFY(QFile::exists(file));
+    // The devices back for the tests after this one.
+    QCOMPARE(pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                    QStringLiteral("sink_name=vexo_sink"), QStringLiteral("rate=44100"),
+                    QStringLiteral("channels=1")}),
+             0);
+    QCOMPARE(pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                    QStringLiteral("master=vexo_sink.monitor"), QStringLiteral("source_name=vexo_mic"),
+                    QStringLiteral("rate=44100"), QStringLiteral("channels=1")}),
+             0);
+    QCOMPARE(pactl({QStringLiteral("set-default-source"), QStringLiteral("vexo_mic")}), 0);
   }
 };
 

@@ -22,6 +22,10 @@
 #include <QWheelEvent>
 
 #include "controller/preview_files.h"
+#include "services/audio/audio_processing_manager.h"
+#include "services/audio/voice_note_files.h"
+#include "utils/app_settings.h"
+#include "utils/shared_preferences.h"
 #include "drive/drive_fixture.h"
 #include "services/media/audio_player.h"
 #include "services/media/media_backend.h"
@@ -975,6 +979,46 @@ class FilePreviewTest : public QObject {
     QCOMPARE(labelText(video, "unavailableLine"),
              QStringLiteral("Preview not available for .mp4 files"));
     nav_->pop();
+  }
+
+  // A recording whose transcription failed in this session says so, and
+  // why, in place of the transcript; the summary does not claim to be on its
+  // way. Another recording of the folder keeps the usual placeholders.
+  void failedTranscriptIsShown() {
+    qunsetenv("VEXO_AI_API_KEY");  // the transcription fails at once
+    AppSettings::instance().reload();
+    drive_ = fx_->makeDrive(StorageBackend::device);
+    AppStores::instance().provide<AudioProcessingManager>(
+        [] { return new AudioProcessingManager; });
+    AudioProcessingManager& audio = AppStores::instance().get<AudioProcessingManager>();
+    SharedPreferences::instance().setInt(QString::fromLatin1(prefs::kDoctorId), 12);
+    const QString recording = voice_notes::currentFolder() + QStringLiteral("/voice_note_9.m4a");
+    writeFile(recording, "audio");
+    audio.startProcessing(QStringLiteral("voice_note_9.m4a"), recording, *drive_,
+                          QStringLiteral("12/Ann"));
+    QVERIFY(audio.jobs().first().status == AudioProcessingStatus::failed);
+    const QString error = audio.jobs().first().error.value_or(QString());
+    QVERIFY(!error.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(device("12/Ann/voice_note_9.m4a")), kWaitMs);
+    writeFile(device("12/Ann/other.m4a"), "audio");
+
+    FilePreView* preview =
+        openPrepared(QStringLiteral("12/Ann/voice_note_9.m4a"), QStringLiteral("voice_note_9.m4a"));
+    auto* view = preview->findChild<AudioInsightView*>();
+    QVERIFY(view);
+    QCOMPARE(labelText(view, "transcriptFailure"), QStringLiteral("Transcript failed: ") + error);
+    QCOMPARE(labelText(view, "summaryPlaceholder"),
+             QStringLiteral("No summary: the transcript failed."));
+    QVERIFY(!view->findChild<QLabel*>(QStringLiteral("transcriptPlaceholder")));
+    nav_->pop();
+
+    FilePreView* other =
+        openPrepared(QStringLiteral("12/Ann/other.m4a"), QStringLiteral("other.m4a"));
+    QCOMPARE(labelText(other, "transcriptPlaceholder"),
+             QStringLiteral("Transcript is still being generated."));
+    nav_->pop();
+    AppStores::instance().reset();
+    SharedPreferences::instance().remove(QString::fromLatin1(prefs::kDoctorId));
   }
 
   // ---- The route -------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "utils/platform_exception.h"
+#include "services/audio/voice_note_files.h"
 #include "utils/shared_preferences.h"
 
 namespace vexo::test {
@@ -85,6 +86,7 @@ void isolateUserFiles() {
   SharedPreferences::instance().clear();
   // Pictures fetched by one run are not seen by the next.
   AvatarCache::setDefaultDiskFolder(dir.path() + QStringLiteral("/avatars"));
+  voice_notes::setRoot(dir.path() + QStringLiteral("/voice_notes"));
 }
 
 bool openssl(const QString& workDir, const QStringList& args) {

@@ -6,13 +6,16 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace vexo {
 
 class AudioAIService;
 class DriveProvider;
+class VoiceNote;
 
 enum class AudioProcessingStatus {
   queued,
@@ -38,9 +41,15 @@ struct AudioProcessingJob {
 // The app-wide store of the audio jobs: each finished recording is queued for
 // upload into its folder, transcribed and summarised, and its transcript and
 // summary are stored beside it. Jobs run in the background, newest first; a
-// completed job leaves the list 5 s later, a failed one stays with its error.
-// Files of the app's audio temporary folder leave it once the upload queue
-// has stored them.
+// completed job leaves the list 5 s later, a failed one stays with its error
+// for the session (the file preview shows it in place of the transcript).
+//
+// The recording and its companions wait in the doctor's voice-notes folder
+// (voice_note_files.h) until the upload queue has stored them; a file whose
+// upload failed stays there, the user is told, and it is sent again when the
+// doctor's main view opens next (`resumeNotes`). Jobs belong to the session
+// that started them: `endSession` stops them (their requests cancelled,
+// nothing more queued) and leaves their files for the next start.
 class AudioProcessingManager : public QObject {
   Q_OBJECT
  public:
@@ -54,11 +63,27 @@ class AudioProcessingManager : public QObject {
   explicit AudioProcessingManager(QObject* parent = nullptr);
   ~AudioProcessingManager() override;
 
-  // Creates the job and starts it; returns once the recording is queued and
-  // the transcription has started.
+  // Makes the recording durable with its note file, creates the job and
+  // starts it; returns once the recording is queued and the transcription
+  // has started. Throws (and starts nothing) when the note cannot be made
+  // durable.
   void startProcessing(const QString& fileName, const QString& localPath, DriveProvider& drive,
                        const QString& folderId);
   void dismissJob(const QString& id);
+
+  // Sends again what an earlier session left in the signed-in doctor's
+  // voice-notes folder: each note's unstored files (the whole pipeline when
+  // its transcript was never written). Notes another window holds are left
+  // to it; recordings that never became a note (closed before "Complete")
+  // are kept, and `notice` says where.
+  void resumeNotes(DriveProvider& drive);
+  // The session ended: its jobs stop and leave the list; their files stay.
+  void endSession();
+  // Whether a note of this session has files that are not stored yet.
+  bool hasUnstoredNotes() const;
+  // Why the transcript of the recording at `drivePath` (its folder, "/" and
+  // its name) failed in this session; none when it did not.
+  std::optional<QString> transcriptFailure(const QString& drivePath) const;
 
   const QList<AudioProcessingJob>& jobs() const { return jobs_; }
   AudioAIService& ai() const { return *ai_; }
@@ -69,21 +94,38 @@ class AudioProcessingManager : public QObject {
 
  signals:
   void changed();
+  // Something the user must hear of (an upload that failed, notes kept).
+  void notice(const QString& text);
 
  private:
-  QCoro::Task<void> _processJob(AudioProcessingJob job, QPointer<DriveProvider> drive);
-  // The transcript's and the summary's files in the audio temporary folder.
-  std::pair<QString, QString> _writeArtifacts(const QString& fileName, const QString& transcript,
-                                              const QString& summary);
+  struct Plan {
+    bool uploadRecording = true;
+    bool runAi = true;  // false: the transcript and summary are already written
+  };
+  QString _startJob(std::shared_ptr<VoiceNote> note, const QString& fileName, DriveProvider& drive,
+                    Plan plan);
+  QCoro::Task<void> _processJob(AudioProcessingJob job, QPointer<DriveProvider> drive,
+                                std::shared_ptr<VoiceNote> note, Plan plan);
+  // Queues one of the note's files under `name`; `recording` tells which
+  // rule removes it.
+  void _enqueue(DriveProvider& drive, const std::shared_ptr<VoiceNote>& note, const QString& name,
+                const QString& path, bool recording);
+  // The transcript's and the summary's files beside the recording.
+  std::pair<QString, QString> _writeArtifacts(const QString& folder, const QString& fileName,
+                                              const QString& transcript, const QString& summary);
   void _updateJob(const QString& id, AudioProcessingStatus status, double progress,
                   std::optional<QString> error = std::nullopt);
   double progressOf(const QString& id) const;
+  void forgetSettledNotes();
 
   QList<AudioProcessingJob> jobs_;
+  std::vector<std::shared_ptr<VoiceNote>> notes_;  // this session's
   AudioAIService* ai_ = nullptr;
   Clock clock_;
   Scheduler scheduler_;
   qint64 lastId_ = 0;
+  quint64 session_ = 0;
+  std::optional<quint64> resumedIn_;
 };
 
 }  // namespace vexo

@@ -47,6 +47,10 @@ class AudioRecorder : public QObject {
   // The input level in dBFS (0 at full scale, negative below), every 200 ms
   // while recording.
   void amplitude(double dbfs);
+  // The recording ended by itself (the microphone is gone, the disk is
+  // full): `message` says why; `keptPath` is the finished file with what was
+  // recorded, empty when nothing could be kept. The recorder is then idle.
+  void failed(const QString& message, const QString& keptPath);
 };
 
 // Makes the recorder a screen uses; the product installs the plug-in's one at

@@ -50,7 +50,7 @@ AudioRecorderEvents::AudioRecorderEvents() : channel_(QStringLiteral("vexo/audio
     const qint64 id = event.value(QStringLiteral("id")).toInteger();
     const QCborValue error = event.value(QStringLiteral("error"));
     if (error.isString()) {
-      Q_EMIT failed(id, error.toString());
+      Q_EMIT failed(id, error.toString(), event.value(QStringLiteral("path")).toString());
       return;
     }
     const QCborValue dbfs = event.value(QStringLiteral("dbfs"));
@@ -107,9 +107,12 @@ PluginAudioRecorder::PluginAudioRecorder(QObject* parent)
   connect(events, &AudioRecorderEvents::level, this, [this](qint64 id, double dbfs) {
     if (id > 0 && id == state_->id) Q_EMIT amplitude(dbfs);
   });
-  connect(events, &AudioRecorderEvents::failed, this, [this](qint64 id, const QString&) {
-    if (id > 0 && id == state_->id) state_->active = false;
-  });
+  connect(events, &AudioRecorderEvents::failed, this,
+          [this](qint64 id, const QString& message, const QString& keptPath) {
+            if (id <= 0 || id != state_->id) return;
+            state_->active = false;
+            Q_EMIT failed(message, keptPath);
+          });
 }
 
 PluginAudioRecorder::~PluginAudioRecorder() {

@@ -18,8 +18,9 @@ class AudioRecorderEvents : public QObject {
 
  signals:
   void level(qint64 recorderId, double dbfs);
-  // A recording that failed while it ran.
-  void failed(qint64 recorderId, const QString& message);
+  // A recording that failed while it ran, and the file it kept (empty:
+  // none).
+  void failed(qint64 recorderId, const QString& message, const QString& keptPath);
 
  private:
   AudioRecorderEvents();

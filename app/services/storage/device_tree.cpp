@@ -18,12 +18,14 @@
 #include <vector>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #endif
 #ifdef Q_OS_WIN
+#include <io.h>
 #include <windows.h>
 #endif
 
@@ -290,6 +292,23 @@ void writeWhole(const QString& path, const QByteArray& bytes) {
   writeBeside(path, [&path, &bytes](QFileDevice& out) {
     if (out.write(bytes) != bytes.size()) cannotWrite(path, out.errorString());
   });
+}
+
+void syncToDisk(const QString& path) {
+#ifdef Q_OS_WIN
+  // A folder's entries are durable with its files' own flush there.
+  if (QFileInfo(path).isDir()) return;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) || _commit(file.handle()) != 0)
+    throw Exception(QStringLiteral("Cannot flush %1 to the disk").arg(path));
+#else
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw Exception(QStringLiteral("Cannot flush %1: %2").arg(path, qt_error_string(errno)));
+  const int rc = ::fsync(fd);
+  const int error = errno;
+  ::close(fd);
+  if (rc != 0) throw Exception(QStringLiteral("Cannot flush %1: %2").arg(path, qt_error_string(error)));
+#endif
 }
 
 QString isoLocal(const QDateTime& time) {

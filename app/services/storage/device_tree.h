@@ -53,8 +53,12 @@ void ensureDir(const QString& path);
 // Creates the empty ".keep" in `folder` when it is missing.
 void ensureKeep(const QString& folder);
 
-// Writes `bytes` to `path` whole or not at all (see above for links).
+// Writes `bytes` to `path` whole or not at all (see above for links), and
+// durably: the file and its folder entry are on the disk when it returns.
 void writeWhole(const QString& path, const QByteArray& bytes);
+// Forces a file's bytes, or a folder's entries, to the disk; throws when it
+// cannot.
+void syncToDisk(const QString& path);
 
 // Local time as ".meta.json" writes it: "yyyy-MM-ddTHH:mm:ss.zzz".
 QString isoLocal(const QDateTime& time);

@@ -20,7 +20,7 @@
 #include "controls/spinner.h"
 #include "services/audio/audio_processing_manager.h"
 #include "services/audio/audio_recorder.h"
-#include "services/audio/audio_temp_files.h"
+#include "services/audio/voice_note_files.h"
 #include "utils/app_stores.h"
 #include "utils/exception.h"
 #include "utils/log.h"
@@ -188,12 +188,13 @@ QCoro::Task<void> AudioRecordingScreen::_startRecording() {
 
   try {
     const QString path =
-        QDir(audioTempDirectory())
+        QDir(voice_notes::currentFolder())
             .filePath(QStringLiteral("voice_note_%1.m4a").arg(QDateTime::currentMSecsSinceEpoch()));
     const RecordConfig config;
     co_await recorder->start(config, path);
     if (!self) co_return;
     connect(recorder, &AudioRecorder::amplitude, this, &AudioRecordingScreen::_onAmplitude);
+    connect(recorder, &AudioRecorder::failed, this, &AudioRecordingScreen::_onRecorderFailed);
     recordedPath_ = path;
     stopwatch_.reset();
     stopwatch_.start();
@@ -212,6 +213,21 @@ void AudioRecordingScreen::_onAmplitude(double dbfs) {
   // Reports that come after a stop, a pause or the screen's end change nothing.
   if (closed_ || !recording_) return;
   level_ = levelOf(dbfs);
+  _rebuild();
+}
+
+void AudioRecordingScreen::_onRecorderFailed(const QString& message, const QString& keptPath) {
+  if (closed_) return;
+  log(QStringLiteral("The recording stopped by itself: ") + message);
+  stopwatch_.stop();
+  level_ = 0.0;
+  recording_ = false;
+  paused_ = false;
+  interruption_ = message;
+  if (keptPath.isEmpty())
+    error_ = QStringLiteral("The recording failed and nothing of it could be kept: ") + message;
+  else
+    recordedPath_ = keptPath;
   _rebuild();
 }
 
@@ -398,6 +414,7 @@ QWidget* AudioRecordingScreen::_buildRecorderView() {
   cardLine_ = makeLabel(QString(), text_styles::satoshi(13, 400),
                         QStringLiteral("color: @whiteDim;"), card);
   cardLine_->setObjectName(QStringLiteral("recorderCardLine"));
+  cardLine_->setWordWrap(true);
   cardColumn->addWidget(cardLabel_);
   cardColumn->addWidget(timeLabel_);
   cardColumn->addWidget(cardLine_);
@@ -457,11 +474,16 @@ void AudioRecordingScreen::_rebuild() {
   // texts and the status word tells the pause.
   const bool open = recording_ || paused_;
   const QColor labelColor = open ? palette::recorderLive : palette::recorderDone;
-  cardLabel_->setText(open ? QStringLiteral("RECORDING IN PROGRESS")
-                           : QStringLiteral("RECORDING COMPLETE"));
-  cardLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(palette::css(labelColor)));
-  cardLine_->setText(open ? QStringLiteral("Recording started automatically")
-                          : QStringLiteral("Ready to process and transcribe"));
+  const bool interrupted = !open && interruption_.has_value();
+  cardLabel_->setText(open          ? QStringLiteral("RECORDING IN PROGRESS")
+                      : interrupted ? QStringLiteral("RECORDING INTERRUPTED")
+                                    : QStringLiteral("RECORDING COMPLETE"));
+  cardLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(
+      palette::css(interrupted ? palette::recorderPaused : labelColor)));
+  cardLine_->setText(open          ? QStringLiteral("Recording started automatically")
+                     : interrupted ? QStringLiteral("Stopped: %1. What was recorded is kept.")
+                                         .arg(*interruption_)
+                                   : QStringLiteral("Ready to process and transcribe"));
   timeLabel_->setText(elapsedText(stopwatch_.elapsedMs()));
 
   const AudioLevelDisplay::Mode mode = paused_      ? AudioLevelDisplay::Mode::paused

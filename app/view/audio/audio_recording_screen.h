@@ -24,7 +24,10 @@ class RecorderButton;
 // pauses, resumes and stops it, then "Complete and Start Transcript" closes
 // the screen with true and the store uploads, transcribes and summarises the
 // note in the background. The cross, Escape and the system's back cancel a
-// running recording and close the screen with no result.
+// running recording and close the screen with no result. When the recorder
+// ends a recording by itself (the microphone is gone, the disk is full), the
+// clock stops, the card says why, and what was recorded is completed as after
+// Stop.
 //
 // Shown full screen over the main view, or as the content of a dialog (then
 // with rounded corners, see setCornerRadius).
@@ -47,6 +50,8 @@ class AudioRecordingScreen : public QWidget {
   double level() const { return level_; }
   const std::optional<QString>& recordedPath() const { return recordedPath_; }
   const std::optional<QString>& error() const { return error_; }
+  // Why the recorder ended the recording by itself, if it did.
+  const std::optional<QString>& interruption() const { return interruption_; }
   qint64 elapsedMs() const { return stopwatch_.elapsedMs(); }
 
   // ---- Rules -----------------------------------------------------------------
@@ -80,6 +85,7 @@ class AudioRecordingScreen : public QWidget {
  private:
   QCoro::Task<void> _startRecording();
   void _onAmplitude(double dbfs);
+  void _onRecorderFailed(const QString& message, const QString& keptPath);
   void _onTick();
   void _rebuild();
   void _close(const QVariant& result);
@@ -101,6 +107,7 @@ class AudioRecordingScreen : public QWidget {
   double level_ = 0.0;
   std::optional<QString> recordedPath_;
   std::optional<QString> error_;
+  std::optional<QString> interruption_;
 
   // The views.
   QStackedLayout* body_ = nullptr;

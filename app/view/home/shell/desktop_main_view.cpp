@@ -7,6 +7,7 @@
 
 #include "utils/app_stores.h"
 #include "controller/drive_provider.h"
+#include "services/audio/audio_processing_manager.h"
 #include "view/home/home/home_layout.h"
 #include "view/home/home/home_style.h"
 #include "view/home/offline/offline_page_common.h"
@@ -82,6 +83,19 @@ class PageArea : public QWidget {
   Corners* corners_;
 };
 
+namespace {
+
+constexpr int kNoticeMs = 10000;
+
+QCoro::Task<void> hydrateThenResumeNotes(QPointer<DriveProvider> drive) {
+  co_await drive->hydrateDesktopMode();
+  AppStores& stores = AppStores::instance();
+  if (drive && stores.provided<AudioProcessingManager>())
+    stores.get<AudioProcessingManager>().resumeNotes(*drive);
+}
+
+}  // namespace
+
 DesktopMainView::DesktopMainView(QWidget* parent)
     : QWidget(parent),
       drive_(AppStores::instance().get<DriveProvider>()),
@@ -103,6 +117,13 @@ DesktopMainView::DesktopMainView(QWidget* parent)
           &DesktopMainView::showTasksPanel);
   // Failures from before this view are not news.
   failuresTold_ = tasks_.failedTasks();
+  // Voice notes that could not be stored, or that were kept: told as they
+  // come, each until read.
+  if (AppStores::instance().provided<AudioProcessingManager>())
+    connect(&AppStores::instance().get<AudioProcessingManager>(), &AudioProcessingManager::notice,
+            this, [this](const QString& text) {
+              messages::statusSnackBar(this, text, messages::SnackKind::failure, kNoticeMs);
+            });
   rebuild();
 }
 
@@ -123,10 +144,11 @@ void DesktopMainView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (hydrated_) return;
   hydrated_ = true;
-  // After the first frame: restore the online/offline mode, not waited for.
+  // After the first frame: restore the online/offline mode, not waited for;
+  // then send again the voice notes an earlier session left unstored.
   QPointer<DriveProvider> drive(&drive_);
   QTimer::singleShot(0, this, [drive] {
-    if (drive) drive->hydrateDesktopMode();
+    if (drive) hydrateThenResumeNotes(drive);
   });
 }
 

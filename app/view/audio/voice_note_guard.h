@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+class QWidget;
+
+namespace ui {
+class Navigator;
+}
+
+namespace vexo::voice_note_guard {
+
+// Keeps the user from losing sight of voice notes that are not stored yet:
+// the logout button and closing the window ask first while the audio store
+// holds unstored notes, or while a recorder screen is recording ("Cancel"
+// keeps the session and the window). What is not stored stays in the
+// doctor's voice-notes folder either way and is sent again at the next
+// start; the question says so (a recording still running is discarded, and
+// the question says that).
+
+// Asks over `navigator`; true when the user goes on (or nothing is
+// unstored). `confirmLabel`: "Logout" or "Close".
+QCoro::Task<bool> confirmLeaving(ui::Navigator* navigator, QString confirmLabel);
+
+// Installs the logout check on the session and the question on the
+// navigator's window's close.
+void install(ui::Navigator* navigator);
+
+// The dialog's title and text (tests find them).
+QString title();
+QString text();
+QString recordingText();
+
+}  // namespace vexo::voice_note_guard
