@@ -22,6 +22,9 @@ namespace {
 constexpr int kTimeoutSeconds = 30;      // list (each page), metadata, delete
 constexpr int kUploadStallSeconds = 60;  // an upload fails when nothing moves this long
 constexpr int kMaxBodyInMessage = 1000;
+// The most pages and entries one listing takes.
+constexpr int kMaxListPages = 1000;
+constexpr qsizetype kMaxListEntries = 100000;
 
 QString text(const flatbuffers::String* s) {
   return s ? QString::fromUtf8(s->c_str(), qsizetype(s->size())) : QString();
@@ -197,7 +200,13 @@ StorageListing StorageClient::listAll(const QString& path) const {
   StorageListing listing;
   QString pageToken;
   QSet<QString> seenTokens;
-  for (;;) {
+  for (int page = 0;; ++page) {
+    // A service that never stops handing out pages does not keep the
+    // listing going for ever.
+    if (page == kMaxListPages)
+      throw CloudError(QStringLiteral("unknown"),
+                       QStringLiteral("The storage listing did not end within %1 pages.")
+                           .arg(kMaxListPages));
     QByteArray query = "prefix=" + queryComponent(prefix) + "&delimiter=" + queryComponent("/");
     if (!pageToken.isEmpty()) query += "&pageToken=" + queryComponent(pageToken);
     request.url = bucketUrl() + "/o?" + query;
@@ -205,19 +214,23 @@ StorageListing StorageClient::listAll(const QString& path) const {
     if (!response.ok()) throw failureOf(response);
     auto doc = JsonDocument::parse(schema_text::k_storage, "ListReply", response.body);
     if (!doc) throw unexpectedReply(QStringLiteral("list"));
-    const auto* page = doc->root<fb::ListReply>();
-    if (page->prefixes())
-      for (const auto* entry : *page->prefixes()) {
+    const auto* reply = doc->root<fb::ListReply>();
+    if (reply->prefixes())
+      for (const auto* entry : *reply->prefixes()) {
         QString folder = text(entry);
         if (folder.endsWith(QLatin1Char('/'))) folder.chop(1);
         listing.prefixes << folder;
       }
-    if (page->items())
-      for (const auto* item : *page->items()) {
+    if (reply->items())
+      for (const auto* item : *reply->items()) {
         const QString name = text(item->name());
         if (!name.isEmpty()) listing.items << name;
       }
-    pageToken = text(page->nextPageToken());
+    if (listing.prefixes.size() + listing.items.size() > kMaxListEntries)
+      throw CloudError(QStringLiteral("unknown"),
+                       QStringLiteral("The storage listing gave more than %1 entries.")
+                           .arg(kMaxListEntries));
+    pageToken = text(reply->nextPageToken());
     if (pageToken.isEmpty()) return listing;
     if (seenTokens.contains(pageToken)) throw unexpectedReply(QStringLiteral("repeated page"));
     seenTokens.insert(pageToken);

@@ -51,7 +51,8 @@ class StorageClient {
   // Throws "no-default-bucket" when the app has no storage bucket.
   explicit StorageClient(CloudOptions options);
 
-  // Every object and folder directly inside `path` ("" is the bucket's top), all pages.
+  // Every object and folder directly inside `path` ("" is the bucket's top), all pages;
+  // fails past 1,000 pages or 100,000 entries.
   StorageListing listAll(const QString& path) const;
   StorageObjectInfo metadata(const QString& path) const;
   // The object's download URL, from its first download token.

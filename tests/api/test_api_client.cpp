@@ -82,6 +82,9 @@ class ApiClientTest : public QObject {
 
   void logNeverHoldsSecrets();
 
+  void logHidesSecretsInEveryForm_data();
+  void logHidesSecretsInEveryForm();
+
   void requestEndsWhenItsManagerGoes_data();
   void requestEndsWhenItsManagerGoes();
 
@@ -696,6 +699,101 @@ void ApiClientTest::logNeverHoldsSecrets() {
   QVERIFY(capture.contains(QStringLiteral("\"username\":\"doc\"")));  // the rest stays readable
 #endif
   for (const QString& line : lines) QVERIFY2(!line.contains("SECRET"), qPrintable(line));
+}
+
+// No log line shows a sign-in flow's password or one-time code, a download
+// URL's token or a URL's user info, wherever it turns up: the query of the
+// request, a URL's user info, the keys of a JSON reply, URLs and "name=value"
+// text inside its values, headers either way. What is not secret stays.
+void ApiClientTest::logHidesSecretsInEveryForm_data() {
+  QTest::addColumn<QString>("userInfo");  // of the base URL
+  QTest::addColumn<QString>("path");
+  QTest::addColumn<QVariantMap>("requestHeaders");
+  QTest::addColumn<int>("status");
+  QTest::addColumn<QByteArray>("contentType");
+  QTest::addColumn<QByteArray>("body");
+  QTest::addColumn<QVariantMap>("replyHeaders");
+  QTest::addColumn<QStringList>("shown");
+  const QByteArray json = "application/json";
+  const QByteArray ok = R"({"meta":{"code":200,"success":true}})";
+  QTest::newRow("query items")
+      << QString() << "/v1/x/?oobCode=SECRET1&pwd=SECRET2&pass=SECRET3&pin=SECRET4&otp=SECRET5"
+                      "&code=SECRET6&user_pin=SECRET7&page=2"
+      << QVariantMap() << 200 << json << ok << QVariantMap()
+      << QStringList{"page=2", "oobCode=***", "code=***"};
+  QTest::newRow("fragment") << QString() << "/v1/x/#access_token=SECRET1&state=s1"
+                            << QVariantMap() << 200 << json << ok << QVariantMap()
+                            << QStringList{"state=s1"};
+  QTest::newRow("user info of the base URL")
+      << "doc:SECRET1" << "/v1/x/" << QVariantMap() << 200 << json << ok << QVariantMap()
+      << QStringList{"--> PUT http://127.0.0.1:"};
+  QTest::newRow("secret keys of a JSON reply")
+      << QString() << "/v1/x/" << QVariantMap() << 200 << json
+      << QByteArray(R"({"meta":{"code":200},"data":{"oobCode":"SECRET1","pwd":"SECRET2",)"
+                    R"("pass":"SECRET3","pin":"SECRET4","otp":"SECRET5","code":"SECRET6",)"
+                    R"("newPass":"SECRET7","reset":{"passCode":"SECRET8"},"name":"Ann"}})")
+      << QVariantMap() << QStringList{R"("code":200)", R"("name":"Ann")", R"("pin":"***")"};
+  QTest::newRow("URLs in a JSON reply")
+      << QString() << "/v1/x/" << QVariantMap() << 200 << json
+      << QByteArray(R"({"data":{"downloadUrl":"https://h.test/o/a.pdf?alt=media&token=SECRET1",)"
+                    R"("photo":"https://doc:SECRET2@h.test/p.png",)"
+                    R"("note":"see https://h.test/r?code=SECRET3 first"}})")
+      << QVariantMap()
+      << QStringList{"https://h.test/o/a.pdf?alt=media&token=***", "https://h.test/p.png",
+                     "see https://h.test/r?code=*** first"};
+  QTest::newRow("form text in a JSON reply")
+      << QString() << "/v1/x/" << QVariantMap() << 200 << json
+      << QByteArray(R"({"data":{"raw":"grant=1&code=SECRET1&otp=SECRET2;pwd=SECRET3"}})")
+      << QVariantMap() << QStringList{"grant=1&code=***&otp=***;pwd=***"};
+  QTest::newRow("a form reply")
+      << QString() << "/v1/x/" << QVariantMap() << 200
+      << QByteArray("application/x-www-form-urlencoded")
+      << QByteArray("grant=1&code=SECRET1&pass=SECRET2") << QVariantMap()
+      << QStringList{"<hidden: 33 bytes, not JSON>"};
+  QTest::newRow("headers both ways")
+      << QString() << "/v1/x/" << QVariantMap{{"X-Otp", "SECRET1"}, {"X-Trace", "t-1"}} << 200
+      << json << ok
+      << QVariantMap{{"Location", "https://u:SECRET2@h.test/cb?code=SECRET3&state=s1"},
+                     {"X-Pin", "SECRET4"}}
+      << QStringList{"X-Trace: t-1", "X-Otp: <hidden>", "https://h.test/cb?code=***&state=s1"};
+  QTest::newRow("a refusal")
+      << QString() << "/v1/x/?pwd=SECRET1" << QVariantMap() << 400 << json
+      << QByteArray(R"({"error":{"code":"SECRET2","oobCode":"SECRET3","message":"bad"}})")
+      << QVariantMap() << QStringList{"<-- failed PUT", R"("message":"bad")"};
+}
+
+void ApiClientTest::logHidesSecretsInEveryForm() {
+#ifdef NDEBUG
+  QSKIP("the HTTP log is compiled out of release builds");
+#endif
+  QFETCH(QString, userInfo);
+  QFETCH(QString, path);
+  QFETCH(QVariantMap, requestHeaders);
+  QFETCH(int, status);
+  QFETCH(QByteArray, contentType);
+  QFETCH(QByteArray, body);
+  QFETCH(QVariantMap, replyHeaders);
+  QFETCH(QStringList, shown);
+  HttpStandIn server;
+  ScriptedReply reply = ScriptedReply::json(body, status);
+  reply.contentType = contentType;
+  for (auto it = replyHeaders.cbegin(); it != replyHeaders.cend(); ++it)
+    reply.headers.insert(it.key(), it.value().toString());
+  server.setFallback([reply](const auto&) { return reply; });
+  QString base = server.origin() + "/";
+  if (!userInfo.isEmpty()) base.replace("://", "://" + userInfo + "@");
+  NetworkClient client(base);
+  AuthEndpoint endpoint = listPatients();
+  endpoint.path = path;
+  endpoint.headers = requestHeaders;
+  test::LogCapture capture;
+  const Result<HttpResponse> result = callOnce(client, endpoint);
+  QCOMPARE(result.isSuccess(), status == 200);
+  QCOMPARE(server.requests().size(), 1);
+  QVERIFY(capture.contains(QStringLiteral("[VEXO][http] <-- ")));
+  for (const QString& line : capture.lines())
+    QVERIFY2(!line.contains(QStringLiteral("SECRET")), qPrintable(line));
+  for (const QString& text : shown) QVERIFY2(capture.contains(text), qPrintable(text));
 }
 
 // The backend stand-in end to end through the repository: sign-up, sign-in,

@@ -1,22 +1,53 @@
 """Prints what a reader of an XLSX file sees in it, as JSON: the sheet
-names, every cell of the first sheet (value, kind, bold, alignment, wrap, named style),
+names, every cell of the first sheet (value, kind, bold, alignment, wrap, named style,
+and for a shared string the characters it stands for as code points, read
+with a strict XML parser and decoded the way the format escapes characters:
+"_xHHHH_" is the character HHHH),
 the columns with a width of their own, and facts of the raw parts (shared
 strings in use, any formula, the named cell styles)."""
 import json
 import re
 import sys
 import zipfile
+import xml.etree.ElementTree as ET
 
 import openpyxl
+
+NS = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
+ESCAPE = re.compile(r"_x([0-9A-Fa-f]{4})_")
+
+
+def shared_texts(z):
+    """Cell reference -> text of each shared-string cell of the first sheet."""
+    if "xl/sharedStrings.xml" not in z.namelist():
+        return {}
+    table = ET.fromstring(z.read("xl/sharedStrings.xml"))
+    strings = [
+        ESCAPE.sub(lambda m: chr(int(m.group(1), 16)),
+                   "".join(t.text or "" for t in si.iter(NS + "t")))
+        for si in table.findall(NS + "si")
+    ]
+    texts = {}
+    for c in ET.fromstring(z.read("xl/worksheets/sheet1.xml")).iter(NS + "c"):
+        if c.get("t") == "s":
+            texts[c.get("r")] = strings[int(c.find(NS + "v").text)]
+    return texts
+
 
 path = sys.argv[1]
 book = openpyxl.load_workbook(path)
 sheet = book.worksheets[0]
+with zipfile.ZipFile(path) as z:
+    texts = shared_texts(z)
 cells = {}
 for row in sheet.iter_rows():
     for cell in row:
+        text = texts.get(cell.coordinate)
         cells[cell.coordinate] = {
-            "value": cell.value,
+            # JSON text cannot carry a lone surrogate: "points" has it.
+            "value": cell.value.encode("utf-8", "replace").decode("utf-8")
+            if isinstance(cell.value, str) else cell.value,
+            "points": [ord(ch) for ch in text] if text is not None else None,
             "type": cell.data_type,
             "bold": bool(cell.font.b),
             "align": cell.alignment.horizontal,

@@ -38,6 +38,12 @@ QJsonObject readBack(const QString& path) {
   return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
 }
 
+QList<uint> units(const char* text) {
+  QList<uint> out;
+  for (const char* c = text; *c; ++c) out.append(uint(static_cast<unsigned char>(*c)));
+  return out;
+}
+
 Outcome runExport(const QString& dir, const QString& title, const ListPatientsResponse& patients) {
   return test::await(exportPatients(dir, title, patients));
 }
@@ -205,6 +211,50 @@ class TestCategoryExport : public QObject {
     QCOMPARE(widths.keys(), QStringList({"A", "B", "C", "D", "E"}));
     QVERIFY(widths["E"].toDouble() >= 20);  // "Date Of Registration"
     QVERIFY(widths["C"].toDouble() < widths["E"].toDouble());
+  }
+
+  // A record text reads back character for character, whatever it holds:
+  // what XML cannot carry is stored in the format's "_xHHHH_" form, and a
+  // text that merely looks like that form stays literal.
+  void anyTextReadsBackAsWritten_data() {
+    QTest::addColumn<QList<uint>>("sent");  // UTF-16 units, as the backend's JSON escapes them
+    QTest::addColumn<QList<uint>>("read");  // code points, as a reader gives them back
+    using L = QList<uint>;
+    QTest::newRow("U+FFFE") << L{'a', 0xFFFE, 'b'} << L{'a', 0xFFFE, 'b'};
+    QTest::newRow("U+FFFF") << L{0xFFFF} << L{0xFFFF};
+    QTest::newRow("lone high surrogate") << L{'x', 0xD800, 'y'} << L{'x', 0xD800, 'y'};
+    QTest::newRow("lone low surrogate") << L{0xDC00} << L{0xDC00};
+    QTest::newRow("surrogate pair") << L{0xD83D, 0xDE00} << L{0x1F600};
+    QTest::newRow("control characters") << L{0x0B, 0, 0x1F} << L{0x0B, 0, 0x1F};
+    QTest::newRow("tab, carriage return, line feed")
+        << L{'a', 9, 'b', 13, 10, 'c'} << L{'a', 9, 'b', 13, 10, 'c'};
+    QTest::newRow("literal escape") << units("_x0041_") << units("_x0041_");
+    QTest::newRow("literal escape, lower case") << units("_x00e9__x") << units("_x00e9__x");
+    QTest::newRow("escape of the underscore itself")
+        << units("_x005F_x0041_") << units("_x005F_x0041_");
+    QTest::newRow("not an escape") << units("_x004_ _xZZZZ_") << units("_x004_ _xZZZZ_");
+    // The stored form is cut at the most a cell holds, never inside an escape.
+    QTest::newRow("escape past the cell's limit")
+        << L(32765, uint('a')) + L{0xFFFE} << L(32765, uint('a'));
+  }
+  void anyTextReadsBackAsWritten() {
+    QFETCH(QList<uint>, sent);
+    QFETCH(QList<uint>, read);
+    QByteArray text;
+    for (uint unit : sent)
+      text += QByteArray("\\u") + QByteArray::number(unit, 16).rightJustified(4, '0');
+    QTemporaryDir dir;
+    const QByteArray records =
+        "[{\"name_of_patient\":\"A\",\"category_data\":[{\"id\":1,\"text\":\"" + text + "\"}]}]";
+    const Outcome outcome = runExport(dir.path(), "Texts", responseOf(records.constData()));
+    QVERIFY2(outcome.written, qPrintable(outcome.error));
+    const QJsonObject book = readBack(outcome.path);
+    QVERIFY2(!book.isEmpty(), "the workbook could not be read");
+    QList<uint> got;
+    for (const QJsonValue& point : book["cells"].toObject()["G2"].toObject()["points"].toArray())
+      got.append(uint(point.toInteger()));
+    QCOMPARE(got, read);
+    QCOMPARE(book["cells"].toObject()["A2"].toObject()["value"].toString(), QStringLiteral("A"));
   }
 
   void headingStyleCoversTwelveColumnsOnly() {

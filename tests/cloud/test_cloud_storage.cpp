@@ -395,6 +395,38 @@ class CloudStorageTest : public QObject {
     }
   }
 
+  // A service that hands out a fresh page token every time, or more entries
+  // than any drive folder holds, ends the listing with a failure.
+  void endlessListingsStopAtTheirLimits_data() {
+    QTest::addColumn<int>("itemsPerPage");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a fresh page token every time")
+        << 1 << 1000 << "The storage listing did not end within 1000 pages.";
+    QTest::newRow("too many entries")
+        << 40000 << 3 << "The storage listing gave more than 100000 entries.";
+  }
+  void endlessListingsStopAtTheirLimits() {
+    QFETCH(int, itemsPerPage);
+    QFETCH(int, requests);
+    QFETCH(QString, message);
+    auto served = std::make_shared<std::atomic<int>>(0);
+    storage_->route(QStringLiteral("GET"), kObjects, [=](const RecordedRequest&) {
+      // Past the limit a refusal, so that the test ends anyway.
+      const int n = ++*served;
+      if (n > requests + 1) return ScriptedReply::json(R"({"error":"endless"})", 503);
+      QByteArray page = "{\"items\":[";
+      for (int i = 0; i < itemsPerPage; ++i)
+        page += (i ? ",{\"name\":\"12/A/" : "{\"name\":\"12/A/") +
+                QByteArray::number(qint64(n) * 100000 + i) + "\"}";
+      page += "],\"nextPageToken\":\"p" + QByteArray::number(n) + "\"}";
+      return ScriptedReply::json(page);
+    });
+    const PlatformException failure = failureOf(CloudStorage::listAll(QStringLiteral("12/A")));
+    QCOMPARE(failure.message(), message);
+    QCOMPARE(int(*served), requests);
+  }
+
   void metadataAndDownloadUrl() {
     const QString path = QStringLiteral("12/Jane Doe/my file.txt");
     putObject(path, {{"name", path},

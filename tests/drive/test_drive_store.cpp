@@ -648,7 +648,11 @@ class DriveStoreTest : public QObject {
       fx->storage.putObject(QString::fromLatin1(name), "bad");
     QTemporaryDir parent;
     const QString target = parent.filePath(QStringLiteral("sync"));
-    test::await(drive->syncCloudTreeToDesktop(target));
+    // Nothing lands outside the target, and the refused names are not
+    // passed over in silence: the copy fails naming each of them.
+    QCOMPARE(failureOf(drive->syncCloudTreeToDesktop(target)),
+             QStringLiteral("Exception: Could not copy 6 of 7 files: ../escape.txt, Ann/.., "
+                            "Ann/C:evil.txt, Ann/a\\..\\..\\x.txt, Ann/../../up.txt, C:x/y.txt"));
     QCOMPARE(entries(parent.path()), QStringList({"sync", "sync/Ann", "sync/Ann/ok.txt"}));
   }
 

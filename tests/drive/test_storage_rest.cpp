@@ -1,7 +1,10 @@
 // The cloud storage REST client against the storage stand-in.
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QScopeGuard>
 #include <QTest>
 #include <atomic>
 
@@ -97,6 +100,7 @@ class StorageRestTest : public QObject {
     DesktopStorageRest::setTimeouts(30s, 300s);
   }
   void cleanup() {
+    DesktopStorageRest::setListingLimits(1000, 100000);
     test::DriveFixture::dropConnections();
     scripted.reset();
     other.reset();
@@ -351,6 +355,59 @@ class StorageRestTest : public QObject {
     }
   }
 
+  // A body held in memory stops at the reply limit, chunked or not, as soon
+  // as it passes it; only a download into a file may be larger.
+  void bodiesInMemoryStopAtTheReplyLimit_data() {
+    QTest::addColumn<int>("what");  // 0 listing, 1 bytes, 2 file
+    QTest::addColumn<bool>("chunked");
+    QTest::addColumn<QString>("failure");
+    const QString tooLarge = QStringLiteral("The reply is larger than the limit of 1048576 bytes");
+    QTest::newRow("listing page, chunked")
+        << 0 << true << "Exception: Storage list failed for \"12/\": " + tooLarge;
+    QTest::newRow("listing page, announced")
+        << 0 << false << "Exception: Storage list failed for \"12/\": " + tooLarge;
+    QTest::newRow("object into memory, chunked")
+        << 1 << true << "Exception: Storage download failed for \"12/big\": " + tooLarge;
+    QTest::newRow("object into a file, chunked") << 2 << true << QString();
+  }
+  void bodiesInMemoryStopAtTheReplyLimit() {
+    QFETCH(int, what);
+    QFETCH(bool, chunked);
+    QFETCH(QString, failure);
+    qputenv("VEXO_MAX_REPLY_BYTES", "1048576");
+    AppSettings::instance().reload();
+    auto restore = qScopeGuard([] {
+      qunsetenv("VEXO_MAX_REPLY_BYTES");
+      AppSettings::instance().reload();
+    });
+    QString got;
+    if (what == 0) {
+      test::HttpStandIn& server = useServer();
+      test::ScriptedReply page;
+      page.generatedBytes = 200LL * 1024 * 1024;
+      page.generatedChunked = chunked;
+      page.contentType = "application/octet-stream";
+      server.route("GET", "/v0/b/" + fx->storage.bucket() + "/o",
+                   [page](const test::RecordedRequest&) { return page; });
+      got = failureOf(DesktopStorageRest::list(QStringLiteral("12")));
+      // Reading stopped near the limit, not at the end of the reply.
+      QVERIFY2(server.bytesSent() < 32LL * 1024 * 1024, qPrintable(QString::number(server.bytesSent())));
+    } else {
+      const QByteArray content = patterned(3 * 1024 * 1024);
+      fx->storage.putObject(QStringLiteral("12/big"), content);
+      test::StorageStandIn::Failure shape;
+      shape.operation = test::StorageStandIn::kDownload;
+      shape.chunked = chunked;
+      fx->storage.addFailure(shape);
+      const QString file = fx->scratch.filePath(QStringLiteral("big"));
+      QByteArray bytes;
+      got = download(what == 1 ? Target::Bytes : Target::File, QStringLiteral("12/big"), file,
+                     &bytes);
+      if (failure.isEmpty()) QVERIFY(bytes == content);
+    }
+    QCOMPARE(got, failure);
+  }
+
   // A transfer may take longer than its limit as long as bytes keep
   // arriving; it fails only after the limit passes without any.
   void transfersEndOnlyWhenIdle_data() {
@@ -428,6 +485,58 @@ class StorageRestTest : public QObject {
                  });
     QCOMPARE(failureOf(DesktopStorageRest::listAllRecursive(QStringLiteral("12/A"))), failure);
     QVERIFY2(*served <= 2, qPrintable(QString::number(*served)));
+  }
+
+  // A service that hands out a fresh page, or a deeper folder, every time
+  // would keep a listing going for ever: it stops at its limit of pages or
+  // entries (all levels of a recursive listing together) and fails saying so.
+  void endlessListingsStopAtTheirLimits_data() {
+    QTest::addColumn<bool>("recursive");
+    QTest::addColumn<int>("itemsPerPage");
+    QTest::addColumn<bool>("deeper");  // each page names one more sub-folder
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("a fresh page token every time")
+        << false << 1 << false << 25
+        << "Exception: Storage list for \"12/A/\" did not end within 25 pages";
+    QTest::newRow("too many entries")
+        << false << 40 << false << 3
+        << "Exception: Storage list for \"12/A/\" gave more than 100 entries";
+    QTest::newRow("folders without end, recursive")
+        << true << 0 << true << 25
+        << QString("Exception: Storage list for \"12/A/" + QString("s/").repeated(25) +
+                   "\" did not end within 25 pages");
+  }
+  void endlessListingsStopAtTheirLimits() {
+    QFETCH(bool, recursive);
+    QFETCH(int, itemsPerPage);
+    QFETCH(bool, deeper);
+    QFETCH(int, requests);
+    QFETCH(QString, failure);
+    DesktopStorageRest::setListingLimits(25, 100);
+    test::HttpStandIn& server = useServer();
+    auto served = std::make_shared<std::atomic<int>>(0);
+    server.route("GET", "/v0/b/" + fx->storage.bucket() + "/o",
+                 [=](const test::RecordedRequest& request) {
+                   // Past twice the limit a refusal, so that the test ends anyway.
+                   const int n = ++*served;
+                   if (n > 50) return test::ScriptedReply::json(R"({"error":"endless"})", 503);
+                   const QString prefix = request.queryValue(QStringLiteral("prefix"));
+                   QJsonArray items;
+                   for (int i = 0; i < itemsPerPage; ++i)
+                     items.append(QJsonObject{{"name", prefix + QString::number(n * 1000 + i)}});
+                   QJsonObject page{{"items", items}};
+                   if (deeper)
+                     page.insert("prefixes", QJsonArray{prefix + QStringLiteral("s/")});
+                   else
+                     page.insert("nextPageToken", QStringLiteral("page-%1").arg(n));
+                   return test::ScriptedReply::json(QJsonDocument(page).toJson());
+                 });
+    const QString folder = QStringLiteral("12/A");
+    const QString got = recursive ? failureOf(DesktopStorageRest::listAllRecursive(folder))
+                                  : failureOf(DesktopStorageRest::list(folder));
+    QCOMPARE(got, failure);
+    QCOMPARE(int(*served), requests);
   }
 };
 

@@ -280,6 +280,29 @@ class SyncCentreTest : public QObject {
     QVERIFY(!cloudTab()->isSyncing());
   }
 
+  // Names this system cannot hold on disk (":" or "\") are not copied: each
+  // such file, and each file below such a folder, is named as missing, and
+  // the copy is a failure.
+  void refusedNamesAreMissingFiles() {
+    for (const char* name : {"12/Ann/a.txt", "12/Ann/b:c.txt", "12/Ann/d\\e.txt",
+                             "12/C:x/.keep", "12/C:x/f.txt", "12/C:x/sub/g.txt", "12/E\\y/.keep"})
+      fx->storage.putObject(QString::fromLatin1(name), "x");
+    open();
+    QTemporaryDir target;
+    chooseFolder(target.path());
+    startCopy();
+    QTRY_COMPARE(test::snackOn(nav.get()).text,
+                 QStringLiteral("Sync failed: Could not copy 5 of 6 files: Ann/b:c.txt, "
+                                "Ann/d\\e.txt, C:x/f.txt, C:x/sub/g.txt, E\\y/"));
+    QCOMPARE(test::snackOn(nav.get()).kind, QStringLiteral("failure"));
+    QVERIFY(!test::shown(screen, QStringLiteral("lastSyncLine")));
+    QVERIFY(QFile::exists(target.filePath(QStringLiteral("Ann/a.txt"))));
+    QCOMPARE(QDir(target.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList({"Ann"}));
+    QCOMPARE(QDir(target.filePath(QStringLiteral("Ann"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList({"a.txt"}));
+  }
+
   void failedListingShowsItsText() {
     test::StorageStandIn::Failure refused;
     refused.operation = test::StorageStandIn::kList;

@@ -1,8 +1,8 @@
 #include "services/api/http_log.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
-#include <QUrlQuery>
 
 #include "model/decoding_failure.h"
 #include "model/json.h"
@@ -14,13 +14,107 @@ namespace vexo::http_log {
 namespace {
 
 const QString kPrefix = QStringLiteral("[VEXO][http] ");
+const QString kMask = QStringLiteral("***");
+
+QString folded(QStringView name) {
+  QString out;
+  out.reserve(name.size());
+  for (QChar c : name)
+    if (c != QLatin1Char('_') && c != QLatin1Char('-') && c != QLatin1Char(' '))
+      out.append(c.toLower());
+  return out;
+}
+
+// A name whose value the log never shows: those json::isSecretKey knows,
+// and the short passwords and one-time codes of sign-in flows ("pwd",
+// "pass", "pin", "otp", "code", "oobCode", ...).
+bool isSecretName(QStringView name) {
+  if (json::isSecretKey(name)) return true;
+  const QString f = folded(name);
+  static const char* const kEndings[] = {"pass", "pwd", "pin", "otp", "oobcode", "passcode",
+                                         "authcode", "authorizationcode", "verificationcode",
+                                         "mfacode", "smscode", "resetcode", "onetimecode"};
+  for (const char* ending : kEndings)
+    if (f.endsWith(QLatin1String(ending))) return true;
+  return f == QLatin1String("code");
+}
+
+// Masks the value of every "name=value" pair whose name is secret: query
+// strings, form bodies, fragments, and such pairs quoted in a message.
+QString maskPairs(const QString& text) {
+  if (!text.contains(QLatin1Char('='))) return text;
+  static const QRegularExpression pair(QStringLiteral(R"(([A-Za-z0-9_.%\-]+)=([^&;\s"'<>]*))"));
+  QString out;
+  qsizetype at = 0;
+  for (auto it = pair.globalMatch(text); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    if (m.capturedLength(2) == 0 || !isSecretName(QUrl::fromPercentEncoding(m.captured(1).toUtf8())))
+      continue;
+    out += QStringView(text).mid(at, m.capturedStart(2) - at);
+    out += kMask;
+    at = m.capturedEnd(2);
+  }
+  out += QStringView(text).mid(at);
+  return out;
+}
+
+// Free text as the log may show it: every URL in it as safeUrl() gives it,
+// and the secret pairs masked.
+QString safeText(const QString& text) {
+  QString out = text;
+  if (out.contains(QStringLiteral("://"))) {
+    static const QRegularExpression url(
+        QStringLiteral(R"([A-Za-z][A-Za-z0-9+.\-]*://[^\s"'<>]*)"));
+    QString replaced;
+    qsizetype at = 0;
+    for (auto it = url.globalMatch(out); it.hasNext();) {
+      const QRegularExpressionMatch m = it.next();
+      replaced += QStringView(out).mid(at, m.capturedStart() - at);
+      replaced += safeUrl(m.captured());
+      at = m.capturedEnd();
+    }
+    replaced += QStringView(out).mid(at);
+    out = replaced;
+  }
+  return maskPairs(out);
+}
+
+// Whether the log hides the value of `key`: a secret name's, but for a
+// "code" that is a number or a truth value (a status, not a one-time code).
+bool hidesValue(const QString& key, const json::Value& value) {
+  if (value.isNull() || !isSecretName(key)) return false;
+  return json::isSecretKey(key) || folded(key) != QLatin1String("code") || value.isString();
+}
+
+json::Value masked(const json::Value& value) {
+  switch (value.type()) {
+    case json::Value::Type::String:
+      return json::Value(safeText(value.toString()));
+    case json::Value::Type::Array: {
+      json::Array out;
+      out.reserve(value.toArray().size());
+      for (const json::Value& element : value.toArray()) out.push_back(masked(element));
+      return json::Value(std::move(out));
+    }
+    case json::Value::Type::Object: {
+      std::vector<json::Object::Entry> entries;
+      entries.reserve(size_t(value.toObject().size()));
+      for (const auto& [key, element] : value.toObject())
+        entries.emplace_back(key, hidesValue(key, element) ? json::Value(kMask) : masked(element));
+      return json::Value(json::Object::fromEntries(std::move(entries)));
+    }
+    default:
+      return value;
+  }
+}
 
 QString headerText(const Headers& headers) {
   QStringList out;
   for (const auto& [name, value] : headers) {
-    const bool secret = json::isSecretKey(QString::fromLatin1(name));
-    out << QString::fromLatin1(name) + QStringLiteral(": ") +
-               (secret ? QStringLiteral("<hidden>") : QString::fromLatin1(value));
+    const QString key = QString::fromLatin1(name);
+    out << key + QStringLiteral(": ") +
+               (isSecretName(key) ? QStringLiteral("<hidden>")
+                                  : safeText(QString::fromLatin1(value)));
   }
   return QLatin1Char('{') + out.join(QStringLiteral(", ")) + QLatin1Char('}');
 }
@@ -39,7 +133,7 @@ bool enabled() {
 QString safeBody(const QByteArray& body) {
   if (body.isEmpty()) return QStringLiteral("<empty>");
   try {
-    return QString::fromUtf8(json::writeRedacted(json::parse(body)));
+    return QString::fromUtf8(json::write(masked(json::parse(body))));
   } catch (const DecodingFailure&) {
     // Text that is not JSON cannot be searched for its secrets: none of it is shown.
     return QStringLiteral("<hidden: %1 bytes, not JSON>").arg(body.size());
@@ -50,15 +144,8 @@ QString safeUrl(const QString& url) {
   QUrl parsed(url);
   if (!parsed.isValid()) return QStringLiteral("<hidden: not a valid URL>");
   parsed.setUserInfo(QString());
-  if (parsed.hasQuery()) {
-    QUrlQuery query(parsed);
-    auto items = query.queryItems(QUrl::FullyEncoded);
-    for (auto& [key, value] : items)
-      if (json::isSecretKey(QUrl::fromPercentEncoding(key.toUtf8()))) value = QStringLiteral("***");
-    query.setQueryItems(items);
-    parsed.setQuery(query);
-  }
-  return parsed.toString(QUrl::FullyEncoded);
+  // The query and the fragment (which carries tokens in some sign-in flows).
+  return maskPairs(parsed.toString(QUrl::FullyEncoded));
 }
 
 void request(const RequestInfo& info) {
@@ -85,7 +172,7 @@ void failure(const HttpFailure& f) {
   if (!enabled()) return;
   QString line = kPrefix + QStringLiteral("<-- failed ") + QString::fromLatin1(f.method()) +
                  QLatin1Char(' ') + safeUrl(f.url()) + QStringLiteral(": ") +
-                 HttpFailure::kindName(f.kind()) + QStringLiteral(": ") + f.message();
+                 HttpFailure::kindName(f.kind()) + QStringLiteral(": ") + safeText(f.message());
   if (f.statusCode())
     line += QStringLiteral(" (reply ") + QString::number(*f.statusCode()) +
             QStringLiteral(" headers=") + headerText(f.responseHeaders()) +

@@ -55,10 +55,11 @@ QByteArray HttpReply::header(const QByteArray& name) const {
 namespace http {
 namespace {
 
-// Largest piece of a reply body taken at once, and the most Qt keeps
-// buffered for a body that goes to a sink.
+// Largest piece of a reply body taken at once, and the most of a reply Qt
+// keeps buffered ahead of what has been read: without that bound its network
+// thread takes in a fast reply whole, however far past the size limit.
 constexpr qint64 kPiece = 256 * 1024;
-constexpr qint64 kSinkReadBuffer = 4 * 1024 * 1024;
+constexpr qint64 kReadBuffer = 4 * 1024 * 1024;
 
 HttpFailure::Kind classify(QNetworkReply::NetworkError error) {
   switch (error) {
@@ -155,7 +156,7 @@ class Transfer : public QObject {
       idle_.stop();
       total_.stop();
     });
-    if (sink_) reply->setReadBufferSize(kSinkReadBuffer);
+    reply->setReadBufferSize(kReadBuffer);
     cancelId_ = cancel_.onCancel([this] { stop(Stop::cancelled, false); });
     if (QObject* owner = request.owner.data())
       connect(owner, &QObject::destroyed, this, [this] { stop(Stop::cancelled, false); });

@@ -83,6 +83,8 @@ struct HttpRequest {
   // The most a reply body may hold: 0 for the setting "max_reply_bytes"
   // (64 MiB by default), -1 for no limit. A longer reply is cut off as soon as
   // its announced or received length passes the limit and fails as tooLarge.
+  // Announced or not (chunked), no more than a few MiB of a reply are ever
+  // taken in ahead of what the limit has checked.
   qint64 maxReplyBytes = 0;
   // Takes the body of a 200-299 reply piece by piece instead of collecting it
   // (no size limit then; the sink decides); false stops the transfer, which

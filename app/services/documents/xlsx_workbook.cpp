@@ -43,16 +43,63 @@ lxw_format* XlsxWorkbook::format(Format f) const {
   return f > 0 && f < formats_.size() ? formats_[f] : nullptr;
 }
 
+namespace {
+
+bool isHex(QChar c) {
+  return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+         (c >= QLatin1Char('A') && c <= QLatin1Char('F')) ||
+         (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+}
+
+// Whether `text` holds "_xHHHH_" at `at`: the form a reader turns into the
+// character HHHH.
+bool escapeAt(QStringView text, qsizetype at) {
+  if (at + 7 > text.size() || text[at] != QLatin1Char('_') || text[at + 1] != QLatin1Char('x') ||
+      text[at + 6] != QLatin1Char('_'))
+    return false;
+  for (qsizetype i = at + 2; i < at + 6; ++i)
+    if (!isHex(text[i])) return false;
+  return true;
+}
+
+void appendEscape(QString& out, char16_t unit) {
+  out += QStringLiteral("_x%1_").arg(QString::number(unsigned(unit), 16).toUpper(), 4,
+                                     QLatin1Char('0'));
+}
+
+}  // namespace
+
+QString XlsxWorkbook::cellText(QStringView text) {
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    const qsizetype before = out.size();
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+      out += c;
+      out += text[++i];
+    } else if (c.isSurrogate() || c.unicode() == 0xFFFE || c.unicode() == 0xFFFF ||
+               (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') &&
+                c != QLatin1Char('\r'))) {
+      appendEscape(out, c.unicode());
+    } else if (escapeAt(text, i)) {
+      // A text that reads like an escape stays as it is: its "_" is escaped.
+      appendEscape(out, u'_');
+    } else {
+      out += c;
+    }
+    if (out.size() > kMaxTextLength) {
+      // The whole character (escape or pair) goes, never a part of it.
+      out.truncate(before);
+      break;
+    }
+  }
+  return out;
+}
+
 void XlsxWorkbook::writeText(int row, int col, const QString& text, Format f) {
   if (!sheet_ || !error_.isEmpty()) return;
-  QStringView view(text);
-  if (view.size() > kMaxTextLength) {
-    view = view.first(kMaxTextLength);
-    if (view.back().isHighSurrogate()) view.chop(1);
-  }
-  // A text with a NUL would end early in the file; the character is dropped.
-  QByteArray utf8 = view.toUtf8();
-  utf8.replace('\0', QByteArray());
+  const QByteArray utf8 = cellText(text).toUtf8();
   const lxw_error e =
       worksheet_write_string(sheet_, lxw_row_t(row), lxw_col_t(col), utf8.constData(), format(f));
   if (e != LXW_NO_ERROR) error_ = QString::fromUtf8(lxw_strerror(e));

@@ -30,6 +30,7 @@ class XlsxWorkbook {
   Format addNamedStyle(const QString& name, bool bold, Align align, bool wrap);
 
   // Texts longer than a cell can hold (32,767 characters) are cut there.
+  // Any character, whatever XML allows, reads back as written (see cellText).
   void writeText(int row, int col, const QString& text, Format format = 0);
   void writeNumber(int row, int col, double number, Format format = 0);
   // A cell with a format and no value.
@@ -43,6 +44,14 @@ class XlsxWorkbook {
   QString close();
 
   static constexpr int kMaxTextLength = 32767;
+
+  // A text as a cell stores it: a character that XML does not allow (a
+  // control character other than tab, line feed and carriage return, a lone
+  // surrogate, U+FFFE, U+FFFF) becomes "_xHHHH_", the workbook format's escape
+  // that readers turn back into the character; the "_" of a text that reads
+  // like such an escape becomes "_x005F_", so that it stays as written. Cut
+  // to the most a cell holds in this stored form, never inside a character.
+  static QString cellText(QStringView text);
 
  private:
   lxw_format* format(Format f) const;

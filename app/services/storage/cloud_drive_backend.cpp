@@ -436,11 +436,29 @@ QCoro::Task<void> CloudDriveBackend::downloadTree(QString doctorId, QString targ
 QCoro::Task<void> CloudDriveBackend::downloadFolder(QString cloudFolder, QString localParent,
                                                     std::shared_ptr<TreeCopyTally> tally) {
   // The folder's name becomes a folder on disk: it must be a plain name.
+  // Refused, it is not copied, and every file below it counts as missing.
   const QString folderName = lastSegment(cloudFolder);
+  QString refusal;
   try {
     drive_path::checkedName(folderName);
   } catch (const std::exception& e) {
-    log(QStringLiteral("Failed to download %1: %2").arg(cloudFolder, describeFailure(e)));
+    refusal = describeFailure(e);
+  }
+  if (!refusal.isEmpty()) {
+    log(QStringLiteral("Failed to download %1: %2").arg(cloudFolder, refusal));
+    const QStringList below = co_await DesktopStorageRest::listAllRecursive(cloudFolder);
+    int missing = 0;
+    for (const QString& name : below) {
+      if (lastSegment(name) == QLatin1String(".keep")) continue;
+      ++tally->files;
+      tally->missing(name);
+      ++missing;
+    }
+    // A folder with no files is missing all the same.
+    if (missing == 0) {
+      ++tally->files;
+      tally->missing(cloudFolder + QLatin1Char('/'));
+    }
     co_return;
   }
   StorageListResult level;
@@ -457,20 +475,22 @@ QCoro::Task<void> CloudDriveBackend::downloadFolder(QString cloudFolder, QString
   for (const QString& name : level.items) {
     const QString fileName = lastSegment(name);
     if (fileName == QLatin1String(".keep")) continue;
+    ++tally->files;
     QString destination;
     try {
-      // A name that would lead outside the target is refused, not copied.
+      // A name that would lead outside the target, or that this system
+      // cannot hold, is refused: not copied, and counted as missing.
       destination = drive_path::resolveInside(local, drive_path::checkedName(fileName));
     } catch (const std::exception& e) {
       log(QStringLiteral("Failed to download %1: %2").arg(name, describeFailure(e)));
+      tally->missing(name);
       continue;
     }
-    ++tally->files;
     try {
       co_await DesktopStorageRest::downloadToFile(name, destination);
     } catch (const std::exception& e) {
       log(QStringLiteral("Failed to download %1: %2").arg(name, describeFailure(e)));
-      tally->failed.append(name.startsWith(tally->root) ? name.mid(tally->root.size()) : name);
+      tally->missing(name);
     }
   }
   for (const QString& sub : level.prefixes) co_await downloadFolder(sub, local, tally);

@@ -70,9 +70,10 @@ class CloudDriveBackend : public DriveBackend {
   // listing fails.
   static QCoro::Task<qint64> usedBytes(QString path);
   // Every folder of the doctor's tree downloaded below `target`, each file
-  // streamed to disk. A file that fails is logged and the copy goes on; when
-  // any failed, the copy then fails naming them ("Could not copy 2 of 10
-  // files: Ann/a.pdf, Bob/b.png").
+  // streamed to disk. A file that fails, or whose name (or whose folder's
+  // name) the path guard refuses, is logged and the copy goes on; when any
+  // failed, the copy then fails naming them ("Could not copy 2 of 10 files:
+  // Ann/a.pdf, Bob/b.png"). A refused folder counts every file below it.
   static QCoro::Task<void> downloadTree(QString doctorId, QString target);
   // One queued upload through the plug-in (progress under `uploadId`).
   static QCoro::Task<void> putFile(QString uploadId, QString objectName, QString localPath,
@@ -98,10 +99,15 @@ class CloudDriveBackend : public DriveBackend {
   static QCoro::Task<void> copyObject(QString from, QString to, std::optional<QString> contentType);
   // What a tree copy has done so far: the files it tried and those that failed
   // (below the doctor's folder).
+  // Files met by a copy of the tree, and those of them it could not copy,
+  // named below the doctor's folder.
   struct TreeCopyTally {
     QString root;  // the doctor's folder, "<id>/"
     int files = 0;
     QStringList failed;
+    void missing(const QString& name) {
+      failed.append(name.startsWith(root) ? name.mid(root.size()) : name);
+    }
   };
   static QCoro::Task<void> downloadFolder(QString cloudFolder, QString localParent,
                                           std::shared_ptr<TreeCopyTally> tally);

@@ -29,6 +29,10 @@ using namespace std::chrono_literals;
 std::chrono::milliseconds gShortLimit = 30s;
 std::chrono::milliseconds gLongLimit = 300s;
 QPointer<QNetworkAccessManager> gManager;
+// The most pages and entries one listing takes (a recursive listing, all of
+// its levels together): a service that never stops handing out pages ends.
+int gMaxListPages = 1000;
+qint64 gMaxListEntries = 100000;
 
 QString origin() {
   QString value = AppSettings::instance().value(QString::fromLatin1(settings_keys::kStorageOrigin));
@@ -130,8 +134,9 @@ QCoro::Task<HttpReply> send(Request request) {
   http.bodyDevice = request.bodyDevice;
   http.deadline = HttpDeadline::idle(int(request.idleLimit.count()));
   http.deadline.totalMs = int(request.limit.count());
-  // Objects of any size arrive whole (or stream to their file).
-  http.maxReplyBytes = -1;
+  // An object streamed to its file may have any size; a body held in memory
+  // (a listing page, metadata, a small object) has the app's reply limit.
+  http.maxReplyBytes = request.sink ? -1 : 0;
   http.sink = std::move(request.sink);
   http.manager = QPointer<QNetworkAccessManager>(DesktopStorageRest::networkAccessManager());
 
@@ -160,7 +165,13 @@ QCoro::Task<HttpReply> send(Request request) {
   co_return reply;
 }
 
-QCoro::Task<StorageListResult> listLevel(QString prefix) {
+// What is left to a listing of its pages and entries.
+struct ListBudget {
+  int pages = gMaxListPages;
+  qint64 entries = gMaxListEntries;
+};
+
+QCoro::Task<StorageListResult> listLevel(QString prefix, std::shared_ptr<ListBudget> budget) {
   const std::optional<QString> token = co_await idToken();
   QString normalised = prefix;
   if (!normalised.isEmpty() && !normalised.endsWith(QLatin1Char('/')))
@@ -178,6 +189,11 @@ QCoro::Task<StorageListResult> listLevel(QString prefix) {
   };
   const QString base = origin() + QStringLiteral("/v0/b/") + bucket() + QStringLiteral("/o");
   for (;;) {
+    if (budget->pages <= 0)
+      throw Exception(QStringLiteral("Storage list for %1 did not end within %2 pages")
+                          .arg(quoted(normalised))
+                          .arg(gMaxListPages));
+    --budget->pages;
     QByteArray query = "prefix=" + formEncode(normalised) + "&delimiter=" + formEncode("/");
     if (!pageToken.isEmpty()) query += "&pageToken=" + formEncode(pageToken);
     Request request;
@@ -193,15 +209,22 @@ QCoro::Task<StorageListResult> listLevel(QString prefix) {
                                      .arg(reply.status)
                                      .arg(quoted(normalised), QString::fromUtf8(reply.body)));
     const QJsonObject json = decodeObject(reply.body);
+    const QJsonArray prefixes = json.value(QStringLiteral("prefixes")).toArray();
+    const QJsonArray items = json.value(QStringLiteral("items")).toArray();
+    budget->entries -= prefixes.size() + items.size();
+    if (budget->entries < 0)
+      throw Exception(QStringLiteral("Storage list for %1 gave more than %2 entries")
+                          .arg(quoted(normalised))
+                          .arg(gMaxListEntries));
     // A sub-folder that is not below this level would be walked again and
     // again, and an object outside it is none of the caller's.
-    for (const QJsonValue& entry : json.value(QStringLiteral("prefixes")).toArray()) {
+    for (const QJsonValue& entry : prefixes) {
       QString text = entry.toString();
       if (text.endsWith(QLatin1Char('/'))) text.chop(1);
       if (!below(text)) throw outside(entry.toString());
       result.prefixes.append(text);
     }
-    for (const QJsonValue& entry : json.value(QStringLiteral("items")).toArray()) {
+    for (const QJsonValue& entry : items) {
       const QString name = entry.toObject().value(QStringLiteral("name")).toString();
       if (name.isEmpty()) continue;
       if (!below(name)) throw outside(name);
@@ -217,10 +240,10 @@ QCoro::Task<StorageListResult> listLevel(QString prefix) {
   }
 }
 
-QCoro::Task<void> walk(QString prefix, QStringList* names) {
-  const StorageListResult level = co_await listLevel(prefix);
+QCoro::Task<void> walk(QString prefix, QStringList* names, std::shared_ptr<ListBudget> budget) {
+  const StorageListResult level = co_await listLevel(prefix, budget);
   names->append(level.items);
-  for (const QString& sub : level.prefixes) co_await walk(sub, names);
+  for (const QString& sub : level.prefixes) co_await walk(sub, names, budget);
 }
 
 std::optional<qint64> sizeOf(const QJsonValue& value) {
@@ -334,13 +357,18 @@ QNetworkAccessManager* DesktopStorageRest::networkAccessManager() {
   return gManager;
 }
 
+void DesktopStorageRest::setListingLimits(int pages, qint64 entries) {
+  gMaxListPages = pages;
+  gMaxListEntries = entries;
+}
+
 QCoro::Task<StorageListResult> DesktopStorageRest::list(QString prefix) {
-  co_return co_await listLevel(std::move(prefix));
+  co_return co_await listLevel(std::move(prefix), std::make_shared<ListBudget>());
 }
 
 QCoro::Task<QStringList> DesktopStorageRest::listAllRecursive(QString prefix) {
   QStringList names;
-  co_await walk(std::move(prefix), &names);
+  co_await walk(std::move(prefix), &names, std::make_shared<ListBudget>());
   co_return names;
 }
 

@@ -50,7 +50,8 @@ struct StorageObjectMetadata {
 // when it runs out of time: a listing page, a metadata request or a delete
 // must end within 30 s; an upload or download goes on as long as bytes keep
 // moving and fails only after 300 s in which none moved either way. A
-// reply body arrives whole, whatever its size, or the call fails.
+// reply body arrives whole or the call fails; one held in memory (all but
+// downloadToFile's) fails once it passes the setting "max_reply_bytes".
 //
 // Files move as streams: uploadFile() sends the file from disk and
 // downloadToFile() writes the reply into a temporary file beside the target,
@@ -58,11 +59,12 @@ struct StorageObjectMetadata {
 // for small objects (markers, grid files).
 class DesktopStorageRest {
  public:
-  // Fails when the service repeats a page token or lists an entry that is
-  // not below `prefix`.
+  // Fails when the service repeats a page token, lists an entry that is not
+  // below `prefix`, or goes on past 1,000 pages or 100,000 entries.
   static QCoro::Task<StorageListResult> list(QString prefix);
   // Every object name below `prefix`, depth first: a level's own objects
-  // before those of its sub-folders; one request in flight at a time.
+  // before those of its sub-folders; one request in flight at a time. The
+  // limits of list() hold for all the levels together.
   static QCoro::Task<QStringList> listAllRecursive(QString prefix);
   static QCoro::Task<StorageObjectMetadata> metadata(QString path);
   // Returns the download URL of the written object, or none when the reply
@@ -89,6 +91,8 @@ class DesktopStorageRest {
   static void setTimeouts(std::chrono::milliseconds shortLimit,
                           std::chrono::milliseconds transferIdleLimit);
   static void setNetworkAccessManager(QNetworkAccessManager* manager);
+  // Tests: the most pages and entries a listing takes.
+  static void setListingLimits(int pages, qint64 entries);
   static QNetworkAccessManager* networkAccessManager();
 };
 
