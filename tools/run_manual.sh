@@ -53,4 +53,6 @@ export QT_LOGGING_RULES=${QT_LOGGING_RULES:-qt.qpa.*=false}
 export VEXO_SOURCE_DIR="$root"
 export VEXO_BUNDLE_DIR="$build/bundle"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+# The local-network discovery never looks past this machine.
+export VEXO_WIFI_SYNC_CANDIDATES=${VEXO_WIFI_SYNC_CANDIDATES:-127.0.0.1}
 exec "$dir/$program" "$@"

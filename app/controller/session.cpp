@@ -207,4 +207,40 @@ QCoro::Task<void> Session::forcedLogout() {
   co_await RouteEnd(route.data());
 }
 
+// ---- Deleting the account ---------------------------------------------------------
+
+void Session::setDeletingAccount(bool deleting) {
+  if (deletingAccount_ == deleting) return;
+  deletingAccount_ = deleting;
+  emit changed();
+}
+
+QCoro::Task<Session::Deletion> Session::deleteAccount() {
+  if (deletingAccount_ || signingOut_) co_return Deletion{Deletion::Status::ignored, {}};
+  QPointer<Session> self(this);
+  setDeletingAccount(true);
+  Deletion outcome;
+  try {
+    DeleteAccountRequestBody request;
+    request.confirmDelete = true;
+    NetworkRepository& repository = AppStores::instance().get<NetworkRepository>();
+    const DeleteDoctorResponseBody reply = co_await repository.deleteAccountAPI(request);
+    if (!reply.meta.succeeded())
+      outcome = Deletion{Deletion::Status::refused, reply.meta.message.value_or(QString())};
+  } catch (const std::exception& e) {
+    outcome = Deletion{Deletion::Status::failed, describeFailure(e)};
+    log(QStringLiteral("Delete account failed: ") + outcome.message);
+  }
+  if (!self) co_return outcome;
+  if (outcome.status == Deletion::Status::deleted) {
+    log(QStringLiteral("Account deleted"));
+    // The account is gone: its session ends here, not in the screen that
+    // asked, which may have gone meanwhile.
+    co_await logout(true);
+    if (!self) co_return outcome;
+  }
+  setDeletingAccount(false);
+  co_return outcome;
+}
+
 }  // namespace vexo

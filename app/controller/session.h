@@ -87,6 +87,25 @@ class Session : public QObject {
 
   bool isSigningOut() const { return signingOut_; }
 
+  // What a deletion of the account came to.
+  struct Deletion {
+    enum class Status {
+      deleted,  // the backend deleted the account and the doctor is signed out
+      refused,  // the backend said no: `message` holds its sentence (empty when none)
+      failed,   // the request failed: `message` describes the failure
+      ignored,  // a deletion or a sign-out runs already: nothing was sent
+    };
+    Status status = Status::deleted;
+    QString message;
+  };
+  // Deletes the doctor's account at the backend; once the backend confirms,
+  // signs out as the settings page's logout does (the remembered cloud
+  // credentials go too) before it returns, whatever became of the screen that
+  // asked meanwhile. A refusal or a failure leaves the doctor signed in.
+  // Never throws.
+  QCoro::Task<Deletion> deleteAccount();
+  bool isDeletingAccount() const { return deletingAccount_; }
+
  signals:
   void changed();
   void signedIn();
@@ -101,8 +120,10 @@ class Session : public QObject {
   // Signs the native cloud session out unless it is the doctor's own.
   static QCoro::Task<void> endForeignCloudSession(QString email);
   void setSigningOut(bool signingOut);
+  void setDeletingAccount(bool deleting);
 
   bool signingOut_ = false;
+  bool deletingAccount_ = false;
   QPointer<ui::Route> heldRoute_;
   LogoutCheck logoutCheck_;
 };

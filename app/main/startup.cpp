@@ -84,6 +84,12 @@ QCoro::Task<void> main() {
     const QString insecure = secure_origin::problem(QUrl(address), QString::fromLatin1(key));
     if (!insecure.isEmpty()) log(QStringLiteral("[VEXO][startup] error: ") + insecure);
   }
+  // A service without an address cannot be reached at all: say which setting
+  // is missing and where the practice sets it.
+  for (const QString& key : AppSettings::instance().missingServiceSettings())
+    log(QStringLiteral("[VEXO][startup] error: The setting %1 is not set; set it in %2 or as "
+                       "the environment variable VEXO_%3")
+            .arg(key, AppSettings::userFile(), key.toUpper()));
   NetworkManager* manager = co_await networking::getAuthNetworkManager(baseUrl);
   // 9. The root.
   static MyApp* root = nullptr;

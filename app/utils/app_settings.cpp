@@ -43,13 +43,32 @@ void AppSettings::reload() {
   if (bundle.isEmpty() && !ui::dataPath().isEmpty())
     bundle = ui::dataPath() + QStringLiteral("/settings.json");
   if (!bundle.isEmpty()) mergeFile(values_, bundle);
-  const QString user = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-  if (!user.isEmpty()) mergeFile(values_, user + QStringLiteral("/settings.json"));
+  const QString user = userFile();
+  if (!user.isEmpty()) mergeFile(values_, user);
   const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   for (const QString& name : env.keys()) {
     if (!name.startsWith(QLatin1String("VEXO_"))) continue;
     values_.insert(name.mid(5).toLower(), env.value(name));
   }
+}
+
+QString AppSettings::userFile() {
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+  return folder.isEmpty() ? QString() : folder + QStringLiteral("/settings.json");
+}
+
+QStringList AppSettings::missingServiceSettings() const {
+  static const char* const kServices[] = {
+      settings_keys::kBackendBaseUrl, settings_keys::kIdentityOrigin,
+      settings_keys::kTokenOrigin,    settings_keys::kFirebaseApiKey,
+      settings_keys::kStorageOrigin,  settings_keys::kStorageBucket,
+      settings_keys::kDatabaseUrl,    settings_keys::kAvatarOrigin,
+      settings_keys::kAiOrigin,
+  };
+  QStringList missing;
+  for (const char* key : kServices)
+    if (value(QString::fromLatin1(key)).trimmed().isEmpty()) missing << QString::fromLatin1(key);
+  return missing;
 }
 
 QString AppSettings::value(const QString& key, const QString& fallback) const {

@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 namespace vexo {
 
@@ -16,6 +17,13 @@ class AppSettings {
 
   QString value(const QString& key, const QString& fallback = {}) const;
   int intValue(const QString& key, int fallback) const;
+
+  // The settings that name an outside service (and the identity service's
+  // key) which no source sets: the app cannot reach those services. The
+  // shipped file leaves them for the practice to set.
+  QStringList missingServiceSettings() const;
+  // The user's own settings file (it may not exist).
+  static QString userFile();
 
   // Re-reads every source (tests change the environment).
   void reload();

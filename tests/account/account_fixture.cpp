@@ -99,6 +99,7 @@ AccountFixture::AccountFixture() {
   qputenv("VEXO_FIREBASE_API_KEY", kApiKey.toUtf8());
   AppSettings::instance().reload();
 
+  linkToIdentity(backend, identity);
   client = std::make_unique<NetworkClient>(backend.baseUrl());
   manager = std::make_unique<NetworkManager>(client.get());
   AppStores::instance().reset();

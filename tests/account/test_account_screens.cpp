@@ -5,17 +5,22 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
+#include <utility>
 
 #include "account_fixture.h"
+#include "controller/session.h"
 #include "services/auth/auth_session.h"
 #include "services/auth/token_store.h"
+#include "utils/app_stores.h"
 #include "utils/shared_preferences.h"
 #include "view/init_screen/branding_panel.h"
 #include "view/init_screen/desktop_forgot_password.h"
 #include "view/init_screen/desktop_login.h"
 #include "view/init_screen/desktop_sign_up.h"
 #include "view/init_screen/sign_up_success_dialog.h"
+#include "view/init_screen/splash.h"
 
 using namespace vexo;
 using test::AccountFixture;
@@ -376,6 +381,45 @@ class AccountScreensTest : public QObject {
     QTRY_COMPARE(topName(f), QStringLiteral("DesktopMainView"));
     QCOMPARE(f.nav->depth(), 1);  // no sign-in screen stays beneath the main view
     QVERIFY(prefInt(prefs::kDoctorId).has_value());
+  }
+
+  // A deleted account leaves nothing behind at either service: the old
+  // password no longer signs in, and the same address signs up and in anew.
+  void aDeletedAccountsAddressSignsUpAgain() {
+    AccountFixture f;
+    const qint64 oldId = f.addDoctor(kEmail, kPassword, "Dr. House");
+    const int splashDelay = std::exchange(Splash::delayMs(), 0);
+    auto restoreSplash = qScopeGuard([splashDelay] { Splash::delayMs() = splashDelay; });
+    fillSignIn(f, kEmail, kPassword);
+    f.click("signInButton");
+    QTRY_COMPARE(topName(f), QStringLiteral("DesktopMainView"));
+
+    const Session::Deletion deletion =
+        test::await(AppStores::instance().get<Session>().deleteAccount());
+    QCOMPARE(int(deletion.status), int(Session::Deletion::Status::deleted));
+    QVERIFY(!prefInt(prefs::kDoctorId));
+    QVERIFY(!f.identity.hasAccount(kEmail));
+    QCOMPARE(f.backend.doctorCount(), 0);
+    QTRY_COMPARE(topName(f), QStringLiteral("DesktopLogin"));
+
+    fillSignIn(f, kEmail, kPassword);
+    f.click("signInButton");
+    QTRY_COMPARE(f.banner(), QStringLiteral("No account found for that email."));
+
+    f.click("createAccountLink");
+    QCOMPARE(topName(f), QStringLiteral("DesktopSignUp"));
+    f.type("signUpName", "Dr. House");
+    f.type("signUpEmail", kEmail);
+    f.type("signUpPassword", "Another12");
+    f.type("signUpConfirm", "Another12");
+    f.click("createAccountButton");
+    QTRY_COMPARE(topName(f), QStringLiteral("SignUpSuccessDialog"));
+    f.click("continueToSignIn");
+    fillSignIn(f, kEmail, "Another12");
+    f.click("signInButton");
+    QTRY_COMPARE(topName(f), QStringLiteral("DesktopMainView"));
+    QVERIFY(prefInt(prefs::kDoctorId).has_value());
+    QVERIFY(*prefInt(prefs::kDoctorId) != oldId);
   }
 
   void signUpRulesAndTheConfirmationRule() {

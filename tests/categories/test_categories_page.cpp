@@ -146,14 +146,31 @@ class CategoriesPageTest : public QObject {
     QVERIFY(texts.contains("Please click on add button to add new Category"));
   }
 
-  // A list call that fails leaves the spinner; typing before a reply changes nothing.
-  void failingListKeepsTheSpinner() {
-    env->backend.failPath(kList, 500);
+  // A list call that fails shows the failure and a "Retry" in place of the
+  // spinner; typing meanwhile changes nothing; "Retry" loads again.
+  void failingListShowsTheFailureWithARetry() {
+    env->backend.failPath(kList, 500, 1);
+    env->backend.addCategory(env->doctorId, "Renal");
     openPage();
-    QTRY_COMPARE(env->repliesFrom(kList), 1);
+    QTRY_COMPARE(page->bodyState(), QStringLiteral("failure"));
+    const QString prefix = QStringLiteral("Could not load categories: ");
+    QVERIFY(page->failureText());
+    QVERIFY2(page->failureText()->startsWith(prefix), qPrintable(*page->failureText()));
+    QVERIFY(page->failureText()->size() > prefix.size());  // with the failure's text
+    auto* shown = page->findChild<QLabel*>(QStringLiteral("listFailureText"));
+    QVERIFY(shown && shown->isVisible());
+    QCOMPARE(shown->text(), *page->failureText());
+    QVERIFY(!page->findChild<QWidget*>(QStringLiteral("listSpinner"))->isVisible());
+    QCOMPARE(page->retryButton()->text(), QStringLiteral("Retry"));
     QTest::keyClicks(page->searchBox(), "a");
-    QCOMPARE(page->bodyState(), QStringLiteral("loading"));
+    QCOMPARE(page->bodyState(), QStringLiteral("failure"));
     QVERIFY(page->cards().isEmpty());
+
+    test::click(page->retryButton());
+    QVERIFY(waitForList(2));
+    QCOMPARE(page->bodyState(), QStringLiteral("list"));
+    QCOMPARE(test::cardTitles(page->cards()), QStringList{"Renal"});
+    QVERIFY(!page->failureText());
   }
 
   void rowOpensTheCategoryFields() {

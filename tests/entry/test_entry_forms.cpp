@@ -3,6 +3,8 @@
 // rules of the patient and event forms, the spreadsheet form's column inputs,
 // and closing.
 #include <QCalendarWidget>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QComboBox>
 #include <QPushButton>
@@ -10,6 +12,7 @@
 
 #include "controls/create_folder.h"
 #include "controls/custom_button.h"
+#include "controls/custom_drop_down_with_search.h"
 #include "entry_fixture.h"
 #include "utils/record_rules.h"
 #include "view/entry/busy_layer.h"
@@ -219,7 +222,66 @@ class EntryFormsTest : public QObject {
     if (!before.isEmpty()) test::typeInto(field->editor(), before);
     test::typeInto(field->editor(), text);
     QCOMPARE(form->message(input).value_or("-"), message);
-    QCOMPARE(field->messageLabel()->isVisible(), message != "-");
+    QCOMPARE(field->messageLabel()->text(), message == "-" ? QString() : message);
+  }
+
+  // Messages come and go as the doctor types and as the form is checked, the
+  // drive's diseases arrive, Escape is pressed in an input: the inputs stay
+  // the same widgets in the same places and keep what was typed.
+  void patientFormNeverMovesOrDropsTyping() {
+    auto* form = host->open<DesktopAddPatients>(UseCaseType::doctor);
+    QVERIFY(form);
+    QTRY_VERIFY(form->isVisible());
+    QList<QWidget*> controls;
+    controls << form->nameInput()->editor() << form->phoneInput()->editor()
+             << form->diseasePicker() << form->dateBox() << form->ageInput()->editor()
+             << form->sexBox() << form->submitButton();
+    const auto places = [&] {
+      QList<QRect> out;
+      for (QWidget* w : controls) out << QRect(w->mapTo(form, QPoint()), w->size());
+      return out;
+    };
+    const QList<QRect> at = places();
+    auto* scroll = form->findChild<QScrollArea*>();
+    QVERIFY(scroll);
+    const bool barShown = scroll->verticalScrollBar()->isVisible();
+
+    struct Step {
+      LabelledInput* input;
+      QString text;
+    };
+    const QList<Step> steps{
+        {form->nameInput(), ""},          {form->nameInput(), "A:b"},
+        {form->nameInput(), "Ann Lee"},   {form->phoneInput(), "12"},
+        {form->phoneInput(), "0123456789"}, {form->phoneInput(), "012"},
+        {form->ageInput(), "200"},        {form->ageInput(), "40"},
+    };
+    for (const Step& step : steps) {
+      test::typeInto(step.input->editor(), step.text);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      QCOMPARE(places(), at);
+      QCOMPARE(scroll->verticalScrollBar()->isVisible(), barShown);
+    }
+    QVERIFY(form->message("phone").has_value());
+    // The submit check sets every message at once; choices clear theirs.
+    QVERIFY(!form->_validateForm());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCOMPARE(places(), at);
+    form->chooseSex("Male");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCOMPARE(places(), at);
+
+    // The diseases the form asked for arrive; Escape in an input.
+    QTRY_VERIFY(env->repliesFrom(QStringLiteral("/v1/doctor/list-disease/")) >= 1);
+    QTest::keyClick(form->phoneInput()->editor(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(host->formShown());
+    QCOMPARE(form->nameInput()->text(), QStringLiteral("Ann Lee"));
+    QCOMPARE(qobject_cast<QLineEdit*>(form->nameInput()->editor())->text(),
+             QStringLiteral("Ann Lee"));
+    QCOMPARE(form->phoneInput()->text(), QStringLiteral("012"));
+    QCOMPARE(form->ageInput()->text(), QStringLiteral("40"));
+    QCOMPARE(places(), at);
   }
 
   void patientSubmitMessages_data() {

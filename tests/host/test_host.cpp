@@ -3,8 +3,11 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -115,6 +118,39 @@ class HostTest : public QObject {
              qPrintable(run.out));
     QVERIFY(run.out.contains("[VEXO][startup] error: The setting identity_origin must use https"));
     QVERIFY(!run.out.contains("The setting token_origin"));
+    QVERIFY(run.out.contains("SPLASH"));
+  }
+
+  // The shipped settings are the product's: the mobile device's port 8765,
+  // discovery over the machine's own private networks, and no service
+  // address (the practice sets them). Each missing one is named at start-up,
+  // with where to set it; the start still reaches the splash.
+  void shippedSettingsAreTheProductsAndMissingOnesAreNamed() {
+    QFile file(bundleDir() + "/data/settings.json");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonObject shipped = QJsonDocument::fromJson(file.readAll()).object();
+    QCOMPARE(shipped.value("wifi_sync_port").toString(), QStringLiteral("8765"));
+    for (auto it = shipped.begin(); it != shipped.end(); ++it) {
+      if (it.key() == QLatin1String("wifi_sync_port")) continue;
+      QVERIFY2(it.value().toString().isEmpty(), qPrintable(it.key()));
+    }
+
+    QTemporaryDir dir;
+    QVERIFY(copyBundle(dir.path()));
+    // The backend and identity addresses come from the environment here.
+    const Run run = runHost(dir.path() + "/vexo", dir.path(), {},
+                            {{"VEXO_FIREBASE_API_KEY", ""}, {"VEXO_TOKEN_ORIGIN", ""}});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.out));
+    for (const QString key : {"token_origin", "firebase_api_key", "storage_origin",
+                              "storage_bucket", "database_url", "avatar_origin", "ai_origin"}) {
+      const QRegularExpression line("\\[VEXO\\]\\[startup\\] error: The setting " + key +
+                                    " is not set; set it in \\S*/vexo/settings\\.json or as "
+                                    "the environment variable VEXO_" +
+                                    key.toUpper());
+      QVERIFY2(run.out.contains(line), qPrintable(key + "\n" + run.out));
+    }
+    QVERIFY(!run.out.contains("The setting backend_base_url is not set"));
+    QVERIFY(!run.out.contains("The setting identity_origin is not set"));
     QVERIFY(run.out.contains("SPLASH"));
   }
 

@@ -289,20 +289,33 @@ class SettingsPageTest : public QObject {
 
   // ---- Quick links -------------------------------------------------------------------
 
+  // Every tile opens its page without a file id or name; the last two are
+  // the only way to the patients list and the categories.
   void linksOpenTheirPages() {
     openPage();
     DriveProvider& drive = env->drive();
     const QList<settings::QuickLink*> links = page->quickLinks();
-    QCOMPARE(links.size(), 3);
-    const QList<std::pair<QAbstractButton*, int>> cases{
-        {links[0], 1}, {links[1], 4}, {links[2], 3}, {page->cloudSyncButton(), 3}};
-    QCOMPARE(links[0]->text(), QStringLiteral("Home"));
-    QCOMPARE(links[1]->text(), QStringLiteral("Manage Diseases"));
-    QCOMPARE(links[2]->text(), QStringLiteral("Cloud Sync"));
-    for (const auto& [button, number] : cases) {
+    QCOMPARE(links.size(), 5);
+    struct Case {
+      QAbstractButton* button;
+      QString text;
+      std::optional<Icon> icon;
+      int page;
+    };
+    const QList<Case> cases{
+        {links[0], "Home", Icon::home, 1},
+        {links[1], "Manage Diseases", Icon::healing, 4},
+        {links[2], "Cloud Sync", Icon::sync, 3},
+        {links[3], "Patients", Icon::people, 2},
+        {links[4], "Manage Categories", Icon::category, 5},
+        {page->cloudSyncButton(), "Cloud Sync", std::nullopt, 3},
+    };
+    for (const Case& c : cases) {
+      QCOMPARE(c.button->text(), c.text);
+      if (c.icon) QCOMPARE(qobject_cast<settings::QuickLink*>(c.button)->icon(), *c.icon);
       drive.updatePage(6, QStringLiteral("7/rec"), QStringLiteral("rec"));
-      test::click(button);
-      QCOMPARE(drive.page(), number);
+      test::click(c.button);
+      QCOMPARE(drive.page(), c.page);
       QCOMPARE(drive.fileId(), QString());
       QCOMPARE(drive.fileName(), QString());
     }
@@ -416,6 +429,49 @@ class SettingsPageTest : public QObject {
     QTRY_VERIFY(qobject_cast<Splash*>(nav->top()));
     QVERIFY(signedOut());
     QVERIFY(log.contains(QStringLiteral("signOut error: ")));
+  }
+
+  // The page goes (the doctor leaves it) while the deletion is on its way:
+  // the session still signs out once the backend confirms, and still keeps
+  // the doctor signed in when the backend refuses.
+  void deletionOutlivesThePage_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("signsOut");
+    QTest::newRow("deleted") << QByteArray(R"({"meta":{"code":200,"success":true}})") << true;
+    QTest::newRow("refused")
+        << QByteArray(R"({"meta":{"code":409,"success":false,"message":"Pending invoices"}})")
+        << false;
+  }
+  void deletionOutlivesThePage() {
+    QFETCH(QByteArray, body);
+    QFETCH(bool, signsOut);
+    ScriptedReply slow = ScriptedReply::json(body);
+    slow.delayMs = 2000;
+    env->backend.script(kDeletePath, slow);
+    openPage();
+    Session& session = AppStores::instance().get<Session>();
+    QSignalSpy signedOutSpy(&session, &Session::signedOut);
+    test::click(openDeleteDialog()->confirmButton());
+    QTRY_COMPARE(env->requestsTo(kDeletePath), 1);
+    // Another page takes the settings page's place.
+    auto* elsewhere = new QWidget;
+    nav->pushReplacement(elsewhere);
+    QTRY_VERIFY(!page);
+    QTRY_COMPARE(env->repliesFrom(kDeletePath), 1);
+    QTRY_VERIFY(!session.isDeletingAccount());
+    if (signsOut) {
+      QTRY_VERIFY(qobject_cast<Splash*>(nav->top()));
+      QCOMPARE(signedOutSpy.size(), 1);
+      QVERIFY(signedOut());
+      QCOMPARE(SharedPreferences::instance().keys(), QStringList());
+      QVERIFY(!env->secrets.values.count("server_jwt"));
+      QTRY_COMPARE(shownSnack(*nav), QStringLiteral("plain: Account deleted successfully"));
+    } else {
+      QCOMPARE(signedOutSpy.size(), 0);
+      QVERIFY(!signedOut());
+      QCOMPARE(nav->top(), elsewhere);
+      QCOMPARE(env->secrets.values.count("server_jwt"), size_t(1));
+    }
   }
 
   void deletionRefusedOrFailed_data() {

@@ -1,5 +1,7 @@
 #include "standins/backend_standin.h"
 
+#include "standins/identity_standin.h"
+
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -125,6 +127,7 @@ struct BackendStandIn::Store {
 
   mutable std::mutex mutex;
   IdTokenResolver resolver = defaultResolver;
+  AccountRemover accountRemover;
   qint64 nextId = 1;
   QMap<qint64, Doctor> doctors;
   QMap<QString, qint64> tokens;        // server token -> doctor id
@@ -396,7 +399,9 @@ struct BackendStandIn::Store {
   ScriptedReply deleteAccount(qint64 doctor, const Body& body) {
     if (body.value("confirm_delete") != QJsonValue(true))
       throw BadRequest{QStringLiteral("\"confirm_delete\" must be true")};
+    const Doctor deleted = doctors.value(doctor);
     removeDoctor(doctor);
+    if (accountRemover) accountRemover(Identity{deleted.uid, deleted.email});
     return ok(QStringLiteral("Account deleted"));
   }
 
@@ -589,6 +594,23 @@ BackendStandIn::~BackendStandIn() = default;
 void BackendStandIn::setIdTokenResolver(IdTokenResolver resolver) {
   std::lock_guard lock(store_->mutex);
   store_->resolver = std::move(resolver);
+}
+
+void BackendStandIn::setAccountRemover(AccountRemover remover) {
+  std::lock_guard lock(store_->mutex);
+  store_->accountRemover = std::move(remover);
+}
+
+void linkToIdentity(BackendStandIn& backend, IdentityStandIn& identity) {
+  IdentityStandIn* idp = &identity;
+  backend.setIdTokenResolver(
+      [idp](const QString& token) -> std::optional<BackendStandIn::Identity> {
+        auto claims = idp->verifyIdToken(token);
+        if (!claims) return std::nullopt;
+        return BackendStandIn::Identity{claims->uid, claims->email};
+      });
+  backend.setAccountRemover(
+      [idp](const BackendStandIn::Identity& who) { idp->removeAccountById(who.uid); });
 }
 
 qint64 BackendStandIn::addDoctor(const QString& uid, const QString& name, const QString& email) {

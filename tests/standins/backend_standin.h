@@ -50,6 +50,11 @@ class BackendStandIn {
   HttpStandIn& http() { return http_; }
 
   void setIdTokenResolver(IdTokenResolver resolver);
+  // Called with a deleted doctor's identity once the account is deleted: the
+  // real backend removes the sign-in account with the identity service's
+  // admin rights. None by default.
+  using AccountRemover = std::function<void(const Identity& who)>;
+  void setAccountRemover(AccountRemover remover);
 
   // ---- State ---------------------------------------------------------------
   // A registered doctor; returns its id.
@@ -97,5 +102,13 @@ class BackendStandIn {
   std::unique_ptr<Store> store_;
   HttpStandIn http_;
 };
+
+class IdentityStandIn;
+
+// The backend as the real one stands to the identity service: it takes only
+// the service's signed, unexpired ID tokens of existing accounts, and a
+// deleted account's sign-in account goes from the service too, so that the
+// address can sign up again.
+void linkToIdentity(BackendStandIn& backend, IdentityStandIn& identity);
 
 }  // namespace vexo::test

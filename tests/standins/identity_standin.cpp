@@ -398,6 +398,15 @@ void IdentityStandIn::removeAccount(const QString& email) {
   d->accounts.remove(email.trimmed().toLower());
 }
 
+void IdentityStandIn::removeAccountById(const QString& localId) {
+  std::lock_guard lock(d->mutex);
+  const Impl::Account* account = d->accountById(localId);
+  if (!account) return;
+  d->accounts.remove(account->email);
+  for (auto it = d->refreshTokens.begin(); it != d->refreshTokens.end();)
+    it = it->localId == localId ? d->refreshTokens.erase(it) : std::next(it);
+}
+
 void IdentityStandIn::setApiKey(const QString& key) {
   std::lock_guard lock(d->mutex);
   d->apiKey = key;

@@ -51,6 +51,9 @@ class IdentityStandIn {
   // A new password also revokes the account's refresh tokens (TOKEN_EXPIRED).
   void setPassword(const QString& email, const QString& password);
   void removeAccount(const QString& email);
+  // The account with this localId, as an administrator removes it (its
+  // refresh tokens go with it).
+  void removeAccountById(const QString& localId);
 
   // Behaviour.
   void setApiKey(const QString& key);    // a request without it: the service's key errors

@@ -123,14 +123,9 @@ int main(int argc, char** argv) {
     std::printf("AI stand-in: %s (key %s...)\n", qPrintable(ai->origin()),
                 qPrintable(aiKey.left(4)));
   }
-  // The backend trusts the identity stand-in's signed ID tokens.
-  IdentityStandIn* idp = &identity;
-  backend.setIdTokenResolver(
-      [idp](const QString& token) -> std::optional<BackendStandIn::Identity> {
-        auto claims = idp->verifyIdToken(token);
-        if (!claims) return std::nullopt;
-        return BackendStandIn::Identity{claims->uid, claims->email};
-      });
+  // The backend trusts the identity stand-in's signed ID tokens, and a
+  // deleted account's sign-in account goes from it too.
+  linkToIdentity(backend, identity);
 
   const QString email = QStringLiteral("doctor@vexo.test");
   const QString password = qEnvironmentVariableIsSet("VEXO_DEMO_PASSWORD")

@@ -86,7 +86,7 @@ class TestWifiSyncClient : public QObject {
  private slots:
   void initTestCase() {
     test::isolateUserFiles();
-    qunsetenv("VEXO_WIFI_SYNC_CANDIDATES");
+    qputenv("VEXO_WIFI_SYNC_CANDIDATES", "127.0.0.1");
   }
 
   void init() {
@@ -646,7 +646,7 @@ class TestWifiSyncClient : public QObject {
     qputenv("VEXO_WIFI_SYNC_CANDIDATES", "127.0.0.*");
     AppSettings::instance().reload();
     auto restore = qScopeGuard([] {
-      qunsetenv("VEXO_WIFI_SYNC_CANDIDATES");
+      qputenv("VEXO_WIFI_SYNC_CANDIDATES", "127.0.0.1");
       AppSettings::instance().reload();
     });
 

@@ -55,8 +55,11 @@ trap cleanup EXIT INT TERM
 random_hex() { head -c 16 /dev/urandom | od -An -tx1 | tr -d ' \n'; }
 export VEXO_FIREBASE_API_KEY=$(random_hex) VEXO_AI_API_KEY=$(random_hex)
 export VEXO_DEMO_PASSWORD=Demo-$(random_hex)
-# The package's own settings name the stand-ins' loopback ports.
-"$standin_build/tests/vexo_standins" --settings "$pkg/data/settings.json" \
+# The demo's loopback settings: the stand-ins take their ports from them, the
+# program the same addresses from the environment, which Wine hands on (the
+# package's own settings are the product's and name no service).
+source "$root/tools/demo_settings.sh"
+"$standin_build/tests/vexo_standins" --settings "$demo_settings" \
   --data "$work/standins" >"$out/standins.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 1 300); do [ -f "$work/standins/ready" ] && break; sleep 0.1; done

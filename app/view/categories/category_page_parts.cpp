@@ -1,6 +1,7 @@
 #include "view/categories/category_page_parts.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -8,6 +9,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "controls/custom_button.h"
+#include "controls/load_failure_view.h"
 #include "controls/no_page_found.h"
 #include "controls/spinner.h"
 #include "view/look/icons.h"
@@ -55,7 +58,7 @@ QWidget* searchField(const QString& name, const QString& hint, QLineEdit** edit,
 }
 
 Body body(const QString& emptyTitle, const QString& emptySubtitle, const QString& emptyImage,
-          QWidget* parent) {
+          QWidget* parent, std::function<void()> onRetry) {
   Body b;
   b.stack = new QStackedWidget(parent);
 
@@ -84,6 +87,14 @@ Body body(const QString& emptyTitle, const QString& emptySubtitle, const QString
   scroll->setWidget(b.list);
   scroll->viewport()->setAutoFillBackground(false);
   b.stack->addWidget(scroll);
+
+  if (onRetry) {
+    b.failure = new LoadFailureView(std::move(onRetry), b.stack);
+    b.failure->setObjectName(QStringLiteral("listFailure"));
+    b.failure->label()->setObjectName(QStringLiteral("listFailureText"));
+    b.failure->retryButton()->setObjectName(QStringLiteral("listRetry"));
+    b.stack->addWidget(b.failure);
+  }
   return b;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QLineEdit;
 class QStackedWidget;
@@ -8,6 +9,8 @@ class QVBoxLayout;
 class QWidget;
 
 namespace vexo {
+
+class LoadFailureView;
 
 // The pieces the categories page and the fields page share: the search
 // field of the tool row and the three-state body (spinner, empty block,
@@ -22,13 +25,15 @@ struct Body {
   QStackedWidget* stack = nullptr;
   QWidget* loading = nullptr;
   QWidget* empty = nullptr;
-  QWidget* list = nullptr;      // the rows' parent
-  QVBoxLayout* rows = nullptr;  // the rows, then a stretch
+  QWidget* list = nullptr;       // the rows' parent
+  QVBoxLayout* rows = nullptr;   // the rows, then a stretch
+  LoadFailureView* failure = nullptr;  // with a retry only
 };
 // The body: a centred spinner, the empty block (NoPageFound with the title,
-// subtitle and image given) and a vertical scrolling list.
+// subtitle and image given), a vertical scrolling list and, when `onRetry`
+// is given, the failed load's text over a "Retry" button that runs it.
 Body body(const QString& emptyTitle, const QString& emptySubtitle, const QString& emptyImage,
-          QWidget* parent);
+          QWidget* parent, std::function<void()> onRetry = {});
 // Removes every row of the list.
 void clearRows(const Body& body);
 

@@ -12,6 +12,7 @@
 #include "controller/drive_provider.h"
 #include "controller/main_page.h"
 #include "controls/custom_button.h"
+#include "controls/load_failure_view.h"
 #include "model/json.h"
 #include "services/api/network_repository.h"
 #include "utils/app_stores.h"
@@ -80,7 +81,10 @@ DesktopManageCategory::DesktopManageCategory(QWidget* parent) : QWidget(parent) 
   body_ =
       category_page_parts::body(QStringLiteral("Opps, No Category Found"),
                                 QStringLiteral("Please click on add button to add new Category"),
-                                QStringLiteral("asstes/images/category.jpg"), this);
+                                QStringLiteral("asstes/images/category.jpg"), this,
+                                [self = QPointer<DesktopManageCategory>(this)] {
+                                  if (self) self->listCategory();
+                                });
   column->addWidget(body_.stack, 1);
   rebuild();
   listCategory();
@@ -90,6 +94,11 @@ DesktopManageCategory::~DesktopManageCategory() = default;
 
 void DesktopManageCategory::rebuild() {
   category_page_parts::clearRows(body_);
+  if (_failure) {
+    body_.failure->setText(*_failure);
+    body_.stack->setCurrentWidget(body_.failure);
+    return;
+  }
   if (!_categoryReply) {
     body_.stack->setCurrentWidget(body_.loading);
     return;
@@ -122,6 +131,7 @@ QCoro::Task<void> DesktopManageCategory::listCategory() {
   const quint64 generation = ++loadGeneration_;
   _categoryReply.reset();
   _categories.clear();
+  _failure.reset();
   rebuild();
 
   NetworkRepository& repository = AppStores::instance().get<NetworkRepository>();
@@ -129,14 +139,20 @@ QCoro::Task<void> DesktopManageCategory::listCategory() {
   ListCategoryRequestBody request;
   request.doctorId = doctorId();
   std::optional<ListCategoryResponseBody> reply;
+  QString failure;
   try {
     reply = co_await repository.listCategoryAPI(request);
   } catch (const std::exception& e) {
-    // The spinner stays; nothing is shown.
-    log(QStringLiteral("listCategory failed: ") + describeFailure(e));
+    failure = describeFailure(e);
+    log(QStringLiteral("listCategory failed: ") + failure);
   }
-  // Only the newest load shows its reply.
-  if (!self || !reply || generation != self->loadGeneration_) co_return;
+  // Only the newest load shows its outcome.
+  if (!self || generation != self->loadGeneration_) co_return;
+  if (!reply) {
+    self->_failure = QStringLiteral("Could not load categories: ") + failure;
+    self->rebuild();
+    co_return;
+  }
   log(QStringLiteral("Response: ") + QString::fromUtf8(json::write(reply->toJson())));
   QList<CategoryData> sorted = reply->data;
   sortNewestFirst(sorted);
@@ -168,7 +184,12 @@ QCoro::Task<void> DesktopManageCategory::deleteCategoryDialog(qint64 id, QString
 QString DesktopManageCategory::bodyState() const {
   if (body_.stack->currentWidget() == body_.loading) return QStringLiteral("loading");
   if (body_.stack->currentWidget() == body_.empty) return QStringLiteral("empty");
+  if (body_.stack->currentWidget() == body_.failure) return QStringLiteral("failure");
   return QStringLiteral("list");
+}
+
+QAbstractButton* DesktopManageCategory::retryButton() const {
+  return body_.failure->retryButton();
 }
 
 QList<DesktopCategoryCard*> DesktopManageCategory::cards() const {

@@ -26,7 +26,8 @@ class DesktopManageCategory : public QWidget {
   ~DesktopManageCategory() override;
 
   // The load: the spinner, then the reply's categories newest first. A load
-  // that fails leaves the spinner.
+  // that fails shows "Could not load categories: " with the failure and a
+  // "Retry" that loads again.
   QCoro::Task<void> listCategory();
   // Shows the categories of the last reply whose lower-cased title contains
   // the lower-cased text as typed, in the reply's order. Before the first
@@ -46,8 +47,11 @@ class DesktopManageCategory : public QWidget {
   const QList<CategoryData>& categories() const { return _categories; }
   QLineEdit* searchBox() const { return _searchController; }
   QAbstractButton* addButton() const { return add_; }
-  // "loading", "empty" or "list".
+  // "loading", "empty", "list" or "failure".
   QString bodyState() const;
+  // The text shown for the newest load when it failed.
+  const std::optional<QString>& failureText() const { return _failure; }
+  QAbstractButton* retryButton() const;
   QList<DesktopCategoryCard*> cards() const;
 
  signals:
@@ -62,6 +66,7 @@ class DesktopManageCategory : public QWidget {
 
   QLineEdit* _searchController = nullptr;
   std::optional<ListCategoryResponseBody> _categoryReply;
+  std::optional<QString> _failure;
   QList<CategoryData> _categories;
   quint64 loadGeneration_ = 0;
   QAbstractButton* add_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QCoro/QCoroTimer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -126,14 +127,18 @@ void DesktopAddPatients::build() {
   connect(avatar_, &EntryAvatar::editRequested, this, [this] { uploadAvatar(); });
   column->addWidget(avatar_, 0, Qt::AlignHCenter);
 
+  // Every message under an input keeps its room, shown or not: the inputs
+  // never move while the doctor types.
   name_ = new LabelledInput({.hint = QStringLiteral("Name Of Patient"),
-                             .onChanged = [this](const QString& t) { onNameChanged(t); }});
+                             .onChanged = [this](const QString& t) { onNameChanged(t); },
+                             .reservedMessageLines = 2});
   name_->setObjectName(QStringLiteral("nameInput"));
   name_->setFixedWidth(kInputWidth);
   column->addWidget(name_, 0, Qt::AlignHCenter);
 
   phone_ = new LabelledInput({.hint = QStringLiteral("Phone No of Patient"),
-                              .onChanged = [this](const QString& t) { onPhoneChanged(t); }});
+                              .onChanged = [this](const QString& t) { onPhoneChanged(t); },
+                              .reservedMessageLines = 2});
   phone_->setObjectName(QStringLiteral("phoneInput"));
   phone_->setFixedWidth(kInputWidth);
   column->addWidget(phone_, 0, Qt::AlignHCenter);
@@ -143,6 +148,7 @@ void DesktopAddPatients::build() {
       [this] { desktopAddDiseasesDialog(); });
   diseasePicker_->setObjectName(QStringLiteral("diseasePicker"));
   diseaseMessage_ = new MessageLabel(false);
+  diseaseMessage_->reserveLines(1);
   diseaseMessage_->setObjectName(QStringLiteral("diseaseMessage"));
   column->addWidget(inputBlock(diseasePicker_, diseaseMessage_), 0, Qt::AlignHCenter);
 
@@ -150,12 +156,14 @@ void DesktopAddPatients::build() {
   dateBox_->setDateText(dateText_);
   connect(dateBox_, &DateBox::clicked, this, [this] { _selectDate(); });
   dateMessage_ = new MessageLabel(false);
+  dateMessage_->reserveLines(1);
   dateMessage_->setObjectName(QStringLiteral("dateMessage"));
   column->addWidget(inputBlock(dateBox_, dateMessage_), 0, Qt::AlignHCenter);
 
   age_ = new LabelledInput({.hint = QStringLiteral("Age"),
                             .keyboardType = CustomTextfield::KeyboardType::number,
-                            .onChanged = [this](const QString& t) { onAgeChanged(t); }});
+                            .onChanged = [this](const QString& t) { onAgeChanged(t); },
+                            .reservedMessageLines = 1});
   age_->setObjectName(QStringLiteral("ageInput"));
   age_->setFixedWidth(kInputWidth);
   column->addWidget(age_, 0, Qt::AlignHCenter);
@@ -180,10 +188,12 @@ void DesktopAddPatients::build() {
   connect(sexBox_, &QComboBox::activated, this,
           [this](int index) { chooseSex(sexChoices().value(index)); });
   sexMessage_ = new MessageLabel(false);
+  sexMessage_->reserveLines(1);
   sexMessage_->setObjectName(QStringLiteral("sexMessage"));
   column->addWidget(inputBlock(sexBox_, sexMessage_), 0, Qt::AlignHCenter);
 
   general_ = new MessageLabel(true);
+  general_->reserveLines(2);
   general_->setObjectName(QStringLiteral("generalMessage"));
   column->addWidget(general_);
 
@@ -209,6 +219,17 @@ void DesktopAddPatients::build() {
 void DesktopAddPatients::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
+}
+
+void DesktopAddPatients::keyPressEvent(QKeyEvent* event) {
+  // Escape while typing keeps the form and what was typed (it would
+  // otherwise reach the dialog's barrier and close it); a click beside the
+  // dialog still closes it.
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void DesktopAddPatients::paintEvent(QPaintEvent*) {

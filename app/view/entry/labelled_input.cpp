@@ -31,6 +31,7 @@ LabelledInput::LabelledInput(Options options, QWidget* parent)
   field_ = new CustomTextfield(std::move(field), this);
   column->addWidget(field_);
   message_ = new MessageLabel(false, this);
+  message_->reserveLines(options.reservedMessageLines);
   column->addWidget(message_);
 }
 

@@ -26,6 +26,8 @@ class LabelledInput : public QWidget {
     CustomTextfield::KeyboardType keyboardType = CustomTextfield::KeyboardType::text;
     // The user changed the text (not run for setText()).
     std::function<void(const QString&)> onChanged;
+    // Lines of room the message always takes (0: none while no message).
+    int reservedMessageLines = 0;
   };
   explicit LabelledInput(Options options, QWidget* parent = nullptr);
 

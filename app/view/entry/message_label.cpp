@@ -16,7 +16,16 @@ MessageLabel::MessageLabel(bool centred, QWidget* parent) : QLabel(parent) {
 void MessageLabel::setMessage(const std::optional<QString>& message) {
   message_ = message;
   setText(message.value_or(QString()));
-  setVisible(message.has_value());
+  setVisible(reservedLines_ > 0 || message.has_value());
+}
+
+void MessageLabel::reserveLines(int lines) {
+  reservedLines_ = lines;
+  if (lines > 0) {
+    setAlignment((alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop);
+    setFixedHeight(fontMetrics().lineSpacing() * lines);
+  }
+  setVisible(reservedLines_ > 0 || message_.has_value());
 }
 
 }  // namespace vexo

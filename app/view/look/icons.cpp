@@ -286,6 +286,14 @@ Glyph glyph(Icon icon) {
       return {
           R"(<path d="M10.3 4.2L2.6 17.5A2 2 0 0 0 4.3 20.5h15.4a2 2 0 0 0 1.7-3L13.7 4.2a2 2 0 0 0-3.4 0z"/><path d="M12 9.5v4.5"/><path d="M12 17.5h.01"/>)",
           Stroke::grid};
+    case Icon::people:
+      return {
+          R"(<circle cx="9" cy="8" r="3.5"/><path d="M2.5 20c0-3.6 2.9-6 6.5-6s6.5 2.4 6.5 6"/><path d="M15 4.7a3.5 3.5 0 0 1 0 6.6"/><path d="M17.5 14.3c2.4.7 4 2.8 4 5.7"/>)",
+          Stroke::grid};
+    case Icon::category:
+      return {
+          R"(<path d="M12 2.5l5 8.5H7z"/><circle cx="17.5" cy="17" r="4"/><rect x="3" y="13" width="8" height="8" rx="1"/>)",
+          Stroke::grid};
     case Icon::wifiTethering:
       return {
           R"(<circle cx="12" cy="12" r="1.6"/><path d="M8.5 15.5a5 5 0 0 1 0-7"/><path d="M15.5 8.5a5 5 0 0 1 0 7"/><path d="M5.6 18.4a9 9 0 0 1 0-12.8"/><path d="M18.4 5.6a9 9 0 0 1 0 12.8"/>)",
@@ -507,7 +515,7 @@ QIcon doubleResolutionIcon(int size, Paint paint) {
 
 QList<Icon> all() {
   QList<Icon> list;
-  for (int i = 0; i <= int(Icon::calendarThin); ++i) list << Icon(i);
+  for (int i = 0; i <= int(Icon::category); ++i) list << Icon(i);
   return list;
 }
 

@@ -158,7 +158,10 @@ enum class Icon {
   micFilled,     // filled: the microphone while recording
   micOff,        // a microphone struck through
   stop,          // filled: a rounded square
-  calendarThin,  // the last value: icons::all() runs up to it
+  calendarThin,
+  // The settings page's quick links to the patients list and the categories.
+  people,    // two persons, one behind the other
+  category,  // a triangle over a circle and a square: the last value, icons::all() runs up to it
 };
 
 namespace icons {

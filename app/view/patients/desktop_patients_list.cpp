@@ -12,6 +12,7 @@
 
 #include "controller/drive_provider.h"
 #include "controls/custom_button.h"
+#include "controls/load_failure_view.h"
 #include "controls/loading_widget.h"
 #include "controls/no_page_found.h"
 #include "controls/spinner.h"
@@ -111,36 +112,18 @@ DesktopPatientsList::DesktopPatientsList(QWidget* parent)
                                 QStringLiteral("asstes/images/not-found.jpg"), body_);
   emptyState_->setObjectName(QStringLiteral("patientsEmpty"));
 
-  failureView_ = new QWidget(body_);
-  failureView_->setObjectName(QStringLiteral("patientsFailure"));
-  auto* failureColumn = new QVBoxLayout(failureView_);
-  failureColumn->setContentsMargins(24, 0, 24, 0);
-  failureColumn->setSpacing(16);
-  failureColumn->addStretch();
-  failureLabel_ = new QLabel(failureView_);
-  failureLabel_->setObjectName(QStringLiteral("patientsFailureText"));
-  failureLabel_->setAlignment(Qt::AlignCenter);
-  failureLabel_->setWordWrap(true);
-  failureLabel_->setTextFormat(Qt::PlainText);
-  failureLabel_->setFont(text_styles::satoshi(15, 500));
-  failureLabel_->setStyleSheet(palette::sheet(QStringLiteral("QLabel { color: @gray800; }")));
   QPointer<DesktopPatientsList> self(this);
-  retry_ = new CustomButton({.label = QStringLiteral("Retry"),
-                             .height = 44,
-                             .width = 140,
-                             .radius = 10,
-                             .onTap =
-                                 [self] {
-                                   if (self) self->patientsList();
-                                 },
-                             .color = palette::richBlack2,
-                             .textColor = palette::white,
-                             .textSize = 15},
-                            failureView_);
-  retry_->setObjectName(QStringLiteral("patientsRetry"));
-  failureColumn->addWidget(failureLabel_);
-  failureColumn->addWidget(retry_, 0, Qt::AlignHCenter);
-  failureColumn->addStretch();
+  auto* failure = new LoadFailureView(
+      [self] {
+        if (self) self->patientsList();
+      },
+      body_);
+  failure->setObjectName(QStringLiteral("patientsFailure"));
+  failure->label()->setObjectName(QStringLiteral("patientsFailureText"));
+  failure->retryButton()->setObjectName(QStringLiteral("patientsRetry"));
+  failureView_ = failure;
+  failureLabel_ = failure->label();
+  retry_ = failure->retryButton();
 
   // The page body follows the drive store.
   connect(&drive_, &DriveProvider::changed, this, &DesktopPatientsList::refresh);

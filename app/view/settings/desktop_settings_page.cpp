@@ -17,8 +17,6 @@
 #include "controller/main_page.h"
 #include "controller/session.h"
 #include "controls/spinner.h"
-#include "model/account_records.h"
-#include "services/api/network_repository.h"
 #include "services/platform/file_dialogs.h"
 #include "utils/app_stores.h"
 #include "utils/exception.h"
@@ -135,6 +133,8 @@ DesktopSettingsPage::DesktopSettingsPage(QWidget* parent)
   sections->addStretch(1);
 
   connect(&drive_, &DriveProvider::changed, this, [this] { rebuild(); });
+  // The deletion's state is the session's.
+  connect(&AppStores::instance().get<Session>(), &Session::changed, this, [this] { rebuild(); });
   rebuild();
   _applyWidth();
 }
@@ -238,6 +238,10 @@ Card* DesktopSettingsPage::_buildQuickLinks() {
       {Icon::home, "Home", MainPage::home},
       {Icon::healing, "Manage Diseases", MainPage::diseases},
       {Icon::sync, "Cloud Sync", MainPage::syncCentre},
+      // The pages no control of the shell opens: the records as a list, and
+      // the categories with their fields and the workbook export.
+      {Icon::people, "Patients", MainPage::patientsList},
+      {Icon::category, "Manage Categories", MainPage::categories},
   };
   for (const Tile& tile : table) {
     auto* link = new QuickLink(tile.icon, QString::fromLatin1(tile.label), tiles);
@@ -314,9 +318,10 @@ void DesktopSettingsPage::rebuild() {
                    : !root.isEmpty()      ? root
                                           : QStringLiteral("Not selected"));
 
-  delete_->setEnabled(!deleting_);
-  delete_->setText(deleting_ ? QString() : QStringLiteral("Delete Account"));
-  deleteSpinner_->setVisible(deleting_);
+  const bool deleting = isDeleting();
+  delete_->setEnabled(!deleting);
+  delete_->setText(deleting ? QString() : QStringLiteral("Delete Account"));
+  deleteSpinner_->setVisible(deleting);
 }
 
 void DesktopSettingsPage::resizeEvent(QResizeEvent* event) {
@@ -338,6 +343,9 @@ void DesktopSettingsPage::paintEvent(QPaintEvent*) {
 
 // ---- Texts (tests) ---------------------------------------------------------------------
 
+bool DesktopSettingsPage::isDeleting() const {
+  return AppStores::instance().get<Session>().isDeletingAccount();
+}
 QString DesktopSettingsPage::emailText() const { return email_->valueText(); }
 QString DesktopSettingsPage::doctorIdText() const { return doctorId_->valueText(); }
 QString DesktopSettingsPage::platformText() const { return platform_->valueText(); }
@@ -418,36 +426,33 @@ QCoro::Task<void> DesktopSettingsPage::logout() {
 }
 
 QCoro::Task<void> DesktopSettingsPage::deleteAccount() {
-  if (deleting_) co_return;
+  // The session deletes the account and, once it is deleted, signs out,
+  // whatever becomes of this page meanwhile; the page only tells the outcome.
+  Session& session = AppStores::instance().get<Session>();
+  if (session.isDeletingAccount()) co_return;
   QPointer<DesktopSettingsPage> self(this);
-  deleting_ = true;
-  rebuild();
   // Shown over the navigator: a message outlives the page that the logout
   // takes away.
   QPointer<ui::Navigator> navigator = ui::Navigator::of(this);
-  std::optional<QString> failure;
-  try {
-    DeleteAccountRequestBody request;
-    request.confirmDelete = true;
-    NetworkRepository& repository = AppStores::instance().get<NetworkRepository>();
-    const DeleteDoctorResponseBody reply = co_await repository.deleteAccountAPI(request);
-    if (!self) co_return;
-    if (reply.meta.succeeded()) {
-      log(QStringLiteral("Account deleted"));
-      messages::snackBar(navigator.data(), QStringLiteral("Account deleted successfully"), {},
-                         kMessageMs);
-      co_await logout();
-    } else {
-      const QString message = reply.meta.message.value_or(QString());
-      _showFailure(message.isEmpty() ? QStringLiteral("Failed to delete account") : message);
-    }
-  } catch (const std::exception& e) {
-    failure = describeFailure(e);
+  const Session::Deletion outcome = co_await session.deleteAccount();
+  using Status = Session::Deletion::Status;
+  switch (outcome.status) {
+    case Status::deleted:
+      if (navigator)
+        messages::snackBar(navigator.data(), QStringLiteral("Account deleted successfully"), {},
+                           kMessageMs);
+      break;
+    case Status::refused:
+      if (self)
+        _showFailure(outcome.message.isEmpty() ? QStringLiteral("Failed to delete account")
+                                               : outcome.message);
+      break;
+    case Status::failed:
+      if (self) _showFailure(QStringLiteral("Delete account failed: ") + outcome.message);
+      break;
+    case Status::ignored:
+      break;
   }
-  if (!self) co_return;
-  if (failure) _showFailure(QStringLiteral("Delete account failed: ") + *failure);
-  deleting_ = false;
-  rebuild();
 }
 
 void DesktopSettingsPage::_showFailure(const QString& text) {

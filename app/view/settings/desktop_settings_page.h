@@ -62,7 +62,8 @@ class DesktopSettingsPage : public QWidget {
   // The logout: ends the session (every step runs, failures are logged) and
   // the root shows the splash screen.
   static QCoro::Task<void> logout();
-  // Deletes the account; nothing while a deletion runs.
+  // Deletes the account through the session, which signs out once it is
+  // deleted; the page tells the outcome. Nothing while a deletion runs.
   QCoro::Task<void> deleteAccount();
 
   // ---- State (tests and screenshots) ---------------------------------------
@@ -78,7 +79,8 @@ class DesktopSettingsPage : public QWidget {
   ElidedLabel* folderLabel() const { return folder_; }
   const QString& syncFolder() const { return syncFolder_; }
   bool isSideBySide() const { return sideBySide_; }
-  bool isDeleting() const { return deleting_; }
+  // While the session deletes the account.
+  bool isDeleting() const;
   settings::Card* accountCard() const { return account_; }
   settings::Card* storageCard() const { return storage_; }
   QWidget* column() const { return column_; }
@@ -106,7 +108,6 @@ class DesktopSettingsPage : public QWidget {
 
   DriveProvider& drive_;
   QString syncFolder_;
-  bool deleting_ = false;
   bool sideBySide_ = true;
 
   QScrollArea* scroll_;
