@@ -173,6 +173,12 @@ QCoro::Task<void> Session::logout(bool forgetCloudCredentials) {
     const bool go = co_await check();
     if (!self || !go || signingOut_) co_return;
   }
+  co_await signOutNow(forgetCloudCredentials);
+}
+
+QCoro::Task<void> Session::signOutNow(bool forgetCloudCredentials) {
+  if (signingOut_) co_return;
+  QPointer<Session> self(this);
   setSigningOut(true);
   co_await endSession(SignOutCause::logout);
   // Never fails: a failure is logged and the logout goes on.
@@ -235,8 +241,9 @@ QCoro::Task<Session::Deletion> Session::deleteAccount() {
   if (outcome.status == Deletion::Status::deleted) {
     log(QStringLiteral("Account deleted"));
     // The account is gone: its session ends here, not in the screen that
-    // asked, which may have gone meanwhile.
-    co_await logout(true);
+    // asked, which may have gone meanwhile, and without asking: nothing of
+    // the deleted account can be kept signed in for.
+    co_await signOutNow(true);
     if (!self) co_return outcome;
   }
   setDeletingAccount(false);

@@ -112,6 +112,8 @@ class Session : public QObject {
   void signedOut(vexo::SignOutCause cause);
 
  private:
+  // The logout's clearing pass, without the check that may keep the session.
+  QCoro::Task<void> signOutNow(bool forgetCloudCredentials);
   QCoro::Task<void> endSession(SignOutCause cause);
   // Stores the signed-in doctor's session; throws before writing anything
   // when the reply has no usable doctor id.
