@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 #include <chrono>
 
 #include <QCoro/QCoroTask>
@@ -39,7 +40,9 @@ class WindowCloseGuard : public QObject {
   WindowCloseGuard(ui::Navigator* navigator, std::chrono::milliseconds limit);
   QCoro::Task<void> finishThenClose(QPointer<QWidget> window);
 
-  QPointer<ui::Navigator> navigator_;
+  // Held as a widget: the close that the navigator's own destruction sends
+  // arrives when only its QWidget part is left.
+  QPointer<QWidget> navigator_;
   std::chrono::milliseconds limit_;
   bool finishing_ = false;
   bool passing_ = false;
