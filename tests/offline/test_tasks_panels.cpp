@@ -124,8 +124,10 @@ class TasksPanelsTest : public QObject {
     QCOMPARE(panel.totalText(), QStringLiteral("1 total task"));
     QCOMPARE(own.rowViews()[0].caption, QStringLiteral("50%"));
     hold.release();
-    QTRY_COMPARE(panel.summaryText(), QStringLiteral("100% complete"));
-    QCOMPARE(panel.rows()[0]->statusText(), QStringLiteral("Completed"));
+    // All bytes are across before the file is committed to the disk: the task
+    // is complete only when its row says so.
+    QTRY_COMPARE(panel.rows()[0]->statusText(), QStringLiteral("Completed"));
+    QCOMPARE(panel.summaryText(), QStringLiteral("100% complete"));
     QCOMPARE(panel.rows()[0]->percentText(), QString());
   }
 
