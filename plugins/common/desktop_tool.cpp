@@ -24,7 +24,11 @@ extern char** environ;
 namespace vexo::plugin {
 namespace {
 
-constexpr int kHandOverMs = 2000;
+// A tool still running after this long has handed the file over (a composer
+// or viewer in its foreground). xdg-open without a program for the file tries
+// its whole list of browsers first and says so only after that: 2.6 s on a
+// desktop without a handler.
+constexpr int kHandOverMs = 10000;
 // Of the tool's error output, the first this many bytes are kept.
 constexpr qsizetype kMaxErrorText = 16 * 1024;
 

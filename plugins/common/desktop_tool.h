@@ -23,10 +23,10 @@ struct ToolEnd {
 #if defined(Q_OS_LINUX)
 // Starts the program at `tool` with `arguments` (as an argument list, never
 // through a shell) in a session of its own, and calls `done` once, from a
-// thread of its own: with its exit when it ends within two seconds, else as
+// thread of its own: with its exit when it ends within ten seconds, else as
 // handed over (a composer or viewer may run in the tool's foreground until
-// its window closes; every failure these tools report comes at once). The
-// tool is then left running and reaped when it ends.
+// its window closes; the failures these tools report come within seconds).
+// The tool is then left running and reaped when it ends.
 void runDesktopTool(const QString& tool, const QStringList& arguments,
                     std::function<void(const ToolEnd&)> done);
 #endif

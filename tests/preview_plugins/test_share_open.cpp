@@ -50,6 +50,7 @@ if [ -n "$FAKE_XDG_RELEASE" ]; then
   while [ ! -e "$FAKE_XDG_RELEASE" ] && [ $n -lt 600 ]; do sleep 0.05; n=$((n+1)); done
   : > "$FAKE_XDG_RELEASE.ended"
 fi
+[ -n "$FAKE_XDG_SECONDS" ] && sleep "$FAKE_XDG_SECONDS"
 [ -n "$FAKE_XDG_ERROR" ] && printf '%s\n' "$FAKE_XDG_ERROR" >&2
 exit ${FAKE_XDG_STATUS:-0}
 )";
@@ -152,6 +153,7 @@ class TestShareOpen : public QObject {
     qunsetenv("FAKE_XDG_STATUS");
     qunsetenv("FAKE_XDG_ERROR");
     qunsetenv("FAKE_XDG_RELEASE");
+    qunsetenv("FAKE_XDG_SECONDS");
     desktop_.opened.clear();
   }
 
@@ -255,6 +257,12 @@ class TestShareOpen : public QObject {
         << "3"
         << "xdg-open: no method available for opening 'file:///x.pdf'"
         << "no-application|No application could open this file";
+    // xdg-open tries its whole list of browsers before it says that nothing
+    // takes the file: seconds on a desktop without a handler.
+    QTest::newRow("no program, told after a few seconds")
+        << "3:3"
+        << "xdg-open: no method available for opening 'file:///x.pdf'"
+        << "no-application|No application could open this file";
     QTest::newRow("the program failed")
         << "4"
         << "gio: Operation not supported\nmore"
@@ -268,6 +276,10 @@ class TestShareOpen : public QObject {
     QFETCH(QString, errorText);
     QFETCH(QString, expected);
     makeFile(path(QStringLiteral("scan.png")));
+    if (status.contains(QLatin1Char(':'))) {  // status:seconds before it ends
+      qputenv("FAKE_XDG_SECONDS", status.section(QLatin1Char(':'), 1).toLocal8Bit());
+      status = status.section(QLatin1Char(':'), 0, 0);
+    }
     if (!status.isEmpty()) qputenv("FAKE_XDG_STATUS", status.toLocal8Bit());
     if (!errorText.isEmpty()) qputenv("FAKE_XDG_ERROR", errorText.toLocal8Bit());
     const QString release = path(QStringLiteral("release-open"));
