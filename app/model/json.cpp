@@ -662,12 +662,17 @@ void writeValue(const Value& v, QByteArray& out, bool redact) {
 
 }  // namespace
 
-bool isSecretKey(QStringView name) {
+QString foldedKeyName(QStringView name) {
   QString folded;
   folded.reserve(name.size());
   for (QChar c : name)
     if (c != QLatin1Char('_') && c != QLatin1Char('-') && c != QLatin1Char(' '))
       folded.append(c.toLower());
+  return folded;
+}
+
+bool isSecretKey(QStringView name) {
+  const QString folded = foldedKeyName(name);
   static const char* const kParts[] = {"token",      "password",  "passwd",  "secret", "authoriz",
                                        "credential", "signature", "session", "cookie"};
   for (const char* part : kParts)

@@ -129,6 +129,10 @@ Value parse(const QByteArray& utf8);
 // Compact JSON text, keys in their order, non-ASCII characters as UTF-8.
 QByteArray write(const Value& value);
 
+// A key name in lower case without "_", "-" and blanks ("X-Api_Key" ->
+// "xapikey"): the form in which secret names are recognised.
+QString foldedKeyName(QStringView name);
+
 // Whether a key (or a header or query name) can hold a secret: any name with
 // "token", "password", "secret", "authoriz", "cookie", "credential",
 // "signature" or "session" in it, "auth", or one that ends in "key" or "keys"

@@ -8,4 +8,7 @@ namespace vexo::count_text {
 
 QString of(qint64 count, const QString& singular, const QString& plural);
 
+// The noun alone, for texts that put the number elsewhere ("9/10 files").
+QString noun(qint64 count, const QString& singular, const QString& plural);
+
 }  // namespace vexo::count_text

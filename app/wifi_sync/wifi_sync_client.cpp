@@ -15,6 +15,7 @@
 #include "services/api/http_request.h"
 #include "utils/app_settings.h"
 #include "utils/atomic_file.h"
+#include "utils/count_text.h"
 #include "utils/download_mark.h"
 #include "utils/exception.h"
 #include "utils/log.h"
@@ -72,9 +73,10 @@ bool isWholeNumber(const QJsonValue& value) {
 }  // namespace
 
 QString SyncResult::summary() const {
-  return QStringLiteral("Downloaded %1 of %2 files (%3 MB)")
+  return QStringLiteral("Downloaded %1 of %2 %3 (%4 MB)")
       .arg(downloadedFiles)
       .arg(totalFiles)
+      .arg(count_text::noun(totalFiles, QStringLiteral("file"), QStringLiteral("files")))
       .arg(double(totalBytes) / 1024.0 / 1024.0, 0, 'f', 1);
 }
 
@@ -301,7 +303,10 @@ QCoro::Task<SyncResult> WifiSyncClient::syncToLocal(bool deleteAfter, QString de
         throw Exception(QStringLiteral("FormatException: the size of \"%1\" is not a whole number")
                             .arg(file.value(QLatin1String("path")).toString()));
     }
-    if (onStatus) onStatus(QStringLiteral("Downloading %1 files...").arg(result.totalFiles));
+    if (onStatus) onStatus(QStringLiteral("Downloading ") +
+                           count_text::of(result.totalFiles, QStringLiteral("file"),
+                                          QStringLiteral("files")) +
+                           QStringLiteral("..."));
 
     // The local files written in this run: two device files never share one.
     QSet<QString> written;
@@ -342,9 +347,10 @@ QCoro::Task<SyncResult> WifiSyncClient::syncToLocal(bool deleteAfter, QString de
     }
     result.success = result.failedFiles == 0;
     if (onStatus)
-      onStatus(QStringLiteral("Sync complete: %1/%2 files")
+      onStatus(QStringLiteral("Sync complete: %1/%2 ")
                    .arg(result.downloadedFiles)
-                   .arg(result.totalFiles));
+                   .arg(result.totalFiles) +
+               count_text::noun(result.totalFiles, QStringLiteral("file"), QStringLiteral("files")));
   } catch (const std::exception& failure) {
     result.success = false;
     result.error = messageOf(failure);

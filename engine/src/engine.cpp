@@ -64,6 +64,11 @@ struct UiViewController_ {
   UiEngine_* engine = nullptr;
   UiView_ view;
   bool redrawPending = false;
+#if defined(_WIN32)
+  // The host's window asked to close: it goes once the view has closed.
+  HWND closingWindow = nullptr;
+  QObject* closeWatcher = nullptr;
+#endif
 };
 
 namespace {
@@ -330,9 +335,63 @@ UiViewRef UiViewControllerGetView(UiViewControllerRef controller) {
   return controller && controller->view.widget ? &controller->view : nullptr;
 }
 
-bool UiViewControllerHandleTopLevelWindowProc(UiViewControllerRef, UiNativeWindow, unsigned int,
-                                              uintptr_t, intptr_t, intptr_t*) {
+#if defined(_WIN32)
+namespace {
+
+// Sees the close that reaches the view: a close the app held back for
+// unfinished work (a spreadsheet being saved) never arrives here; the one
+// the app sends once that work is done does, and takes the host's window
+// with it.
+class ViewCloseWatcher : public QObject {
+ public:
+  explicit ViewCloseWatcher(UiViewController_* controller)
+      : QObject(controller->view.widget.data()), controller_(controller) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Close && controller_->closingWindow) {
+      const HWND window = controller_->closingWindow;
+      controller_->closingWindow = nullptr;
+      QTimer::singleShot(0, [window] {
+        if (::IsWindow(window)) ::DestroyWindow(window);
+      });
+    }
+    return false;
+  }
+
+ private:
+  UiViewController_* controller_;
+};
+
+}  // namespace
+#endif
+
+bool UiViewControllerHandleTopLevelWindowProc(UiViewControllerRef controller,
+                                              UiNativeWindow window, unsigned int message,
+                                              uintptr_t, intptr_t, intptr_t* result) {
+#if defined(_WIN32)
+  // Closing the host's window closes the app's view first, so that the app
+  // can let open screens finish their work (or keep the window open) before
+  // the window and the program go.
+  if (message == WM_CLOSE && controller && controller->view.widget) {
+    QWidget* view = controller->view.widget;
+    if (!controller->closeWatcher) {
+      controller->closeWatcher = new ViewCloseWatcher(controller);
+      view->installEventFilter(controller->closeWatcher);
+    }
+    controller->closingWindow = static_cast<HWND>(window);
+    QTimer::singleShot(0, view, [view] { view->close(); });
+    if (result) *result = 0;
+    return true;
+  }
+  return false;
+#else
+  (void)controller;
+  (void)window;
+  (void)message;
+  (void)result;
   return false;  // window messages are a Windows matter
+#endif
 }
 
 void UiViewControllerForceRedraw(UiViewControllerRef controller) {

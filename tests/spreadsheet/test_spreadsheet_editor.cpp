@@ -168,7 +168,7 @@ class SpreadsheetEditorTest : public QObject {
     QTest::addColumn<QString>("counts");
     using C = routes::GridColumn;
     QTest::newRow("none") << QList<C>{} << "Column 1|text"
-                          << "1 columns • 10 rows";
+                          << "1 column • 10 rows";
     QTest::newRow("kinds and names") << QList<C>{C{0, "Name", ""}, C{1, "", "image"},
                                                  C{2, "Scan", "Image"}, C{3, " Age ", "text"}}
                                      << "Name|text,Column|image,Scan|text, Age |text"
@@ -269,7 +269,7 @@ class SpreadsheetEditorTest : public QObject {
     click(menuItem(shownMenu(editor, "rowMenu"), "Delete Row"));
     QTRY_COMPARE(test::snackText(*world.nav), QStringLiteral("At least one row is required"));
     QCOMPARE(editor->grid().rowCount(), 1);
-    QCOMPARE(editor->countsText(), QStringLiteral("2 columns • 1 rows"));
+    QCOMPARE(editor->countsText(), QStringLiteral("2 columns • 1 row"));
   }
 
   void columnMenuAndColumnOperations() {

@@ -52,7 +52,7 @@ struct DeviceScript {
     });
     http.route(QStringLiteral("GET"), QStringLiteral("/api/patients"), [](const auto&) {
       QJsonArray patients{QJsonObject{{QStringLiteral("name"), QStringLiteral("Ann")},
-                                      {QStringLiteral("fileCount"), 2}},
+                                      {QStringLiteral("fileCount"), 1}},
                           QJsonObject{{QStringLiteral("name"), QStringLiteral("Bob")}}};
       return test::ScriptedReply::json(json({{QStringLiteral("patients"), patients}}));
     });
@@ -193,7 +193,7 @@ class WifiSyncTabTest : public QObject {
   void connectSelectsAllAndSelectionDrivesStart() {
     if (!clientBuilt) QSKIP("the local-network client is not in this build yet");
     connectTo(QStringLiteral("127.0.0.1"));
-    QCOMPARE(chips("folderChip"), QStringList({"Ann 2 files", "Bob 0 files"}));
+    QCOMPARE(chips("folderChip"), QStringList({"Ann 1 file", "Bob 0 files"}));
     QVERIFY(button("disconnectButton"));
     QVERIFY(!button("startButton")->isEnabled());  // no destination yet
     QTemporaryDir target;

@@ -540,6 +540,17 @@ class TestWifiSyncClient : public QObject {
     }
   }
 
+  // A single file reads as one file in every line the user sees.
+  void oneFileIsCountedInTheSingular() {
+    writeFile(onDevice("Ann/a.txt"), "only");
+    connectClient();
+    const SyncResult result = test::await(client->syncToLocal(true, dest, {QStringLiteral("Ann")}));
+    QVERIFY(result.success);
+    QCOMPARE(result.summary(), QStringLiteral("Downloaded 1 of 1 file (0.0 MB)"));
+    QCOMPARE(statuses.mid(statuses.size() - 2),
+             (QStringList{"Downloading 1 file...", "Sync complete: 1/1 file"}));
+  }
+
   // Each file and its folder are on the disk before the device hears that
   // it may delete the file.
   void durableBeforeTheConfirm() {

@@ -16,21 +16,12 @@ namespace {
 const QString kPrefix = QStringLiteral("[VEXO][http] ");
 const QString kMask = QStringLiteral("***");
 
-QString folded(QStringView name) {
-  QString out;
-  out.reserve(name.size());
-  for (QChar c : name)
-    if (c != QLatin1Char('_') && c != QLatin1Char('-') && c != QLatin1Char(' '))
-      out.append(c.toLower());
-  return out;
-}
-
 // A name whose value the log never shows: those json::isSecretKey knows,
 // and the short passwords and one-time codes of sign-in flows ("pwd",
 // "pass", "pin", "otp", "code", "oobCode", ...).
 bool isSecretName(QStringView name) {
   if (json::isSecretKey(name)) return true;
-  const QString f = folded(name);
+  const QString f = json::foldedKeyName(name);
   static const char* const kEndings[] = {"pass", "pwd", "pin", "otp", "oobcode", "passcode",
                                          "authcode", "authorizationcode", "verificationcode",
                                          "mfacode", "smscode", "resetcode", "onetimecode"};
@@ -83,7 +74,8 @@ QString safeText(const QString& text) {
 // "code" that is a number or a truth value (a status, not a one-time code).
 bool hidesValue(const QString& key, const json::Value& value) {
   if (value.isNull() || !isSecretName(key)) return false;
-  return json::isSecretKey(key) || folded(key) != QLatin1String("code") || value.isString();
+  return json::isSecretKey(key) || json::foldedKeyName(key) != QLatin1String("code") ||
+         value.isString();
 }
 
 json::Value masked(const json::Value& value) {

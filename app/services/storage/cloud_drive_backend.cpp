@@ -11,6 +11,7 @@
 #include "services/storage/desktop_storage_rest.h"
 #include "services/storage/device_tree.h"
 #include "services/storage/drive_path_guard.h"
+#include "utils/count_text.h"
 #include "utils/log.h"
 
 namespace vexo {
@@ -331,8 +332,9 @@ QCoro::Task<void> CloudDriveBackend::moveFolder(QString oldPath, QString newPath
   // Only what arrived at the new place leaves the old one.
   const QStringList kept = co_await deleteObjects(copied);
   if (failed.isEmpty() && kept.isEmpty()) co_return;
-  QString text =
-      QStringLiteral("Moved %1 of %2 files").arg(copied.size()).arg(copied.size() + failed.size());
+  QString text = QStringLiteral("Moved %1 of ").arg(copied.size()) +
+                 count_text::of(copied.size() + failed.size(), QStringLiteral("file"),
+                                QStringLiteral("files"));
   if (!failed.isEmpty())
     text += QStringLiteral("; not moved: ") + failed.join(QStringLiteral(", "));
   // Copied, but still in the old folder as well.

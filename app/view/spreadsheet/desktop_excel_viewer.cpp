@@ -22,6 +22,7 @@
 #include "controls/spinner.h"
 #include "model/spreadsheet_csv.h"
 #include "utils/app_stores.h"
+#include "utils/count_text.h"
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "utils/pending_work.h"
@@ -284,8 +285,10 @@ QWidget* DesktopExcelViewer::buildBanner() {
 QString DesktopExcelViewer::countsText() const { return counts_->text(); }
 
 void DesktopExcelViewer::updateCounts() {
-  counts_->setText(QString::number(grid_.columnCount()) + QStringLiteral(" columns • ") +
-                   QString::number(grid_.rowCount()) + QStringLiteral(" rows"));
+  counts_->setText(count_text::of(grid_.columnCount(), QStringLiteral("column"),
+                                  QStringLiteral("columns")) +
+                   QStringLiteral(" • ") +
+                   count_text::of(grid_.rowCount(), QStringLiteral("row"), QStringLiteral("rows")));
 }
 
 void DesktopExcelViewer::setBusy(bool busy) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "controls/spinner.h"
+#include "utils/count_text.h"
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "view/look/icons.h"
@@ -438,10 +439,12 @@ void WifiSyncTab::rebuildFolderChips() {
     const QString name = nameOf(entry);
     const bool on = selected_.contains(name);
     const QJsonValue count = entry.value(QStringLiteral("fileCount"));
-    const QString files =
-        count.isDouble() ? QString::number(qint64(count.toDouble())) : QStringLiteral("0");
-    QPushButton* chip = sync_parts::chip(on ? Icon::check : Icon::folderCached,
-                                         QStringLiteral("%1 %2 files").arg(name, files), false,
+    const qint64 files = count.isDouble() ? qint64(count.toDouble()) : 0;
+    QPushButton* chip = sync_parts::chip(
+        on ? Icon::check : Icon::folderCached,
+        name + QLatin1Char(' ') +
+            count_text::of(files, QStringLiteral("file"), QStringLiteral("files")),
+        false,
                                          QStringLiteral("folderChip"));
     chip->setProperty("folderName", name);
     chip->setProperty("selected", on);

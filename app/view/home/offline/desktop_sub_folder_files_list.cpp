@@ -229,10 +229,11 @@ void DesktopSubFolderFilesList::refreshHeader() {
   for (const FileItemPtr& f : files_)
     if (f->isDirectory) ++folders;
   const int total = int(files_.size());
-  counts_->setText(QStringLiteral("%1 items \u2022 %2 folders \u2022 %3 files")
-                       .arg(total)
-                       .arg(folders)
-                       .arg(total - folders));
+  const QString dot = QStringLiteral(" \u2022 ");
+  counts_->setText(count_text::of(total, QStringLiteral("item"), QStringLiteral("items")) + dot +
+                   count_text::of(folders, QStringLiteral("folder"), QStringLiteral("folders")) +
+                   dot +
+                   count_text::of(total - folders, QStringLiteral("file"), QStringLiteral("files")));
 }
 
 int DesktopSubFolderFilesList::refreshShown() {
