@@ -10,7 +10,9 @@ at that moment and then ends the process). The runs alternate (ours, bare,
 ours, bare...) on a private Xvfb and session bus that the script starts (both
 sides share them, as programs on a desktop do), after one unmeasured
 run of each. Prints both sides' min/median/max, the ratio of the medians
-against the goal, and the shared objects mapped at the first pixels.
+against the goal, the shared objects mapped at the first pixels, and the CPU
+time each process used until then (all threads; steadier than the time on a
+loaded machine).
 
     tools/bench_first_frame.py [--runs 10] [--build-dir build-bench]
                                [--display N] [--list-objects] [--no-build]
@@ -26,6 +28,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -61,7 +64,7 @@ def start_session_bus():
 
 def first_pixels(cmd, env, cwd, maps_file=None):
     """Runs `cmd` with the hook; returns (ms from the start to its first
-    pixels, shared objects mapped then)."""
+    pixels, CPU ms the process used until then, shared objects mapped then)."""
     fd, stamp = tempfile.mkstemp(prefix="vexo-first-pixels-")
     os.close(fd)
     os.unlink(stamp)
@@ -71,11 +74,14 @@ def first_pixels(cmd, env, cwd, maps_file=None):
     start = time.monotonic_ns()  # the hook's clock: CLOCK_MONOTONIC
     proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                             env=run_env, cwd=cwd)
-    try:
-        _, err = proc.communicate(timeout=60)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        _, err = proc.communicate()
+    watchdog = threading.Timer(60, proc.kill)
+    watchdog.start()
+    err = proc.stderr.read()
+    # The hook ends the process at its first pixels: its CPU time is the
+    # start-up's, on every thread, whatever else loads the machine.
+    _, status, usage = os.wait4(proc.pid, 0)
+    watchdog.cancel()
+    proc.returncode = os.waitstatus_to_exitcode(status)
     try:
         with open(stamp) as f:
             fields = f.read().split()
@@ -83,7 +89,8 @@ def first_pixels(cmd, env, cwd, maps_file=None):
     except FileNotFoundError:
         sys.stderr.write(err.decode(errors="replace")[-3000:])
         raise RuntimeError(f"{cmd[0]} put no pixels on the screen (exit {proc.returncode})")
-    return (int(fields[0]) - start) / 1e6, int(fields[1])
+    cpu = (usage.ru_utime + usage.ru_stime) * 1000.0
+    return (int(fields[0]) - start) / 1e6, cpu, int(fields[1])
 
 
 def summary(name, values, unit):
@@ -138,11 +145,13 @@ def main():
         for name, cmd in sides.items():  # unmeasured: the files into the page cache
             first_pixels(cmd, env, bundle, maps[name])
         times = {name: [] for name in sides}
+        cpu = {name: [] for name in sides}
         objects = {name: [] for name in sides}
         for _ in range(args.runs):
             for name, cmd in sides.items():
-                ms, count = first_pixels(cmd, env, bundle)
+                ms, cpu_ms, count = first_pixels(cmd, env, bundle)
                 times[name].append(ms)
+                cpu[name].append(cpu_ms)
                 objects[name].append(count)
 
         print(f"start -> first pixels on the screen, {args.runs} interleaved runs each, "
@@ -153,6 +162,10 @@ def main():
         ratio = statistics.median(times["vexo"]) / statistics.median(times["bare"])
         print(f"ratio of medians: {ratio:.2f} (goal <= {GOAL}) "
               f"{'PASS' if ratio <= GOAL else 'MISSED'}")
+        for name in sides:
+            print(summary(name, cpu[name], "ms of CPU until the first pixels"))
+        cpu_ratio = statistics.median(cpu["vexo"]) / statistics.median(cpu["bare"])
+        print(f"CPU ratio of medians: {cpu_ratio:.2f}")
         if args.list_objects:
             with open(maps["bare"]) as f:
                 bare = {os.path.basename(line.strip()) for line in f}
