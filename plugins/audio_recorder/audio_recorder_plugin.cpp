@@ -1,5 +1,6 @@
 // Voice recording from the microphone: Qt Multimedia's audio input captures,
-// FFmpeg's AAC encoder and MPEG-4 audio writer make the file.
+// FFmpeg's AAC encoder and MPEG-4 audio writer make the file. This is the
+// plug-in's work library, loaded at the first call (audio_recorder_registrant.cpp).
 //
 // Channel "vexo/audio_recorder":
 //   create {}            -> id        a new recorder (several may exist at once)
@@ -65,6 +66,7 @@
 
 #include "aac_file_writer.h"
 #include "input_converter.h"
+#include "lazy_plugin.h"
 #include "level_meter.h"
 #include "plugin_channel.h"
 #include "plugin_thread.h"
@@ -507,9 +509,7 @@ void handle(const QString& method, const QCborValue& args, Result result) {
   });
 }
 
-}  // namespace
-
-void AudioRecorderPluginRegisterWithRegistrar(UiPluginRegistrarRef registrar) {
+void registerHandlers(UiPluginRegistrarRef registrar) {
   vexo::plugin::setMethodHandler(registrar, "vexo/audio_recorder", &handle);
   vexo::plugin::StreamHandler levels;
   levels.onListen = [](const QCborValue&, std::shared_ptr<EventSink> sink) {
@@ -522,3 +522,7 @@ void AudioRecorderPluginRegisterWithRegistrar(UiPluginRegistrarRef registrar) {
   };
   vexo::plugin::setStreamHandler(registrar, "vexo/audio_recorder/level", std::move(levels));
 }
+
+}  // namespace
+
+VEXO_LAZY_PLUGIN_ENTRY(AudioRecorderPluginWork, registerHandlers)

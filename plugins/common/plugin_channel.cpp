@@ -74,20 +74,40 @@ void onStreamMessage(UiMessengerRef messenger, const UiMessengerMessage* message
   }
 }
 
+// The redirect in scope; registration runs on the UI thread.
+ChannelInstall redirectInstall = nullptr;
+void* redirectContext = nullptr;
+
+void install(UiPluginRegistrarRef registrar, const char* channel, UiMessageCallback callback,
+             void* data) {
+  if (redirectInstall)
+    redirectInstall(redirectContext, channel, callback, data);
+  else
+    UiMessengerSetCallback(UiPluginRegistrarGetMessenger(registrar), channel, callback, data);
+}
+
 }  // namespace
 
+ChannelRedirect::ChannelRedirect(ChannelInstall install, void* context) {
+  redirectInstall = install;
+  redirectContext = context;
+}
+
+ChannelRedirect::~ChannelRedirect() {
+  redirectInstall = nullptr;
+  redirectContext = nullptr;
+}
+
 void setMethodHandler(UiPluginRegistrarRef registrar, const char* channel, MethodHandler handler) {
-  UiMessengerRef messenger = UiPluginRegistrarGetMessenger(registrar);
   // The entry lives as long as the process: the engine may deliver to it
   // until it is gone.
   auto* entry = new MethodEntry{std::move(handler)};
-  UiMessengerSetCallback(messenger, channel, &onMethodMessage, entry);
+  install(registrar, channel, &onMethodMessage, entry);
 }
 
 void setStreamHandler(UiPluginRegistrarRef registrar, const char* channel, StreamHandler handler) {
-  UiMessengerRef messenger = UiPluginRegistrarGetMessenger(registrar);
   auto* entry = new StreamEntry{std::move(handler), QByteArray(channel)};
-  UiMessengerSetCallback(messenger, channel, &onStreamMessage, entry);
+  install(registrar, channel, &onStreamMessage, entry);
 }
 
 void EventSink::send(const QByteArray& bytes) {

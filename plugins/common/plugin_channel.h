@@ -60,4 +60,18 @@ struct StreamHandler {
 };
 void setStreamHandler(UiPluginRegistrarRef registrar, const char* channel, StreamHandler handler);
 
+// Where setMethodHandler and setStreamHandler put a channel's callback: the
+// messenger, unless a ChannelRedirect of this library is in scope, which
+// hands each callback to `install` instead (a plug-in loaded on its first
+// call, see lazy_plugin.h).
+using ChannelInstall = void (*)(void* context, const char* channel, UiMessageCallback callback,
+                                void* data);
+class ChannelRedirect {
+ public:
+  ChannelRedirect(ChannelInstall install, void* context);
+  ~ChannelRedirect();
+  ChannelRedirect(const ChannelRedirect&) = delete;
+  ChannelRedirect& operator=(const ChannelRedirect&) = delete;
+};
+
 }  // namespace vexo::plugin

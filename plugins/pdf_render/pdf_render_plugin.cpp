@@ -66,15 +66,13 @@
 #include <vector>
 
 #include "document_process.h"
+#include "module_folder.h"
 #include "pdf_worker_protocol.h"
 #include "plugin_channel.h"
 #include "plugin_thread.h"
 
 #if defined(Q_OS_LINUX)
-#include <dlfcn.h>
 #include <sys/mman.h>
-#elif defined(Q_OS_WIN)
-#include <windows.h>
 #endif
 
 namespace {
@@ -177,33 +175,15 @@ void onRenderThread(std::function<void()> job) {
   QMetaObject::invokeMethod(renderContext(), std::move(job), Qt::QueuedConnection);
 }
 
-// The folder of this library: the worker program lies beside it.
-QString libraryFolder() {
-#if defined(Q_OS_LINUX)
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&libraryFolder), &info) && info.dli_fname)
-    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
-#elif defined(Q_OS_WIN)
-  HMODULE module = nullptr;
-  if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                             GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                         reinterpret_cast<LPCWSTR>(&libraryFolder), &module)) {
-    wchar_t name[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(module, name, MAX_PATH);
-    if (length > 0 && length < MAX_PATH)
-      return QFileInfo(QString::fromWCharArray(name, int(length))).absolutePath();
-  }
-#endif
-  return QCoreApplication::applicationDirPath();
-}
-
+// The worker program lies beside this library.
 QString workerProgram() {
 #if defined(Q_OS_WIN)
-  static const QString program =
-      libraryFolder() + QStringLiteral("/" VEXO_PDF_WORKER_NAME ".exe");
+  static const QString name = QStringLiteral("/" VEXO_PDF_WORKER_NAME ".exe");
 #else
-  static const QString program = libraryFolder() + QStringLiteral("/" VEXO_PDF_WORKER_NAME);
+  static const QString name = QStringLiteral("/" VEXO_PDF_WORKER_NAME);
 #endif
+  static const QString program =
+      vexo::plugin::moduleFolder(reinterpret_cast<const void*>(&workerProgram)) + name;
   return program;
 }
 

@@ -1,5 +1,7 @@
 // The secret store: the operating system's credential store through
 // QtKeychain (the Secret Service on Linux, the Credential Manager on Windows).
+// This is the plug-in's work library, loaded at the first call
+// (secret_store_registrant.cpp).
 //
 // Channel "vexo/secret_store":
 //   read {key}           -> text, or null when the key holds nothing
@@ -19,6 +21,7 @@
 #include <memory>
 #include <utility>
 
+#include "lazy_plugin.h"
 #include "plugin_channel.h"
 #include "plugin_thread.h"
 
@@ -130,8 +133,10 @@ void handle(const QString& method, const QCborValue& args, std::shared_ptr<Metho
   }
 }
 
-}  // namespace
-
-void SecretStorePluginRegisterWithRegistrar(UiPluginRegistrarRef registrar) {
+void registerHandlers(UiPluginRegistrarRef registrar) {
   vexo::plugin::setMethodHandler(registrar, "vexo/secret_store", &handle);
 }
+
+}  // namespace
+
+VEXO_LAZY_PLUGIN_ENTRY(SecretStorePluginWork, registerHandlers)

@@ -144,6 +144,17 @@ class TestAudioRecorderPlugin : public QObject {
     QVERIFY(writeTone(tone_, 440, -6, 8));
   }
 
+  // The program registers the recorder as it starts; Qt Multimedia and
+  // FFmpeg come with its first call.
+  void librariesLoadAtTheFirstCall() {
+    QVERIFY(!vexo::test::isMapped(QStringLiteral("libaudio_recorder_plugin_work.so")));
+    QVERIFY(!vexo::test::isMapped(QStringLiteral("libavcodec.so")));
+    PluginAudioRecorder recorder;
+    QVERIFY(await(recorder.hasPermission()));
+    QVERIFY(vexo::test::isMapped(QStringLiteral("libaudio_recorder_plugin_work.so")));
+    QVERIFY(vexo::test::isMapped(QStringLiteral("libavcodec.so")));
+  }
+
   void recordsToneAsAacLcWithItsLevel() {
     Recording r;
     QVERIFY(await(r.recorder->hasPermission()));

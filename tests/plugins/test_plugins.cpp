@@ -18,6 +18,7 @@
 #include <QtTest>
 #include <algorithm>
 
+#include "lazy_plugin.h"
 #include "services/platform/file_dialogs.h"
 #include "services/platform/sqlite_library.h"
 #include "support/test_support.h"
@@ -331,6 +332,19 @@ class TestPlugins : public QObject {
     const QStringList known{QStringLiteral("wifi"), QStringLiteral("ethernet"),
                             QStringLiteral("none"), QStringLiteral("unknown")};
     QVERIFY2(known.contains(reply.toString()), qPrintable(reply.toDiagnosticNotation()));
+  }
+
+  // ---- A plug-in loaded at its first call ----------------------------------
+
+  // Its work library is not there: each of its channels answers every call
+  // as a channel without a plug-in does, the first and the later ones.
+  void lazyPluginWithoutItsLibraryAnswersAsAMissingPlugin() {
+    vexo::plugin::registerLazyPlugin(ui::testing::pluginRegistrar("AbsentPlugin"),
+                                     "absent_plugin_work", "AbsentPluginWork",
+                                     {"vexo/absent", "vexo/absent/events"});
+    for (const char* channel : {"vexo/absent", "vexo/absent/events", "vexo/absent"})
+      QCOMPARE(platformErrorCode(QString::fromLatin1(channel), QStringLiteral("check"), {}),
+               QStringLiteral("missing_plugin"));
   }
 };
 

@@ -26,6 +26,14 @@ class TestSecretStorePlugin : public QObject {
     SecretStorePluginRegisterWithRegistrar(ui::testing::pluginRegistrar("SecretStorePlugin"));
   }
 
+  // The program registers the store as it starts; QtKeychain comes with its
+  // first call.
+  void keychainLoadsAtTheFirstCall() {
+    QVERIFY(!vexo::test::isMapped(QStringLiteral("libqt6keychain.so")));
+    QCOMPARE(await(SecretStore::read(key(QStringLiteral("first-call")))), std::nullopt);
+    QVERIFY(vexo::test::isMapped(QStringLiteral("libqt6keychain.so")));
+  }
+
   void writeThenRead_data() {
     QTest::addColumn<QString>("value");
     QTest::newRow("token") << QStringLiteral("eyJhbGciOiJIUzI1NiJ9.e30.c2lnbmF0dXJl");

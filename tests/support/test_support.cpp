@@ -4,6 +4,7 @@
 
 #include <QCborMap>
 #include <QDebug>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -98,6 +99,16 @@ bool openssl(const QString& workDir, const QStringList& args) {
     return false;
   }
   return true;
+}
+
+bool isMapped(const QString& prefix) {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  if (!maps.open(QIODevice::ReadOnly)) return false;
+  for (const QByteArray& line : maps.readAll().split('\n')) {
+    const qsizetype slash = line.lastIndexOf('/');
+    if (slash >= 0 && QString::fromLocal8Bit(line.mid(slash + 1)).startsWith(prefix)) return true;
+  }
+  return false;
 }
 
 }  // namespace vexo::test

@@ -140,4 +140,8 @@ bool openssl(const QString& workDir, const QStringList& args);
 // Points the preferences and the settings at a fresh temporary folder.
 void isolateUserFiles();
 
+// Whether this process has a library mapped whose file name begins with
+// `prefix` (e.g. "libavcodec.so"), read from /proc/self/maps.
+bool isMapped(const QString& prefix);
+
 }  // namespace vexo::test

@@ -1,6 +1,7 @@
-// A bare Qt Widgets program: one window with the logo. It prints a line when
-// its first frame has been painted and exits. The yardstick of the host's
-// start-up benchmark.
+// A bare Qt Widgets program: one window with the logo, at the program's place
+// and size. It prints a line when its first frame has been painted and exits.
+// The yardstick of tools/bench_first_frame.py, which times it, like the
+// program, to its first pixels on the screen.
 #include <QApplication>
 #include <QPainter>
 #include <QPixmap>
