@@ -23,7 +23,9 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -49,6 +51,14 @@ void limitMemory(qint64 bytes) {
   setrlimit(RLIMIT_AS, &space);
   const rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
+#endif
+}
+
+// A page's pixels (some MiB) go through the pipe in a few large writes
+// rather than in many of its default 64 KiB, each waking the plug-in.
+void widenReplyPipe() {
+#if defined(F_SETPIPE_SZ)
+  (void)fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1024 * 1024);
 #endif
 }
 
@@ -160,6 +170,7 @@ class Server {
 
 int main(int argc, char** argv) {
   limitMemory(argc > 1 ? std::strtoll(argv[1], nullptr, 10) : 0);
+  widenReplyPipe();
 #if defined(Q_OS_WIN)
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
