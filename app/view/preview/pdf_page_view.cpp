@@ -96,8 +96,7 @@ class PdfPageView::Private {
 
   QMap<int, Kept> kept;  // 0-based page -> its render
   quint64 useClock = 0;  // ticks for Kept::used
-  // Pages whose render is on its way, and whether it was asked ahead.
-  QHash<int, bool> rendering;
+  QSet<int> rendering;  // pages whose render is on its way
   int direction = 1;  // the way the user last turned: +1 on, -1 back
   QSet<int> drawn;    // pages painted once already (pageDrawn)
 
@@ -227,7 +226,7 @@ class PdfPageView::Private {
 
   void request(int page, QSize fitBox, bool ahead) {
     if (rendering.contains(page)) return;
-    rendering.insert(page, ahead);
+    rendering.insert(page);
     renderPage(document, page, fitBox, q->devicePixelRatioF(), generation, ahead);
   }
 
@@ -235,8 +234,8 @@ class PdfPageView::Private {
   // dropped before they begin (with the others not begun yet; those still
   // wanted are asked again as they come back).
   void dropPassedRenders() {
-    for (auto it = rendering.cbegin(); it != rendering.cend(); ++it) {
-      if (!nearTarget(it.key())) {
+    for (const int page : std::as_const(rendering)) {
+      if (!nearTarget(page)) {
         PdfRenderer::dropWaiting(document);
         return;
       }
