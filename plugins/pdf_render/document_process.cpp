@@ -3,9 +3,16 @@
 #include <QProcess>
 #include <QTimer>
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "pdf_worker_protocol.h"
+
+#if defined(Q_OS_LINUX)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace vexo::pdf {
 
@@ -21,10 +28,32 @@ DocumentProcess::DocumentProcess(const QString& program, Limits limits, QObject*
   QObject::connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
     if (error == QProcess::FailedToStart || error == QProcess::Crashed) lose(false);
   });
-  process_->start(program, {QString::number(limits_.memoryBytes)}, QIODevice::ReadWrite);
+  QStringList arguments{QString::number(limits_.memoryBytes)};
+#if defined(Q_OS_LINUX)
+  // Pages come back through shared memory rather than the pipe: no copies
+  // through the kernel, and no fresh memory for each page.
+  pixelsFd_ = ::memfd_create("vexo-pdf-pixels", MFD_CLOEXEC);
+  if (pixelsFd_ >= 0 && ::ftruncate(pixelsFd_, SharedPixels::kFileBytes) != 0) {
+    ::close(pixelsFd_);
+    pixelsFd_ = -1;
+  }
+  if (pixelsFd_ >= 0) {
+    const int fd = pixelsFd_;
+    // The worker alone inherits it.
+    process_->setChildProcessModifier([fd] { ::fcntl(fd, F_SETFD, 0); });
+    arguments.append(QString::number(fd));
+  }
+#endif
+  process_->start(program, arguments, QIODevice::ReadWrite);
 }
 
-DocumentProcess::~DocumentProcess() { abandon(); }
+DocumentProcess::~DocumentProcess() {
+  abandon();
+  pixels_.unmap();
+#if defined(Q_OS_LINUX)
+  if (pixelsFd_ >= 0) ::close(pixelsFd_);
+#endif
+}
 
 void DocumentProcess::call(const QByteArray& request, Done done, Priority priority,
                            bool droppable) {
@@ -99,12 +128,24 @@ void DocumentProcess::readReplies() {
     outcome.answered = true;
     outcome.reply = QByteArray::fromRawData(frame_.constData() + kHeadroom, frameLength_);
     outcome.headroom = frame_.data();
+    worker::PageHead head{};
+    if (frameLength_ >= 1 + qint64(sizeof head) &&
+        worker::ReplyKind(outcome.reply.at(0)) == worker::ReplyKind::pageShared) {
+      std::memcpy(&head, outcome.reply.constData() + 1, sizeof head);
+      if (head.width > 0 && head.height > 0 &&
+          qint64(head.width) * head.height <= worker::kMaxRenderPixels) {
+        char* memory = pixels_.map(pixelsFd_, qint64(head.width) * head.height * 4);
+        if (memory) outcome.pixels = memory + SharedPixels::kPixelsAt;
+      }
+    }
     frameLength_ = -1;
     Done done = std::move(running_);
     running_ = nullptr;
     timer_->stop();
-    sendNext();
+    // The next request goes to the worker only now: until then the shared
+    // memory is this reply's.
     done(outcome);
+    sendNext();
   }
 }
 

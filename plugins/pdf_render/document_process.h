@@ -17,6 +17,8 @@
 #include <deque>
 #include <functional>
 
+#include "shared_pixels.h"
+
 class QProcess;
 class QTimer;
 
@@ -35,13 +37,17 @@ class DocumentProcess : public QObject {
   // (`dropped`), or the worker was lost (`timedOut` tells why). The reply is
   // read straight into memory kept from one reply to the next: it and the
   // kHeadroom writable bytes at `headroom`, right in front of it, are valid
-  // only while `done` runs (copy what must outlive it).
+  // only while `done` runs (copy what must outlive it). For a page handed
+  // over in shared memory (ReplyKind::pageShared), `pixels` is its first
+  // pixel there, SharedPixels::kPixelsAt writable bytes behind the start
+  // (null when the memory could not be mapped); valid while `done` runs.
   struct Outcome {
     bool answered = false;
     bool timedOut = false;
     QByteArray reply;
     bool dropped = false;
     char* headroom = nullptr;
+    char* pixels = nullptr;
   };
   // When a request runs: `now` in the order sent; `ahead` after every `now`
   // request waiting.
@@ -82,6 +88,8 @@ class DocumentProcess : public QObject {
   QByteArray frame_;         // kHeadroom, then the reply being read
   qint64 frameLength_ = -1;  // its length once its head is in
   qint64 frameFilled_ = 0;   // how much of it is in
+  int pixelsFd_ = -1;  // the shared memory file, or -1 (the pipe carries pixels)
+  SharedPixels pixels_;
   Done running_;                 // the request the worker has, if any
   std::deque<Request> waiting_;  // the `now` requests first
   bool lost_ = false;

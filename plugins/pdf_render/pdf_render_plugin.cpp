@@ -385,30 +385,37 @@ void render(qint64 id, int page, QSize box, bool ahead, std::shared_ptr<MethodRe
       return;
     }
     worker::PageHead head{};
-    if (kind != worker::ReplyKind::page || reply.size() < 1 + qsizetype(sizeof head)) {
+    const bool shared = kind == worker::ReplyKind::pageShared;
+    if ((kind != worker::ReplyKind::page && !shared) ||
+        reply.size() < 1 + qsizetype(sizeof head)) {
       result->error(QStringLiteral("render-failed"), notShown());
       return;
     }
     std::memcpy(&head, reply.constData() + 1, sizeof head);
     const qint64 pixelBytes = qint64(head.width) * head.height * 4;
     renderThread().renders.fetch_add(1);
+    const qint64 pipedBytes = shared ? 0 : pixelBytes;
     if (head.width < 1 || head.height < 1 || head.width > box.width() ||
-        head.height > box.height() || reply.size() != 1 + qsizetype(sizeof head) + pixelBytes) {
+        head.height > box.height() || reply.size() != 1 + qsizetype(sizeof head) + pipedBytes ||
+        (shared && !outcome.pixels)) {
       result->error(QStringLiteral("render-failed"),
                     QStringLiteral("The page could not be drawn"));
       return;
     }
-    // The head goes in front of the pixels, over the worker's own head and
-    // into the room the reply was read behind.
+    // The head goes right in front of the pixels: in the shared memory, or
+    // over the worker's own head and into the room the reply was read behind.
     const QByteArray encodedHead =
         renderHead(QSize(head.width, head.height), QSizeF(head.pageWidth, head.pageHeight));
     const qsizetype pixelsAt = 1 + qsizetype(sizeof head);
-    if (!outcome.headroom || encodedHead.size() > DocumentProcess::kHeadroom + pixelsAt) {
+    const qint64 room =
+        shared ? vexo::pdf::SharedPixels::kPixelsAt : DocumentProcess::kHeadroom + pixelsAt;
+    if ((!shared && !outcome.headroom) || encodedHead.size() > room) {
       result->error(QStringLiteral("render-failed"),
                     QStringLiteral("The page could not be drawn"));
       return;
     }
-    char* pixels = outcome.headroom + DocumentProcess::kHeadroom + pixelsAt;
+    char* pixels = shared ? outcome.pixels
+                          : outcome.headroom + DocumentProcess::kHeadroom + pixelsAt;
     char* start = pixels - encodedHead.size();
     std::memcpy(start, encodedHead.constData(), size_t(encodedHead.size()));
     // Copied out by the messenger before the memory is used again.

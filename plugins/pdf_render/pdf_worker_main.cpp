@@ -13,19 +13,19 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "pdf_document.h"
 #include "pdf_worker_protocol.h"
+#include "shared_pixels.h"
 
 #if defined(Q_OS_WIN)
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #else
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <unistd.h>
 #endif
 
 namespace {
@@ -51,14 +51,6 @@ void limitMemory(qint64 bytes) {
   setrlimit(RLIMIT_AS, &space);
   const rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
-#endif
-}
-
-// A page's pixels (some MiB) go through the pipe in a few large writes
-// rather than in many of its default 64 KiB, each waking the plug-in.
-void widenReplyPipe() {
-#if defined(F_SETPIPE_SZ)
-  (void)fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1024 * 1024);
 #endif
 }
 
@@ -98,6 +90,9 @@ QSize fitted(QSize box, QSizeF page) {
 
 class Server {
  public:
+  // `pixelsFd`: the shared memory pages are handed over in, or -1.
+  explicit Server(int pixelsFd) : pixelsFd_(pixelsFd) {}
+
   bool open(const QString& path) {
     if (document_) return writeError(QStringLiteral("invalid-arguments"),
                                      QStringLiteral("That document is open already"));
@@ -149,6 +144,17 @@ class Server {
                         QStringLiteral("The page could not be drawn"));
     const worker::PageHead head{size.width(), size.height(), points.width(), points.height()};
     const qint64 rowBytes = qint64(size.width()) * 4;
+    if (char* memory = shared_.map(pixelsFd_, rowBytes * size.height())) {
+      char* to = memory + vexo::pdf::SharedPixels::kPixelsAt;
+      if (image.bytesPerLine() == rowBytes) {
+        std::memcpy(to, image.constBits(), size_t(rowBytes * size.height()));
+      } else {
+        for (int y = 0; y < size.height(); ++y)
+          std::memcpy(to + y * rowBytes, image.constScanLine(y), size_t(rowBytes));
+      }
+      return writeFrame(worker::ReplyKind::pageShared,
+                        QByteArray(reinterpret_cast<const char*>(&head), sizeof head));
+    }
     QByteArray pixels;
     const char* from = reinterpret_cast<const char*>(image.constBits());
     if (image.bytesPerLine() != rowBytes) {
@@ -164,13 +170,14 @@ class Server {
 
  private:
   vexo::pdf::Document* document_ = nullptr;
+  int pixelsFd_ = -1;
+  vexo::pdf::SharedPixels shared_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   limitMemory(argc > 1 ? std::strtoll(argv[1], nullptr, 10) : 0);
-  widenReplyPipe();
 #if defined(Q_OS_WIN)
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
@@ -178,7 +185,7 @@ int main(int argc, char** argv) {
   // Memory that runs out ends the process; the plug-in tells the user.
   std::set_new_handler([] { std::abort(); });
   QCoreApplication app(argc, argv);
-  Server server;
+  Server server(argc > 2 ? int(std::strtol(argv[2], nullptr, 10)) : -1);
   for (;;) {
     char head[4];
     if (!readExactly(head, sizeof head)) return 0;  // the plug-in closed the document
