@@ -1,23 +1,34 @@
 #!/usr/bin/python3
 """The PDF page view on a 500-page document, beside poppler's pdftoppm.
 
-Makes a 500-page PDF (text and shapes on every page), then, alternating,
-times the page view from open() to its first page drawn (in a new process
-each run, offscreen) and `pdftoppm -r 96 -f 1 -l 1` rendering the same page
-of the same file (the whole process). Prints both medians, their ratio and
-the median of the ratios run by run (steadier on a busy machine).
-Then pages the view through 50 pages and prints how far its resident memory
-grew.
+Makes a 500-page PDF (text and shapes on every page, written by the
+project's own sample writer), then times, as whole processes, in turn
+(ours, pdftoppm, ours, pdftoppm, ...):
 
-    tools/bench_pdf_view.py [--runs 9] [--build-dir build-test] [--pages 50]
+  first page: a small program of ours that opens the PDF in the app's page
+      view (the real plug-in and its worker process) and ends once the
+      first page is drawn, against `pdftoppm -r 96 -f 1 -l 1`;
+  page flip: the same program turning FLIPS pages, each turned as soon as
+      the one before is drawn (FLIPS + 1 pages shown in all), against ONE
+      `pdftoppm -r 96 -f 1 -l FLIPS+1` process rendering the same pages.
+      Wall time and CPU time (user + system) of the whole process; ours
+      counts the PDF worker process too (it is reaped before the program
+      ends, so its time is among our children's). The time per flip is the
+      flip run's time less the first-page run's, over FLIPS, for both sides.
 
-Goals: the first page within 1.5 times pdftoppm's time; under 150 MiB of
-growth while paging. In a sanitizer build, AddressSanitizer's quarantine
-(freed memory held back) is turned off for the memory figure, and its
-allocator slows both figures somewhat.
+Each side's min/median/max, the ratio of the medians, the goal and PASS or
+MISSED; then the resident memory our program grew by while paging.
+
+    tools/bench_pdf_view.py [--runs 5] [--flips 50] [--build-dir build-bench] [--program P]
+
+Goals: first page at most 1.0x pdftoppm (whole process); page flip at most
+1.0x pdftoppm's time and at most 2x its CPU; under 150 MiB of growth while
+paging. The program is built without sanitizers (bench_support.build_program).
 """
 import argparse
+import json
 import os
+import resource
 import shutil
 import statistics
 import subprocess
@@ -25,71 +36,116 @@ import sys
 import tempfile
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import bench_support  # noqa: E402
 
 
-def bench_env():
+def bench_env(home):
     env = dict(os.environ)
-    env.setdefault("QT_QPA_PLATFORM", "offscreen")
-    env.setdefault("QT_LOGGING_RULES", "qt.qpa.*=false")
-    env["ASAN_OPTIONS"] = "detect_leaks=0:quarantine_size_mb=0"
+    env.update(QT_QPA_PLATFORM="offscreen", QT_LOGGING_RULES="qt.qpa.*=false",
+               ASAN_OPTIONS="detect_leaks=0",
+               XDG_CONFIG_HOME=os.path.join(home, "config"),
+               XDG_DATA_HOME=os.path.join(home, "data"),
+               XDG_CACHE_HOME=os.path.join(home, "cache"))
     return env
 
 
-def run(cmd, env):
-    out = subprocess.run(cmd, env=env, capture_output=True, text=True, timeout=300)
+def timed(cmd, env):
+    """Runs `cmd` to its end: (wall s, CPU s of it and its reaped children, stdout)."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    start = time.perf_counter()
+    out = subprocess.run(cmd, env=env, capture_output=True, text=True, timeout=600)
+    wall = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
     if out.returncode != 0:
-        sys.exit(f"{' '.join(cmd)} failed ({out.returncode}):\n{out.stderr}")
-    return out.stdout
+        sys.exit(f"{' '.join(cmd)} failed ({out.returncode}):\n{out.stderr[-2000:]}")
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return wall, cpu, out.stdout
 
 
-def figure(text, name):
-    for line in text.splitlines():
-        if line.startswith(name + " "):
-            return float(line.split()[1])
-    sys.exit(f"no {name} in:\n{text}")
+def spread(values, unit="ms", scale=1000.0):
+    return (f"min {min(values) * scale:8.1f}  median {statistics.median(values) * scale:8.1f}  "
+            f"max {max(values) * scale:8.1f} {unit}")
+
+
+def compare(title, ours, theirs, goal, theirs_name):
+    o, t = statistics.median(ours), statistics.median(theirs)
+    ratio = o / t
+    print(f"{title}")
+    print(f"  ours      {spread(ours)}")
+    print(f"  {theirs_name:<9} {spread(theirs)}")
+    print(f"  ratio of medians {ratio:.2f} (goal <= {goal}): {'PASS' if ratio <= goal else 'MISSED'}")
+    return ratio
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--runs", type=int, default=9)
-    parser.add_argument("--build-dir", default="build-test")
-    parser.add_argument("--pages", type=int, default=50)
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--flips", type=int, default=50)
+    parser.add_argument("--build-dir", default=bench_support.default_build_dir())
+    parser.add_argument("--program", help="a pdf_page_bench built elsewhere (not rebuilt), "
+                        "e.g. of an older version to compare")
     args = parser.parse_args()
+    runs = max(5, args.runs)
 
-    build = os.path.join(ROOT, args.build_dir) if not os.path.isabs(args.build_dir) else args.build_dir
-    subprocess.run(["ninja", "-C", build, "pdf_page_bench"], check=True, stdout=subprocess.DEVNULL)
-    bench = os.path.join(build, "tools", "manual", "pdf_page_bench")
+    bench = args.program or bench_support.build_program(os.path.abspath(args.build_dir),
+                                                        "pdf_page_bench")
     pdftoppm = shutil.which("pdftoppm")
     if not pdftoppm:
         sys.exit("pdftoppm is missing (Debian package poppler-utils)")
-    env = bench_env()
 
-    with tempfile.TemporaryDirectory() as work:
+    with tempfile.TemporaryDirectory(prefix="vexo-pdf-bench-") as work:
+        env = bench_env(work)
         pdf = os.path.join(work, "long.pdf")
-        run([bench, "make", pdf, "500"], env)
-        print(f"sample: 500 pages, {os.path.getsize(pdf) / 1024:.0f} KiB")
+        timed([bench, "make", pdf, "500"], env)
+        last = args.flips + 1
+        print(f"sample: 500 pages, {os.path.getsize(pdf) / 1024:.0f} KiB; "
+              f"{runs} runs each, in turn; flip runs show pages 1-{last}")
 
-        ours, theirs = [], []
-        for _ in range(args.runs):
-            ours.append(figure(run([bench, "first", pdf], env), "first_page_ms"))
-            start = time.perf_counter()
-            run([pdftoppm, "-r", "96", "-f", "1", "-l", "1", pdf, os.path.join(work, "page")], env)
-            theirs.append((time.perf_counter() - start) * 1000.0)
-        ours_median = statistics.median(ours)
-        theirs_median = statistics.median(theirs)
-        print(f"first page drawn (page view): median {ours_median:.1f} ms "
-              f"(min {min(ours):.1f}, max {max(ours):.1f})")
-        print(f"pdftoppm -r 96 -f 1 -l 1:     median {theirs_median:.1f} ms "
-              f"(min {min(theirs):.1f}, max {max(theirs):.1f})")
-        pairs = statistics.median(a / b for a, b in zip(ours, theirs))
-        print(f"ratio of the medians {ours_median / theirs_median:.2f}, "
-              f"median of the paired ratios {pairs:.2f} (goal at most 1.5)")
+        def pdftoppm_run(first, last_page):
+            out = os.path.join(work, "out")
+            os.makedirs(out, exist_ok=True)
+            result = timed([pdftoppm, "-r", "96", "-f", str(first), "-l", str(last_page), pdf,
+                            os.path.join(out, "page")], env)
+            shutil.rmtree(out)
+            return result
 
-        paging = run([bench, "paging", pdf, str(args.pages)], env)
-        print(paging.strip())
-        growth = max(figure(paging, "rss_growth_peak_mib"), figure(paging, "hwm_growth_mib"))
-        print(f"peak growth {growth:.1f} MiB while paging {args.pages} pages (goal under 150)")
+        first_ours, first_theirs = [], []
+        flip_ours, flip_theirs = [], []
+        cpu_ours, cpu_theirs = [], []
+        in_process, reports = [], []
+        for _ in range(runs):
+            first_ours.append(timed([bench, "first", pdf], env)[0])
+            first_theirs.append(pdftoppm_run(1, 1)[0])
+            wall, cpu, out = timed([bench, "flip", pdf, str(args.flips)], env)
+            report = json.loads([l for l in out.splitlines() if l.startswith("{")][-1])
+            reports.append(report)
+            flip_ours.append(wall)
+            cpu_ours.append(cpu)
+            in_process.append(statistics.median(report["flip_ms"]) / 1000.0)
+            wall, cpu, _ = pdftoppm_run(1, last)
+            flip_theirs.append(wall)
+            cpu_theirs.append(cpu)
+
+        results = []
+        results.append(compare("first page, whole process (open -> first page drawn / written)",
+                               first_ours, first_theirs, 1.0, "pdftoppm"))
+        results.append(compare(f"page flip, whole process, {last} pages: wall time",
+                               flip_ours, flip_theirs, 1.0, "pdftoppm"))
+        results.append(compare(f"page flip, whole process, {last} pages: CPU time (ours incl. "
+                               "the worker)", cpu_ours, cpu_theirs, 2.0, "pdftoppm"))
+        per_ours = [(f - s) / args.flips for f, s in zip(flip_ours, first_ours)]
+        per_theirs = [(f - s) / args.flips for f, s in zip(flip_theirs, first_theirs)]
+        compare("time per flip ((flip run - first-page run) / flips, paired by run)",
+                per_ours, per_theirs, 1.0, "pdftoppm")
+        print(f"  in the view, median flip (turn -> page drawn): {spread(in_process)}")
+        renders = [r["renders"] for r in reports]
+        print(f"  renders asked of the worker per flip run: {min(renders)}-{max(renders)} "
+              f"for {last} pages shown")
+        growth = max(max(r["rss_peak_mib"] - r["rss_before_mib"], r["hwm_growth_mib"])
+                     for r in reports)
+        print(f"memory: peak growth {growth:.1f} MiB while paging (goal under 150): "
+              f"{'PASS' if growth < 150 else 'MISSED'}")
 
 
 if __name__ == "__main__":

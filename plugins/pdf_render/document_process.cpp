@@ -2,8 +2,17 @@
 
 #include <QProcess>
 #include <QTimer>
+#include <algorithm>
+#include <cstring>
+#include <utility>
 
 #include "pdf_worker_protocol.h"
+
+#if defined(Q_OS_LINUX)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace vexo::pdf {
 
@@ -19,50 +28,124 @@ DocumentProcess::DocumentProcess(const QString& program, Limits limits, QObject*
   QObject::connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
     if (error == QProcess::FailedToStart || error == QProcess::Crashed) lose(false);
   });
-  process_->start(program, {QString::number(limits_.memoryBytes)}, QIODevice::ReadWrite);
+  QStringList arguments{QString::number(limits_.memoryBytes)};
+#if defined(Q_OS_LINUX)
+  // Pages come back through shared memory rather than the pipe: no copies
+  // through the kernel, and no fresh memory for each page.
+  pixelsFd_ = ::memfd_create("vexo-pdf-pixels", MFD_CLOEXEC);
+  if (pixelsFd_ >= 0 && ::ftruncate(pixelsFd_, SharedPixels::kFileBytes) != 0) {
+    ::close(pixelsFd_);
+    pixelsFd_ = -1;
+  }
+  if (pixelsFd_ >= 0) {
+    const int fd = pixelsFd_;
+    // The worker alone inherits it.
+    process_->setChildProcessModifier([fd] { ::fcntl(fd, F_SETFD, 0); });
+    arguments.append(QString::number(fd));
+  }
+#endif
+  process_->start(program, arguments, QIODevice::ReadWrite);
 }
 
-DocumentProcess::~DocumentProcess() { abandon(); }
+DocumentProcess::~DocumentProcess() {
+  abandon();
+  pixels_.unmap();
+#if defined(Q_OS_LINUX)
+  if (pixelsFd_ >= 0) ::close(pixelsFd_);
+#endif
+}
 
-void DocumentProcess::call(const QByteArray& request, Done done) {
+void DocumentProcess::call(const QByteArray& request, Done done, Priority priority,
+                           bool droppable) {
   if (lost_) {
     done(Outcome{});
     return;
   }
-  waiting_.push_back(std::move(done));
-  process_->write(worker::frameHead(request.size()) + request);
-  if (waiting_.size() == 1) armTimer();
+  Request queued{request, std::move(done), priority, droppable};
+  if (priority == Priority::now) {
+    const auto firstAhead = std::find_if(waiting_.begin(), waiting_.end(), [](const Request& r) {
+      return r.priority == Priority::ahead;
+    });
+    waiting_.insert(firstAhead, std::move(queued));
+  } else {
+    waiting_.push_back(std::move(queued));
+  }
+  sendNext();
+}
+
+int DocumentProcess::dropWaiting() {
+  std::deque<Request> dropped;
+  for (auto it = waiting_.begin(); it != waiting_.end();) {
+    if (it->droppable) {
+      dropped.push_back(std::move(*it));
+      it = waiting_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (Request& request : dropped) {
+    Outcome outcome;
+    outcome.dropped = true;
+    request.done(outcome);
+  }
+  return int(dropped.size());
 }
 
 void DocumentProcess::abandon() { lose(false); }
 
-void DocumentProcess::armTimer() {
-  if (waiting_.empty())
-    timer_->stop();
-  else
-    timer_->start(limits_.callMs);
+void DocumentProcess::sendNext() {
+  if (lost_ || running_ || waiting_.empty()) return;
+  Request next = std::move(waiting_.front());
+  waiting_.pop_front();
+  running_ = std::move(next.done);
+  process_->write(worker::frameHead(next.bytes.size()) + next.bytes);
+  timer_->start(limits_.callMs);
 }
 
 void DocumentProcess::readReplies() {
-  inbox_ += process_->readAllStandardOutput();
-  while (!lost_ && inbox_.size() >= 4) {
-    const qint64 length = worker::frameLength(inbox_.constData());
-    if (length < 1 || length > worker::kMaxFrameBytes || waiting_.empty()) {
-      lose(false);  // a worker that says what nobody asked is not trusted further
-      return;
+  while (!lost_) {
+    if (frameLength_ < 0) {
+      if (process_->bytesAvailable() < 4) return;
+      char head[4];
+      process_->read(head, sizeof head);
+      const qint64 length = worker::frameLength(head);
+      if (length < 1 || length > worker::kMaxFrameBytes || !running_) {
+        lose(false);  // a worker that says what nobody asked is not trusted further
+        return;
+      }
+      frameLength_ = length;
+      frameFilled_ = 0;
+      // The memory is kept for the next reply: paging through a document
+      // does not fault fresh pages in for each one.
+      frame_.resize(kHeadroom + length);
     }
-    if (inbox_.size() < 4 + length) {
-      inbox_.reserve(4 + length);
-      return;
-    }
+    const qint64 got =
+        process_->read(frame_.data() + kHeadroom + frameFilled_, frameLength_ - frameFilled_);
+    if (got <= 0) return;
+    frameFilled_ += got;
+    if (frameFilled_ < frameLength_) continue;
     Outcome outcome;
     outcome.answered = true;
-    outcome.reply = inbox_.mid(4, length);
-    inbox_.remove(0, 4 + length);
-    Done done = std::move(waiting_.front());
-    waiting_.pop_front();
-    armTimer();
+    outcome.reply = QByteArray::fromRawData(frame_.constData() + kHeadroom, frameLength_);
+    outcome.headroom = frame_.data();
+    worker::PageHead head{};
+    if (frameLength_ >= 1 + qint64(sizeof head) &&
+        worker::ReplyKind(outcome.reply.at(0)) == worker::ReplyKind::pageShared) {
+      std::memcpy(&head, outcome.reply.constData() + 1, sizeof head);
+      if (head.width > 0 && head.height > 0 &&
+          qint64(head.width) * head.height <= worker::kMaxRenderPixels) {
+        char* memory = pixels_.map(pixelsFd_, qint64(head.width) * head.height * 4);
+        if (memory) outcome.pixels = memory + SharedPixels::kPixelsAt;
+      }
+    }
+    frameLength_ = -1;
+    Done done = std::move(running_);
+    running_ = nullptr;
+    timer_->stop();
+    // The next request goes to the worker only now: until then the shared
+    // memory is this reply's.
     done(outcome);
+    sendNext();
   }
 }
 
@@ -75,9 +158,11 @@ void DocumentProcess::lose(bool timedOut) {
     process_->kill();
     process_->waitForFinished(5000);
   }
-  std::deque<Done> waiting;
-  waiting.swap(waiting_);
-  for (Done& done : waiting) done(Outcome{false, timedOut, {}});
+  std::deque<Done> lostCalls;
+  if (running_) lostCalls.push_back(std::exchange(running_, nullptr));
+  for (Request& request : waiting_) lostCalls.push_back(std::move(request.done));
+  waiting_.clear();
+  for (Done& done : lostCalls) done(Outcome{false, timedOut, {}, false});
 }
 
 }  // namespace vexo::pdf

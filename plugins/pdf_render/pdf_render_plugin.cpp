@@ -11,15 +11,20 @@
 //       firstPageSize: [width, height] of the first page in points (null
 //       without pages). The other pages' sizes come with their renders: a
 //       long document opens without its pages being read.
-//   render {document, page, width, height}
+//   render {document, page, width, height, ahead?}
 //                 -> {width, height, bytesPerLine, pageWidth, pageHeight, pad, pixels}
-//       page is 0-based. The page is fitted into width x height pixels
+//       page is 0-based. With `ahead` true the page is wanted later (one the
+//       user may turn to): it is rendered after every render without it
+//       sent for the document. The page is fitted into width x height pixels
 //       keeping its aspect ratio; the reply gives the image's size, the
 //       page's size in points and the pixels: QImage::Format_ARGB32_Premultiplied
 //       rows (32-bit pixels in native byte order), bytesPerLine each. Raw
 //       pixels cost nothing to encode or decode. The pixels are the map's
 //       last entry and start on a 16-byte boundary of the reply (`pad` fills
 //       up to it), so the app can draw them where they arrive.
+//   dropWaiting {document} -> {dropped}
+//       drops the document's renders its worker has not begun; each fails
+//       with "cancelled". `dropped` tells how many.
 //   close {document}  -> null (closing twice is harmless)
 //   stats {}          -> {documents, renders}
 //       how many documents are open and how many pages were rendered since
@@ -39,7 +44,8 @@
 // shown"). The plug-in's thread only passes bytes between the app and the
 // workers, so opening and rendering never hold up the UI thread, and a new
 // document never waits behind another. Calls for one document are answered
-// in the order they were sent. Nothing is rendered but the pages asked for.
+// in the order they were sent, but for `ahead` renders, which wait for the
+// others. Nothing is rendered but the pages asked for.
 #include <vexo_plugins/registrants.h>
 
 #include <QCborArray>
@@ -71,62 +77,11 @@
 #include "plugin_channel.h"
 #include "plugin_thread.h"
 
-#if defined(Q_OS_LINUX)
-#include <sys/mman.h>
-#endif
-
 namespace {
 
 using vexo::plugin::MethodResult;
 using vexo::pdf::DocumentProcess;
 namespace worker = vexo::pdf::worker;
-
-// The memory render replies are written into. It is kept from one render
-// to the next, so that paging through a document does not fault fresh
-// pages in for every reply, and made present in one call rather than one
-// fault a page. Used on the rendering thread only; released with the last
-// document.
-class ReplyBuffer {
- public:
-  ReplyBuffer() = default;
-  ReplyBuffer(const ReplyBuffer&) = delete;
-  ReplyBuffer& operator=(const ReplyBuffer&) = delete;
-  ~ReplyBuffer() { release(); }
-
-  // At least `size` bytes, or null when memory ran out.
-  char* reserve(size_t size) {
-    if (size <= capacity_) return data_;
-    release();
-    constexpr size_t kGrain = 1024 * 1024;
-    const size_t rounded = (size + kGrain - 1) / kGrain * kGrain;
-#if defined(Q_OS_LINUX)
-    void* memory = ::mmap(nullptr, rounded, PROT_READ | PROT_WRITE,
-                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (memory == MAP_FAILED) return nullptr;
-#else
-    void* memory = std::malloc(rounded);
-    if (!memory) return nullptr;
-#endif
-    data_ = static_cast<char*>(memory);
-    capacity_ = rounded;
-    return data_;
-  }
-
-  void release() {
-    if (!data_) return;
-#if defined(Q_OS_LINUX)
-    ::munmap(data_, capacity_);
-#else
-    std::free(data_);
-#endif
-    data_ = nullptr;
-    capacity_ = 0;
-  }
-
- private:
-  char* data_ = nullptr;
-  size_t capacity_ = 0;
-};
 
 // An open document: its worker, and whether its open has succeeded.
 struct OpenDocument {
@@ -147,7 +102,6 @@ struct RenderThread {
       QStringLiteral("PdfRender")};  // its context parents the workers
   QHash<qint64, OpenDocument> documents;
   std::atomic<qint64> renders{0};
-  ReplyBuffer reply;
   DocumentProcess::Limits limits;
   quint64 lastCall = 0;
   std::set<quint64> unanswered;  // calls handed to a worker
@@ -165,7 +119,6 @@ void stopRenderThread() {
   RenderThread& state = renderThread();
   state.worker.stop();
   state.documents.clear();
-  state.reply.release();
 }
 
 QObject* renderContext() { return renderThread().worker.context(stopRenderThread); }
@@ -237,13 +190,14 @@ void drop(qint64 id, DocumentProcess* process) {
   if (found != state.documents.constEnd() && found->process == process) state.documents.remove(id);
   process->abandon();
   process->deleteLater();
-  if (state.documents.isEmpty()) state.reply.release();
 }
 
 // Hands `request` to the worker of `process` as call `call`; `answer` gets
 // its outcome once it is in.
 void send(DocumentProcess* process, const QCborMap& request,
-          std::function<void(const DocumentProcess::Outcome&)> answer) {
+          std::function<void(const DocumentProcess::Outcome&)> answer,
+          DocumentProcess::Priority priority = DocumentProcess::Priority::now,
+          bool droppable = false) {
   RenderThread& state = renderThread();
   const quint64 call = newCall();
   state.unanswered.insert(call);
@@ -252,7 +206,8 @@ void send(DocumentProcess* process, const QCborMap& request,
                   answer(outcome);
                   renderThread().unanswered.erase(call);
                   answerWaitingStats();
-                });
+                },
+                priority, droppable);
 }
 
 void open(const QString& path, qint64 id, std::shared_ptr<MethodResult> result) {
@@ -303,7 +258,8 @@ void open(const QString& path, qint64 id, std::shared_ptr<MethodResult> result) 
 }
 
 // ---- The render reply, encoded by hand --------------------------------------
-// The pixels are copied once, from the renderer's image into the reply buffer.
+// The pixels are not copied: the reply's head is written in front of them,
+// where they lie as the worker sent them.
 
 void appendHead(QByteArray& out, quint8 major, quint64 value) {
   const char type = char(major << 5);
@@ -348,17 +304,17 @@ void appendDouble(QByteArray& out, QLatin1StringView key, double value) {
   out.append(reinterpret_cast<const char*>(&be), sizeof be);
 }
 
-// Writes the reply for `image` (premultiplied ARGB32) into the reply buffer; empty when memory ran
-// out. The returned array refers to the buffer until the next render.
-QByteArray renderReply(const QImage& image, QSizeF points) {
-  const qint64 bytesPerLine = qint64(image.width()) * 4;
-  const quint64 pixelBytes = quint64(bytesPerLine) * quint64(image.height());
+// The reply's head for a page of `size` pixels and `points`: everything up
+// to the first pixel, a multiple of 16 bytes long.
+QByteArray renderHead(QSize size, QSizeF points) {
+  const qint64 bytesPerLine = qint64(size.width()) * 4;
+  const quint64 pixelBytes = quint64(bytesPerLine) * quint64(size.height());
   QByteArray head;
   head.append(char(0x82));  // [0, {...}]
   head.append(char(0x00));
   head.append(char(0xa7));  // a map of seven entries
-  appendUnsigned(head, QLatin1StringView("width"), quint64(image.width()));
-  appendUnsigned(head, QLatin1StringView("height"), quint64(image.height()));
+  appendUnsigned(head, QLatin1StringView("width"), quint64(size.width()));
+  appendUnsigned(head, QLatin1StringView("height"), quint64(size.height()));
   appendUnsigned(head, QLatin1StringView("bytesPerLine"), quint64(bytesPerLine));
   appendDouble(head, QLatin1StringView("pageWidth"), points.width());
   appendDouble(head, QLatin1StringView("pageHeight"), points.height());
@@ -372,22 +328,10 @@ QByteArray renderReply(const QImage& image, QSizeF points) {
   head.append(padLength, '\0');
   appendKey(head, QLatin1StringView("pixels"));
   appendHead(head, 2, pixelBytes);
-
-  const size_t total = size_t(head.size()) + size_t(pixelBytes);
-  char* out = renderThread().reply.reserve(total);
-  if (!out) return QByteArray();
-  std::memcpy(out, head.constData(), size_t(head.size()));
-  char* to = out + head.size();
-  if (image.bytesPerLine() == bytesPerLine) {
-    std::memcpy(to, image.constBits(), size_t(pixelBytes));
-  } else {
-    for (int y = 0; y < image.height(); ++y)
-      std::memcpy(to + qsizetype(y) * bytesPerLine, image.constScanLine(y), size_t(bytesPerLine));
-  }
-  return QByteArray::fromRawData(out, qsizetype(total));
+  return head;
 }
 
-void render(qint64 id, int page, QSize box, std::shared_ptr<MethodResult> result) {
+void render(qint64 id, int page, QSize box, bool ahead, std::shared_ptr<MethodResult> result) {
   const OpenDocument document = renderThread().documents.value(id);
   if (!document.process) {
     result->error(QStringLiteral("unknown-document"), QStringLiteral("The PDF is not open"));
@@ -402,6 +346,10 @@ void render(qint64 id, int page, QSize box, std::shared_ptr<MethodResult> result
   send(process, request, [id, process, box, result](const DocumentProcess::Outcome& outcome) {
     const QByteArray& reply = outcome.reply;
     const auto kind = reply.isEmpty() ? worker::ReplyKind::error : worker::ReplyKind(reply.at(0));
+    if (outcome.dropped) {
+      result->error(QStringLiteral("cancelled"), QStringLiteral("The page is no longer wanted"));
+      return;
+    }
     if (!outcome.answered) {
       result->error(QStringLiteral("render-failed"), notShown());
       drop(id, process);  // the worker is gone, and the document with it
@@ -414,30 +362,49 @@ void render(qint64 id, int page, QSize box, std::shared_ptr<MethodResult> result
       return;
     }
     worker::PageHead head{};
-    if (kind != worker::ReplyKind::page || reply.size() < 1 + qsizetype(sizeof head)) {
+    const bool shared = kind == worker::ReplyKind::pageShared;
+    if ((kind != worker::ReplyKind::page && !shared) ||
+        reply.size() < 1 + qsizetype(sizeof head)) {
       result->error(QStringLiteral("render-failed"), notShown());
       return;
     }
     std::memcpy(&head, reply.constData() + 1, sizeof head);
     const qint64 pixelBytes = qint64(head.width) * head.height * 4;
     renderThread().renders.fetch_add(1);
+    const qint64 pipedBytes = shared ? 0 : pixelBytes;
     if (head.width < 1 || head.height < 1 || head.width > box.width() ||
-        head.height > box.height() || reply.size() != 1 + qsizetype(sizeof head) + pixelBytes) {
+        head.height > box.height() || reply.size() != 1 + qsizetype(sizeof head) + pipedBytes ||
+        (shared && !outcome.pixels)) {
       result->error(QStringLiteral("render-failed"),
                     QStringLiteral("The page could not be drawn"));
       return;
     }
-    const QImage image(reinterpret_cast<const uchar*>(reply.constData()) + 1 + sizeof head,
-                       head.width, head.height, qsizetype(head.width) * 4,
-                       QImage::Format_ARGB32_Premultiplied);
-    const QByteArray encoded = renderReply(image, QSizeF(head.pageWidth, head.pageHeight));
-    if (encoded.isEmpty()) {
+    // The head goes right in front of the pixels: in the shared memory, or
+    // over the worker's own head and into the room the reply was read behind.
+    const QByteArray encodedHead =
+        renderHead(QSize(head.width, head.height), QSizeF(head.pageWidth, head.pageHeight));
+    const qsizetype pixelsAt = 1 + qsizetype(sizeof head);
+    const qint64 room =
+        shared ? vexo::pdf::SharedPixels::kPixelsAt : DocumentProcess::kHeadroom + pixelsAt;
+    if ((!shared && !outcome.headroom) || encodedHead.size() > room) {
       result->error(QStringLiteral("render-failed"),
-                    QStringLiteral("Not enough memory to draw the page"));
+                    QStringLiteral("The page could not be drawn"));
       return;
     }
-    result->successEncoded(encoded);  // copied out before the buffer is used again
-  });
+    char* pixels = shared ? outcome.pixels
+                          : outcome.headroom + DocumentProcess::kHeadroom + pixelsAt;
+    char* start = pixels - encodedHead.size();
+    std::memcpy(start, encodedHead.constData(), size_t(encodedHead.size()));
+    // Copied out by the messenger before the memory is used again.
+    result->successEncoded(QByteArray::fromRawData(start, encodedHead.size() + pixelBytes));
+  }, ahead ? DocumentProcess::Priority::ahead : DocumentProcess::Priority::now, true);
+}
+
+void dropWaiting(qint64 id, MethodResult& result) {
+  const OpenDocument document = renderThread().documents.value(id);
+  QCborMap reply;
+  reply.insert(QStringLiteral("dropped"), document.process ? document.process->dropWaiting() : 0);
+  result.success(reply);
 }
 
 void close(qint64 id) {
@@ -468,7 +435,9 @@ void handle(const QString& method, const QCborValue& args, std::shared_ptr<Metho
     const QCborValue page = map.value(QStringLiteral("page"));
     const QCborValue width = map.value(QStringLiteral("width"));
     const QCborValue height = map.value(QStringLiteral("height"));
-    if (!id.isInteger() || !page.isInteger() || !width.isInteger() || !height.isInteger())
+    const QCborValue ahead = map.value(QStringLiteral("ahead"));
+    if (!id.isInteger() || !page.isInteger() || !width.isInteger() || !height.isInteger() ||
+        !(ahead.isUndefined() || ahead.isBool()))
       return invalid(QStringLiteral("A document, a page and a size are required"));
     if (!validSize(width.toInteger(), height.toInteger()))
       return invalid(QStringLiteral("The page cannot be drawn at that size"));
@@ -478,7 +447,11 @@ void handle(const QString& method, const QCborValue& args, std::shared_ptr<Metho
                            QStringLiteral("The PDF has no such page"));
     onRenderThread([id = id.toInteger(), pageIndex = int(pageIndex),
                     size = QSize(int(width.toInteger()), int(height.toInteger())),
-                    result] { render(id, pageIndex, size, result); });
+                    ahead = ahead.toBool(), result] { render(id, pageIndex, size, ahead, result); });
+  } else if (method == QLatin1String("dropWaiting")) {
+    const QCborValue id = map.value(QStringLiteral("document"));
+    if (!id.isInteger()) return invalid(QStringLiteral("A document is required"));
+    onRenderThread([id = id.toInteger(), result] { dropWaiting(id, *result); });
   } else if (method == QLatin1String("close")) {
     const QCborValue id = map.value(QStringLiteral("document"));
     if (!id.isInteger()) return invalid(QStringLiteral("A document is required"));

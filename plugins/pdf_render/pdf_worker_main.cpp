@@ -13,10 +13,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "pdf_document.h"
 #include "pdf_worker_protocol.h"
+#include "shared_pixels.h"
 
 #if defined(Q_OS_WIN)
 #include <fcntl.h>
@@ -88,6 +90,9 @@ QSize fitted(QSize box, QSizeF page) {
 
 class Server {
  public:
+  // `pixelsFd`: the shared memory pages are handed over in, or -1.
+  explicit Server(int pixelsFd) : pixelsFd_(pixelsFd) {}
+
   bool open(const QString& path) {
     if (document_) return writeError(QStringLiteral("invalid-arguments"),
                                      QStringLiteral("That document is open already"));
@@ -139,6 +144,17 @@ class Server {
                         QStringLiteral("The page could not be drawn"));
     const worker::PageHead head{size.width(), size.height(), points.width(), points.height()};
     const qint64 rowBytes = qint64(size.width()) * 4;
+    if (char* memory = shared_.map(pixelsFd_, rowBytes * size.height())) {
+      char* to = memory + vexo::pdf::SharedPixels::kPixelsAt;
+      if (image.bytesPerLine() == rowBytes) {
+        std::memcpy(to, image.constBits(), size_t(rowBytes * size.height()));
+      } else {
+        for (int y = 0; y < size.height(); ++y)
+          std::memcpy(to + y * rowBytes, image.constScanLine(y), size_t(rowBytes));
+      }
+      return writeFrame(worker::ReplyKind::pageShared,
+                        QByteArray(reinterpret_cast<const char*>(&head), sizeof head));
+    }
     QByteArray pixels;
     const char* from = reinterpret_cast<const char*>(image.constBits());
     if (image.bytesPerLine() != rowBytes) {
@@ -154,6 +170,8 @@ class Server {
 
  private:
   vexo::pdf::Document* document_ = nullptr;
+  int pixelsFd_ = -1;
+  vexo::pdf::SharedPixels shared_;
 };
 
 }  // namespace
@@ -167,7 +185,7 @@ int main(int argc, char** argv) {
   // Memory that runs out ends the process; the plug-in tells the user.
   std::set_new_handler([] { std::abort(); });
   QCoreApplication app(argc, argv);
-  Server server;
+  Server server(argc > 2 ? int(std::strtol(argv[2], nullptr, 10)) : -1);
   for (;;) {
     char head[4];
     if (!readExactly(head, sizeof head)) return 0;  // the plug-in closed the document

@@ -10,6 +10,8 @@
 //   error:  CBOR array [code, message]
 //   page:   PageHead, then height rows of width premultiplied ARGB32 pixels
 //           (native byte order), no padding
+//   pageShared: PageHead; the pixels, laid out as for `page`, are in the
+//           shared memory (shared_pixels.h)
 #ifndef VEXO_PDF_WORKER_PROTOCOL_H_
 #define VEXO_PDF_WORKER_PROTOCOL_H_
 
@@ -20,7 +22,7 @@
 
 namespace vexo::pdf::worker {
 
-enum class ReplyKind : std::uint8_t { opened = 0, error = 1, page = 2 };
+enum class ReplyKind : std::uint8_t { opened = 0, error = 1, page = 2, pageShared = 3 };
 
 struct PageHead {
   std::int32_t width;

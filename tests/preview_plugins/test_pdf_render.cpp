@@ -161,6 +161,30 @@ void drag(QWidget* widget, int dx) {
 
 }  // namespace
 
+// Whether `view` (400 x 500) shows page `page` (0-based) of `file` as the
+// renderer draws it at the size it is shown in device pixels, pixel for
+// pixel, on white paper.
+static bool showsPage(PdfPageView& view, const QString& file, int page) {
+  const qreal dpr = view.devicePixelRatioF();
+  // The page fitted into the view less its 16 px margins, centred.
+  const QSize box(int(std::floor((400 - 32) * dpr)), int(std::floor((500 - 32) * dpr)));
+  const QSizeF points = referencePage(file, page).points;
+  if (points.isEmpty()) return false;
+  const qreal scale = std::min(box.width() / points.width(), box.height() / points.height());
+  const QSize size(std::min(qRound(points.width() * scale), box.width()),
+                   std::min(qRound(points.height() * scale), box.height()));
+  const QPoint at(qRound((400 - size.width() / dpr) / 2 * dpr),
+                  qRound((500 - size.height() / dpr) / 2 * dpr));
+  QImage expected(size, QImage::Format_RGB32);
+  expected.fill(Qt::white);
+  QPainter painter(&expected);
+  painter.drawImage(0, 0, referencePage(file, page, size).image);
+  painter.end();
+  const QImage shown = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  return shown.size() == QSize(qRound(400 * dpr), qRound(500 * dpr)) &&
+         shown.copy(QRect(at, size)) == expected;
+}
+
 class TestPdfRender : public QObject {
   Q_OBJECT
 
@@ -361,24 +385,7 @@ class TestPdfRender : public QObject {
     auto view = shownView(path("five.pdf"));
     QVERIFY(view);
     QTRY_COMPARE_WITH_TIMEOUT(view->keptPages(), (QList<int>{1, 2}), 30000);
-    const qreal dpr = view->devicePixelRatioF();
-    // The page fitted into the view less its 16 px margins, centred.
-    const QSize box(int(std::floor((400 - 32) * dpr)), int(std::floor((500 - 32) * dpr)));
-    const QSizeF points = referencePage(path("five.pdf"), 0).points;
-    QVERIFY(!points.isEmpty());
-    const qreal scale = std::min(box.width() / points.width(), box.height() / points.height());
-    const QSize size(std::min(qRound(points.width() * scale), box.width()),
-                     std::min(qRound(points.height() * scale), box.height()));
-    const QPoint at(qRound((400 - size.width() / dpr) / 2 * dpr),
-                    qRound((500 - size.height() / dpr) / 2 * dpr));
-    QImage expected(size, QImage::Format_RGB32);
-    expected.fill(Qt::white);
-    QPainter painter(&expected);
-    painter.drawImage(0, 0, referencePage(path("five.pdf"), 0, size).image);
-    painter.end();
-    const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(shown.size(), QSize(qRound(400 * dpr), qRound(500 * dpr)));
-    QVERIFY(shown.copy(QRect(at, size)) == expected);
+    QVERIFY(showsPage(*view, path("five.pdf"), 0));
   }
 
   void keysAndGoToPageSettleOnPages() {
@@ -431,7 +438,7 @@ class TestPdfRender : public QObject {
   }
 
   // A 200-page document: only the current page and its neighbours are ever
-  // rendered, and only they are kept.
+  // rendered; the pages seen before stay kept too.
   void onlyPagesNearTheCurrentOneAreRendered() {
     const vexo::PdfRenderStats before = stats();
     auto view = shownView(path("long.pdf"));
@@ -446,11 +453,48 @@ class TestPdfRender : public QObject {
     QSignalSpy changed(view.get(), &PdfPageView::currentPageChanged);
     view->goToPage(100);
     QTRY_COMPARE_WITH_TIMEOUT(pagesFrom(changed), QList<int>{100}, 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(view->keptPages(), (QList<int>{99, 100, 101}), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(view->keptPages(), (QList<int>{1, 2, 99, 100, 101}), 30000);
     QCOMPARE(stats().renders - before.renders, 5);
 
     view.reset();  // the document is closed with the view
     QTRY_COMPARE_WITH_TIMEOUT(stats().documents, before.documents, 20000);
+  }
+
+  // Thirty pages turned in a burst: the view settles on the last one and
+  // shows that page, not one passed on the way, and the pages passed are not
+  // rendered (but for those the worker had begun when the next turn came).
+  void quickTurnsShowTheLastPageAndSkipThePassedOnes() {
+    const vexo::PdfRenderStats before = stats();
+    auto view = shownView(path("long.pdf"));
+    QVERIFY(view);
+    QTRY_COMPARE_WITH_TIMEOUT(view->keptPages(), (QList<int>{1, 2}), 30000);
+    QSignalSpy drawn(view.get(), &PdfPageView::pageDrawn);
+    for (int i = 0; i < 30; ++i) QTest::keyClick(view.get(), Qt::Key_Right);
+    QTRY_COMPARE_WITH_TIMEOUT(view->currentPage(), 31, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(view->keptPages().contains(30) && view->keptPages().contains(32),
+                             30000);
+    QVERIFY(pagesFrom(drawn).contains(31));
+    QVERIFY(showsPage(*view, path("long.pdf"), 30));
+    // Two pages at the start and three at the end; rendering all the pages
+    // passed would take 30 more.
+    const qint64 renders = stats().renders - before.renders;
+    QVERIFY2(renders <= 15, qPrintable(QString::number(renders)));
+  }
+
+  // Back on a page seen before: it shows at once, without a new render.
+  void aPageSeenBeforeShowsWithoutANewRender() {
+    auto view = shownView(path("long.pdf"));
+    QVERIFY(view);
+    QTRY_COMPARE_WITH_TIMEOUT(view->keptPages(), (QList<int>{1, 2}), 30000);
+    QSignalSpy changed(view.get(), &PdfPageView::currentPageChanged);
+    view->goToPage(6);
+    QTRY_COMPARE_WITH_TIMEOUT(pagesFrom(changed), QList<int>{6}, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(view->keptPages(), (QList<int>{1, 2, 5, 6, 7}), 30000);
+    const qint64 renders = stats().renders;
+    view->goToPage(1);
+    QTRY_COMPARE_WITH_TIMEOUT(pagesFrom(changed), (QList<int>{6, 1}), 20000);
+    QVERIFY(showsPage(*view, path("long.pdf"), 0));
+    QCOMPARE(stats().renders, renders);
   }
 
   // A resized view renders the current page again at its new size first.

@@ -1,13 +1,20 @@
-// The PDF page view against a long document (tools/bench_pdf_view.py runs it).
+// The PDF page view against a long document (tools/bench_pdf_view.py runs it
+// and times each run as a whole process).
 //
-//   pdf_page_bench make FILE [pages]     writes a sample PDF (default 500 pages)
-//   pdf_page_bench first FILE            opens FILE in a new page view and prints
-//                                        "first_page_ms <ms>": from open() to the
-//                                        first page drawn
-//   pdf_page_bench paging FILE [pages]   pages through `pages` pages (default 50)
-//                                        one by one, each drawn, and prints the
-//                                        resident memory before, at its peak and
-//                                        at the end, in MiB
+//   pdf_page_bench make FILE [pages]   writes a sample PDF (default 500 pages)
+//   pdf_page_bench first FILE          opens FILE in a shown page view and
+//                                      ends once its first page is drawn
+//   pdf_page_bench flip FILE [flips]   opens FILE, waits for the first page,
+//                                      then turns `flips` pages (default 50)
+//                                      one after the other, each turned as
+//                                      soon as the one before is drawn, and
+//                                      ends once the document's worker is
+//                                      gone; prints a JSON line with each
+//                                      flip's time, the renders asked of the
+//                                      worker, the CPU time of this process
+//                                      and of its reaped children (the
+//                                      worker), and the resident memory
+//                                      before, at its peak and at the end
 //
 // The view is sized so that an A4 page is drawn at 794 x 1122 pixels, the size
 // at which `pdftoppm -r 96` renders it.
@@ -20,13 +27,17 @@
 #include <QFile>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <sys/resource.h>
 
 #include "sample_pdf.h"
+#include "services/platform/pdf_renderer.h"
 #include "view/preview/pdf_page_view.h"
 
 using vexo::PdfPageView;
+using vexo::PdfRenderer;
 
 namespace {
 
@@ -50,15 +61,38 @@ Resident resident() {
 
 double mib(qint64 kib) { return kib / 1024.0; }
 
+double cpuSeconds(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // Runs the event loop until `done` holds; false when it did not in time.
+// The loop sleeps between events (a wake-up every 20 ms bounds the wait),
+// so that waiting costs no CPU time of its own.
 bool runUntil(const std::function<bool()>& done) {
   QElapsedTimer clock;
   clock.start();
+  QTimer wake;
+  wake.start(20);
   while (!done()) {
     if (clock.elapsed() > kWaitLimitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   return true;
+}
+
+// The plug-in's counts, once every call sent before has been answered.
+vexo::PdfRenderStats renderStats() {
+  bool done = false;
+  vexo::PdfRenderStats stats;
+  [](bool& done, vexo::PdfRenderStats& stats) -> QCoro::Task<void> {
+    stats = co_await PdfRenderer::stats();
+    done = true;
+  }(done, stats);
+  runUntil([&] { return done; });
+  return stats;
 }
 
 // A shown view, painted once: the screen that opens a document is on show
@@ -75,53 +109,56 @@ PdfPageView* makeView() {
 
 int first(const QString& file) {
   PdfPageView* view = makeView();
-  QElapsedTimer clock;
-  qint64 drawnAt = -1;
+  bool drawn = false;
   QString failure;
-  QObject::connect(view, &PdfPageView::pageDrawn, view, [&](int page) {
-    if (page == 1 && drawnAt < 0) drawnAt = clock.nsecsElapsed();
-  });
+  QObject::connect(view, &PdfPageView::pageDrawn, view, [&](int page) { drawn |= page == 1; });
   QObject::connect(view, &PdfPageView::failed, view, [&](const QString& m) { failure = m; });
-  clock.start();
   view->open(file);
-  if (!runUntil([&] { return drawnAt >= 0 || !failure.isEmpty(); }) || !failure.isEmpty()) {
+  if (!runUntil([&] { return drawn || !failure.isEmpty(); }) || !failure.isEmpty()) {
     std::fprintf(stderr, "the first page was not drawn: %s\n", qPrintable(failure));
     return 1;
   }
-  std::printf("first_page_ms %.2f\n", drawnAt / 1e6);
-  delete view;
+  delete view;  // closes the document: its worker ends with the process
   return 0;
 }
 
-int paging(const QString& file, int pages) {
+int flip(const QString& file, int flips) {
   PdfPageView* view = makeView();
   const Resident before = resident();
+  const vexo::PdfRenderStats statsBefore = renderStats();
   QList<int> drawn;
   QObject::connect(view, &PdfPageView::pageDrawn, view, [&](int page) { drawn.append(page); });
   view->open(file);
   if (!runUntil([&] { return drawn.contains(1); })) return 1;
   qint64 peak = resident().now;
+  QList<double> flipMs;
   QElapsedTimer clock;
-  clock.start();
-  for (int page = 2; page <= pages + 1; ++page) {
+  for (int page = 2; page <= flips + 1; ++page) {
+    clock.start();
     view->goToPage(page);
     if (!runUntil([&] { return drawn.contains(page); })) {
       std::fprintf(stderr, "page %d was not drawn\n", page);
       return 1;
     }
+    flipMs.append(clock.nsecsElapsed() / 1e6);
     peak = std::max(peak, resident().now);
   }
-  const qint64 pagingMs = clock.elapsed();
-  const int last = pages + 1;
-  runUntil([&] { return view->keptPages() == QList<int>{last - 1, last, last + 1}; });
+  const int renders = int(renderStats().renders - statsBefore.renders);
   const Resident after = resident();
   peak = std::max(peak, after.now);
-  std::printf("paged %d pages in %lld ms\n", pages, pagingMs);
-  std::printf("rss_before_mib %.1f\nrss_peak_mib %.1f\nrss_after_mib %.1f\n", mib(before.now),
-              mib(peak), mib(after.now));
-  std::printf("rss_growth_peak_mib %.1f\n", mib(peak - before.now));
-  std::printf("hwm_growth_mib %.1f\n", mib(after.peak - before.now));
   delete view;
+  // The worker is reaped once the close is through: its CPU time is then
+  // this process's children's.
+  runUntil([] { return renderStats().documents == 0; });
+  QStringList times;
+  for (const double ms : flipMs) times.append(QString::number(ms, 'f', 2));
+  std::printf(
+      "{\"flip_ms\": [%s], \"renders\": %d, \"cpu_self_s\": %.3f, \"cpu_children_s\": %.3f, "
+      "\"rss_before_mib\": %.1f, \"rss_peak_mib\": %.1f, \"rss_after_mib\": %.1f, "
+      "\"hwm_growth_mib\": %.1f}\n",
+      qPrintable(times.join(QStringLiteral(", "))), renders, cpuSeconds(RUSAGE_SELF),
+      cpuSeconds(RUSAGE_CHILDREN), mib(before.now), mib(peak), mib(after.now),
+      mib(after.peak - before.now));
   return 0;
 }
 
@@ -131,7 +168,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QStringList args = app.arguments().mid(1);
   if (args.size() < 2) {
-    std::fprintf(stderr, "usage: pdf_page_bench make|first|paging FILE [pages]\n");
+    std::fprintf(stderr, "usage: pdf_page_bench make|first|flip FILE [pages]\n");
     return 2;
   }
   const QString mode = args[0];
@@ -142,7 +179,7 @@ int main(int argc, char** argv) {
   }
   PdfRenderPluginRegisterWithRegistrar(ui::testing::pluginRegistrar("PdfRenderPlugin"));
   if (mode == QLatin1String("first")) return first(file);
-  if (mode == QLatin1String("paging")) return paging(file, args.size() > 2 ? args[2].toInt() : 50);
+  if (mode == QLatin1String("flip")) return flip(file, args.size() > 2 ? args[2].toInt() : 50);
   std::fprintf(stderr, "unknown mode %s\n", qPrintable(mode));
   return 2;
 }

@@ -150,24 +150,37 @@ QCoro::Task<PdfDocumentInfo> PdfRenderer::open(QString path, qint64 document) {
   co_return info;
 }
 
-QCoro::Task<PdfPageImage> PdfRenderer::render(qint64 document, int index, QSize box) {
+QCoro::Task<PdfPageImage> PdfRenderer::render(qint64 document, int index, QSize box,
+                                              bool ahead) {
   QCborMap args;
   args.insert(QStringLiteral("document"), document);
   args.insert(QStringLiteral("page"), index);
   args.insert(QStringLiteral("width"), box.width());
   args.insert(QStringLiteral("height"), box.height());
+  if (ahead) args.insert(QStringLiteral("ahead"), true);
   const QByteArray reply = co_await sendRaw(QStringLiteral("render"), args);
   co_return decodeRender(reply, box);
 }
 
-void PdfRenderer::close(qint64 document) {
+namespace {
+
+// Sends `method` for `document` without waiting for its answer.
+void sendAndForget(const QString& method, qint64 document) {
   QCborMap args;
   args.insert(QStringLiteral("document"), document);
-  ui::PendingCall* call = channel().invoke(QStringLiteral("close"), args);
+  ui::PendingCall* call = channel().invoke(method, args);
   // Gone with its answer, or with the application when that ends first.
   call->setParent(QCoreApplication::instance());
   QObject::connect(call, &ui::PendingCall::finished, call, &QObject::deleteLater);
 }
+
+}  // namespace
+
+void PdfRenderer::dropWaiting(qint64 document) {
+  sendAndForget(QStringLiteral("dropWaiting"), document);
+}
+
+void PdfRenderer::close(qint64 document) { sendAndForget(QStringLiteral("close"), document); }
 
 QCoro::Task<PdfRenderStats> PdfRenderer::stats() {
   const QCborMap reply = (co_await callPlatform(channel(), QStringLiteral("stats"))).toMap();

@@ -31,7 +31,8 @@ struct PdfRenderStats {
 // PDF documents opened and their pages rendered by the PDF rendering
 // plug-in (channel "vexo/pdf_render"), each document in a worker process of
 // its own under a time and a memory limit. Pages are rendered one call at a
-// time, at the size asked for. Failures throw
+// time, at the size asked for; a render asked `ahead` (a page the user may
+// turn to) waits for the others, and renders not begun yet can be dropped. Failures throw
 // PlatformException with a code ("file-not-found", "not-a-pdf",
 // "password-required", ...) and a message for the user.
 class PdfRenderer {
@@ -45,8 +46,13 @@ class PdfRenderer {
   static QCoro::Task<PdfDocumentInfo> open(QString path);
   // Page `index` (0-based) of `document`, fitted into `box` pixels keeping
   // its aspect ratio. The image uses the reply's memory as it arrived (no
-  // copy): it is read-only.
-  static QCoro::Task<PdfPageImage> render(qint64 document, int index, QSize box);
+  // copy): it is read-only. `ahead`: see above. A dropped render throws
+  // PlatformException "cancelled".
+  static QCoro::Task<PdfPageImage> render(qint64 document, int index, QSize box,
+                                          bool ahead = false);
+  // Drops the renders asked for `document` that have not begun. Returns at
+  // once; the renders it drops end in "cancelled".
+  static void dropWaiting(qint64 document);
   // Releases `document`. Returns at once; nothing waits for the plug-in.
   static void close(qint64 document);
   static QCoro::Task<PdfRenderStats> stats();

@@ -11,11 +11,15 @@
 #include <QSet>
 #include <QVariantAnimation>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <utility>
 
 #include "controls/spinner.h"
 #include "services/platform/pdf_renderer.h"
 #include "utils/exception.h"
+#include "utils/platform_exception.h"
 #include "view/look/icons.h"
 #include "view/look/palette.h"
 #include "view/look/text_styles.h"
@@ -29,6 +33,9 @@ constexpr int kWheelStep = 120;            // one notch of a wheel turns one pag
 constexpr qreal kSwipeFraction = 0.18;     // of the width: a drag that far turns the page
 constexpr qreal kSwipeSpeed = 0.5;         // px per ms: a flick that fast turns it too
 constexpr qreal kOverdrag = 0.25;          // how far past the first or last page a drag goes
+// Renders of pages seen before, beyond the current page and its neighbours,
+// are kept up to this much memory, the least recently shown dropped first.
+constexpr qint64 kSeenPagesBytes = 16LL * 1024 * 1024;
 const QSizeF kFallbackPageSize(595, 842);  // A4, for a page without a usable size
 
 QString failureText(const std::exception& failure) {
@@ -48,11 +55,13 @@ class PdfPageView::Private {
 
   // A page's render: the image, the box (device pixels) it was fitted into
   // and the device pixel ratio it was made for; or a failure for that box.
+  // It serves the page only at that box, that is at that scale.
   struct Kept {
     QImage image;
     QSize box;
     qreal dpr = 1;
     bool failed = false;
+    quint64 used = 0;  // when the page was last the target or rendered
   };
 
   explicit Private(PdfPageView* view) : q(view) {
@@ -85,9 +94,11 @@ class PdfPageView::Private {
   QVariantAnimation* slide = nullptr;
   Spinner* spinner = nullptr;
 
-  QMap<int, Kept> kept;    // 0-based page -> its render
-  int renderingPage = -1;  // the page whose render is on its way, or -1
-  QSet<int> drawn;         // pages painted once already (pageDrawn)
+  QMap<int, Kept> kept;  // 0-based page -> its render
+  quint64 useClock = 0;  // ticks for Kept::used
+  QSet<int> rendering;  // pages whose render is on its way
+  int direction = 1;  // the way the user last turned: +1 on, -1 back
+  QSet<int> drawn;    // pages painted once already (pageDrawn)
 
   // Pointer and wheel.
   bool pressed = false;
@@ -155,60 +166,110 @@ class PdfPageView::Private {
     settled = target = 0;
     offset = 0;
     kept.clear();
-    renderingPage = -1;
+    rendering.clear();
+    direction = 1;
     drawn.clear();
     pressed = dragging = false;
     wheelDelta = 0;
   }
 
-  // Drops the renders of pages that are neither near the target nor in view.
+  bool nearTarget(int page) const { return std::abs(page - target) <= 1; }
+  bool inView(int page) const { return std::abs(page - offset) < 1.0; }
+
+  // Whether the page's render for the current box is in.
+  bool hasRender(int page, QSize fitBox) const {
+    const auto found = kept.constFind(page);
+    return found != kept.constEnd() && found->box == fitBox;
+  }
+
+  // Keeps the renders of the target, its neighbours and the pages in view,
+  // and of the other pages those most recently shown at the current box up
+  // to kSeenPagesBytes.
   void evict() {
+    const QSize fitBox = box();
+    QList<std::pair<quint64, int>> seen;  // (used, page) of the other pages
     for (auto it = kept.begin(); it != kept.end();) {
-      const bool nearTarget = std::abs(it.key() - target) <= 1;
-      const bool inView = std::abs(it.key() - offset) < 1.0;
-      it = (nearTarget || inView) ? std::next(it) : kept.erase(it);
+      if (nearTarget(it.key()) || inView(it.key())) {
+        ++it;
+      } else if (it->failed || it->image.isNull() || it->box != fitBox) {
+        it = kept.erase(it);
+      } else {
+        seen.append({it->used, it.key()});
+        ++it;
+      }
+    }
+    std::sort(seen.begin(), seen.end(), std::greater<>());
+    qint64 bytes = 0;
+    for (const auto& [used, page] : seen) {
+      bytes += kept.value(page).image.sizeInBytes();
+      if (bytes > kSeenPagesBytes) kept.remove(page);
     }
   }
 
-  // Asks for the next render the view needs, one at a time: the target
-  // first, then the page after it, then the page before.
+  // Asks for the renders the view needs. The target's comes first and
+  // alone; once it is in, its neighbours are asked ahead (the way the user
+  // turns first), behind anything asked later for a page in view. Pages
+  // already rendered for this box, or on their way, are not asked again.
   void pump() {
-    if (phase != Phase::ready || renderingPage >= 0 || !q->isVisible()) return;
+    if (phase != Phase::ready || !q->isVisible() || count() == 0) return;
     const QSize fitBox = box();
     if (fitBox.isEmpty()) return;
-    for (const int page : {target, target + 1, target - 1}) {
-      if (page < 0 || page >= count()) continue;
-      const auto found = kept.constFind(page);
-      if (found != kept.constEnd() && found->box == fitBox) continue;
-      renderingPage = page;
-      renderPage(document, page, fitBox, q->devicePixelRatioF(), generation);
+    if (!hasRender(target, fitBox)) {
+      request(target, fitBox, false);
       return;
+    }
+    for (const int page : {target + direction, target - direction}) {
+      if (page < 0 || page >= count() || hasRender(page, fitBox)) continue;
+      request(page, fitBox, true);
     }
   }
 
-  QCoro::Task<void> renderPage(qint64 doc, int page, QSize fitBox, qreal dpr, quint64 gen) {
+  void request(int page, QSize fitBox, bool ahead) {
+    if (rendering.contains(page)) return;
+    rendering.insert(page);
+    renderPage(document, page, fitBox, q->devicePixelRatioF(), generation, ahead);
+  }
+
+  // The target moved: renders asked for pages no longer near it are
+  // dropped before they begin (with the others not begun yet; those still
+  // wanted are asked again as they come back).
+  void dropPassedRenders() {
+    for (const int page : std::as_const(rendering)) {
+      if (!nearTarget(page)) {
+        PdfRenderer::dropWaiting(document);
+        return;
+      }
+    }
+  }
+
+  QCoro::Task<void> renderPage(qint64 doc, int page, QSize fitBox, qreal dpr, quint64 gen,
+                               bool ahead) {
     QPointer<PdfPageView> self(q);
     PdfPageImage rendered;
     bool ok = true;
+    bool dropped = false;
     try {
-      rendered = co_await PdfRenderer::render(doc, page, fitBox);
+      rendered = co_await PdfRenderer::render(doc, page, fitBox, ahead);
+    } catch (const PlatformException& e) {
+      ok = false;
+      dropped = e.code() == QLatin1String("cancelled");
     } catch (const std::exception&) {
       ok = false;
     }
     if (!self || gen != generation) co_return;  // the view or its document is gone
-    renderingPage = -1;
+    rendering.remove(page);
     if (ok) pageSizes.insert(page, rendered.pointSize);
-    const bool wanted = std::abs(page - target) <= 1 || std::abs(page - offset) < 1.0;
-    if (wanted) {
+    if (!dropped) {
       Kept& entry = kept[page];
       const bool current = fitBox == box();
       if (ok && (current || entry.image.isNull())) {
         // A render for an older size still beats an empty page until the
         // current one arrives.
-        entry = Kept{rendered.image, fitBox, dpr, false};
+        entry = Kept{rendered.image, fitBox, dpr, false, ++useClock};
       } else if (!ok && current) {
-        entry = Kept{QImage(), fitBox, dpr, true};
+        entry = Kept{QImage(), fitBox, dpr, true, ++useClock};
       }
+      evict();
     }
     pump();
     refreshSpinner();
@@ -222,10 +283,7 @@ class PdfPageView::Private {
     document = doc;
     openDocument(path, doc, generation);
     const QSize fitBox = box();
-    if (q->isVisible() && !fitBox.isEmpty()) {
-      renderingPage = 0;
-      renderPage(doc, 0, fitBox, q->devicePixelRatioF(), generation);
-    }
+    if (q->isVisible() && !fitBox.isEmpty()) request(0, fitBox, false);
   }
 
   QCoro::Task<void> openDocument(QString path, qint64 doc, quint64 gen) {
@@ -267,10 +325,13 @@ class PdfPageView::Private {
     if (count() == 0) return;
     page = std::clamp(page, 0, count() - 1);
     const bool newTarget = page != target;
+    if (newTarget) direction = page > target ? 1 : -1;
     target = page;
     slide->stop();
     if (std::abs(target - offset) > 1.0) offset = target > offset ? target - 1 : target + 1;
     if (newTarget) {
+      if (kept.contains(target)) kept[target].used = ++useClock;
+      dropPassedRenders();
       evict();
       pump();
       refreshSpinner();

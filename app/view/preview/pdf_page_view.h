@@ -9,9 +9,14 @@ namespace vexo {
 // A PDF shown one page at a time, paged horizontally with snapping (wheel,
 // drag or swipe, Left/Right/PageUp/PageDown, Home/End). Pages are rendered
 // by the PDF rendering plug-in on demand, at the size they are drawn (times
-// the device pixel ratio) and again when the view is resized; only the page
-// the view rests on and its two neighbours are kept, and renders that arrive
-// for pages or documents no longer shown are dropped. While the document
+// the device pixel ratio) and again when the view is resized. The page the
+// view goes to is asked for first and alone; its neighbours are asked ahead
+// once it is in, at a lower priority, and what was asked for pages the user
+// has turned past is dropped before it is rendered. The renders of the
+// current page, its neighbours and, up to a memory bound, the pages seen
+// most recently are kept, so a page seen before shows again without a new
+// render; renders that arrive for documents no longer shown are dropped.
+// While the document
 // opens, or while the current page has not been drawn yet, it shows a
 // spinner; a document that cannot be opened shows the view's own failure
 // state (an icon over the message).
@@ -32,7 +37,8 @@ class PdfPageView : public QWidget {
   int currentPage() const;
   // Moves to page `page` (1-based, clamped).
   void goToPage(int page);
-  // The pages (1-based, ascending) whose renders the view holds now.
+  // The pages (1-based, ascending) whose renders the view holds now (at any
+  // size).
   QList<int> keptPages() const;
 
   QSize sizeHint() const override;
