@@ -220,6 +220,17 @@ bool AtomicFile::commit() {
   return true;
 }
 
+void AtomicFile::startWriteback() {
+#ifdef __linux__
+  if (!file_.isOpen() || !file_.flush()) return;
+  const qint64 end = file_.pos();
+  if (end <= _writtenBack) return;
+  // Only starts the writing; commit() still forces the whole file.
+  ::sync_file_range(file_.handle(), _writtenBack, end - _writtenBack, SYNC_FILE_RANGE_WRITE);
+  _writtenBack = end;
+#endif
+}
+
 void AtomicFile::discard() {
   if (file_.isOpen()) file_.close();
   if (!committed_ && !temporary_.isEmpty()) {

@@ -1,5 +1,6 @@
 #include "wifi_sync/wifi_sync_client.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <QSet>
 #include <QTimer>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
 #include "services/api/http_request.h"
@@ -25,6 +27,8 @@ namespace vexo {
 namespace {
 
 constexpr int kDefaultPort = 8765;
+// A download hands what it wrote to the disk after every so many bytes.
+constexpr qint64 kWritebackBytes = 8 * 1024 * 1024;
 WifiSyncClient::Timeouts gTimeouts;
 
 const QString kNotConnected = QStringLiteral("Not connected");
@@ -378,6 +382,7 @@ QCoro::Task<bool> WifiSyncClient::fetchFile(bool deleteAfter, QString localPath,
   AtomicFile out(localPath);
   QString refusal;
   qint64 received = 0;
+  qint64 writtenBack = 0;
   std::optional<qint64> announced;
   int headStatus = 0;
   HttpCancel cancel;
@@ -445,6 +450,11 @@ QCoro::Task<bool> WifiSyncClient::fetchFile(bool deleteAfter, QString localPath,
         return false;
       }
       received += piece.size();
+      // The disk writes a long file as it comes, not all at the commit.
+      if (received - writtenBack >= kWritebackBytes) {
+        out.startWriteback();
+        writtenBack = received;
+      }
       if (onFileProgress) onFileProgress(name, received, announced.value_or(0));
       return true;
     };
@@ -473,7 +483,11 @@ QCoro::Task<bool> WifiSyncClient::fetchFile(bool deleteAfter, QString localPath,
       stopped = true;
       throw Exception(kNotConnected);
     }
-    if (!out.commit())
+    // Forcing a large file to the disk takes a while: a worker does it, so
+    // the window stays live meanwhile.
+    const bool committed = co_await QtConcurrent::run([&out] { return out.commit(); });
+    if (alive.expired()) co_return false;
+    if (!committed)
       throw Exception(QStringLiteral("Cannot replace %1: %2").arg(localPath, out.errorString()));
     download_mark::markFromInternet(localPath);  // it came from the phone
   } catch (const std::exception& failure) {
@@ -493,7 +507,9 @@ QCoro::Task<bool> WifiSyncClient::fetchFile(bool deleteAfter, QString localPath,
     co_return false;
   }
   log(QStringLiteral("✅ Downloaded: %1 -> %2").arg(remotePath, localPath));
-  if (deleteAfter) {
+  // A run stopped while the file was being forced to the disk keeps the
+  // file and deletes nothing more on the device.
+  if (deleteAfter && !d->cancelled) {
     co_await confirmTo(base, session, remotePath);
   }
   co_return true;
