@@ -15,6 +15,9 @@ stand-in.
     own (the kernel writes them back in its own time).
 Each run starts with an empty destination and the earlier run's writes
 flushed (outside the timing); app and curl runs alternate, --runs of each.
+Also shown: curl plus a sync right after it (its files made durable, as the
+app's are), and a control: the longest gap of a 10 ms sleep loop in this
+script while the app runs (how late the loaded machine wakes any thread).
 Whole process against whole process: the ratio is curl's median seconds over
 the app's (the app's share of curl's throughput). Goals: at least 95% of
 curl, no UI gap over 33 ms, every file synced. Prints both sides'
@@ -36,6 +39,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import urllib.parse
 
@@ -91,20 +95,47 @@ def empty(folder):
 
 
 def curl_run(config, dest):
+    """curl's seconds, and the seconds of a sync right after it (what making
+    its files durable would have added; the machine's other writes too)."""
     empty(dest)
     started = time.perf_counter()
     done = subprocess.run(["curl", "-s", "-f", "--create-dirs", "-K", config])
     seconds = time.perf_counter() - started
-    return seconds if done.returncode == 0 else None
+    flushed = time.perf_counter()
+    os.sync()
+    return (seconds, time.perf_counter() - flushed) if done.returncode == 0 else None
+
+
+class Control(threading.Thread):
+    """The machine's own longest gap of a 10 ms sleep loop while the app
+    runs: how late a thread that does nothing else is woken on this loaded
+    machine, beside the app's UI gaps."""
+
+    def __init__(self):
+        super().__init__(daemon=True)
+        self.stopping = threading.Event()
+        self.max_gap_ms = 0.0
+
+    def run(self):
+        last = time.perf_counter()
+        while not self.stopping.wait(0.01):
+            now = time.perf_counter()
+            self.max_gap_ms = max(self.max_gap_ms, (now - last) * 1000)
+            last = now
 
 
 def app_run(build, program, port, dest):
     empty(dest)
+    control = Control()
+    control.start()
     started = time.perf_counter()
     result = bench_support.run_program(build, program, ["--port", port, "--dest", dest], [])
     seconds = time.perf_counter() - started
+    control.stopping.set()
+    control.join()
     if result is not None:
         result["process_s"] = seconds
+        result["control_gap_ms"] = control.max_gap_ms
     return result
 
 
@@ -139,21 +170,25 @@ def main():
                           % (port, urllib.parse.quote_plus(remote, safe="")))
                 out.write('output = "%s"\n' % os.path.join(dest, name))
 
-        apps, curls = [], []
+        apps, curls, flushes = [], [], []
         for i in range(args.runs):
             result = app_run(args.build_dir, program, port, dest)
             if result is None or result["files"] != len(relative):
                 print("app run %d failed: %s" % (i + 1, result), file=sys.stderr)
                 return 1
             apps.append(result)
-            seconds = curl_run(config, dest)
-            if seconds is None:
+            timed = curl_run(config, dest)
+            if timed is None:
                 print("curl run %d failed" % (i + 1), file=sys.stderr)
                 return 1
+            seconds, flush = timed
             curls.append(seconds)
-            print("run %d: app %.2f s (sync %.2f s, UI CPU %.2f s, gap %.0f ms at %.2f s), curl %.2f s"
+            flushes.append(flush)
+            print("run %d: app %.2f s (sync %.2f s, UI CPU %.2f s, gap %.0f ms at %.2f s, control %.0f ms),"
+                  " curl %.2f s (then sync %.2f s)"
                   % (i + 1, result["process_s"], result["sync_s"], result["ui_cpu_s"],
-                     result["max_gap_ms"], result["max_gap_at_s"], seconds))
+                     result["max_gap_ms"], result["max_gap_at_s"], result["control_gap_ms"],
+                     seconds, flush))
     finally:
         if device is not None:
             device.terminate()
@@ -169,9 +204,18 @@ def main():
     print("app  sync     %s s  (press -> end in the tab)" % spread([r["sync_s"] for r in apps]))
     print("app  UI CPU   %s s" % spread([r["ui_cpu_s"] for r in apps]))
     print("curl process  %s s  (%.0f MiB/s at the median)" % (spread(curls), mib / statistics.median(curls)))
-    print("ratio         %.0f%% of curl (goal >= %.0f%%)" % (ratio * 100, GOAL_RATIO * 100))
+    print("curl + sync   %s s  (its files made durable, as the app's are)"
+          % spread([c + f for c, f in zip(curls, flushes)]))
+    print("ratio         %.0f%% of curl (goal >= %.0f%%); %.0f%% of curl + sync"
+          % (ratio * 100, GOAL_RATIO * 100,
+             100 * statistics.median([c + f for c, f in zip(curls, flushes)]) / statistics.median(app_s)))
     print("UI gaps       %s ms; longest %.0f ms (goal <= %d)"
           % (" ".join("%.0f" % r["max_gap_ms"] for r in apps), gap, GOAL_GAP_MS))
+    for i, r in enumerate(apps):
+        if r.get("long_gaps"):
+            print("run %d gaps    %s" % (i + 1, ", ".join(r["long_gaps"])))
+    print("control gaps  %s ms (a 10 ms sleep loop in this script meanwhile: the machine's own lateness)"
+          % " ".join("%.0f" % r["control_gap_ms"] for r in apps))
     ok = ratio >= GOAL_RATIO and gap <= GOAL_GAP_MS
     print("PASS" if ok else "MISSED")
     return 0 if ok else 1

@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vexo {
@@ -45,8 +47,8 @@ class AtomicFile {
   // new file, not yet durable).
   bool commit();
   // Starts writing what was written so far to the disk, without waiting for
-  // it (Linux; elsewhere nothing): a long file written in pieces then leaves
-  // commit() little to wait for.
+  // it, nor for a busy disk to take the request (Linux; elsewhere nothing): a
+  // long file written in pieces then leaves commit() little to wait for.
   void startWriteback();
   // Drops the temporary file; the target stays as it was.
   void discard();
@@ -72,6 +74,8 @@ class AtomicFile {
   QString error_;
   bool committed_ = false;
   qint64 _writtenBack = 0;  // the bytes startWriteback has sent to the disk
+  // While a worker still asks the disk for the last request.
+  std::shared_ptr<std::atomic<bool>> _writebackBusy = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace vexo

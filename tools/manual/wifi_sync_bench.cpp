@@ -8,7 +8,8 @@
 // presses "Start WiFi Sync" and waits until the tab shows the run's end.
 // Prints one JSON line: the files in `dest`, the tab's status line, the
 // seconds from the press to the end, the UI thread's CPU seconds over them,
-// and the longest gap of a 10 ms timer meanwhile (and when it ended).
+// and the longest gap of a 10 ms timer meanwhile (and when it ended, and
+// every gap over 33 ms).
 #include <ui_engine/ui_app.h>
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -103,6 +105,7 @@ int main(int argc, char** argv) {
 
   qint64 maxGapMs = 0;
   double maxGapAt = 0;  // seconds after the press, at the gap's end
+  QStringList longGaps;  // every gap over 33 ms
   QElapsedTimer sinceTick;
   QElapsedTimer clock;
   QTimer ticker;
@@ -110,6 +113,10 @@ int main(int argc, char** argv) {
   QObject::connect(&ticker, &QTimer::timeout,
                    [&] {
                      const qint64 gap = sinceTick.restart();
+                     if (gap > 33)
+                       longGaps.append(QStringLiteral("%1 ms at %2 s")
+                                           .arg(gap)
+                                           .arg(double(clock.elapsed()) / 1000.0, 0, 'f', 2));
                      if (gap > maxGapMs) {
                        maxGapMs = gap;
                        maxGapAt = double(clock.elapsed()) / 1000.0;
@@ -132,7 +139,8 @@ int main(int argc, char** argv) {
                         {QStringLiteral("sync_s"), syncSeconds},
                         {QStringLiteral("ui_cpu_s"), cpuSeconds},
                         {QStringLiteral("max_gap_ms"), double(maxGapMs)},
-                        {QStringLiteral("max_gap_at_s"), maxGapAt}};
+                        {QStringLiteral("max_gap_at_s"), maxGapAt},
+                        {QStringLiteral("long_gaps"), QJsonArray::fromStringList(longGaps)}};
   std::printf("%s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
   std::fflush(stdout);
   return tab->statusMessage().startsWith(QLatin1String("Sync complete")) ? 0 : 1;
