@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QtConcurrent/QtConcurrentRun>
 #include <mutex>
 
 #ifdef _WIN32
@@ -218,6 +219,28 @@ bool AtomicFile::commit() {
     return false;
   }
   return true;
+}
+
+void AtomicFile::startWriteback() {
+#ifdef __linux__
+  if (!file_.isOpen() || !file_.flush()) return;
+  const qint64 end = file_.pos();
+  // One request at a time: a disk still busy with the last one is not asked
+  // again; the next request covers both.
+  if (end <= _writtenBack || _writebackBusy->load()) return;
+  // Even starting the writing can wait on a busy disk: a worker asks, through
+  // a handle of its own, so the writer never waits for it.
+  const int handle = ::dup(file_.handle());
+  if (handle < 0) return;
+  const qint64 from = _writtenBack;
+  _writtenBack = end;
+  _writebackBusy->store(true);
+  (void)QtConcurrent::run([handle, from, end, busy = _writebackBusy] {
+    ::sync_file_range(handle, from, end - from, SYNC_FILE_RANGE_WRITE);
+    ::close(handle);
+    busy->store(false);
+  });
+#endif
 }
 
 void AtomicFile::discard() {

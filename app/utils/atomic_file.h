@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vexo {
@@ -44,6 +46,10 @@ class AtomicFile {
   // folder's entry could not be forced to the disk (the target is then the
   // new file, not yet durable).
   bool commit();
+  // Starts writing what was written so far to the disk, without waiting for
+  // it, nor for a busy disk to take the request (Linux; elsewhere nothing): a
+  // long file written in pieces then leaves commit() little to wait for.
+  void startWriteback();
   // Drops the temporary file; the target stays as it was.
   void discard();
   QString errorString() const { return error_; }
@@ -67,6 +73,9 @@ class AtomicFile {
   std::optional<QFileDevice::Permissions> fresh_;
   QString error_;
   bool committed_ = false;
+  qint64 _writtenBack = 0;  // the bytes startWriteback has sent to the disk
+  // While a worker still asks the disk for the last request.
+  std::shared_ptr<std::atomic<bool>> _writebackBusy = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace vexo

@@ -1,5 +1,6 @@
 #include "wifi_sync/wifi_sync_client.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <QSet>
 #include <QTimer>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
 #include "services/api/http_request.h"
@@ -26,6 +28,8 @@ namespace vexo {
 namespace {
 
 constexpr int kDefaultPort = 8765;
+// A download hands what it wrote to the disk after every so many bytes.
+constexpr qint64 kWritebackBytes = 8 * 1024 * 1024;
 WifiSyncClient::Timeouts gTimeouts;
 
 const QString kNotConnected = QStringLiteral("Not connected");
@@ -310,41 +314,73 @@ QCoro::Task<SyncResult> WifiSyncClient::syncToLocal(bool deleteAfter, QString de
 
     // The local files written in this run: two device files never share one.
     QSet<QString> written;
-    for (int i = 0; i < files.size(); ++i) {
-      if (d_->cancelled) throw Exception(kCancelled);
-      if (!isConnected_ || d_->session != session) throw Exception(kNotConnected);
-      const QJsonObject& file = files.at(i);
-      const QString remotePath = file.value(QLatin1String("path")).toString();
-      bool done = false;
-      QString localPath;
-      try {
-        localPath = sync_paths::localPath(destDir, file, preserveRemotePath);
-        if (written.contains(sync_paths::localFileKey(localPath)))
-          throw Exception(
-              QStringLiteral("another file of this run was written to ") + localPath);
-      } catch (const Exception& refused) {
-        // Never asked for: the device's path would land outside the folder,
-        // or on a file of this run.
-        log(QStringLiteral("❌ Download failed: %1 - %2").arg(remotePath, refused.message()));
-        localPath.clear();
-      }
-      if (!localPath.isEmpty()) {
-        const QJsonValue size = file.value(QLatin1String("size"));
-        const std::optional<qint64> expected =
-            size.isDouble() ? std::optional<qint64>(qint64(size.toDouble())) : std::nullopt;
-        done = co_await fetchFile(deleteAfter, localPath, remotePath, expected, base, session);
-        if (alive.expired()) throw Exception(QStringLiteral("The sync was closed"));
-        if (done) written.insert(sync_paths::localFileKey(localPath));
-      }
+    auto count = [&](int index, bool done) {
+      const QJsonObject& file = files.at(index);
       if (done) {
         ++result.downloadedFiles;
         result.totalBytes += qint64(file.value(QLatin1String("size")).toDouble(0));
       } else {
         ++result.failedFiles;
-        result.failedPaths << remotePath;
+        result.failedPaths << file.value(QLatin1String("path")).toString();
       }
-      if (onProgress) onProgress(i + 1, result.totalFiles);
+      if (onProgress) onProgress(index + 1, result.totalFiles);
+    };
+    // The file whose body is in and which a worker is putting in place (and
+    // then confirming) while the next one downloads; the next is put in
+    // place only after it.
+    struct Finishing {
+      int index;
+      QString key;
+      QCoro::Task<bool> task;
+    };
+    std::optional<Finishing> finishing;
+    auto finishPrevious = [&]() -> QCoro::Task<void> {
+      if (!finishing) co_return;
+      Finishing previous = std::move(*finishing);
+      finishing.reset();
+      const bool done = co_await previous.task;
+      if (alive.expired()) throw Exception(QStringLiteral("The sync was closed"));
+      if (done) written.insert(previous.key);
+      count(previous.index, done);
+    };
+    for (int i = 0; i < files.size(); ++i) {
+      if (d_->cancelled) throw Exception(kCancelled);
+      if (!isConnected_ || d_->session != session) throw Exception(kNotConnected);
+      const QJsonObject& file = files.at(i);
+      const QString remotePath = file.value(QLatin1String("path")).toString();
+      QString localPath;
+      QString key;
+      try {
+        localPath = sync_paths::localPath(destDir, file, preserveRemotePath);
+        key = sync_paths::localFileKey(localPath);
+      } catch (const Exception& refused) {
+        // Never asked for: the device's path would land outside the folder.
+        log(QStringLiteral("❌ Download failed: %1 - %2").arg(remotePath, refused.message()));
+        localPath.clear();
+      }
+      // Whether the file in hand took this name decides.
+      if (!localPath.isEmpty() && finishing && finishing->key == key) co_await finishPrevious();
+      if (!localPath.isEmpty() && written.contains(key)) {
+        // Never asked for: a file of this run is there.
+        log(QStringLiteral("❌ Download failed: %1 - another file of this run was written to %2")
+                .arg(remotePath, localPath));
+        localPath.clear();
+      }
+      std::shared_ptr<AtomicFile> body;
+      if (!localPath.isEmpty()) {
+        const QJsonValue size = file.value(QLatin1String("size"));
+        const std::optional<qint64> expected =
+            size.isDouble() ? std::optional<qint64>(qint64(size.toDouble())) : std::nullopt;
+        body = co_await fetchBody(deleteAfter, localPath, remotePath, expected, base, session);
+        if (alive.expired()) throw Exception(QStringLiteral("The sync was closed"));
+      }
+      co_await finishPrevious();
+      if (body)
+        finishing = Finishing{i, key, finishFile(body, deleteAfter, remotePath, base, session)};
+      else
+        count(i, false);
     }
+    co_await finishPrevious();
     result.success = result.failedFiles == 0;
     if (onStatus)
       onStatus(QStringLiteral("Sync complete: %1/%2 ")
@@ -370,6 +406,17 @@ QCoro::Task<bool> WifiSyncClient::downloadFile(bool deleteAfter, QString localPa
 QCoro::Task<bool> WifiSyncClient::fetchFile(bool deleteAfter, QString localPath, QString remotePath,
                                             std::optional<qint64> expectedSize, QString base,
                                             quint64 session) {
+  std::weak_ptr<int> alive = d_->life;
+  std::shared_ptr<AtomicFile> body =
+      co_await fetchBody(deleteAfter, localPath, remotePath, expectedSize, base, session);
+  if (alive.expired() || !body) co_return false;
+  QCoro::Task<bool> finishing = finishFile(body, deleteAfter, remotePath, base, session);
+  co_return co_await finishing;
+}
+
+QCoro::Task<std::shared_ptr<AtomicFile>> WifiSyncClient::fetchBody(
+    bool deleteAfter, QString localPath, QString remotePath, std::optional<qint64> expectedSize,
+    QString base, quint64 session) {
   if (!isConnected_ || d_->session != session) throw Exception(kNotConnected);
   std::weak_ptr<int> alive = d_->life;
   Private* const d = d_.get();
@@ -381,9 +428,11 @@ QCoro::Task<bool> WifiSyncClient::fetchFile(bool deleteAfter, QString localPath,
   // The body goes to a hidden temporary file beside the target; only a
   // complete, durable copy replaces the file, so a broken transfer never
   // costs an earlier good copy.
-  AtomicFile out(localPath);
+  auto file = std::make_shared<AtomicFile>(localPath);
+  AtomicFile& out = *file;
   QString refusal;
   qint64 received = 0;
+  qint64 writtenBack = 0;
   std::optional<qint64> announced;
   int headStatus = 0;
   HttpCancel cancel;
@@ -451,6 +500,11 @@ QCoro::Task<bool> WifiSyncClient::fetchFile(bool deleteAfter, QString localPath,
         return false;
       }
       received += piece.size();
+      // The disk writes a long file as it comes, not all at the commit.
+      if (received - writtenBack >= kWritebackBytes) {
+        out.startWriteback();
+        writtenBack = received;
+      }
       if (onFileProgress) onFileProgress(name, received, announced.value_or(0));
       return true;
     };
@@ -463,7 +517,7 @@ QCoro::Task<bool> WifiSyncClient::fetchFile(bool deleteAfter, QString localPath,
         stopped = true;
       throw;
     }
-    if (alive.expired()) co_return false;
+    if (alive.expired()) co_return std::shared_ptr<AtomicFile>();
     if (reply.status != 200)
       throw Exception(QStringLiteral("Download failed: %1").arg(reply.status));
     if (!out.isOpen()) {
@@ -479,14 +533,11 @@ QCoro::Task<bool> WifiSyncClient::fetchFile(bool deleteAfter, QString localPath,
       stopped = true;
       throw Exception(kNotConnected);
     }
-    if (!out.commit())
-      throw Exception(QStringLiteral("Cannot replace %1: %2").arg(localPath, out.errorString()));
-    download_mark::markFromInternet(localPath);  // it came from the phone
   } catch (const std::exception& failure) {
     error = refusal.isEmpty() ? messageOf(failure) : refusal;
   }
   watchdog.stop();
-  if (alive.expired()) co_return false;
+  if (alive.expired()) co_return std::shared_ptr<AtomicFile>();
   d->transfer.reset();
   if (stopped) {
     out.discard();
@@ -496,12 +547,32 @@ QCoro::Task<bool> WifiSyncClient::fetchFile(bool deleteAfter, QString localPath,
   if (!error.isEmpty()) {
     out.discard();
     log(QStringLiteral("❌ Download failed: %1 - %2").arg(remotePath, error));
+    co_return std::shared_ptr<AtomicFile>();
+  }
+  co_return file;
+}
+
+QCoro::Task<bool> WifiSyncClient::finishFile(std::shared_ptr<AtomicFile> out, bool deleteAfter,
+                                             QString remotePath, QString base, quint64 session) {
+  std::weak_ptr<int> alive = d_->life;
+  Private* const d = d_.get();
+  const QString localPath = out->targetPath();
+  // Forcing a large file to the disk takes a while: a worker does it, so the
+  // window stays live and the next file comes in meanwhile.
+  QFuture<bool> committing = QtConcurrent::run([out] { return out->commit(); });
+  const bool committed = co_await committing;
+  if (alive.expired()) co_return false;
+  if (!committed) {
+    out->discard();
+    log(QStringLiteral("❌ Download failed: %1 - %2")
+            .arg(remotePath, QStringLiteral("Cannot replace %1: %2").arg(localPath, out->errorString())));
     co_return false;
   }
+  download_mark::markFromInternet(localPath);  // it came from the phone
   log(QStringLiteral("✅ Downloaded: %1 -> %2").arg(remotePath, localPath));
-  if (deleteAfter) {
-    co_await confirmTo(base, session, remotePath);
-  }
+  // A run stopped while the file was being forced to the disk keeps the
+  // file and deletes nothing more on the device.
+  if (deleteAfter && !d->cancelled) co_await confirmTo(base, session, remotePath);
   co_return true;
 }
 

@@ -14,6 +14,7 @@ class QNetworkAccessManager;
 
 namespace vexo {
 
+class AtomicFile;
 struct HttpReply;
 
 // The outcome of one local-network sync run.
@@ -105,9 +106,17 @@ class WifiSyncClient {
   QCoro::Task<HttpReply> get(QString path);
   // downloadFile against the device at `base` while the connection
   // `session` lasts; the body must bring exactly `expectedSize` bytes when
-  // that is known (the tree's "size").
+  // that is known (the tree's "size"). fetchBody takes the whole body into a
+  // temporary file (none when it failed, logged), finishFile puts it in place
+  // durably on a worker and then confirms it.
   QCoro::Task<bool> fetchFile(bool deleteAfter, QString localPath, QString remotePath,
                               std::optional<qint64> expectedSize, QString base, quint64 session);
+  QCoro::Task<std::shared_ptr<AtomicFile>> fetchBody(bool deleteAfter, QString localPath,
+                                                     QString remotePath,
+                                                     std::optional<qint64> expectedSize,
+                                                     QString base, quint64 session);
+  QCoro::Task<bool> finishFile(std::shared_ptr<AtomicFile> out, bool deleteAfter,
+                               QString remotePath, QString base, quint64 session);
   // confirmReceipt to the device at `base`, only while `session` lasts.
   QCoro::Task<void> confirmTo(QString base, quint64 session, QString remotePath);
   // Ends the transfer on its way, if any.

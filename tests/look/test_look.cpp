@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "view/look/icon_cache.h"
 #include "view/look/icons.h"
 #include "view/look/messages.h"
 #include "view/look/palette.h"
@@ -219,6 +220,48 @@ class LookTest : public QObject {
         icons::icon(Icon(icon), palette::richBlack, 24).pixmap(QSize(24, 24)).toImage();
     QVERIFY(inked(fromIcon) >= 12);
     QVERIFY(!icons::svg(Icon(icon), palette::richBlack).isEmpty());
+  }
+
+  // An icon from the cache is the one drawn afresh, for each kind of stroke;
+  // another colour or size is drawn as itself, and a cache that has been
+  // full still answers correctly.
+  void cachedIconsMatchFreshOnes_data() {
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QColor>("color");
+    QTest::addColumn<int>("size");
+    QTest::newRow("drawn straight") << int(Icon::sync) << palette::white << 22;
+    QTest::newRow("rendered and scaled") << int(Icon::search) << palette::richBlack << 18;
+    QTest::newRow("filled") << int(Icon::moreVert) << palette::slate500 << 20;
+    QTest::newRow("thin") << int(Icon::download) << palette::danger << 16;
+    QTest::newRow("translucent") << int(Icon::check) << palette::withAlpha(palette::richBlack, 0.3)
+                                 << 16;
+  }
+  void cachedIconsMatchFreshOnes() {
+    QFETCH(int, icon);
+    QFETCH(QColor, color);
+    QFETCH(int, size);
+    const auto image = [](const QIcon& made, int side) {
+      return made.pixmap(QSize(side, side)).toImage();
+    };
+    const auto sameAsFresh = [&](const QColor& colour, int side) {
+      const QIcon cached = icons::icon(Icon(icon), colour, side);
+      const QIcon fresh = icons::renderIcon(Icon(icon), colour, side);
+      for (int asked : {side, 16, 48})
+        if (image(cached, asked) != image(fresh, asked)) return false;
+      return true;
+    };
+    const QIcon first = icons::icon(Icon(icon), color, size);
+    QCOMPARE(icons::icon(Icon(icon), color, size).cacheKey(), first.cacheKey());  // made once
+    QVERIFY(sameAsFresh(color, size));
+    const QColor other = color == palette::white ? palette::black : palette::white;
+    QVERIFY(sameAsFresh(other, size));
+    QVERIFY(image(icons::icon(Icon(icon), other, size), size) != image(first, size));
+    QVERIFY(sameAsFresh(color, size + 4));
+
+    for (int shade = 0; shade < 600; ++shade)
+      icons::icon(Icon::search, QColor::fromRgb(shade % 256, shade / 256, 9), 8);
+    QVERIFY(icons::cachedIconCount() < 600);
+    QVERIFY(sameAsFresh(color, size));
   }
 
   void styleSheetsNameTheirColours() {

@@ -5,6 +5,10 @@
 //   vexo_standins --settings <bundle>/data/settings.json --data <folder>
 // The identity service's API key comes from VEXO_FIREBASE_API_KEY, the AI
 // service's from VEXO_AI_API_KEY (without it the AI stand-in stays off).
+//
+//   vexo_standins --device-root <folder> [--device-port <port>]
+// runs only the mobile device of the local-network sync, serving <folder> as
+// it is (benchmarks); the port (any free one by default) is printed.
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
@@ -58,8 +62,32 @@ int main(int argc, char** argv) {
                     QStringLiteral("file")});
   parser.addOption({QStringLiteral("data"), QStringLiteral("folder for stored files"),
                     QStringLiteral("folder")});
+  parser.addOption({QStringLiteral("device-root"),
+                    QStringLiteral("only the mobile device, serving this folder"),
+                    QStringLiteral("folder")});
+  parser.addOption({QStringLiteral("device-port"),
+                    QStringLiteral("the mobile device's port (0: any free one)"),
+                    QStringLiteral("port"), QStringLiteral("0")});
   parser.addHelpOption();
   parser.process(app);
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+
+  if (parser.isSet(QStringLiteral("device-root"))) {
+    DeviceStandIn::Options options;
+    options.root = parser.value(QStringLiteral("device-root"));
+    options.port = parser.value(QStringLiteral("device-port")).toInt();
+    DeviceStandIn device(options);
+    if (!device.isRunning()) {
+      std::fprintf(stderr, "vexo_standins: the local-network sync port %d is taken\n",
+                   options.port);
+      return 1;
+    }
+    std::printf("Mobile device (WiFi Sync): type the address %s (port %d)\n",
+                qPrintable(device.address()), device.port());
+    std::fflush(stdout);
+    return app.exec();
+  }
 
   QFile file(parser.value(QStringLiteral("settings")));
   if (!file.open(QIODevice::ReadOnly)) {
@@ -176,7 +204,5 @@ int main(int argc, char** argv) {
   ready.open(QIODevice::WriteOnly);
   ready.close();
 
-  std::signal(SIGINT, onSignal);
-  std::signal(SIGTERM, onSignal);
   return app.exec();
 }

@@ -11,7 +11,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -278,6 +280,45 @@ class WifiSyncTabTest : public QObject {
                  QStringLiteral("Downloaded 2 of 3 files (0.0 MB); 1 file failed"));
     QCOMPARE(test::snackOn(nav.get()).kind, QStringLiteral("failure"));
     QVERIFY(!test::shown(tab, QStringLiteral("lastSyncLine")));
+  }
+
+  // Files that end within moments of each other (and their pieces) move the
+  // progress at most every 100 ms while the run is on its way; the last
+  // file's end is shown all the same.
+  void progressIsDrawnAtMostEveryTenthOfASecond() {
+    if (!clientBuilt) QSKIP("the local-network client is not in this build yet");
+    device->files.clear();
+    const int count = 40;
+    for (int i = 0; i < count; ++i)
+      device->files.insert(QStringLiteral("patients/Ann/f%1.bin").arg(i, 2, 10, QLatin1Char('0')),
+                           QByteArray(i == 7 ? 4 << 20 : 2048, char('a' + i % 26)));
+    connectTo(QStringLiteral("127.0.0.1"));
+    QTemporaryDir target;
+    chooseDestination(target.path());
+    auto* bar = tab->findChild<QProgressBar*>(QStringLiteral("progressBar"));
+    QVERIFY(bar);
+    QList<qint64> movedAt;  // while the run is on its way
+    QElapsedTimer clock;
+    clock.start();
+    connect(bar, &QProgressBar::valueChanged, this, [&] {
+      if (tab->isSyncing()) movedAt << clock.elapsed();
+    });
+    test::clickOn(button("startButton"));
+    QTRY_COMPARE(test::snackOn(nav.get()).text,
+                 QStringLiteral("Downloaded 40 of 40 files (4.1 MB)"));
+    QVERIFY(!movedAt.isEmpty());
+    // The run's end ("Sync complete") is shown at once; every move before
+    // it waited its turn.
+    for (int i = 1; i + 1 < movedAt.size(); ++i)
+      QVERIFY2(movedAt.at(i) - movedAt.at(i - 1) >= 90,
+               qPrintable(QStringLiteral("moved at %1 and %2 ms")
+                              .arg(movedAt.at(i - 1))
+                              .arg(movedAt.at(i))));
+    QCOMPARE(bar->value(), 1000);
+    QCOMPARE(tab->findChild<QLabel*>(QStringLiteral("progressCount"))->text(),
+             QStringLiteral("40 / 40"));
+    QCOMPARE(tab->findChild<QLabel*>(QStringLiteral("progressFile"))->toolTip(),
+             QStringLiteral("f39.bin"));
   }
 
   // While a run is on its way its device cannot change: Connect, Enter, the

@@ -1,63 +1,69 @@
-// The local-network sync of a whole device folder from the mobile-device
-// stand-in on 127.0.0.1, beside curl fetching the same files from the same
-// stand-in (tools/bench_wifi_sync.py makes the files and reads the result).
+// One local-network sync in the real sync tab, against a mobile device
+// running in a process of its own (tools/bench_wifi_sync.py starts it, and
+// times this program and curl in turn).
 //
-//   wifi_sync_bench --root <device folder> --dest <empty folder>
+//   wifi_sync_bench --port <device port> --dest <empty folder>
 //
-// Prints one JSON line: the app's and curl's seconds, the bytes, the growth
-// of the peak resident memory over the run, and the longest gap of a 10 ms
-// timer while a progress bar redraws.
+// Types 127.0.0.1 into the tab, connects, picks `dest` as the destination,
+// presses "Start WiFi Sync" and waits until the tab shows the run's end.
+// Prints one JSON line: the files in `dest`, the tab's status line, the
+// seconds from the press to the end, the UI thread's CPU seconds over them,
+// and the longest gap of a 10 ms timer meanwhile (and when it ended, and
+// every gap over 33 ms).
+#include <ui_engine/ui_app.h>
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLabel>
-#include <QProcess>
-#include <QProgressBar>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <cstdio>
+#include <ctime>
+#include <functional>
 
-#include "standins/device_standin.h"
-#include "support/test_support.h"
 #include "utils/app_settings.h"
-#include "wifi_sync/sync_paths.h"
-#include "wifi_sync/wifi_sync_client.h"
+#include "view/look/messages.h"
+#include "view/sync/destination_card.h"
+#include "view/sync/wifi_sync_tab.h"
 
 using namespace vexo;
 
 namespace {
 
-qint64 statusKib(const char* key) {
-  QFile file(QStringLiteral("/proc/self/status"));
-  if (!file.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : file.readAll().split('\n'))
-    if (line.startsWith(key))
-      return line.mid(qstrlen(key)).trimmed().split(' ').first().toLongLong();
-  return -1;
+double threadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-void resetPeak() {
-  QFile file(QStringLiteral("/proc/self/clear_refs"));
-  if (file.open(QIODevice::WriteOnly)) file.write("5");
-}
-
-// Fetches every file with one curl process; its seconds.
-double curlSeconds(const QString& config) {
+// Runs the event loop until `done` holds; false when `limitMs` passed first.
+bool runUntil(const std::function<bool()>& done, int limitMs) {
   QElapsedTimer clock;
   clock.start();
-  QProcess curl;
-  curl.start(QStringLiteral("curl"),
-             {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("--create-dirs"),
-              QStringLiteral("-K"), config});
-  curl.waitForFinished(-1);
-  if (curl.exitCode() != 0) return -1;
-  return clock.elapsed() / 1000.0;
+  QTimer limit;
+  limit.setSingleShot(true);
+  limit.start(limitMs);
+  while (!done()) {
+    if (!limit.isActive()) return false;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  return true;
+}
+
+int filesUnder(const QString& folder) {
+  int count = 0;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    it.next();
+    ++count;
+  }
+  return count;
 }
 
 }  // namespace
@@ -65,86 +71,77 @@ double curlSeconds(const QString& config) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QCommandLineParser parser;
-  parser.addOption(
-      {QStringLiteral("root"), QStringLiteral("device folder"), QStringLiteral("dir")});
+  parser.addOption({QStringLiteral("port"), QStringLiteral("the device's port"),
+                    QStringLiteral("port")});
   parser.addOption({QStringLiteral("dest"), QStringLiteral("destination"), QStringLiteral("dir")});
   parser.process(app);
-  const QString root = parser.value(QStringLiteral("root"));
   const QString dest = parser.value(QStringLiteral("dest"));
-
-  test::DeviceStandIn::Options options;
-  options.root = root;
-  test::DeviceStandIn device(options);
-  if (!device.isRunning()) return 2;
-  qputenv("VEXO_WIFI_SYNC_PORT", QByteArray::number(device.port()));
+  qputenv("VEXO_WIFI_SYNC_PORT", parser.value(QStringLiteral("port")).toUtf8());
   AppSettings::instance().reload();
+  messages::snackBarDurationMs() = 60000;
 
-  // curl's list: every file of the tree, written to files of its own as the
-  // app writes them (to /dev/null curl would skip the disk the app pays for).
-  const QString curlDest = dest + QStringLiteral(".curl-files");
-  const QString config = dest + QStringLiteral(".curl");
-  {
-    QFile out(config);
-    if (!out.open(QIODevice::WriteOnly)) return 2;
-    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-      const QString relative = QDir(root).relativeFilePath(it.next());
-      out.write("url = \"http://127.0.0.1:" + QByteArray::number(device.port()) +
-                "/api/download?path=" + sync_paths::formEncode(device.remotePathOf(relative)) +
-                "\"\noutput = \"" + QDir(curlDest).filePath(relative).toUtf8() + "\"\n");
-    }
+  ui::Navigator navigator;
+  navigator.resize(1000, 1400);
+  auto* tab = new WifiSyncTab;
+  navigator.push(tab);
+  navigator.show();
+
+  auto* destination = tab->findChild<DestinationCard*>();
+  auto* address = tab->findChild<QLineEdit*>(QStringLiteral("addressField"));
+  auto* connect = tab->findChild<QPushButton*>(QStringLiteral("connectButton"));
+  auto* start = tab->findChild<QPushButton*>(QStringLiteral("startButton"));
+  if (!destination || !address || !connect || !start) {
+    std::fprintf(stderr, "wifi_sync_bench: the tab's controls were not found\n");
+    return 2;
   }
-  const double curlFirst = curlSeconds(config);
+  destination->setPath(dest);
+  address->setText(QStringLiteral("127.0.0.1"));
+  connect->click();
+  if (!runUntil([&] { return start->isEnabled(); }, 30000)) {
+    std::fprintf(stderr, "wifi_sync_bench: no connection (%s)\n",
+                 qPrintable(tab->statusMessage()));
+    return 3;
+  }
 
-  QWidget window;
-  auto* layout = new QVBoxLayout(&window);
-  auto* label = new QLabel(&window);
-  auto* bar = new QProgressBar(&window);
-  layout->addWidget(label);
-  layout->addWidget(bar);
-  window.resize(480, 120);
-  window.show();
-
-  WifiSyncClient client;
-  client.onFileProgress = [&](const QString& name, qint64 received, qint64 total) {
-    label->setText(name);
-    bar->setRange(0, total > 0 ? 1000 : 0);
-    if (total > 0) bar->setValue(int(received * 1000 / total));
-  };
-  client.onProgress = [&](int done, int total) {
-    label->setText(QStringLiteral("%1 / %2").arg(done).arg(total));
-  };
-
-  if (!test::await(client.connect(QStringLiteral("127.0.0.1")))) return 3;
   qint64 maxGapMs = 0;
+  double maxGapAt = 0;  // seconds after the press, at the gap's end
+  QStringList longGaps;  // every gap over 33 ms
   QElapsedTimer sinceTick;
+  QElapsedTimer clock;
   QTimer ticker;
   ticker.setTimerType(Qt::PreciseTimer);
   QObject::connect(&ticker, &QTimer::timeout,
-                   [&] { maxGapMs = std::max(maxGapMs, sinceTick.restart()); });
+                   [&] {
+                     const qint64 gap = sinceTick.restart();
+                     if (gap > 33)
+                       longGaps.append(QStringLiteral("%1 ms at %2 s")
+                                           .arg(gap)
+                                           .arg(double(clock.elapsed()) / 1000.0, 0, 'f', 2));
+                     if (gap > maxGapMs) {
+                       maxGapMs = gap;
+                       maxGapAt = double(clock.elapsed()) / 1000.0;
+                     }
+                   });
 
-  const qint64 rssBefore = statusKib("VmRSS:");
-  resetPeak();
-  QElapsedTimer clock;
   clock.start();
+  const double cpuBefore = threadCpuSeconds();
   sinceTick.start();
   ticker.start(10);
-  const SyncResult result = test::await(client.syncToLocal(false, dest, {QStringLiteral("")}));
-  const double appSeconds = clock.elapsed() / 1000.0;
+  start->click();
+  const bool ended = runUntil([&] { return !tab->isSyncing(); }, 3600 * 1000);
+  const double syncSeconds = double(clock.nsecsElapsed()) / 1e9;
+  const double cpuSeconds = threadCpuSeconds() - cpuBefore;
   ticker.stop();
-  const qint64 peak = statusKib("VmHWM:");
-  const double curlSecond = curlSeconds(config);
-  const double curlBest =
-      std::min(curlFirst < 0 ? 1e9 : curlFirst, curlSecond < 0 ? 1e9 : curlSecond);
+  if (!ended) return 4;
 
-  QJsonObject out{{QStringLiteral("files"), result.totalFiles},
-                  {QStringLiteral("downloaded"), result.downloadedFiles},
-                  {QStringLiteral("bytes"), double(result.totalBytes)},
-                  {QStringLiteral("app_s"), appSeconds},
-                  {QStringLiteral("curl_s"), curlBest},
-                  {QStringLiteral("curl_runs"), QJsonArray{curlFirst, curlSecond}},
-                  {QStringLiteral("peak_growth_mib"), (peak - rssBefore) / 1024.0},
-                  {QStringLiteral("max_gap_ms"), double(maxGapMs)}};
+  const QJsonObject out{{QStringLiteral("files"), filesUnder(dest)},
+                        {QStringLiteral("status"), tab->statusMessage()},
+                        {QStringLiteral("sync_s"), syncSeconds},
+                        {QStringLiteral("ui_cpu_s"), cpuSeconds},
+                        {QStringLiteral("max_gap_ms"), double(maxGapMs)},
+                        {QStringLiteral("max_gap_at_s"), maxGapAt},
+                        {QStringLiteral("long_gaps"), QJsonArray::fromStringList(longGaps)}};
   std::printf("%s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
-  return result.success ? 0 : 1;
+  std::fflush(stdout);
+  return tab->statusMessage().startsWith(QLatin1String("Sync complete")) ? 0 : 1;
 }

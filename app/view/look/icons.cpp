@@ -1,9 +1,13 @@
 #include "view/look/icons.h"
 
+#include <QCoreApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QSvgRenderer>
+
+#include "view/look/icon_cache.h"
 
 namespace vexo {
 namespace icons {
@@ -511,6 +515,32 @@ QIcon doubleResolutionIcon(int size, Paint paint) {
   return QIcon(pixmap);
 }
 
+// The button icons made so far, by glyph, colour and size: every screen asks
+// for the same few again whenever its state changes, and each costs an SVG
+// render at up to five sizes. Bounded: once full it starts over.
+struct IconKey {
+  Icon icon;
+  quint64 color;  // the colour's 16-bit channels and alpha
+  int size;
+  bool operator==(const IconKey&) const = default;
+};
+
+size_t qHash(const IconKey& key, size_t seed = 0) {
+  return qHashMulti(seed, int(key.icon), key.color, key.size);
+}
+
+constexpr qsizetype kMaxCachedIcons = 512;
+
+QHash<IconKey, QIcon>& iconCache() {
+  static QHash<IconKey, QIcon>* cache = [] {
+    auto* made = new QHash<IconKey, QIcon>;
+    // The pixmaps go with the application, not after it.
+    qAddPostRoutine([] { iconCache().clear(); });
+    return made;
+  }();
+  return *cache;
+}
+
 }  // namespace
 
 QList<Icon> all() {
@@ -567,6 +597,18 @@ void paint(QPainter& painter, const QRectF& rect, Icon icon, const QColor& color
 }
 
 QIcon icon(Icon which, const QColor& color, int size) {
+  QHash<IconKey, QIcon>& cache = iconCache();
+  const IconKey key{which, quint64(color.rgba64()), size};
+  if (const auto found = cache.constFind(key); found != cache.cend()) return *found;
+  if (cache.size() >= kMaxCachedIcons) cache.clear();
+  QIcon made = renderIcon(which, color, size);
+  cache.insert(key, made);
+  return made;
+}
+
+qsizetype cachedIconCount() { return iconCache().size(); }
+
+QIcon renderIcon(Icon which, const QColor& color, int size) {
   if (glyph(which).stroke != Stroke::line)
     return doubleResolutionIcon(
         size, [&](QPainter& p, const QRectF& rect) { paint(p, rect, which, color); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPushButton>
+#include <optional>
 
 #include "view/look/icons.h"
 
@@ -17,6 +18,7 @@ class SyncButton : public QPushButton {
 
  private:
   Icon icon_;
+  std::optional<bool> _shownAllowed;  // what setAllowed last showed
 };
 
 }  // namespace vexo

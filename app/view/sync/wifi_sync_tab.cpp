@@ -101,7 +101,7 @@ WifiSyncTab::WifiSyncTab(QWidget* parent)
   progressTimer_ = new QTimer(this);
   progressTimer_->setSingleShot(true);
   progressTimer_->setInterval(kProgressDrawMs);
-  connect(progressTimer_, &QTimer::timeout, this, [this] { refresh(); });
+  connect(progressTimer_, &QTimer::timeout, this, [this] { drawProgress(); });
   _setupCallbacks();
   refresh();
 }
@@ -128,12 +128,12 @@ void WifiSyncTab::_setupCallbacks() {
     if (!self) return;
     self->syncedCount_ = done;
     self->totalCount_ = total;
-    self->scheduleRefresh();
+    self->scheduleProgress();
   };
   client_->onFileProgress = [self](const QString& name, qint64, qint64) {
     if (!self) return;
     self->currentFile_ = name;
-    self->scheduleRefresh();
+    self->scheduleProgress();
   };
 }
 
@@ -480,8 +480,25 @@ void WifiSyncTab::rebuildDeviceChips() {
   }
 }
 
-void WifiSyncTab::scheduleRefresh() {
-  if (!progressTimer_->isActive()) progressTimer_->start();
+void WifiSyncTab::scheduleProgress() {
+  if (progressTimer_->isActive()) return;
+  const qint64 since = _progressDrawn.isValid() ? _progressDrawn.elapsed() : kProgressDrawMs;
+  if (since >= kProgressDrawMs)
+    drawProgress();
+  else
+    progressTimer_->start(int(kProgressDrawMs - since));
+}
+
+void WifiSyncTab::drawProgress() {
+  progressTimer_->stop();
+  _progressDrawn.start();
+  progressCount_->setText(QStringLiteral("%1 / %2").arg(syncedCount_).arg(totalCount_));
+  progressBar_->setValue(
+      totalCount_ < 1 ? 0 : int(std::clamp(double(syncedCount_) / totalCount_, 0.0, 1.0) * 1000));
+  progressFile_->setVisible(!currentFile_.isEmpty());
+  progressFile_->setText(progressFile_->fontMetrics().elidedText(
+      currentFile_, Qt::ElideRight, std::max(40, progressFile_->width())));
+  if (progressFile_->toolTip() != currentFile_) progressFile_->setToolTip(currentFile_);
 }
 
 void WifiSyncTab::refresh() {
@@ -491,15 +508,21 @@ void WifiSyncTab::refresh() {
   address_->setEnabled(!isSyncing_);
   discover_->setEnabled(!isSyncing_);
   devices_->setEnabled(!isSyncing_);
-  pillText_->setText(connected ? QStringLiteral("Connected") : QStringLiteral("Not Connected"));
-  pillDot_->setStyleSheet(
-      palette::sheet(connected ? QStringLiteral("background: @richBlack; border-radius: 4px;")
-                               : QStringLiteral("background: @slate400; border-radius: 4px;")));
+  if (_shownConnected != connected) {
+    _shownConnected = connected;
+    pillText_->setText(connected ? QStringLiteral("Connected") : QStringLiteral("Not Connected"));
+    pillDot_->setStyleSheet(
+        palette::sheet(connected ? QStringLiteral("background: @richBlack; border-radius: 4px;")
+                                 : QStringLiteral("background: @slate400; border-radius: 4px;")));
+  }
   disconnect_->setVisible(connected);
   status_->setText(statusMessage_);
-  discover_->setText(isScanning_ ? QStringLiteral("      Scanning...")
-                                 : QStringLiteral("Auto-Discover"));
-  discover_->setIcon(isScanning_ ? QIcon() : icons::icon(Icon::search, palette::richBlack, 18));
+  if (_shownScanning != isScanning_) {
+    _shownScanning = isScanning_;
+    discover_->setText(isScanning_ ? QStringLiteral("      Scanning...")
+                                   : QStringLiteral("Auto-Discover"));
+    discover_->setIcon(isScanning_ ? QIcon() : icons::icon(Icon::search, palette::richBlack, 18));
+  }
   discoverSpinner_->setVisible(isScanning_);
   devices_->setVisible(!discovered_.isEmpty());
   foldersSection_->setVisible(connected);
@@ -508,22 +531,17 @@ void WifiSyncTab::refresh() {
   start_->setAllowed(connected && !destinationPath().isEmpty() && !selected_.isEmpty() &&
                      !isSyncing_);
   progress_->setVisible(isSyncing_);
-  progressCount_->setText(QStringLiteral("%1 / %2").arg(syncedCount_).arg(totalCount_));
-  progressBar_->setValue(
-      totalCount_ < 1 ? 0 : int(std::clamp(double(syncedCount_) / totalCount_, 0.0, 1.0) * 1000));
-  progressFile_->setVisible(!currentFile_.isEmpty());
-  progressFile_->setText(progressFile_->fontMetrics().elidedText(
-      currentFile_, Qt::ElideRight, std::max(40, progressFile_->width())));
-  progressFile_->setToolTip(currentFile_);
+  drawProgress();
   overlay_->setVisible(isScanning_);
-  if (lastSync_) {
+  if (_shownLastSync != lastSyncTime_) {
+    _shownLastSync = lastSyncTime_;
     delete lastSync_;
     lastSync_ = nullptr;
-  }
-  if (!lastSyncTime_.isEmpty()) {
-    lastSync_ = sync_parts::lastSyncLine(lastSyncTime_);
-    lastSyncSlot_->layout()->addWidget(lastSync_);
-    lastSync_->show();
+    if (!lastSyncTime_.isEmpty()) {
+      lastSync_ = sync_parts::lastSyncLine(lastSyncTime_);
+      lastSyncSlot_->layout()->addWidget(lastSync_);
+      lastSync_->show();
+    }
   }
 }
 

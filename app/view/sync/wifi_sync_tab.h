@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QList>
 #include <QStringList>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -55,9 +57,12 @@ class WifiSyncTab : public QWidget {
   void toggle(const QString& name);
   void rebuildFolderChips();
   void rebuildDeviceChips();
+  // Shows the whole state; sets only what changed since it was last shown.
   void refresh();
-  // Progress reports are drawn at most every 100 ms.
-  void scheduleRefresh();
+  // Progress reports (every piece of a file, and each file's end) are drawn
+  // at most every 100 ms; the last one is always drawn, within 100 ms.
+  void scheduleProgress();
+  void drawProgress();
 
   std::shared_ptr<WifiSyncClient> client_;
   QString lastSyncTime_;
@@ -93,6 +98,11 @@ class WifiSyncTab : public QWidget {
   QProgressBar* progressBar_;
   QLabel* progressFile_;
   QTimer* progressTimer_;
+  QElapsedTimer _progressDrawn;  // since the progress was last drawn
+  // What refresh last showed, so that it rebuilds only what changed.
+  std::optional<bool> _shownConnected;
+  std::optional<bool> _shownScanning;
+  QString _shownLastSync;
   QWidget* lastSync_ = nullptr;
   QWidget* lastSyncSlot_;
   SyncOverlay* overlay_;
