@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace vexo {
 
@@ -44,6 +45,20 @@ class AtomicFile {
   // folder's entry could not be forced to the disk (the target is then the
   // new file, not yet durable).
   bool commit();
+  // Ends the writing without committing: the temporary file is flushed and
+  // closed, and the system starts writing it to the disk (where it can be
+  // asked to), so that a later commit waits less. False with errorString()
+  // set (the temporary file is then removed).
+  bool finishWriting();
+  // Commits many finished files at once, with one wait for the disk where
+  // one commit per file would wait once per file: every file forced to the
+  // disk, then each put in its target's place, then each folder concerned
+  // forced to the disk once. Every file is whole or not there: on a failure
+  // (false, with the failing file's target and error in `failedTarget` and
+  // `error`) the files put in place before it stay, durable except for
+  // their folders' entries, and the others' targets stay as they were.
+  static bool commitAll(const std::vector<AtomicFile*>& files, QString* failedTarget,
+                        QString* error);
   // Drops the temporary file; the target stays as it was.
   void discard();
   QString errorString() const { return error_; }
@@ -60,6 +75,10 @@ class AtomicFile {
 
  private:
   bool fail(const QString& why);
+  // The steps of a commit: the closed temporary file forced to the disk,
+  // then put in the target's place.
+  bool forceToDisk();
+  bool replaceTarget();
 
   QString target_;
   QString temporary_;
@@ -67,6 +86,7 @@ class AtomicFile {
   std::optional<QFileDevice::Permissions> fresh_;
   QString error_;
   bool committed_ = false;
+  bool finished_ = false;  // written, flushed and closed
 };
 
 }  // namespace vexo
