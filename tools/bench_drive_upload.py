@@ -90,7 +90,9 @@ def main():
     objects = os.path.join(work, "bucket", "objects")
 
     def stored():
-        total = sum(os.path.getsize(os.path.join(objects, n)) for n in os.listdir(objects))
+        # The objects' bytes (their metadata lies beside them, in .json files).
+        total = sum(os.path.getsize(os.path.join(objects, n)) for n in os.listdir(objects)
+                    if not n.endswith(".json"))
         for name in os.listdir(objects):
             os.remove(os.path.join(objects, name))
         return total

@@ -156,8 +156,10 @@ def main():
                 line = "run %d %-8s %7.2f s" % (run + 1, name, seconds)
                 if result:
                     gaps.append(result["longest_gap_ms"])
-                    line += "  longest UI gap %6.1f ms, %d notifications" % (
-                        result["longest_gap_ms"], result["notifications"])
+                    line += ("  longest UI gap %6.1f ms (at %.2f s, %.1f ms of it waiting for a"
+                             " processor), %d notifications") % (
+                        result["longest_gap_ms"], result["longest_gap_at_s"],
+                        result["longest_gap_queued_ms"], result["notifications"])
                 print(line, flush=True)
         shutil.rmtree(target, ignore_errors=True)
     finally:

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
@@ -25,6 +26,19 @@
 #include "view/home/tasks/tasks_panel_dialog.h"
 
 using namespace vexo;
+
+namespace {
+
+// The time this thread has waited on a run queue so far, from
+// /proc/thread-self/schedstat (0 where the system does not tell).
+qint64 runQueueWaitNs() {
+  QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+  if (!stat.open(QIODevice::ReadOnly)) return 0;
+  const QList<QByteArray> fields = stat.readAll().split(' ');
+  return fields.size() >= 2 ? fields.at(1).toLongLong() : 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -49,17 +63,32 @@ int main(int argc, char** argv) {
     ++changes;
     if (tasks.activeCount() == 0) done.quit();
   });
+  QElapsedTimer clock;
   QElapsedTimer beat;
   qint64 longest = 0;
+  qint64 longestAt = 0;
+  // Of the longest gap, the time the UI thread was ready to run but waited
+  // for a processor (the machine's load, not the app's work).
+  qint64 longestQueued = 0;
+  qint64 queued = runQueueWaitNs();
   QTimer heart;
   heart.setTimerType(Qt::PreciseTimer);
   heart.setInterval(10);
   QObject::connect(&heart, &QTimer::timeout, [&] {
-    longest = qMax(longest, beat.nsecsElapsed());
+    const qint64 waited = runQueueWaitNs();
+    if (beat.nsecsElapsed() > longest) {
+      longest = beat.nsecsElapsed();
+      longestAt = clock.nsecsElapsed();
+      longestQueued = waited - queued;
+    }
+    queued = waited;
     beat.restart();
   });
 
-  QElapsedTimer clock;
+  // The window drawn once before the copy starts: its first frame is the
+  // start-up's, not the copy's.
+  window.repaint();
+  QCoreApplication::processEvents();
   clock.start();
   beat.start();
   heart.start();
@@ -78,6 +107,8 @@ int main(int argc, char** argv) {
                                          : all.first()->error.value_or(QStringLiteral("failed"))));
   line.insert(QStringLiteral("seconds"), seconds);
   line.insert(QStringLiteral("longest_gap_ms"), double(longest) / 1e6);
+  line.insert(QStringLiteral("longest_gap_at_s"), double(longestAt) / 1e9);
+  line.insert(QStringLiteral("longest_gap_queued_ms"), double(longestQueued) / 1e6);
   line.insert(QStringLiteral("notifications"), changes);
   std::printf("%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
   std::fflush(stdout);
