@@ -1,20 +1,29 @@
 #!/usr/bin/python3
-"""Upload throughput and memory: the drive's upload queue beside curl.
+"""Upload of one file, whole process against whole process: the app beside curl.
 
 Builds the benchmark program (release, no sanitizers) unless --build-dir
 points at a build that has it, starts the storage stand-in as a process of
 its own over a temporary folder, makes a file of --size MiB, then uploads it
---runs times each way, alternating: with curl (a streamed media upload) and
-through the app's upload queue and the cloud storage plug-in. Prints the
-median throughputs, their ratio and the app's peak memory growth, and exits
-non-zero when the app reaches less than 70% of curl's throughput or its
-peak resident memory grows by 64 MiB or more.
+--runs times each way, in turns:
 
-    tools/bench_drive_upload.py [--size 1024] [--runs 3] [--build-dir build-bench]
+  - app: a process that uploads the file through the drive's upload queue
+    and the cloud storage plug-in (a multipart upload: the object's
+    metadata, then its bytes), timed from its start to its exit;
+  - curl: a process that sends the same request (the same multipart body,
+    boundary and headers, streamed from a file that holds it) to the same
+    stand-in, timed the same way.
+
+Prints both sides' min/median/max seconds, the ratio of the medians (curl's
+time over the app's: the app's share of curl's throughput) against the goal
+(--goal, 0.95) with PASS or MISSED, and the app's peak memory growth (goal:
+under 64 MiB). Exits 1 when a goal is missed.
+
+    tools/bench_drive_upload.py [--size 512] [--runs 5] [--build-dir build-bench]
 """
 import argparse
 import json
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -24,29 +33,52 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 MIB = 1024 * 1024
 BUCKET = "vexo-bench.appspot.com"
+BOUNDARY = "vexo-bench0123456789abcdef0123456789ab"
+
+
+def timed(command, env=None):
+    start = time.perf_counter()
+    out = subprocess.run(command, env=env, capture_output=True, text=True)
+    return time.perf_counter() - start, out
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--size", type=int, default=1024, help="file size in MiB")
-    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--size", type=int, default=512, help="file size in MiB")
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--goal", type=float, default=0.95)
     parser.add_argument("--build-dir", default=os.path.join(ROOT, "build-bench"))
     args = parser.parse_args()
 
     build = args.build_dir
-    subprocess.run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja",
-                    "-DCMAKE_BUILD_TYPE=Release", "-DVEXO_SANITIZE=OFF"],
-                   check=True, stdout=subprocess.DEVNULL)
+    if not os.path.exists(os.path.join(build, "CMakeCache.txt")):
+        subprocess.run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja",
+                        "-DCMAKE_BUILD_TYPE=Release", "-DVEXO_SANITIZE=OFF"],
+                       check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["ninja", "-C", build, "bench_drive_upload", "ui_engine"],
                    check=True, stdout=subprocess.DEVNULL)
     program = os.path.join(build, "tools", "bench_drive_upload")
 
     work = tempfile.mkdtemp(prefix="vexo-upload-bench-")
     source = os.path.join(work, "big.bin")
+    block = os.urandom(MIB)
     with open(source, "wb") as f:
-        block = os.urandom(MIB)
         for _ in range(args.size):
             f.write(block)
+    # curl's request: what the app sends for the same file (its metadata
+    # part, then the bytes, then the closing boundary), kept in a file that
+    # curl streams.
+    body = os.path.join(work, "body.bin")
+    with open(body, "wb") as f:
+        f.write(("--%s\r\nContent-Type: application/json; charset=utf-8\r\n\r\n"
+                 '{"name":"bench/curl.bin","contentType":"application/octet-stream",'
+                 '"metadata":{"modifiedTime":"2026-01-01T00:00:00.000Z"}}'
+                 "\r\n--%s\r\nContent-Type: application/octet-stream\r\n\r\n"
+                 % (BOUNDARY, BOUNDARY)).encode())
+        with open(source, "rb") as data:
+            shutil.copyfileobj(data, f, 8 * MIB)
+        f.write(("\r\n--%s--\r\n" % BOUNDARY).encode())
+    subprocess.run(["sync"], check=True)
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen",
                XDG_CONFIG_HOME=os.path.join(work, "config"),
                XDG_DATA_HOME=os.path.join(work, "data"))
@@ -55,44 +87,62 @@ def main():
                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, env=env)
     port = int(standin.stdout.readline().split()[1])
     origin = f"http://127.0.0.1:{port}"
+    objects = os.path.join(work, "bucket", "objects")
 
-    curl_rates, app_rates, growths = [], [], []
+    def stored():
+        # The objects' bytes (their metadata lies beside them, in .json files).
+        total = sum(os.path.getsize(os.path.join(objects, n)) for n in os.listdir(objects)
+                    if not n.endswith(".json"))
+        for name in os.listdir(objects):
+            os.remove(os.path.join(objects, name))
+        return total
+
+    size = args.size * MIB
+    curl_times, app_times, app_inside, growths = [], [], [], []
     try:
         for run in range(args.runs):
-            url = (f"{origin}/v0/b/{BUCKET}/o?uploadType=media&name=bench%2Fcurl-{run}.bin")
-            start = time.perf_counter()
-            subprocess.run(["curl", "-sSf", "-o", os.devnull, "-X", "POST", "-T", source,
-                            "-H", "Content-Type: application/octet-stream", "-H", "Expect:",
-                            url], check=True)
-            curl_rates.append(args.size / (time.perf_counter() - start))
+            url = f"{origin}/v0/b/{BUCKET}/o?uploadType=multipart&name=bench%2Fcurl.bin"
+            seconds, out = timed(["curl", "-sSf", "-o", os.devnull, "-X", "POST", "-T", body,
+                                  "--compressed", "-H", "Expect:",
+                                  "-H", "X-Goog-Upload-Protocol: multipart",
+                                  "-H", "Content-Type: multipart/related; boundary=" + BOUNDARY,
+                                  url])
+            if out.returncode != 0 or stored() != size:
+                print(out.stderr[-2000:], file=sys.stderr)
+                raise RuntimeError("curl's upload did not arrive whole")
+            curl_times.append(seconds)
 
-            out = subprocess.run([program, "app", origin, BUCKET, source], env=env,
-                                 capture_output=True, text=True)
+            seconds, out = timed([program, "app", origin, BUCKET, source], env)
             line = [l for l in out.stdout.splitlines() if l.startswith("{")]
             if out.returncode != 0 or not line:
                 print(out.stdout[-2000:], out.stderr[-2000:], file=sys.stderr)
                 raise RuntimeError("the app's upload failed")
             result = json.loads(line[-1])
-            objects = os.path.join(work, "bucket", "objects")
-            if sum(os.path.getsize(os.path.join(objects, n)) for n in os.listdir(objects)) < 2 * result["bytes"]:
-                raise RuntimeError("the uploads did not arrive whole")
-            app_rates.append(result["bytes"] / MIB / result["seconds"])
+            if stored() != size:
+                raise RuntimeError("the app's upload did not arrive whole")
+            app_times.append(seconds)
+            app_inside.append(result["seconds"])
             growths.append((result["rss_peak"] - result["rss_before"]) / MIB)
-            for name in os.listdir(os.path.join(work, "bucket", "objects")):
-                os.remove(os.path.join(work, "bucket", "objects", name))
+            print("run %d: curl %.2f s, app %.2f s (%.2f s of it uploading)"
+                  % (run + 1, curl_times[-1], seconds, result["seconds"]), flush=True)
     finally:
         standin.stdin.close()
         standin.wait(timeout=30)
+        shutil.rmtree(work, ignore_errors=True)
 
-    curl_rate, app_rate = statistics.median(curl_rates), statistics.median(app_rates)
+    def line(name, t):
+        print("%-5s min %6.2f  median %6.2f  max %6.2f s  (%4.0f MiB/s at the median)"
+              % (name, min(t), statistics.median(t), max(t), args.size / statistics.median(t)))
+    print(f"file: {args.size} MiB, runs: {args.runs} each, whole processes")
+    line("curl", curl_times)
+    line("app", app_times)
+    ratio = statistics.median(curl_times) / statistics.median(app_times)
     growth = max(growths)
-    ratio = app_rate / curl_rate
-    print(f"file: {args.size} MiB, runs: {args.runs} each")
-    print(f"curl  median: {curl_rate:.0f} MiB/s  (all: {', '.join(f'{r:.0f}' for r in curl_rates)})")
-    print(f"queue median: {app_rate:.0f} MiB/s  (all: {', '.join(f'{r:.0f}' for r in app_rates)})")
-    print(f"ratio: {ratio:.2f} (goal: at least 0.70)")
-    print(f"app peak memory growth: {growth:.1f} MiB (goal: under 64)")
-    return 0 if ratio >= 0.70 and growth < 64 else 1
+    print("app's share of curl's throughput: %.2f (goal: at least %.2f) %s"
+          % (ratio, args.goal, "PASS" if ratio >= args.goal else "MISSED"))
+    print("app peak memory growth: %.1f MiB (goal: under 64) %s"
+          % (growth, "PASS" if growth < 64 else "MISSED"))
+    return 0 if ratio >= args.goal and growth < 64 else 1
 
 
 if __name__ == "__main__":

@@ -19,8 +19,9 @@
 #   export:       category_export_bench DIR [records] [fields]  one category export of 20,000
 #                                                      records x 30 fields, timed
 #                                                      (tools/bench_category_export.py runs it)
-#   copy:         offline_copy_bench                   2 GiB background copy against cp
-#                                                      (VEXO_COPY_BENCH_MIB for another size)
+#   copy:         offline_copy_bench SOURCE TARGET     one background copy of a folder, timed,
+#                                                      with its longest UI gap
+#                                                      (tools/bench_folder_copy.py runs it)
 #   pdf:          pdf_page_bench make|first|paging FILE  the PDF page view on a long
 #                                                      document (tools/bench_pdf_view.py)
 #   walk:         page_walk [page]                     the main view opened on a page that no

@@ -27,7 +27,7 @@ struct BackgroundTaskManager::Run {
 BackgroundTaskManager::BackgroundTaskManager()
     : stopping_(std::make_shared<std::atomic<bool>>(false)) {
   pool_.setMaxThreadCount(kRunSlots);
-  progressTimer_.setInterval(50);
+  progressTimer_.setInterval(100);
   connect(&progressTimer_, &QTimer::timeout, this, &BackgroundTaskManager::collectProgress);
 }
 

@@ -58,9 +58,9 @@ using BackgroundTaskRef = std::shared_ptr<const BackgroundTask>;
 // never followed.
 //
 // Every field of a task changes on the UI thread only. Progress from the
-// workers is collected there on a timer, so listeners hear at most about 20
-// progress notifications a second however fast the chunks go; every change
-// of status notifies at once.
+// workers is collected there on a timer, so listeners hear at most about 10
+// progress notifications a second however fast the chunks or files go; every
+// change of status notifies at once.
 class BackgroundTaskManager : public QObject {
   Q_OBJECT
  public:
@@ -96,7 +96,7 @@ class BackgroundTaskManager : public QObject {
   // Called on the worker before every chunk with the file being copied.
   using ChunkGate = std::function<void(const QString& sourceFile)>;
   void setChunkGate(ChunkGate gate) { chunkGate_ = std::move(gate); }
-  // How often worker progress reaches the tasks (default 50 ms).
+  // How often worker progress reaches the tasks (default 100 ms).
   void setProgressIntervalMs(int ms) { progressTimer_.setInterval(ms); }
 
  signals:

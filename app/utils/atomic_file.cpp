@@ -1,12 +1,12 @@
 #include "utils/atomic_file.h"
 
-#include "utils/file_replace.h"
-
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QtConcurrent/QtConcurrentRun>
 #include <mutex>
+
+#include "utils/file_replace.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -124,6 +124,7 @@ bool AtomicFile::fail(const QString& why) {
 bool AtomicFile::open() {
   if (file_.isOpen()) return true;
   committed_ = false;
+  finished_ = false;
   error_.clear();
   const QString folder = QFileInfo(target_).absolutePath();
   for (int attempt = 0; attempt < 64; ++attempt) {
@@ -171,22 +172,32 @@ bool AtomicFile::open() {
   return false;
 }
 
-bool AtomicFile::commit() {
+bool AtomicFile::finishWriting() {
+  if (finished_) return true;
   if (!file_.isOpen()) {
     if (error_.isEmpty()) error_ = QStringLiteral("the file is not open");
     return false;
   }
   if (!file_.flush()) return fail(file_.errorString());
+#ifdef Q_OS_LINUX
+  // Only a start: the data goes out while the next files are written.
+  ::sync_file_range(file_.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
   file_.close();
   if (file_.error() != QFileDevice::NoError) return fail(file_.errorString());
+  finished_ = true;
+  return true;
+}
+
+bool AtomicFile::forceToDisk() {
   // Forced to the disk through a handle of its own: a writer that went by
   // the path may have put another file at the temporary name.
 #ifdef _WIN32
   if (fresh_ && !QFileInfo::exists(target_)) QFile::setPermissions(temporary_, *fresh_);
-  const HANDLE handle = ::CreateFileW(
-      native(temporary_).c_str(), GENERIC_READ | GENERIC_WRITE,
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const HANDLE handle =
+      ::CreateFileW(native(temporary_).c_str(), GENERIC_READ | GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return fail(lastError());
   const bool flushed = ::FlushFileBuffers(handle);
   const QString flushError = flushed ? QString() : lastError();
@@ -198,8 +209,7 @@ bool AtomicFile::commit() {
   if (fd < 0) return fail(lastError());
   struct stat existing;
   mode_t mode = fresh_ ? modeOf(*fresh_) : savedFileMode();
-  if (::lstat(QFile::encodeName(target_).constData(), &existing) == 0 &&
-      S_ISREG(existing.st_mode))
+  if (::lstat(QFile::encodeName(target_).constData(), &existing) == 0 && S_ISREG(existing.st_mode))
     mode = existing.st_mode & 07777;
   const bool synced = ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
   const QString syncError = synced ? QString() : lastError();
@@ -207,12 +217,21 @@ bool AtomicFile::commit() {
   if (!synced) return fail(syncError);
 #endif
   observeSync(target_);
+  return true;
+}
+
+bool AtomicFile::replaceTarget() {
   // The new file takes the target's place in one step; when the step fails,
   // the target is untouched.
   if (const int code = file_replace::replace(native(temporary_), native(target_)); code != 0)
     return fail(qt_error_string(code));
   committed_ = true;
   temporary_.clear();
+  return true;
+}
+
+bool AtomicFile::commit() {
+  if (!finishWriting() || !forceToDisk() || !replaceTarget()) return false;
   QString folderError;
   if (!syncFolder(QFileInfo(target_).absolutePath(), &folderError)) {
     error_ = QStringLiteral("the folder could not be forced to the disk: ") + folderError;
@@ -243,8 +262,36 @@ void AtomicFile::startWriteback() {
 #endif
 }
 
+bool AtomicFile::commitAll(const std::vector<AtomicFile*>& files, QString* failedTarget,
+                           QString* error) {
+  const auto failed = [&](const AtomicFile& file, const QString& why) {
+    *failedTarget = file.target_;
+    *error = why;
+    return false;
+  };
+  for (AtomicFile* file : files)
+    if (!file->finishWriting()) return failed(*file, file->errorString());
+  for (AtomicFile* file : files)
+    if (!file->forceToDisk()) return failed(*file, file->errorString());
+  QStringList folders;
+  for (AtomicFile* file : files) {
+    if (!file->replaceTarget()) return failed(*file, file->errorString());
+    const QString folder = QFileInfo(file->target_).absolutePath();
+    if (folders.isEmpty() || folders.constLast() != folder) folders.append(folder);
+  }
+  folders.removeDuplicates();
+  for (const QString& folder : folders) {
+    QString why;
+    if (!syncFolder(folder, &why))
+      return failed(*files.back(),
+                    QStringLiteral("the folder could not be forced to the disk: ") + why);
+  }
+  return true;
+}
+
 void AtomicFile::discard() {
   if (file_.isOpen()) file_.close();
+  finished_ = false;
   if (!committed_ && !temporary_.isEmpty()) {
 #ifdef _WIN32
     ::DeleteFileW(native(temporary_).c_str());

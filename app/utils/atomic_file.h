@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vexo {
 
@@ -50,6 +51,20 @@ class AtomicFile {
   // it, nor for a busy disk to take the request (Linux; elsewhere nothing): a
   // long file written in pieces then leaves commit() little to wait for.
   void startWriteback();
+  // Ends the writing without committing: the temporary file is flushed and
+  // closed, and the system starts writing it to the disk (where it can be
+  // asked to), so that a later commit waits less. False with errorString()
+  // set (the temporary file is then removed).
+  bool finishWriting();
+  // Commits many finished files at once, with one wait for the disk where
+  // one commit per file would wait once per file: every file forced to the
+  // disk, then each put in its target's place, then each folder concerned
+  // forced to the disk once. Every file is whole or not there: on a failure
+  // (false, with the failing file's target and error in `failedTarget` and
+  // `error`) the files put in place before it stay, durable except for
+  // their folders' entries, and the others' targets stay as they were.
+  static bool commitAll(const std::vector<AtomicFile*>& files, QString* failedTarget,
+                        QString* error);
   // Drops the temporary file; the target stays as it was.
   void discard();
   QString errorString() const { return error_; }
@@ -66,6 +81,10 @@ class AtomicFile {
 
  private:
   bool fail(const QString& why);
+  // The steps of a commit: the closed temporary file forced to the disk,
+  // then put in the target's place.
+  bool forceToDisk();
+  bool replaceTarget();
 
   QString target_;
   QString temporary_;
@@ -76,6 +95,7 @@ class AtomicFile {
   qint64 _writtenBack = 0;  // the bytes startWriteback has sent to the disk
   // While a worker still asks the disk for the last request.
   std::shared_ptr<std::atomic<bool>> _writebackBusy = std::make_shared<std::atomic<bool>>(false);
+  bool finished_ = false;  // written, flushed and closed
 };
 
 }  // namespace vexo

@@ -3,9 +3,12 @@
 // redirect rule, the size limit, streamed bodies, the clear-text rule, and
 // that every request ends: cancelled, its owner gone or its manager gone.
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QHttpMultiPart>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <memory>
 
 #include "services/api/http_request.h"
@@ -317,6 +320,73 @@ class HttpRequestTest : public QObject {
     };
     outcome = sendOnce(std::move(download));
     QCOMPARE(outcome.kind(), int(HttpFailure::Kind::writeFailed));
+  }
+
+  // A body streamed from a file, alone or as a multipart form's part, goes
+  // out whole while the UI thread is busy: the server gets all of it, byte
+  // for byte, before this thread turns its event loop again; the caller then
+  // hears the answer (and, for the file, the full progress).
+  void streamedBodyGoesOutWhileTheUiIsBusy_data() {
+    QTest::addColumn<bool>("multipart");
+    QTest::newRow("file") << false;
+    QTest::newRow("multipart form") << true;
+  }
+  void streamedBodyGoesOutWhileTheUiIsBusy() {
+    QFETCH(bool, multipart);
+    HttpStandIn server;
+    server.setFallback([](const test::RecordedRequest& r) {
+      return ScriptedReply::json(QByteArray::number(r.body.size()));
+    });
+    QByteArray content(6 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < content.size(); ++i) content[i] = char((i * 131 + i / 4099) & 0xff);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("scan.bin"));
+    {
+      QFile out(path);
+      QVERIFY(out.open(QIODevice::WriteOnly));
+      QCOMPARE(out.write(content), content.size());
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    HttpRequest request = get(server.origin() + "/upload");
+    request.method = "POST";
+    std::unique_ptr<QHttpMultiPart> form;
+    if (multipart) {
+      // (Related, not form data: the stand-in keeps such a body as it came.)
+      form = std::make_unique<QHttpMultiPart>(QHttpMultiPart::RelatedType);
+      QHttpPart part;
+      part.setHeader(QNetworkRequest::ContentTypeHeader, "application/octet-stream");
+      part.setBodyDevice(&file);
+      form->append(part);
+      request.multipart = form.get();
+    } else {
+      request.addHeader("Content-Type", "application/octet-stream");
+      request.bodyDevice = &file;
+    }
+    qint64 sent = 0;
+    qint64 total = 0;
+    request.uploadProgress = [&](qint64 done, qint64 of) {
+      sent = std::max(sent, done);
+      total = std::max(total, of);
+    };
+    auto pending = start(std::move(request));
+    // Busy: no event of this thread is handled until the server has the
+    // whole request.
+    const QDeadlineTimer deadline(60000);
+    while (server.requests().isEmpty() && !deadline.hasExpired()) QThread::yieldCurrentThread();
+    QVERIFY2(!server.requests().isEmpty(), "the body stalled while the UI thread was busy");
+    if (multipart)
+      QVERIFY(server.requests().last().body.contains(content));
+    else
+      QCOMPARE(server.requests().last().body, content);
+    QTRY_VERIFY_WITH_TIMEOUT(pending->outcome->has_value(), 10000);
+    const Outcome& outcome = **pending->outcome;
+    QVERIFY2(outcome.reply, qPrintable(outcome.text()));
+    QCOMPARE(outcome.reply->body, QByteArray::number(server.requests().last().body.size()));
+    if (!multipart) {
+      QCOMPARE(sent, content.size());
+      QCOMPARE(total, sent);
+    }
   }
 };
 

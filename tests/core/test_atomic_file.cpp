@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
+#include <vector>
 
 #include "utils/atomic_file.h"
 
@@ -146,6 +148,55 @@ class TestAtomicFile : public QObject {
     QString error;
     QVERIFY2(AtomicFile::write(folder + QStringLiteral("/x.txt"), "x", &error), qPrintable(error));
     QCOMPARE(synced, (QStringList{folder + QStringLiteral("/x.txt"), folder}));
+  }
+
+  // Files committed together: all forced to the disk before any takes its
+  // target's place, each folder once after them; a file that cannot take its
+  // place fails the rest, whose targets stay as they were, and no temporary
+  // file is left.
+  void commitAllTogether() {
+    QVERIFY(QDir().mkpath(at("a")));
+    QVERIFY(QDir().mkpath(at("b")));
+    writePlain(at("a/2.txt"), "old");
+    QStringList synced;
+    AtomicFile::setSyncObserver([&](const QString& path) { synced << path; });
+    auto restore = qScopeGuard([] { AtomicFile::setSyncObserver({}); });
+    const QStringList targets{at("a/1.txt"), at("a/2.txt"), at("b/3.txt")};
+    std::vector<std::unique_ptr<AtomicFile>> files;
+    std::vector<AtomicFile*> batch;
+    for (const QString& target : targets) {
+      files.push_back(std::make_unique<AtomicFile>(target));
+      QVERIFY(files.back()->open());
+      files.back()->device().write(QFileInfo(target).fileName().toUtf8());
+      QVERIFY(files.back()->finishWriting());
+      batch.push_back(files.back().get());
+    }
+    QString failed;
+    QString error;
+    QVERIFY2(AtomicFile::commitAll(batch, &failed, &error), qPrintable(error));
+    QCOMPARE(synced, (targets + QStringList{QDir::cleanPath(at("a")), QDir::cleanPath(at("b"))}));
+    for (const QString& target : targets)
+      QCOMPARE(readFile(target), QFileInfo(target).fileName().toUtf8());
+
+    // The second target is a folder: the first file is in place, the third
+    // target stays as it was.
+    files.clear();
+    batch.clear();
+    QVERIFY(QDir().mkpath(at("c/2.txt/inside")));
+    writePlain(at("c/3.txt"), "old");
+    for (const QString& name : {"1.txt", "2.txt", "3.txt"}) {
+      files.push_back(std::make_unique<AtomicFile>(at(QStringLiteral("c/") + name)));
+      QVERIFY(files.back()->open());
+      files.back()->device().write("new");
+      batch.push_back(files.back().get());
+    }
+    QVERIFY(!AtomicFile::commitAll(batch, &failed, &error));
+    QCOMPARE(failed, at("c/2.txt"));
+    QVERIFY(!error.isEmpty());
+    files.clear();
+    QCOMPARE(readFile(at("c/1.txt")), QByteArray("new"));
+    QCOMPARE(readFile(at("c/3.txt")), QByteArray("old"));
+    QCOMPARE(entries(at("c")), (QStringList{"1.txt", "2.txt", "3.txt"}));
   }
 };
 

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +17,7 @@
 #include "controller/background_task_manager.h"
 #include "services/storage/device_tree.h"
 #include "support/test_files.h"
+#include "utils/atomic_file.h"
 #include "utils/exception.h"
 
 using namespace vexo;
@@ -242,7 +244,7 @@ class BackgroundTasksTest : public QObject {
     QCOMPARE(readFile(dir.filePath("out/big.bin")), pattern(300000));
   }
 
-  // However fast the chunks come, listeners hear about 20 progress updates
+  // However fast the chunks come, listeners hear about 10 progress updates
   // a second at most, and progress only grows.
   void progressNotificationsAreBounded() {
     QTemporaryDir dir;
@@ -260,10 +262,10 @@ class BackgroundTasksTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(m.completedTasks().size(), 1, 30000);
     const double seconds = clock.elapsed() / 1000.0;
     QVERIFY2(seconds > 0.5, qPrintable(QString::number(seconds)));
-    // add + start + finish, plus at most one progress update per 50 ms.
-    QVERIFY2(seen.size() <= 3 + int(seconds * 20) + 1,
+    // add + start + finish, plus at most one progress update per 100 ms.
+    QVERIFY2(seen.size() <= 3 + int(seconds * 10) + 1,
              qPrintable(QStringLiteral("%1 updates in %2 s").arg(seen.size()).arg(seconds)));
-    QVERIFY2(seen.size() >= 6, qPrintable(QString::number(seen.size())));
+    QVERIFY2(seen.size() >= 5, qPrintable(QString::number(seen.size())));
     for (int i = 1; i < seen.size(); ++i) QVERIFY(seen[i] >= seen[i - 1]);
     QCOMPARE(seen.last(), 1.0);
   }
@@ -451,6 +453,89 @@ class BackgroundTasksTest : public QObject {
     QCOMPARE(error, QStringLiteral("Copy stopped"));
     QCOMPARE(readFile(dir.filePath("out.bin")), QByteArray("old"));
     QVERIFY(leftovers(dir.path()).isEmpty());
+  }
+
+  // A folder copy is durable once its task completes: every file was forced
+  // to the disk, and each folder that got files, before it was reported.
+  void folderCopyIsDurableWhenCompleted() {
+    QTemporaryDir dir;
+    QStringList files;
+    for (int i = 0; i < 30; ++i) {
+      const QString name = QStringLiteral("rec/sub%1/f%2.bin").arg(i % 3).arg(i);
+      writeFile(dir.filePath(name), pattern(1000 + i));
+      files << name;
+    }
+    std::mutex mutex;
+    QStringList synced;
+    AtomicFile::setSyncObserver([&](const QString& path) {
+      std::lock_guard lock(mutex);
+      synced << QDir::cleanPath(path);
+    });
+    auto restore = qScopeGuard([] { AtomicFile::setSyncObserver({}); });
+    BackgroundTaskManager m;
+    m.addDownloadTasks(dir.filePath("to"), {dir.filePath("rec")});
+    QTRY_COMPARE(m.completedTasks().size(), 1);
+    std::lock_guard lock(mutex);
+    for (const QString& name : files) {
+      const QString target = QDir::cleanPath(dir.filePath(QStringLiteral("to/") + name));
+      QVERIFY2(synced.contains(target), qPrintable(target));
+      QCOMPARE(readFile(target), readFile(dir.filePath(name)));
+    }
+    for (int i = 0; i < 3; ++i)
+      QVERIFY(
+          synced.contains(QDir::cleanPath(dir.filePath(QStringLiteral("to/rec/sub%1").arg(i)))));
+    QVERIFY(leftovers(dir.filePath("to")).isEmpty());
+  }
+
+  // A folder copy stopped on the way leaves every file it copied whole and
+  // the others out: no half-made file, no temporary file. Stopped early, no
+  // file at all is there; stopped late, the files copied before stay.
+  void stoppedFolderCopyLeavesNoPartialFiles_data() {
+    QTest::addColumn<int>("stopAt");
+    QTest::newRow("early") << 20;
+    QTest::newRow("late") << 290;
+  }
+  void stoppedFolderCopyLeavesNoPartialFiles() {
+    QFETCH(int, stopAt);
+    QTemporaryDir dir;
+    for (int i = 0; i < 300; ++i)
+      writeFile(dir.filePath(
+                    QStringLiteral("rec/s%1/f%2.bin").arg(i % 4).arg(i, 3, 10, QLatin1Char('0'))),
+                pattern(2000 + i));
+    std::atomic<bool> stop = false;
+    std::atomic<int> started = 0;
+    QString current;
+    device_tree::CopyHooks hooks;
+    hooks.chunkSize = 700;
+    hooks.stop = &stop;
+    hooks.beforeChunk = [&](const QString& source) {
+      if (source != current) {
+        current = source;
+        if (++started == stopAt) stop = true;
+      }
+    };
+    QString error;
+    try {
+      device_tree::copyTreeNow(dir.filePath("rec"), dir.filePath("to"), hooks);
+    } catch (const Exception& e) {
+      error = e.message();
+    }
+    QCOMPARE(error, QStringLiteral("Copy stopped"));
+    QVERIFY(leftovers(dir.filePath("to")).isEmpty());
+    int present = 0;
+    QDirIterator it(dir.filePath("to"), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString target = it.next();
+      const QString source =
+          dir.filePath(QStringLiteral("rec/") + QDir(dir.filePath("to")).relativeFilePath(target));
+      QCOMPARE(readFile(target), readFile(source));
+      ++present;
+    }
+    QVERIFY2(present < stopAt, qPrintable(QString::number(present)));
+    if (stopAt < 100)
+      QCOMPARE(present, 0);
+    else
+      QVERIFY(present > 0);
   }
 
   void destroyedWhileCopying() {

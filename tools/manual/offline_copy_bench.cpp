@@ -1,113 +1,116 @@
-// Copies a 2 GiB file (VEXO_COPY_BENCH_MIB sets another size) as a
-// background task, with the tasks panel open and drawing its progress, while
-// the event loop is watched for stalls, and compares the copy's time with
-// `cp` of the same file in the same run. Run by hand: tools/run_manual.sh.
+// One background copy of a folder, the whole of it, as the app makes it:
+//
+//   offline_copy_bench <source folder> <target folder>
+//
+// copies <source folder> into <target folder> (as <target folder>/<its
+// name>) as a background task, with the tasks panel open over a window and
+// drawing its progress, and exits when the task has ended. A 10 ms timer on
+// the UI thread records the longest time between two of its firings while
+// the copy runs. Prints one JSON line: the outcome ("completed" or the
+// error), the seconds from the task's start to its end, the longest gap in
+// milliseconds and the number of change notifications the tasks sent.
+// tools/bench_folder_copy.py times the whole process against `cp -r`.
 #include <ui_engine/ui_app.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
-#include <QProcess>
-#include <QRandomGenerator>
-#include <QTemporaryDir>
-#include <QTest>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
+#include <cstdio>
 
 #include "controller/background_task_manager.h"
 #include "view/home/tasks/tasks_panel_dialog.h"
 
 using namespace vexo;
 
-class CopyBenchTest : public QObject {
-  Q_OBJECT
+namespace {
 
- private slots:
-  void twoGibInTheBackground() {
-    const qint64 size = qEnvironmentVariableIntValue("VEXO_COPY_BENCH_MIB") > 0
-                            ? qint64(qEnvironmentVariableIntValue("VEXO_COPY_BENCH_MIB")) << 20
-                            : qint64(2) << 30;
-    QTemporaryDir dir(QDir::homePath() + "/vexo-bench-XXXXXX");
-    const QString source = dir.filePath("big.bin");
-    {
-      // Incompressible, not sparse.
-      QFile f(source);
-      QVERIFY(f.open(QIODevice::WriteOnly));
-      QByteArray block(8 << 20, Qt::Uninitialized);
-      auto* words = reinterpret_cast<quint32*>(block.data());
-      QRandomGenerator rng(42);
-      for (qint64 written = 0; written < size; written += block.size()) {
-        rng.fillRange(words, block.size() / 4);
-        QCOMPARE(f.write(block.constData(), qMin<qint64>(block.size(), size - written)),
-                 qMin<qint64>(block.size(), size - written));
-      }
-    }
-    QProcess::execute("sync", {});
+// The time this thread has waited on a run queue so far, from
+// /proc/thread-self/schedstat (0 where the system does not tell).
+qint64 runQueueWaitNs() {
+  QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+  if (!stat.open(QIODevice::ReadOnly)) return 0;
+  const QList<QByteArray> fields = stat.readAll().split(' ');
+  return fields.size() >= 2 ? fields.at(1).toLongLong() : 0;
+}
 
-    auto timeCp = [&](const QString& target) {
-      QElapsedTimer t;
-      t.start();
-      QProcess::execute("cp", {source, target});
-      const qint64 ms = t.elapsed();
-      QFile::remove(target);
-      QProcess::execute("sync", {});
-      return ms;
-    };
-    auto timeTask = [&](const QString& folder, qint64* worstGapMs, int* notifications) {
-      BackgroundTaskManager tasks;
-      // The tasks panel open over a window, drawing every progress update.
-      ui::Navigator window;
-      window.resize(1280, 720);
-      window.show();
-      window.push(new QWidget);
-      TasksPanelDialog::show(&window, tasks);
-      int changes = 0;
-      connect(&tasks, &BackgroundTaskManager::changed, [&] { ++changes; });
-      // The event loop's heartbeat: a 5 ms timer; the longest gap between
-      // its ticks is the longest time the UI thread could not draw.
-      QElapsedTimer beat;
-      qint64 worst = 0;
-      QTimer heart;
-      heart.setInterval(5);
-      connect(&heart, &QTimer::timeout, [&] { worst = qMax(worst, beat.restart()); });
-      QElapsedTimer t;
-      t.start();
-      beat.start();
-      heart.start();
-      tasks.addUploadTasks(folder, {source});
-      while (tasks.activeCount() > 0)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-      const qint64 ms = t.elapsed();
-      heart.stop();
-      *worstGapMs = worst;
-      *notifications = changes;
-      [&] { QCOMPARE(tasks.completedTasks().size(), 1); }();
-      QFile::remove(QDir(folder).filePath("big.bin"));
-      QProcess::execute("sync", {});
-      return ms;
-    };
+}  // namespace
 
-    timeCp(dir.filePath("warm.bin"));  // the source in the page cache for both
-    qint64 bestCp = std::numeric_limits<qint64>::max();
-    qint64 bestTask = std::numeric_limits<qint64>::max();
-    qint64 worstGap = 0;
-    int notifications = 0;
-    for (int round = 0; round < 3; ++round) {
-      bestCp = qMin(bestCp, timeCp(dir.filePath("cp.bin")));
-      qint64 gap = 0;
-      int changes = 0;
-      bestTask = qMin(bestTask, timeTask(dir.filePath("task"), &gap, &changes));
-      worstGap = qMax(worstGap, gap);
-      notifications = qMax(notifications, changes);
-    }
-    const double ratio = double(bestCp) / double(bestTask);
-    qInfo(
-        "size %lld MiB: cp %lld ms, background task %lld ms, throughput %.0f%% of cp; "
-        "longest event-loop gap %lld ms; %d notifications",
-        size >> 20, bestCp, bestTask, ratio * 100, worstGap, notifications);
-    QVERIFY2(ratio >= 0.8, "slower than 80% of cp");
-    QVERIFY2(worstGap <= 100, "the UI thread stalled");
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  const QStringList args = app.arguments();
+  if (args.size() != 3) {
+    std::fprintf(stderr, "usage: offline_copy_bench <source folder> <target folder>\n");
+    return 2;
   }
-};
+  const QString source = QDir(args.at(1)).absolutePath();
+  const QString target = QDir(args.at(2)).absolutePath();
 
-QTEST_MAIN(CopyBenchTest)
-#include "offline_copy_bench.moc"
+  BackgroundTaskManager tasks;
+  ui::Navigator window;
+  window.resize(1280, 720);
+  window.show();
+  window.push(new QWidget);
+  TasksPanelDialog::show(&window, tasks);
+
+  int changes = 0;
+  QEventLoop done;
+  QObject::connect(&tasks, &BackgroundTaskManager::changed, [&] {
+    ++changes;
+    if (tasks.activeCount() == 0) done.quit();
+  });
+  QElapsedTimer clock;
+  QElapsedTimer beat;
+  qint64 longest = 0;
+  qint64 longestAt = 0;
+  // Of the longest gap, the time the UI thread was ready to run but waited
+  // for a processor (the machine's load, not the app's work).
+  qint64 longestQueued = 0;
+  qint64 queued = runQueueWaitNs();
+  QTimer heart;
+  heart.setTimerType(Qt::PreciseTimer);
+  heart.setInterval(10);
+  QObject::connect(&heart, &QTimer::timeout, [&] {
+    const qint64 waited = runQueueWaitNs();
+    if (beat.nsecsElapsed() > longest) {
+      longest = beat.nsecsElapsed();
+      longestAt = clock.nsecsElapsed();
+      longestQueued = waited - queued;
+    }
+    queued = waited;
+    beat.restart();
+  });
+
+  // The window drawn once before the copy starts: its first frame is the
+  // start-up's, not the copy's.
+  window.repaint();
+  QCoreApplication::processEvents();
+  clock.start();
+  beat.start();
+  heart.start();
+  tasks.addDownloadTasks(target, {source});
+  if (tasks.activeCount() > 0) done.exec();
+  const double seconds = double(clock.nsecsElapsed()) / 1e9;
+  longest = qMax(longest, beat.nsecsElapsed());
+  heart.stop();
+
+  const QList<BackgroundTaskRef> all = tasks.tasks();
+  const bool completed = all.size() == 1 && all.first()->status == TaskStatus::completed;
+  QJsonObject line;
+  line.insert(QStringLiteral("outcome"),
+              completed ? QStringLiteral("completed")
+                        : (all.isEmpty() ? QStringLiteral("no task")
+                                         : all.first()->error.value_or(QStringLiteral("failed"))));
+  line.insert(QStringLiteral("seconds"), seconds);
+  line.insert(QStringLiteral("longest_gap_ms"), double(longest) / 1e6);
+  line.insert(QStringLiteral("longest_gap_at_s"), double(longestAt) / 1e9);
+  line.insert(QStringLiteral("longest_gap_queued_ms"), double(longestQueued) / 1e6);
+  line.insert(QStringLiteral("notifications"), changes);
+  std::printf("%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
+  std::fflush(stdout);
+  return completed ? 0 : 1;
+}

@@ -1,13 +1,17 @@
 #include "services/api/http_request.h"
 
+#include <QCoreApplication>
 #include <QHttpMultiPart>
 #include <QIODevice>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <coroutine>
 #include <map>
+#include <mutex>
+#include <utility>
 
 #include "utils/app_settings.h"
 #include "utils/secure_origin.h"
@@ -327,6 +331,252 @@ QNetworkReply* issue(QNetworkAccessManager& manager, const QNetworkRequest& requ
   return manager.sendCustomRequest(request, verb, r.body);
 }
 
+// What a finished exchange comes to: a failure (its kind and text), or the
+// answer.
+struct Ending {
+  std::optional<std::pair<HttpFailure::Kind, QString>> failure;
+  HttpReply answer;
+};
+
+Ending conclude(QNetworkReply& reply, Transfer& transfer) {
+  Ending end;
+  const auto fail = [&end](HttpFailure::Kind kind, const QString& message) {
+    end.failure.emplace(kind, message);
+    return end;
+  };
+  transfer.read();
+  switch (transfer.stopped()) {
+    case Stop::timeout:
+      return fail(transfer.timeoutKind(), transfer.timeoutText());
+    case Stop::tooLarge:
+      return fail(HttpFailure::Kind::tooLarge,
+                  QStringLiteral("The reply is larger than the limit of %1 bytes")
+                      .arg(transfer.maxBytes()));
+    case Stop::sinkRefused:
+      return fail(HttpFailure::Kind::writeFailed,
+                  QStringLiteral("The reply could not be written where it was going"));
+    case Stop::cancelled:
+      return fail(HttpFailure::Kind::cancel, QStringLiteral("The request was cancelled"));
+    case Stop::none:
+      break;
+  }
+
+  const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  const QNetworkReply::NetworkError error = reply.error();
+  HttpReply& answer = end.answer;
+  answer.status = status.isValid() ? status.toInt() : 0;
+  // No status, or a success that arrived over a broken transfer (a body cut
+  // short, a dropped connection): no answer.
+  if (!status.isValid() || (answer.isSuccess() && error != QNetworkReply::NoError)) {
+    const HttpFailure::Kind kind = classify(error);
+    return fail(kind, describe(kind, reply));
+  }
+  answer.reason = reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+  answer.headers = reply.rawHeaderPairs();
+  answer.body = transfer.takeBody();
+  answer.bodyBytes = transfer.bodyBytes();
+  const QVariant announced = reply.header(QNetworkRequest::ContentLengthHeader);
+  if (announced.isValid()) answer.announcedLength = announced.toLongLong();
+  return end;
+}
+
+// The thread that requests with a streamed body (a device, a multipart form)
+// are made from. Qt's network thread asks the thread of a request for each
+// piece of its body (16 KiB) and waits for the answer: made from the UI
+// thread, an upload would go only as fast as the UI loop turns. Here the
+// pieces come from a thread that does nothing else. Started on first use,
+// stopped (its requests aborted, so that each ends) when the application
+// object goes.
+class BodyThread {
+ public:
+  static BodyThread& instance() {
+    if (!current_) {
+      current_ = new BodyThread;
+      qAddPostRoutine([] {
+        delete current_;
+        current_ = nullptr;
+      });
+    }
+    return *current_;
+  }
+
+  QThread* thread() { return &thread_; }
+  // Lives in the thread: the receiver of the jobs posted to it.
+  QObject* context() const { return context_; }
+  // The thread's network manager, made on first use; only from the thread.
+  QNetworkAccessManager& manager() {
+    if (!manager_) manager_ = new TrustedNetworkAccessManager(context_);
+    return *manager_;
+  }
+
+ private:
+  BodyThread() {
+    thread_.setObjectName(QStringLiteral("vexo-request-bodies"));
+    context_ = new QObject;
+    context_->moveToThread(&thread_);
+    thread_.start();
+  }
+  ~BodyThread() {
+    // The manager aborts what is still on its way as it goes.
+    QMetaObject::invokeMethod(
+        context_, [this] { delete manager_; }, Qt::BlockingQueuedConnection);
+    thread_.quit();
+    thread_.wait();
+    delete context_;
+  }
+
+  static inline BodyThread* current_ = nullptr;
+  QThread thread_;
+  QObject* context_ = nullptr;
+  TrustedNetworkAccessManager* manager_ = nullptr;
+};
+
+// The object a streamed body is read from: the device, or the multipart
+// form (whose parts are read through it); none for a body in memory.
+QObject* bodySource(const HttpRequest& request) {
+  if (request.multipart) return request.multipart;
+  return request.bodyDevice;
+}
+
+// Whether a request goes out from the body thread: a streamed body through
+// the app's manager, whose device (or form) can live in the body thread
+// while it is read (it has no parent and lives in the caller's thread). A
+// request with a manager of its own, or with a sink (which answers each
+// piece at once), stays on the caller's thread.
+bool fromBodyThread(const HttpRequest& request) {
+  const QObject* source = bodySource(request);
+  return source && !source->parent() && source->thread() == QThread::currentThread() &&
+         !request.manager && !request.sink;
+}
+
+// What the caller's thread and the body thread share about one request.
+struct BodyExchange {
+  // Only on the caller's thread.
+  std::optional<Ending> ending;
+  std::coroutine_handle<> waiter;
+  // The latest progress of each kind, given to the caller's thread without
+  // queueing more than one delivery of each at a time.
+  std::mutex mutex;
+  qint64 sent[2] = {0, 0};
+  qint64 received[2] = {0, 0};
+  bool sentPosted = false;
+  bool receivedPosted = false;
+};
+
+// Resumes the caller once the body thread has posted the ending.
+class BodyEnd {
+ public:
+  explicit BodyEnd(std::shared_ptr<BodyExchange> exchange) : exchange_(std::move(exchange)) {}
+  bool await_ready() const { return exchange_->ending.has_value(); }
+  void await_suspend(std::coroutine_handle<> waiter) { exchange_->waiter = waiter; }
+  Ending await_resume() const { return std::move(*exchange_->ending); }
+
+ private:
+  std::shared_ptr<BodyExchange> exchange_;
+};
+
+QCoro::Task<HttpReply> sendFromBodyThread(HttpRequest request, QNetworkRequest outgoing,
+                                          qint64 maxBytes) {
+  const QByteArray verb = request.method;
+  const QString url = request.url.toString();
+  // The trusted list is put in force here, on the UI thread, before the
+  // body thread's manager looks for it.
+  tls::ensureCaBundleInstalled();
+  BodyThread& thread = BodyThread::instance();
+  // Receives what the body thread hands back; it outlives every delivery,
+  // as the ending is the last of them (and goes from the event loop: the
+  // ending resumes this coroutine from one of its own events).
+  const std::unique_ptr<QObject, void (*)(QObject*)> home(new QObject,
+                                                          [](QObject* o) { o->deleteLater(); });
+  QObject* const to = home.get();
+  auto exchange = std::make_shared<BodyExchange>();
+
+  // The request as the body thread sends it: its progress callbacks hand the
+  // latest figures over to this thread, its cancel and owner are relayed.
+  HttpRequest there = request;
+  there.owner = nullptr;
+  there.cancel = HttpCancel();
+  HttpCancel relayed = there.cancel;
+  QObject* const context = thread.context();
+  const auto relayCancel = [context, relayed] {
+    QMetaObject::invokeMethod(
+        context, [relayed]() mutable { relayed.cancel(); }, Qt::QueuedConnection);
+  };
+  const int cancelId = request.cancel.onCancel(relayCancel);
+  if (QObject* owner = request.owner.data())
+    QObject::connect(owner, &QObject::destroyed, to, relayCancel);
+  const auto relayProgress = [exchange, to](bool upload,
+                                            std::function<void(qint64, qint64)> callback) {
+    return [exchange, to, upload, callback](qint64 done, qint64 total) {
+      {
+        const std::lock_guard<std::mutex> lock(exchange->mutex);
+        qint64* figures = upload ? exchange->sent : exchange->received;
+        figures[0] = done;
+        figures[1] = total;
+        bool& posted = upload ? exchange->sentPosted : exchange->receivedPosted;
+        if (posted) return;
+        posted = true;
+      }
+      QMetaObject::invokeMethod(
+          to,
+          [exchange, upload, callback] {
+            qint64 done = 0;
+            qint64 total = 0;
+            {
+              const std::lock_guard<std::mutex> lock(exchange->mutex);
+              const qint64* figures = upload ? exchange->sent : exchange->received;
+              done = figures[0];
+              total = figures[1];
+              (upload ? exchange->sentPosted : exchange->receivedPosted) = false;
+            }
+            callback(done, total);
+          },
+          Qt::QueuedConnection);
+    };
+  };
+  if (request.uploadProgress) there.uploadProgress = relayProgress(true, request.uploadProgress);
+  if (request.downloadProgress)
+    there.downloadProgress = relayProgress(false, request.downloadProgress);
+  if (request.onHead)
+    there.onHead = [to, onHead = request.onHead](int status, std::optional<qint64> length) {
+      QMetaObject::invokeMethod(
+          to, [onHead, status, length] { onHead(status, length); }, Qt::QueuedConnection);
+    };
+
+  // The body is read where the request lives, and comes back with the
+  // ending.
+  QObject* const source = bodySource(request);
+  QThread* const caller = QThread::currentThread();
+  source->moveToThread(thread.thread());
+  auto job = std::make_shared<HttpRequest>(std::move(there));
+  QMetaObject::invokeMethod(
+      context,
+      [&thread, job, outgoing, maxBytes, exchange, to, source, caller] {
+        QNetworkReply* reply = issue(thread.manager(), outgoing, *job);
+        auto* transfer = new Transfer(reply, *job, maxBytes);
+        QObject::connect(reply, &QNetworkReply::finished, transfer,
+                         [reply, transfer, exchange, to, source, caller] {
+                           Ending end = conclude(*reply, *transfer);
+                           reply->deleteLater();
+                           source->moveToThread(caller);
+                           QMetaObject::invokeMethod(
+                               to,
+                               [exchange, end = std::move(end)]() mutable {
+                                 exchange->ending = std::move(end);
+                                 if (auto waiter = std::exchange(exchange->waiter, {}))
+                                   waiter.resume();
+                               },
+                               Qt::QueuedConnection);
+                         });
+      },
+      Qt::QueuedConnection);
+
+  Ending end = co_await BodyEnd(exchange);
+  request.cancel.forget(cancelId);
+  if (end.failure) throw HttpFailure(end.failure->first, end.failure->second, verb, url);
+  co_return std::move(end.answer);
+}
+
 }  // namespace
 
 qint64 maxReplyBytes() {
@@ -366,6 +616,9 @@ QCoro::Task<HttpReply> send(HttpRequest request) {
   outgoing.setTransferTimeout(0);  // the request's own limits stand in its place
 
   const qint64 maxBytes = request.maxReplyBytes == 0 ? maxReplyBytes() : request.maxReplyBytes;
+  if (fromBodyThread(request))
+    co_return co_await sendFromBodyThread(std::move(request), outgoing,
+                                          maxBytes < 0 ? -1 : maxBytes);
   QPointer<QNetworkReply> reply = issue(*manager, outgoing, request);
   QPointer<Transfer> transfer = new Transfer(reply, request, maxBytes < 0 ? -1 : maxBytes);
   co_await ReplyEnd(reply);
@@ -374,40 +627,9 @@ QCoro::Task<HttpReply> send(HttpRequest request) {
     throw failure(HttpFailure::Kind::cancel,
                   QStringLiteral("The request was cancelled: its network manager went away"));
   reply->deleteLater();
-  transfer->read();
-  switch (transfer->stopped()) {
-    case Stop::timeout:
-      throw failure(transfer->timeoutKind(), transfer->timeoutText());
-    case Stop::tooLarge:
-      throw failure(HttpFailure::Kind::tooLarge,
-                    QStringLiteral("The reply is larger than the limit of %1 bytes")
-                        .arg(transfer->maxBytes()));
-    case Stop::sinkRefused:
-      throw failure(HttpFailure::Kind::writeFailed,
-                    QStringLiteral("The reply could not be written where it was going"));
-    case Stop::cancelled:
-      throw failure(HttpFailure::Kind::cancel, QStringLiteral("The request was cancelled"));
-    case Stop::none:
-      break;
-  }
-
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  const QNetworkReply::NetworkError error = reply->error();
-  HttpReply answer;
-  answer.status = status.isValid() ? status.toInt() : 0;
-  // No status, or a success that arrived over a broken transfer (a body cut
-  // short, a dropped connection): no answer.
-  if (!status.isValid() || (answer.isSuccess() && error != QNetworkReply::NoError)) {
-    const HttpFailure::Kind kind = classify(error);
-    throw failure(kind, describe(kind, *reply));
-  }
-  answer.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-  answer.headers = reply->rawHeaderPairs();
-  answer.body = transfer->takeBody();
-  answer.bodyBytes = transfer->bodyBytes();
-  const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-  if (announced.isValid()) answer.announcedLength = announced.toLongLong();
-  co_return answer;
+  Ending end = conclude(*reply, *transfer);
+  if (end.failure) throw failure(end.failure->first, end.failure->second);
+  co_return std::move(end.answer);
 }
 
 }  // namespace http

@@ -72,21 +72,32 @@ QString runJob(const std::function<void()>& job) {
   throw Exception(QStringLiteral("Cannot write %1: %2").arg(path, why));
 }
 
-// Writes a new file beside `target` with `fill`, which then takes the
-// target's place whole and durably (the one file writer). The temporary file
-// is made exclusively and the replace swaps the directory entry itself, so
-// nothing is ever written through a link. A replaced file keeps its
-// permissions; a new one gets `fresh`.
-void writeBeside(const QString& target, const std::function<void(QFileDevice&)>& fill,
-                 QFileDevice::Permissions fresh = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                  QFileDevice::ReadUser | QFileDevice::WriteUser |
-                                                  QFileDevice::ReadGroup | QFileDevice::ReadOther) {
+constexpr QFileDevice::Permissions kFreshPermissions =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+    QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+
+// Writes a new file beside `target` with `fill` and ends the writing; its
+// commit then puts it in the target's place whole and durably (the one file
+// writer). The temporary file is made exclusively and the replace swaps the
+// directory entry itself, so nothing is ever written through a link. A
+// replaced file keeps its permissions; a new one gets `fresh`.
+std::unique_ptr<AtomicFile> writeNextTo(const QString& target,
+                                        const std::function<void(QFileDevice&)>& fill,
+                                        QFileDevice::Permissions fresh = kFreshPermissions) {
   checkNotLink(target);
-  AtomicFile out(target);
-  out.setNewFilePermissions(fresh);
-  if (!out.open()) cannotWrite(target, out.errorString());
-  fill(out.device());
-  if (!out.commit()) cannotWrite(target, out.errorString());
+  auto out = std::make_unique<AtomicFile>(target);
+  out->setNewFilePermissions(fresh);
+  if (!out->open()) cannotWrite(target, out->errorString());
+  fill(out->device());
+  if (!out->finishWriting()) cannotWrite(target, out->errorString());
+  return out;
+}
+
+// writeNextTo, committed at once.
+void writeBeside(const QString& target, const std::function<void(QFileDevice&)>& fill,
+                 QFileDevice::Permissions fresh = kFreshPermissions) {
+  const std::unique_ptr<AtomicFile> out = writeNextTo(target, fill, fresh);
+  if (!out->commit()) cannotWrite(target, out->errorString());
 }
 
 void checkStop(const CopyHooks& hooks) {
@@ -303,11 +314,13 @@ void syncToDisk(const QString& path) {
     throw Exception(QStringLiteral("Cannot flush %1 to the disk").arg(path));
 #else
   const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw Exception(QStringLiteral("Cannot flush %1: %2").arg(path, qt_error_string(errno)));
+  if (fd < 0)
+    throw Exception(QStringLiteral("Cannot flush %1: %2").arg(path, qt_error_string(errno)));
   const int rc = ::fsync(fd);
   const int error = errno;
   ::close(fd);
-  if (rc != 0) throw Exception(QStringLiteral("Cannot flush %1: %2").arg(path, qt_error_string(error)));
+  if (rc != 0)
+    throw Exception(QStringLiteral("Cannot flush %1: %2").arg(path, qt_error_string(error)));
 #endif
 }
 
@@ -357,21 +370,65 @@ void mergeRecordMeta(const QString& folder, const QString& patientName, const QS
 
 // ---- Copies ---------------------------------------------------------------------
 
-qint64 copyFile(const QString& source, const QString& target, const CopyHooks& hooks,
-                FinalLink link) {
+namespace {
+
+// The copy of `source` written beside `target`, not committed yet.
+std::unique_ptr<AtomicFile> writeCopy(const QString& source, const QString& target,
+                                      const CopyHooks& hooks, FinalLink link, qint64* written) {
   QFile in(source);
   if (!in.open(QIODevice::ReadOnly))
     throw Exception(QStringLiteral("Cannot read %1: %2").arg(source, in.errorString()));
   ensureDir(QFileInfo(target).absolutePath());
-  qint64 written = 0;
-  const auto fill = [&](QFileDevice& out) { written = pump(in, out, source, target, hooks); };
+  const auto fill = [&](QFileDevice& out) { *written = pump(in, out, source, target, hooks); };
   QString real = target;
   if (link == FinalLink::follow && isLink(target)) {
     // A place the user chose: the file the link leads to is the one replaced.
     const QFileInfo info(target);
     real = info.canonicalFilePath().isEmpty() ? info.symLinkTarget() : info.canonicalFilePath();
   }
-  writeBeside(real, fill, in.permissions() | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  return writeNextTo(real, fill,
+                     in.permissions() | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// The files of a tree copy, committed a batch at a time: a commit of each
+// file on its own would wait for the disk once per file, a batch waits about
+// once. Files not committed when the batch goes (a failure, a stop) are
+// removed; their targets stay as they were.
+class CopyBatch {
+ public:
+  static constexpr qint64 kMaxBytes = 256 * 1024 * 1024;
+  static constexpr size_t kMaxFiles = 256;
+
+  void add(std::unique_ptr<AtomicFile> file, qint64 bytes) {
+    files_.push_back(std::move(file));
+    bytes_ += bytes;
+    if (bytes_ >= kMaxBytes || files_.size() >= kMaxFiles) commit();
+  }
+  // The files so far put in place, durably.
+  void commit() {
+    std::vector<AtomicFile*> files;
+    files.reserve(files_.size());
+    for (const auto& file : files_) files.push_back(file.get());
+    QString target;
+    QString error;
+    const bool ok = files.empty() || AtomicFile::commitAll(files, &target, &error);
+    files_.clear();
+    bytes_ = 0;
+    if (!ok) cannotWrite(target, error);
+  }
+
+ private:
+  std::vector<std::unique_ptr<AtomicFile>> files_;
+  qint64 bytes_ = 0;
+};
+
+}  // namespace
+
+qint64 copyFile(const QString& source, const QString& target, const CopyHooks& hooks,
+                FinalLink link) {
+  qint64 written = 0;
+  const std::unique_ptr<AtomicFile> out = writeCopy(source, target, hooks, link, &written);
+  if (!out->commit()) cannotWrite(out->targetPath(), out->errorString());
   return written;
 }
 
@@ -404,11 +461,21 @@ void copyTreeNow(const QString& source, const QString& target, const CopyHooks& 
     for (const QString& folder : folders)
       if (!underTarget(folder)) ensureDir(to.filePath(from.relativeFilePath(folder)));
   }
+  // Each file counts as done once written; the copy is done once the last
+  // batch is in place.
+  CopyBatch batch;
   int done = 0;
   for (const QString& file : files) {
-    if (!underTarget(file)) copyFile(file, to.filePath(from.relativeFilePath(file)), hooks);
+    if (!underTarget(file)) {
+      qint64 written = 0;
+      batch.add(writeCopy(file, to.filePath(from.relativeFilePath(file)), hooks, FinalLink::refuse,
+                          &written),
+                written);
+    }
     if (how.onFile) how.onFile(++done);
   }
+  checkStop(hooks);
+  batch.commit();
 }
 
 // ---- Workers ----------------------------------------------------------------------

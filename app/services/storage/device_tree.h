@@ -107,14 +107,20 @@ struct TreeCopy {
   bool emptyFolders = true;
   // Called once the source is listed, with the number of files to copy.
   std::function<void(int files)> onListed;
-  // Called after each file with the number of files done so far.
+  // Called after each file is written with the number of files written so
+  // far (the last batch is put in place after the last call).
   std::function<void(int done)> onFile;
 };
 // Copies the content of the folder `source` into `target` (made when
 // missing): the whole listing first, then the folders, then the files, each
-// with copyFile. Links inside the source are skipped, never followed, and
-// so is whatever lies inside the target when the target is inside the
-// source. Synchronous: meant for a job on a worker (onWorker).
+// as copyFile does, whole or not at all, and durable when it returns. The
+// files are put in place a batch at a time (a few hundred files or MiB), so
+// that the disk is waited for once per batch rather than once per file; a
+// failure or a stop leaves the files of the unfinished batch out (their
+// targets as they were) and no temporary file behind. Links inside the
+// source are skipped, never followed, and so is whatever lies inside the
+// target when the target is inside the source. Synchronous: meant for a job
+// on a worker (onWorker).
 void copyTreeNow(const QString& source, const QString& target, const CopyHooks& hooks = {},
                  const TreeCopy& how = {});
 

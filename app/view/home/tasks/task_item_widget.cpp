@@ -10,8 +10,8 @@
 #include <QWidget>
 
 #include "controller/background_task_manager.h"
-#include "utils/offline_format.h"
 #include "controls/elided_label.h"
+#include "utils/offline_format.h"
 #include "view/home/offline/linear_bar.h"
 #include "view/home/offline/offline_widgets.h"
 #include "view/home/tasks/tasks_panel_dialog.h"
@@ -22,8 +22,8 @@
 
 namespace vexo {
 
-using text_styles::appFace;
 using palette::withAlpha;
+using text_styles::appFace;
 using namespace tasks_panel_parts;
 
 namespace {
@@ -136,32 +136,36 @@ TaskItemWidget::TaskItemWidget(BackgroundTaskRef task, BackgroundTaskManager& ma
 
 void TaskItemWidget::refresh() {
   const BackgroundTask& task = *task_;
-  statusColor_ = statusColor(task.status);
-  typeIcon_->setColor(statusColor_);
   name_->setText(task.name);
-  status_->setText(statusWord(task.status));
-  status_->setStyleSheet(
-      QStringLiteral("color: %1; background: transparent;").arg(statusColor_.name()));
   const bool running = task.status == TaskStatus::inProgress;
-  ring_->setVisible(running);
-  ring_->setValue(task.progress);
-  retry_->setVisible(task.status == TaskStatus::failed);
-  statusIcon_->setVisible(!running);
-  switch (task.status) {
-    case TaskStatus::pending:
-      statusIcon_->setIcon(Icon::clock);
-      break;
-    case TaskStatus::completed:
-      statusIcon_->setIcon(Icon::checkCircleThin);
-      break;
-    case TaskStatus::failed:
-      statusIcon_->setIcon(Icon::errorThin);
-      break;
-    case TaskStatus::inProgress:
-      break;
+  // Progress alone redraws the figures, never the style or the icons.
+  if (shownStatus_ != task.status) {
+    shownStatus_ = task.status;
+    statusColor_ = statusColor(task.status);
+    typeIcon_->setColor(statusColor_);
+    status_->setText(statusWord(task.status));
+    status_->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(statusColor_.name()));
+    ring_->setVisible(running);
+    retry_->setVisible(task.status == TaskStatus::failed);
+    statusIcon_->setVisible(!running);
+    switch (task.status) {
+      case TaskStatus::pending:
+        statusIcon_->setIcon(Icon::clock);
+        break;
+      case TaskStatus::completed:
+        statusIcon_->setIcon(Icon::checkCircleThin);
+        break;
+      case TaskStatus::failed:
+        statusIcon_->setIcon(Icon::errorThin);
+        break;
+      case TaskStatus::inProgress:
+        break;
+    }
+    statusIcon_->setColor(statusColor_);
+    progressBlock_->setVisible(running);
   }
-  statusIcon_->setColor(statusColor_);
-  progressBlock_->setVisible(running);
+  ring_->setValue(task.progress);
   bar_->setValue(task.progress);
   percent_->setText(QString::number(int(task.progress * 100)) + QStringLiteral("%"));
   const bool bytes = task.totalBytes > 0;

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 
 #include "controller/background_task_manager.h"
 #include "controls/elided_label.h"
@@ -58,6 +59,8 @@ class TaskItemWidget : public QWidget {
   QWidget* errorBlock_;
   ElidedLabel* error_;
   QColor statusColor_;
+  // The status the row shows: its colours, icons and texts change only with it.
+  std::optional<TaskStatus> shownStatus_;
 };
 
 }  // namespace vexo
