@@ -227,4 +227,14 @@ QCoro::Task<void> DriveProvider::writeGridFile(QString path, QByteArray utf8) {
   }
 }
 
+QCoro::Task<void> DriveProvider::writeGridFile(QString path, GridFileProducer produce) {
+  DriveBackend& store = storage(backend_);
+  try {
+    co_await store.writeProduced(std::move(path), std::move(produce));
+  } catch (const std::exception& e) {
+    log(QStringLiteral("Error uploading CSV: ") + describeFailure(e));
+    throw;
+  }
+}
+
 }  // namespace vexo
