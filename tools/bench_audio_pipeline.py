@@ -1,29 +1,52 @@
 #!/usr/bin/python3
-"""A one-hour voice note through the audio pipeline against the AI stand-in.
+"""A one-hour voice note through the audio pipeline against the AI stand-in,
+beside curl sending the same requests to the same stand-in.
 
-Builds the benchmark program (in --build-dir, build-test by default), starts
-the AI stand-in as a process of its own, writes a recording of --minutes at
-96 kbit/s (a tone as raw samples: the stand-in does not decode it) into the
-app's audio temporary folder under a private TMPDIR, then runs the pipeline:
-the recording stored on the device, streamed to the transcription endpoint,
-summarised, the transcript and summary stored beside it. Prints the time
-and the peak resident memory growth, and exits non-zero when the job did not
-complete intact or the growth reaches --limit MiB (32 by default).
+Builds the benchmark program (in --build-dir, by default the release build
+without sanitizers of tools/bench_support.py), starts the AI stand-in as a
+process of its own, writes a recording of --minutes at 96 kbit/s (a tone as
+raw samples: the stand-in does not decode it) into the app's audio temporary
+folder under a private TMPDIR. Then, --rounds times each, interleaved (app,
+curl, app, curl ...), each side a whole process timed from its start to its
+exit:
+  - the app: the pipeline (the recording stored on the device, streamed to
+    the transcription endpoint, summarised, the transcript and summary
+    stored beside it); the program waits on the job's and the drive's own
+    signals;
+  - curl, one process: the same two requests with the same headers (the
+    multipart transcription upload streamed from the file, then the summary
+    request with the body the app sends for the stand-in's transcript).
+The app also stores three files on the device (the recording's copy runs
+beside the upload); curl does not.
+Prints both sides' min/median/max, the ratio of medians and the app's peak
+memory growth; exits 1 when a run did not complete intact or the growth
+reaches --limit MiB (32 by default). The ratio is reported, not judged.
 
-    tools/bench_audio_pipeline.py [--minutes 60] [--limit 32] [--build-dir build-test]
+    tools/bench_audio_pipeline.py [--minutes 60] [--rounds 5] [--limit 32]
+                                  [--build-dir build-bench]
 """
 import argparse
+import hashlib
 import json
 import math
 import os
 import shutil
+import statistics
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+import bench_support
+
 MIB = 1024 * 1024
+API_KEY = "test-ai-key"
+TRANSCRIPTION_MODEL = "gpt-4o-mini-transcribe"
+SUMMARY_MODEL = "gpt-4.1-mini"
+SUMMARY_PROMPT = ("Summarize the following recording transcript for a doctor. Return a concise "
+                  "clinical-style summary with sections: Overview, Key Points, Action Items."
+                  "\n\nTranscript:\n")
 
 
 def write_tone(path, size):
@@ -38,17 +61,47 @@ def write_tone(path, size):
             left -= len(piece)
 
 
+def sha256_of(path):
+    digest = hashlib.sha256()
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 20), b""):
+            digest.update(block)
+    return digest.hexdigest()
+
+
+def curl_command(origin, recording, summary_body, out):
+    """One curl process: the transcription upload, then the summary request."""
+    common = ["-sS", "--fail", "-o", out, "-H", "Authorization: Bearer " + API_KEY,
+              # The app sends no "Expect: 100-continue".
+              "-H", "Expect:"]
+    name = os.path.basename(recording)
+    return (["curl"] + common +
+            ["-H", "Connection: close",
+             "-F", "model=" + TRANSCRIPTION_MODEL, "-F", "response_format=text",
+             "-F", "file=@%s;filename=%s;type=application/octet-stream" % (recording, name),
+             origin + "/v1/audio/transcriptions",
+             "--next"] + common +
+            ["-H", "Content-Type: application/json", "--data-binary", "@" + summary_body,
+             origin + "/v1/responses"])
+
+
+def spread(values):
+    return "min %7.2f  median %7.2f  max %7.2f s" % (min(values), statistics.median(values),
+                                                     max(values))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--minutes", type=int, default=60)
+    parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--limit", type=float, default=32.0, help="MiB of peak growth allowed")
-    parser.add_argument("--build-dir", default=os.path.join(ROOT, "build-test"))
+    parser.add_argument("--build-dir", default=bench_support.default_build_dir())
     args = parser.parse_args()
+    if args.rounds < 5:
+        parser.error("at least 5 rounds")
 
-    build = args.build_dir
-    subprocess.run(["ninja", "-C", build, "-j", "4", "audio_pipeline_bench"], check=True,
-                   stdout=subprocess.DEVNULL)
-    program = os.path.join(build, "tools", "manual", "audio_pipeline_bench")
+    build = os.path.abspath(args.build_dir)
+    program = bench_support.build_program(build, "audio_pipeline_bench")
 
     work = tempfile.mkdtemp(prefix="vexo-audio-bench-")
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen", TMPDIR=work,
@@ -60,30 +113,66 @@ def main():
     folder = os.path.join(work, f"vexo-audio-{os.getuid()}")
     os.makedirs(folder, mode=0o700)
     recording = os.path.join(folder, "voice_note_1700000000000.m4a")
+    # The pipeline removes its recording once it is stored: each round gets
+    # a fresh copy (made before its clock starts); curl reads the master.
+    master = os.path.join(work, os.path.basename(recording))
     size = args.minutes * 60 * 96000 // 8
-    write_tone(recording, size)
+    write_tone(master, size)
+    digest = sha256_of(master)
+    transcript = "received %d bytes sha256 %s" % (size, digest)
+    summary_body = os.path.join(work, "summary.json")
+    with open(summary_body, "w", encoding="utf-8") as f:
+        f.write(json.dumps({"model": SUMMARY_MODEL, "input": SUMMARY_PROMPT + transcript},
+                           separators=(",", ":"), ensure_ascii=False))
+    curl_out = os.path.join(work, "curl.out")
 
     standin = subprocess.Popen([program, "standin"], stdin=subprocess.PIPE,
                                stdout=subprocess.PIPE, text=True, env=env)
+    app_s, curl_s, inner_s, growth = [], [], [], []
+    ok = True
     try:
-        port = int(standin.stdout.readline().split()[1])
-        done = subprocess.run([program, "run", f"http://127.0.0.1:{port}", recording],
-                              stdout=subprocess.PIPE, text=True, env=env, timeout=1200)
+        origin = "http://127.0.0.1:%d" % int(standin.stdout.readline().split()[1])
+        for _ in range(args.rounds):
+            shutil.copyfile(master, recording)
+            start = time.perf_counter()
+            done = subprocess.run([program, "run", origin, recording, digest],
+                                  stdout=subprocess.PIPE, text=True, env=env, timeout=1200)
+            app_s.append(time.perf_counter() - start)
+            lines = done.stdout.strip().splitlines()
+            for line in lines:
+                if line.startswith(("job ", "error: ")):
+                    print(line)
+            result = json.loads(lines[-1]) if lines and lines[-1].startswith("{") else {}
+            ok = ok and done.returncode == 0
+            inner_s.append(result.get("seconds", float("nan")))
+            growth.append(result.get("growth", 0) / MIB)
+
+            start = time.perf_counter()
+            run = subprocess.run(curl_command(origin, master, summary_body, curl_out),
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            curl_s.append(time.perf_counter() - start)
+            if run.returncode != 0:
+                print("curl failed: " + run.stderr.strip(), file=sys.stderr)
+                ok = False
     finally:
         standin.stdin.close()
         standin.wait(timeout=30)
-    lines = done.stdout.strip().splitlines()
-    for line in lines[:-1]:
-        print(line)
-    result = json.loads(lines[-1])
-    growth = result["growth"] / MIB
-    print(f"recording {result['bytes'] / 1e6:.1f} MB ({args.minutes} min at 96 kbit/s): "
-          f"{result['seconds']:.2f} s, peak memory growth {growth:.1f} MiB "
-          f"(limit {args.limit:.0f} MiB), RSS before {result['rss_before'] / MIB:.1f} MiB")
     shutil.rmtree(work, ignore_errors=True)
-    ok = done.returncode == 0 and growth < args.limit
-    print("OK" if ok else "FAILED")
-    return 0 if ok else 1
+
+    print("recording %.1f MB (%d min at 96 kbit/s), %d interleaved rounds, whole process each:"
+          % (size / 1e6, args.minutes, args.rounds))
+    print("  app (pipeline, process start to exit)  %s" % spread(app_s))
+    print("  curl (the same two requests)           %s" % spread(curl_s))
+    print("  app, in-process job time (info)        %s" % spread(inner_s))
+    ratio = statistics.median(app_s) / statistics.median(curl_s)
+    print("ratio of medians: app %.2fx curl's time (%.0f%% of curl's speed)"
+          % (ratio, 100 / ratio))
+    worst = max(growth)
+    memory_ok = worst < args.limit
+    print("goal: app's peak memory growth < %.0f MiB (worst round %.1f MiB): %s"
+          % (args.limit, worst, "PASS" if memory_ok else "MISSED"))
+    print("goal: every run completed intact: %s" % ("PASS" if ok else "MISSED"))
+    return 0 if ok and memory_ok else 1
 
 
 if __name__ == "__main__":

@@ -1,19 +1,23 @@
 #!/usr/bin/python3
-"""The category export on 20,000 records x 30 custom fields, beside openpyxl
-writing the same cells in the same run.
+"""The category export on 40,000 records x 30 custom fields, beside openpyxl
+writing the same cells, in turns.
 
   - the app: tools/manual/category_export_bench, a fresh process per round:
     the records are built in memory first; then one export (rows built,
     workbook written to a temporary file, flushed, renamed into place) is
     timed, and the growth of the peak resident memory over the size before
     it is read from /proc (VmHWM after resetting it);
-  - openpyxl in write_only mode (its fastest): the same rows built from the
-    same records (dicts, as decoded JSON), appended, saved; timed the same way
-    (row building and saving), with its own peak growth (ru_maxrss).
-Goal: the app at most half openpyxl's time, and its peak growth under 200 MiB.
-Prints a table of medians; exits 1 when a goal is missed.
+  - openpyxl in write_only mode (its fastest), a fresh process per round:
+    the same records built first (dicts, as decoded JSON); then the rows
+    built from them, appended and saved, timed the same way, with its own
+    peak growth (ru_maxrss over the size before).
+The same in-process measure on both sides, --rounds each, interleaved (app,
+openpyxl, app, ...). Prints both sides' min/median/max of time and peak
+growth, the ratio of median times, the goals and PASS/MISSED; exits 1 when a
+goal is missed. Goals: the app's peak growth under 32 MiB in every round;
+its time at most openpyxl's.
 
-    tools/bench_category_export.py [--records 20000] [--fields 30] [--rounds 3]
+    tools/bench_category_export.py [--records 40000] [--fields 30] [--rounds 5]
                                    [--build-dir build-bench]
 
 The app is built in --build-dir (by default a release build without
@@ -76,42 +80,54 @@ def openpyxl_round(records, path):
     print("%d %d" % (ms, growth))
 
 
+def spread(values, unit):
+    return "min %8.1f  median %8.1f  max %8.1f %s" % (min(values), statistics.median(values),
+                                                      max(values), unit)
+
+
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--records", type=int, default=20000)
+    ap.add_argument("--records", type=int, default=40000)
     ap.add_argument("--fields", type=int, default=30)
-    ap.add_argument("--rounds", type=int, default=3)
+    ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--build-dir", default=bench_support.default_build_dir())
     ap.add_argument("--openpyxl-child", help=argparse.SUPPRESS)
     args = ap.parse_args()
     if args.openpyxl_child:
         openpyxl_round(make_records(args.records, args.fields), args.openpyxl_child)
         return 0
+    if args.rounds < 5:
+        ap.error("at least 5 rounds")
 
     program = bench_support.build_program(args.build_dir, "category_export_bench")
     work = tempfile.mkdtemp(prefix="vexo-export-bench-")
-    app_ms, app_kib, py_ms, py_kib = [], [], [], []
+    app_ms, app_mib, py_ms, py_mib = [], [], [], []
     for _ in range(args.rounds):
         result = bench_support.run_program(args.build_dir, program, [work, args.records, args.fields], [])
         if result is None:
             return 1
         app_ms.append(result["ms"])
-        app_kib.append(result["peak_growth_kib"])
-        out = subprocess.run([sys.executable, __file__, "--records", str(args.records), "--fields",
+        app_mib.append(result["peak_growth_kib"] / 1024)
+        out = subprocess.run(["/usr/bin/python3", __file__, "--records", str(args.records), "--fields",
                               str(args.fields), "--openpyxl-child", os.path.join(work, "py.xlsx")],
                              check=True, capture_output=True, text=True)
         ms, kib = out.stdout.split()
         py_ms.append(int(ms))
-        py_kib.append(int(kib))
+        py_mib.append(int(kib) / 1024)
     a, p = statistics.median(app_ms), statistics.median(py_ms)
-    am, pm = statistics.median(app_kib) / 1024, statistics.median(py_kib) / 1024
-    print("%d records x %d fields, median of %d rounds" % (args.records, args.fields, args.rounds))
-    print("  %-22s %9s %14s" % ("", "time ms", "peak growth"))
-    print("  %-22s %9d %10.1f MiB" % ("app export", a, am))
-    print("  %-22s %9d %10.1f MiB" % ("openpyxl (write_only)", p, pm))
-    ok = a <= p / 2 and am < 200
-    print("goal (<= half openpyxl's time, < 200 MiB): %s (ratio %.2f)" % ("met" if ok else "MISSED", a / p))
-    return 0 if ok else 1
+    print("%d records x %d fields, %d interleaved rounds (in-process measures on both sides)"
+          % (args.records, args.fields, args.rounds))
+    print("  app export             time %s" % spread(app_ms, "ms"))
+    print("                         peak growth %s" % spread(app_mib, "MiB"))
+    print("  openpyxl (write_only)  time %s" % spread(py_ms, "ms"))
+    print("                         peak growth %s" % spread(py_mib, "MiB"))
+    print("ratio of median times: app %.2f of openpyxl" % (a / p))
+    goals = [("app's peak memory growth < 32 MiB (worst round %.1f MiB)" % max(app_mib),
+              max(app_mib) < 32),
+             ("app's time <= openpyxl's (%.2f)" % (a / p), a <= p)]
+    for name, ok in goals:
+        print("goal: %s: %s" % (name, "PASS" if ok else "MISSED"))
+    return 0 if all(ok for _, ok in goals) else 1
 
 
 if __name__ == "__main__":

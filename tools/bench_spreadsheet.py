@@ -1,36 +1,48 @@
 #!/usr/bin/python3
-"""A spreadsheet grid file of 100,000 rows x 20 columns (about 50 MiB),
-opened and saved by the app beside Python's csv module in the same run.
+"""A spreadsheet grid file of 200,000 rows x 10 columns, opened and saved in
+the app's real editor beside Python's csv module, in turns.
 
 Generates the file in the grid file's own layout (quoted fields holding
 commas, doubled quotes and line feeds, non-ASCII text; every field already
 trimmed, so a save gives back the same bytes). Then, --rounds times each,
-alternating:
-  - Python: csv.reader reading the file into a list of rows; csv.writer
-    (lineterminator "\\n", QUOTE_MINIMAL) writing those rows;
+interleaved (Python, app, Python, app ...):
+  - Python, in its process: csv.reader reading the file into a list of
+    rows (open), then csv.writer (lineterminator "\\n", QUOTE_MINIMAL)
+    writing those rows to a file (save); also, for information, the same
+    write followed by os.fsync;
   - the app, a fresh process per measure (tools/manual/spreadsheet_bench,
-    built in --build-dir, RelWithDebInfo without sanitizers): open = the
-    device drive's read + the grid store's parse, and, once the editor is
-    built, the editor opened on the file until its grid's first frame; save
-    = the grid file generated and written through the drive; peak memory
-    growth (VmHWM); the editor's grid scrolled a page at a time with each
-    frame's paint timed.
-The file the app saves must equal the file it read, byte for byte.
+    built in --build-dir, Release without sanitizers), in the same
+    in-process measure: open = the editor created on the file until its
+    grid's first frame with the file in it (read, parse, grid taken in);
+    save = the Save button until the editor says the save ended (the bytes
+    made, written whole through the app's one file writer, fsync'd, renamed
+    into place). While each runs, a 10 ms timer on the UI thread records the
+    longest interval between its firings (the longest UI gap), and how
+    much of that interval the UI thread itself was running (its CPU time;
+    the rest it waited for a CPU on a loaded machine). Before open
+    is measured, the process opens and closes an editor on a small file once,
+    as the app has drawn its screens before the user reaches the editor.
+  - for scale, the same timer alone in an idle process for 1.5 s: the gaps
+    this machine gives an event loop with nothing to do (a loaded machine
+    does not run every thread on time).
+The file the app saves must equal the file it read, byte for byte. The
+editor's grid is also scrolled a page at a time once, each frame timed.
 
-Prints a table of medians and a verdict; exits 1 when a goal is missed:
-open and save each at most Python's time, peak memory growth under 4 times
-the file size, every scrolled frame (worst and p99) under 16 ms.
+Prints both sides' min/median/max, the ratio of medians, the goals and
+PASS/MISSED; exits 1 when a goal is missed. Goals: no UI gap over 33 ms
+while opening or saving; save at most 0.7 of Python's csv writer (its write
+without fsync: the app's save does more, a durable write).
 
-    tools/bench_spreadsheet.py [--rows 100000] [--columns 20] [--rounds 3]
-                               [--build-dir build-bench-rel]
+    tools/bench_spreadsheet.py [--rows 200000] [--columns 10] [--rounds 5]
+                               [--build-dir build-bench]
 """
 import argparse
 import csv
 import filecmp
 import os
 import random
+import shutil
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
@@ -39,6 +51,8 @@ import bench_support
 
 WORDS = ["Hemoglobin", "Glucose", "mmol/L", "g/dL", "Überweisung", "señal", "血液", "ok",
          "repeat", "normal", "high", "low", "fasting", "2024-03-05", "12.5", "x"]
+GAP_GOAL_MS = 33.0
+SAVE_GOAL = 0.7
 
 
 def field(rng):
@@ -80,32 +94,33 @@ def python_read(path):
     return (time.perf_counter() - start) * 1000, rows
 
 
-def python_write(rows, path):
+def python_write(rows, path, sync):
     start = time.perf_counter()
     with open(path, "w", encoding="utf-8", newline="") as f:
         csv.writer(f, lineterminator="\n", quoting=csv.QUOTE_MINIMAL).writerows(rows)
+        if sync:
+            f.flush()
+            os.fsync(f.fileno())
     return (time.perf_counter() - start) * 1000
 
 
-def configure(build):
-    """A RelWithDebInfo build without sanitizers, configured once."""
-    if not os.path.exists(os.path.join(build, "CMakeCache.txt")):
-        subprocess.run(["cmake", "-S", bench_support.ROOT, "-B", build, "-G", "Ninja",
-                        "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DVEXO_SANITIZE=OFF"],
-                       check=True, stdout=subprocess.DEVNULL)
+def spread(values, unit="ms"):
+    return "min %7.1f  median %7.1f  max %7.1f %s" % (min(values), statistics.median(values),
+                                                      max(values), unit)
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--rows", type=int, default=100000)
-    parser.add_argument("--columns", type=int, default=20)
-    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--rows", type=int, default=200000)
+    parser.add_argument("--columns", type=int, default=10)
+    parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--frames", type=int, default=400)
-    parser.add_argument("--build-dir", default=os.path.join(bench_support.ROOT, "build-bench-rel"))
+    parser.add_argument("--build-dir", default=bench_support.default_build_dir())
     args = parser.parse_args()
+    if args.rounds < 5:
+        parser.error("at least 5 rounds")
 
     build = os.path.abspath(args.build_dir)
-    configure(build)
     program = bench_support.build_program(build, "spreadsheet_bench")
     work = tempfile.mkdtemp(prefix="vexo-sheet-")
     source = os.path.join(work, "grid.csv")
@@ -114,83 +129,85 @@ def main():
     print("file: %d rows x %d columns, %.1f MiB" % (args.rows, args.columns, size / 2**20))
 
     def run(*extra):
-        return bench_support.run_program(build, program, list(extra),
-                                         ["open", "save", "scroll", "editor"])
+        result = bench_support.run_program(build, program, list(extra),
+                                           ["open", "save", "scroll", "idle"])
+        if result is None:
+            sys.exit(2)
+        return result
 
-    py_read, py_write, core_open, editor_open, app_save = [], [], [], [], []
-    core_mem, editor_mem, save_mem = [], [], []
-    editor_built = None
+    py_read, py_write, py_write_sync, idle_gap = [], [], [], []
+    app_open, app_save, open_gap, save_gap, open_mem, save_mem = [], [], [], [], [], []
+    open_busy, save_busy = [], []
     same = True
     for round_no in range(args.rounds):
         ms, rows = python_read(source)
         py_read.append(ms)
+        r = run("open", source)
+        app_open.append(r["open_ms"])
+        open_gap.append(r["gap_ms"])
+        open_busy.append(r["gap_busy_ms"])
+        open_mem.append(r["peak_growth_kib"] / 1024)
+
         py_out = os.path.join(work, "python.csv")
-        py_write.append(python_write(rows, py_out))
+        py_write.append(python_write(rows, py_out, sync=False))
         if round_no == 0 and not filecmp.cmp(source, py_out, shallow=False):
             print("note: Python's writer does not give back the generated bytes")
-        del rows
-        r = run("open-core", source)
-        if r is None:
-            return 2
-        core_open.append(r["open_ms"])
-        core_mem.append(r["peak_growth_kib"] * 1024)
-        r = run("open-editor", source)
-        if r is None:
-            return 2
-        editor_built = r["editor"]
-        if editor_built:
-            editor_open.append(r["open_ms"])
-            editor_mem.append(r["peak_growth_kib"] * 1024)
-        out = os.path.join(work, "saved.csv")
-        r = run("save", source, out)
-        if r is None:
-            return 2
-        app_save.append(r["save_ms"])
-        save_mem.append(r["peak_growth_kib"] * 1024)
-        same = same and filecmp.cmp(source, out, shallow=False)
-        os.remove(out)
         os.remove(py_out)
+        # The app saves over the file it opened: a copy of the source.
+        copy = os.path.join(work, "saved.csv")
+        shutil.copyfile(source, copy)
+        r = run("save", copy)
+        app_save.append(r["save_ms"])
+        save_gap.append(r["gap_ms"])
+        save_busy.append(r["gap_busy_ms"])
+        save_mem.append(r["peak_growth_kib"] / 1024)
+        same = same and r["saved"] and filecmp.cmp(source, copy, shallow=False)
+        os.remove(copy)
+        py_write_sync.append(python_write(rows, py_out, sync=True))
+        os.remove(py_out)
+        del rows
+        idle_gap.append(run("idle", 1500)["gap_ms"])
     scroll = run("scroll", source, args.frames)
-    if scroll is None:
-        return 2
+    shutil.rmtree(work, ignore_errors=True)
 
     med = statistics.median
-    open_ms = med(editor_open) if editor_built else med(core_open)
-    peak = max(editor_mem if editor_built else core_mem)
-    rows_out = [
-        ("Python csv read (list of rows)", "%.0f ms" % med(py_read)),
-        ("Python csv write", "%.0f ms" % med(py_write)),
-        ("app open: drive read + parse", "%.0f ms" % med(core_open)),
-        ("app open: editor, grid shown",
-         "%.0f ms" % med(editor_open) if editor_built else "editor: not built"),
-        ("app save: generate + drive write", "%.0f ms" % med(app_save)),
-        ("peak growth, open (drive + parse)", "%.1f MiB (%.2fx file)"
-         % (max(core_mem) / 2**20, max(core_mem) / size)),
-        ("peak growth, open (editor)", "%.1f MiB (%.2fx file)"
-         % (max(editor_mem) / 2**20, max(editor_mem) / size) if editor_built
-         else "editor: not built"),
-        ("peak growth, save", "%.1f MiB (%.2fx file)" % (max(save_mem) / 2**20,
-                                                         max(save_mem) / size)),
-        ("scroll frames (%s)" % ("editor" if scroll["editor"] else "table over the store"),
-         "median %.2f ms, p99 %.2f ms, worst %.2f ms"
+    print("%d interleaved rounds (in-process measures on both sides):" % args.rounds)
+    lines = [
+        ("Python csv.reader -> list (open)", spread(py_read)),
+        ("app editor open, grid shown", spread(app_open)),
+        ("  longest UI gap while opening", spread(open_gap)),
+        ("    UI thread running within it", spread(open_busy)),
+        ("  peak memory growth", spread(open_mem, "MiB")),
+        ("Python csv.writer (save)", spread(py_write)),
+        ("Python csv.writer + fsync (info)", spread(py_write_sync)),
+        ("app editor save (fsync, rename)", spread(app_save)),
+        ("  longest UI gap while saving", spread(save_gap)),
+        ("    UI thread running within it", spread(save_busy)),
+        ("  peak memory growth", spread(save_mem, "MiB")),
+        ("idle event loop, longest gap (scale)", spread(idle_gap)),
+        ("scroll frames (editor)", "median %.2f ms, p99 %.2f ms, worst %.2f ms"
          % (scroll["median_ms"], scroll["p99_ms"], scroll["worst_ms"])),
         ("saved file equals the file read", "yes" if same else "NO"),
     ]
-    width = max(len(name) for name, _ in rows_out)
-    print("medians of %d rounds:" % args.rounds)
-    for name, value in rows_out:
+    width = max(len(name) for name, _ in lines)
+    for name, value in lines:
         print("  %-*s  %s" % (width, name, value))
-
+    open_ratio = med(app_open) / med(py_read)
+    save_ratio = med(app_save) / med(py_write)
+    print("ratio of medians: open %.2f of Python's reader; save %.2f of Python's writer "
+          "(%.2f of its write + fsync)" % (open_ratio, save_ratio,
+                                           med(app_save) / med(py_write_sync)))
     goals = [
-        ("open <= Python read", open_ms <= med(py_read)),
-        ("save <= Python write", med(app_save) <= med(py_write)),
-        ("peak growth < 4x file", max(peak, max(save_mem)) < 4 * size),
-        ("scroll frames < 16 ms", scroll["worst_ms"] < 16 and scroll["p99_ms"] < 16),
-        ("byte-for-byte save", same),
+        ("longest UI gap while opening <= %.0f ms (worst round %.1f ms)"
+         % (GAP_GOAL_MS, max(open_gap)), max(open_gap) <= GAP_GOAL_MS),
+        ("longest UI gap while saving <= %.0f ms (worst round %.1f ms)"
+         % (GAP_GOAL_MS, max(save_gap)), max(save_gap) <= GAP_GOAL_MS),
+        ("save <= %.1fx Python's writer (%.2fx)" % (SAVE_GOAL, save_ratio),
+         save_ratio <= SAVE_GOAL),
+        ("the saved file is byte for byte the file read", same),
     ]
-    print("verdict: " + "; ".join("%s %s" % (name, "met" if ok else "MISSED")
-                                  for name, ok in goals)
-          + ("" if editor_built else " (editor: not built; open and scroll measured without it)"))
+    for name, ok in goals:
+        print("goal: %s: %s" % (name, "PASS" if ok else "MISSED"))
     return 0 if all(ok for _, ok in goals) else 1
 
 

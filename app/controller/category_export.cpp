@@ -21,6 +21,11 @@ namespace {
 constexpr int kHeadingColumns = 12;
 // Columns A to E are fitted to their headers.
 constexpr int kFittedColumns = 5;
+// A workbook of more cells than this is written a row at a time, so that
+// memory stays flat (its texts then stand inline in their cells); a smaller
+// one holds its cells until it is saved (texts as shared strings). Held, a
+// cell takes about 140 bytes: this many are about 14 MiB.
+constexpr qint64 kHeldCells = 100000;
 
 QVariant textOrNone(const std::optional<QString>& text) {
   return text ? QVariant(*text) : QVariant();
@@ -102,9 +107,19 @@ double fittedWidth(const QString& text) {
   return std::ceil(double(longest) * 1.1) + 2.0;
 }
 
+// The cells of the data rows.
+qint64 cellCount(const QList<ListPatientsResponseDatum>& patients) {
+  qint64 cells = 0;
+  for (const ListPatientsResponseDatum& p : patients)
+    cells += 6 + (p.categoryData.isArray() ? qint64(p.categoryData.toArray().size()) : 0);
+  return cells;
+}
+
 // Builds the workbook of `rows` at `path`; the failure's text or empty.
 QString writeWorkbook(const QString& path, const QList<ListPatientsResponseDatum>& patients) {
-  XlsxWorkbook book(path);
+  // Every cell below is written in order, row by row, and nothing is merged.
+  XlsxWorkbook book(path, cellCount(patients) > kHeldCells ? XlsxWorkbook::Rows::inOrder
+                                                           : XlsxWorkbook::Rows::anyOrder);
   const auto heading =
       book.addNamedStyle(QStringLiteral("HeadingStyle"), true, XlsxWorkbook::Align::Left, true);
   const auto wrap = book.addFormat(false, XlsxWorkbook::Align::General, true);

@@ -210,6 +210,11 @@ class DriveProvider : public QObject {
   // renamed over the old one (off the UI thread), in the cloud one upload
   // ("text/csv"). A failure is logged as "Error uploading CSV: " and thrown.
   QCoro::Task<void> writeGridFile(QString path, QByteArray utf8);
+  // The same, with the bytes made piece by piece by `produce` on a worker
+  // (it hands each piece, in order, to the function it is given); the
+  // device writes each piece as it comes.
+  using GridFileProducer = std::function<void(const std::function<void(QByteArrayView)>& put)>;
+  QCoro::Task<void> writeGridFile(QString path, GridFileProducer produce);
 
   // ---- Storage quota -------------------------------------------------------
   QCoro::Task<void> refreshQuota();

@@ -217,14 +217,29 @@ QCoro::Task<DriveProvider::GridFileRead> DriveProvider::readGridFile(QString pat
   co_return result;
 }
 
-QCoro::Task<void> DriveProvider::writeGridFile(QString path, QByteArray utf8) {
-  DriveBackend& store = storage(backend_);
+namespace {
+
+// A grid file's write, its failure logged as "Error uploading CSV: " and
+// thrown on.
+QCoro::Task<void> loggedGridWrite(QCoro::Task<void> write) {
   try {
-    co_await store.writeBytes(std::move(path), std::move(utf8));
+    co_await std::move(write);
   } catch (const std::exception& e) {
     log(QStringLiteral("Error uploading CSV: ") + describeFailure(e));
     throw;
   }
+}
+
+}  // namespace
+
+QCoro::Task<void> DriveProvider::writeGridFile(QString path, QByteArray utf8) {
+  DriveBackend& store = storage(backend_);
+  co_await loggedGridWrite(store.writeBytes(std::move(path), std::move(utf8)));
+}
+
+QCoro::Task<void> DriveProvider::writeGridFile(QString path, GridFileProducer produce) {
+  DriveBackend& store = storage(backend_);
+  co_await loggedGridWrite(store.writeProduced(std::move(path), std::move(produce)));
 }
 
 }  // namespace vexo

@@ -291,6 +291,33 @@ struct SpreadsheetGrid::Data {
     return row;
   }
 
+  // The grid file's header and first `rows` rows appended to `out`, with
+  // `rowDone(out)` called after each line.
+  template <class RowDone>
+  void writeRows(int rows, QByteArray& out, RowDone rowDone) const {
+    const int w = width();
+    for (int c = 0; c < w; ++c) {
+      if (c > 0) out.append(kComma);
+      const QByteArray field = columns.at(c).name.toUtf8() + '|' + kindWord(columns.at(c).type);
+      appendEscaped(out, field.constData(), field.constData() + field.size());
+    }
+    out.append(kLineFeed);
+    rowDone(out);
+    for (int r = 0; r < rows; ++r) {
+      const QByteArray& row = this->rows.at(r);
+      const int held = heldCells(row);
+      for (int c = 0; c < held; ++c) {
+        if (c > 0) out.append(kComma);
+        const auto [begin, end] = cell(row, c);
+        appendEscaped(out, begin, end);
+      }
+      // The empty cells after the last kept one: their commas alone.
+      out.append(qsizetype(w - std::max(held, 1)), kComma);
+      out.append(kLineFeed);
+      rowDone(out);
+    }
+  }
+
   // Every row that holds text re-packed through `cellsOf`, which appends
   // the new row's cells to the bytes and ends given.
   template <class CellsOf>
@@ -449,12 +476,20 @@ void SpreadsheetGrid::setColumn(int column, const ColumnConfig& config) {
 }
 
 bool SpreadsheetGrid::load(QByteArrayView utf8) {
-  RecordReader reader(utf8);
-  if (!reader.next()) return false;
+  std::optional<SpreadsheetGrid> grid = read(utf8);
+  if (!grid) return false;
+  take(std::move(*grid));
+  return true;
+}
 
-  auto fresh = std::make_unique<Data>();
-  fresh->nextId = d_->nextId;
-  fresh->revision = d_->revision + 1;
+std::optional<SpreadsheetGrid> SpreadsheetGrid::read(QByteArrayView utf8) {
+  RecordReader reader(utf8);
+  if (!reader.next()) return std::nullopt;
+
+  SpreadsheetGrid grid({}, 0);
+  Data& d = *grid.d_;
+  d.columns.clear();
+  d.columnIds.clear();
   for (int f = 0; f < reader.fieldCount(); ++f) {
     // The name is the text before the first "|"; the kind is image only
     // when the second part is exactly "image".
@@ -468,52 +503,55 @@ bool SpreadsheetGrid::load(QByteArrayView utf8) {
       if (next >= 0) rest = rest.first(next);
       if (rest == QByteArrayView("image")) column.type = ColumnType::image;
     }
-    fresh->columns.append(column);
-    fresh->columnIds.append(fresh->nextId++);
+    d.columns.append(column);
+    d.columnIds.append(d.nextId++);
   }
 
-  const size_t width = size_t(fresh->width());
+  const size_t width = size_t(d.width());
   while (reader.next()) {
     const size_t count = std::min(width, reader.ends().size());
-    fresh->rows.append(fresh->packRow(reader.buffer().data(), reader.ends().data(), count));
+    d.rows.append(d.packRow(reader.buffer().data(), reader.ends().data(), count));
   }
+  d.rowIds.reserve(d.rows.size());
+  for (qsizetype r = 0; r < d.rows.size(); ++r) d.rowIds.append(d.nextId++);
+  return grid;
+}
+
+void SpreadsheetGrid::take(SpreadsheetGrid&& other) {
+  std::unique_ptr<Data> fresh = std::move(other.d_);
+  // Identities continue this grid's, so that none is ever given twice.
+  fresh->nextId = d_->nextId;
+  fresh->revision = d_->revision + 1;
+  for (ColumnId& id : fresh->columnIds) id = fresh->nextId++;
   while (fresh->rows.size() < rowCount()) fresh->rows.append(fresh->blankRow);
-  fresh->rowIds.reserve(fresh->rows.size());
-  for (qsizetype r = 0; r < fresh->rows.size(); ++r) fresh->rowIds.append(fresh->nextId++);
+  fresh->rowIds.resize(fresh->rows.size());
+  for (RowId& id : fresh->rowIds) id = fresh->nextId++;
   d_ = std::move(fresh);
-  return true;
 }
 
 QByteArray SpreadsheetGrid::toCsv() const { return toCsv(rowCount()); }
 
 QByteArray SpreadsheetGrid::toCsv(int rows) const {
   rows = std::clamp(rows, 0, rowCount());
-  const int width = columnCount();
   qsizetype size = 0;
-  for (int r = 0; r < rows; ++r) size += d_->rows.at(r).size() + width;
+  for (int r = 0; r < rows; ++r) size += d_->rows.at(r).size() + columnCount();
   QByteArray out;
   // Room for the cells, their commas and line feeds, and a little quoting.
   out.reserve(size + size / 16 + 1024);
-  for (int c = 0; c < width; ++c) {
-    if (c > 0) out.append(kComma);
-    const QByteArray field =
-        d_->columns.at(c).name.toUtf8() + '|' + kindWord(d_->columns.at(c).type);
-    appendEscaped(out, field.constData(), field.constData() + field.size());
-  }
-  out.append(kLineFeed);
-  for (int r = 0; r < rows; ++r) {
-    const QByteArray& row = d_->rows.at(r);
-    const int held = Data::heldCells(row);
-    for (int c = 0; c < held; ++c) {
-      if (c > 0) out.append(kComma);
-      const auto [begin, end] = Data::cell(row, c);
-      appendEscaped(out, begin, end);
-    }
-    // The empty cells after the last kept one: their commas alone.
-    out.append(qsizetype(width - std::max(held, 1)), kComma);
-    out.append(kLineFeed);
-  }
+  d_->writeRows(rows, out, [](QByteArray&) {});
   return out;
+}
+
+void SpreadsheetGrid::writeCsv(const std::function<void(QByteArrayView)>& put,
+                               qsizetype pieceBytes) const {
+  QByteArray piece;
+  piece.reserve(pieceBytes + 4096);
+  d_->writeRows(rowCount(), piece, [&](QByteArray& out) {
+    if (out.size() < pieceBytes) return;
+    put(out);
+    out.resize(0);  // keeps its room
+  });
+  if (!piece.isEmpty()) put(piece);
 }
 
 bool SpreadsheetGrid::isBlankRow(int row) const {

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -88,10 +89,24 @@ class SpreadsheetGrid {
   // trimmed). False, and nothing changed, when the bytes hold no record.
   // Every row gets a new identity.
   bool load(QByteArrayView utf8);
+  // load() in two steps, so that the walk over the bytes can run on a
+  // worker: read() gives the grid of the bytes alone (its columns and
+  // exactly its data rows; none when they hold no record) and touches
+  // nothing shared; take() then puts such a grid in this one's place in one
+  // step, as load() would have (the row count the larger of the two, new
+  // identities, one revision more). `other` is left empty.
+  static std::optional<SpreadsheetGrid> read(QByteArrayView utf8);
+  void take(SpreadsheetGrid&& other);
   // The whole grid file: the header, then every row, blank ones included.
+  // A copy of the grid is cheap (its rows are shared until one side
+  // changes), so a snapshot can be written out on a worker.
   QByteArray toCsv() const;
   // The header and the first `rows` rows only.
   QByteArray toCsv(int rows) const;
+  // The whole grid file handed to `put` piece by piece, in order (pieces of
+  // about `pieceBytes`), so that a writer never holds all of it.
+  void writeCsv(const std::function<void(QByteArrayView)>& put,
+                qsizetype pieceBytes = 256 * 1024) const;
   // Whether every cell of a row is empty once trimmed.
   bool isBlankRow(int row) const;
 

@@ -1,6 +1,6 @@
 """Prints what a reader of an XLSX file sees in it, as JSON: the sheet
 names, every cell of the first sheet (value, kind, bold, alignment, wrap, named style,
-and for a shared string the characters it stands for as code points, read
+and for a text, shared or inline, the characters it stands for as code points, read
 with a strict XML parser and decoded the way the format escapes characters:
 "_xHHHH_" is the character HHHH),
 the columns with a width of their own, and facts of the raw parts (shared
@@ -17,20 +17,24 @@ NS = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
 ESCAPE = re.compile(r"_x([0-9A-Fa-f]{4})_")
 
 
+def decoded(element):
+    return ESCAPE.sub(lambda m: chr(int(m.group(1), 16)),
+                      "".join(t.text or "" for t in element.iter(NS + "t")))
+
+
 def shared_texts(z):
-    """Cell reference -> text of each shared-string cell of the first sheet."""
-    if "xl/sharedStrings.xml" not in z.namelist():
-        return {}
-    table = ET.fromstring(z.read("xl/sharedStrings.xml"))
-    strings = [
-        ESCAPE.sub(lambda m: chr(int(m.group(1), 16)),
-                   "".join(t.text or "" for t in si.iter(NS + "t")))
-        for si in table.findall(NS + "si")
-    ]
+    """Cell reference -> text of each text cell of the first sheet, shared
+    string or inline."""
+    strings = []
+    if "xl/sharedStrings.xml" in z.namelist():
+        table = ET.fromstring(z.read("xl/sharedStrings.xml"))
+        strings = [decoded(si) for si in table.findall(NS + "si")]
     texts = {}
     for c in ET.fromstring(z.read("xl/worksheets/sheet1.xml")).iter(NS + "c"):
         if c.get("t") == "s":
             texts[c.get("r")] = strings[int(c.find(NS + "v").text)]
+        elif c.get("t") == "inlineStr":
+            texts[c.get("r")] = decoded(c.find(NS + "is"))
     return texts
 
 

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "controller/category_export.h"
+#include "services/documents/xlsx_workbook.h"
 #include "support/test_support.h"
 #include "utils/log.h"
 
@@ -255,6 +256,97 @@ class TestCategoryExport : public QObject {
       got.append(uint(point.toInteger()));
     QCOMPARE(got, read);
     QCOMPARE(book["cells"].toObject()["A2"].toObject()["value"].toString(), QStringLiteral("A"));
+  }
+
+  // A category too big to hold every cell is written a row at a time: its
+  // texts stand inline in their cells, and a reader sees every cell as it
+  // was built, special texts included.
+  void bigExportHoldsTheSameCells() {
+    const QStringList special = {"=1+1", "0123", "+44 7", "line one\\nline two", "\\u0001ctl",
+                                 "_x0041_", "  padded  ", "Überweisung 血液"};
+    QByteArray records = "[";
+    const int count = 3000;
+    for (int i = 0; i < count; ++i) {
+      if (i > 0) records += ',';
+      records += "{\"name_of_patient\":\"Patient " + QByteArray::number(i) +
+                 "\",\"phone_of_patient\":\"0" + QByteArray::number(700000000 + i) +
+                 "\",\"age\":" + (i % 7 ? QByteArray::number(20 + i % 60) : "null") +
+                 ",\"category_data\":[";
+      for (int k = 0; k < 30; ++k) {
+        if (k > 0) records += ',';
+        QByteArray text;
+        if (k % 5 == 0)
+          text = QByteArray::number(qint64(i) * 7 + k);
+        else if (k % 5 == 4 && i % 3 == 0)
+          text = "null";
+        else if (k == 1 && i < special.size())
+          text = '"' + special[i].toUtf8() + '"';
+        else
+          text = "\"value " + QByteArray::number(i % 500) + '-' + QByteArray::number(k) + '"';
+        records += "{\"id\":" + QByteArray::number(k + 1) + ",\"text\":" + text + '}';
+      }
+      records += "]}";
+    }
+    records += ']';
+    const ListPatientsResponse patients = responseOf(records.constData());
+    QTemporaryDir dir;
+    const Outcome outcome = runExport(dir.path(), "Big", patients);
+    QVERIFY2(outcome.written, qPrintable(outcome.error));
+    const QJsonObject book = readBack(outcome.path);
+    QVERIFY2(!book.isEmpty(), "the workbook could not be read");
+    QVERIFY(book["inline_strings"].toBool());
+    QVERIFY(!book["shared_strings"].toBool());
+    QVERIFY(!book["has_formula"].toBool());
+    QCOMPARE(book["named_styles"].toArray(), QJsonArray({"Normal", "HeadingStyle"}));
+    QCOMPARE(book["widths"].toObject().keys(), QStringList({"A", "B", "C", "D", "E"}));
+
+    const QJsonObject cells = book["cells"].toObject();
+    QSet<QString> raw;
+    for (const QJsonValue& ref : book["raw_cells"].toArray()) raw.insert(ref.toString());
+    auto column = [](int c) {
+      QString letters;
+      for (int n = c + 1; n > 0; n = (n - 1) / 26) letters.prepend(QChar('A' + (n - 1) % 26));
+      return letters;
+    };
+    QCOMPARE(cells["A1"].toObject()["value"].toString(), QStringLiteral("Patient Name"));
+    QCOMPARE(cells["G1"].toObject()["value"].toString(), QStringLiteral("1"));
+    QCOMPARE(cells["L1"].toObject()["style"].toString(), QStringLiteral("HeadingStyle"));
+    QCOMPARE(cells["M1"].toObject()["style"].toString(), QStringLiteral("Normal"));
+    const QList<Row> rows = buildRows(patients.data);
+    QCOMPARE(rows.size(), count);
+    for (int r = 0; r < rows.size(); ++r) {
+      for (int c = 0; c < rows[r].size(); ++c) {
+        const QString ref = column(c) + QString::number(r + 2);
+        const QVariant& value = rows[r][c].value;
+        if (!value.isValid()) {
+          QVERIFY2(!raw.contains(ref), qPrintable(ref));
+          continue;
+        }
+        const QJsonObject cell = cells[ref].toObject();
+        if (value.typeId() == QMetaType::QString) {
+          QVERIFY2(cell["type"] == "s", qPrintable(ref));
+          QList<uint> points;
+          for (const QJsonValue& p : cell["points"].toArray()) points.append(uint(p.toInteger()));
+          QVERIFY2(points == value.toString().toUcs4(), qPrintable(ref));
+          QCOMPARE(cell["wrap"].toBool(), value.toString().contains('\n'));
+        } else {
+          QVERIFY2(cell["type"] == "n", qPrintable(ref));
+          QVERIFY2(cell["value"].toDouble() == value.toDouble(), qPrintable(ref));
+        }
+      }
+    }
+  }
+
+  // Written a row at a time, a cell of a row already written out fails the
+  // workbook rather than going missing.
+  void rowByRowWorkbookRefusesAnEarlierRow() {
+    QTemporaryDir dir;
+    XlsxWorkbook book(dir.filePath("rows.xlsx"), XlsxWorkbook::Rows::inOrder);
+    book.writeText(0, 0, QStringLiteral("a"));
+    book.writeText(2, 1, QStringLiteral("c"));
+    book.writeNumber(2, 0, 3);
+    book.writeText(1, 0, QStringLiteral("b"));
+    QVERIFY(!book.close().isEmpty());
   }
 
   void headingStyleCoversTwelveColumnsOnly() {

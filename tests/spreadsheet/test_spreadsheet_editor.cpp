@@ -14,8 +14,12 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
+#include <atomic>
 #include <memory>
 
 #include "controller/drive_provider.h"
@@ -26,6 +30,7 @@
 #include "view/look/messages.h"
 #include "view/look/palette.h"
 #include "main/window_close_guard.h"
+#include "services/storage/device_tree.h"
 #include "utils/pending_work.h"
 #include "view/routes.h"
 #include "view/spreadsheet/cell_upload_status.h"
@@ -143,6 +148,70 @@ void writeFile(const QString& path, const QByteArray& bytes) {
   out.write(bytes);
 }
 
+// Holds every worker job of the drive and the editor at its start until the
+// test lets it go, so that the test can act while that step runs.
+class WorkerSteps {
+ public:
+  WorkerSteps() : state_(std::make_shared<State>()) {
+    device_tree::setWorkerHook([state = state_] {
+      ++state->entered;
+      // A job nobody lets go of gives up rather than hang the test.
+      if (!state->open) state->pass.tryAcquire(1, 60000);
+    });
+  }
+  ~WorkerSteps() {
+    openAll();
+    device_tree::setWorkerHook({});
+    QThreadPool::globalInstance()->waitForDone(60000);
+  }
+  // A job is held now.
+  bool holding() const { return state_->entered > released_ && !state_->open; }
+  void letOneGo() {
+    ++released_;
+    state_->pass.release();
+  }
+  // Every job held and to come runs freely.
+  void openAll() {
+    state_->open = true;
+    state_->pass.release(1000);
+  }
+
+ private:
+  struct State {
+    std::atomic<int> entered{0};
+    std::atomic<bool> open{false};
+    QSemaphore pass;
+  };
+  std::shared_ptr<State> state_;
+  int released_ = 0;
+};
+
+// A grid file of `rows` rows and `columns` columns in the layout the editor
+// writes (every field trimmed), with quoted commas, doubled quotes, line
+// feeds and text beyond ASCII among its fields.
+QByteArray bigGridFile(int rows, int columns) {
+  QByteArray bytes;
+  for (int c = 0; c < columns; ++c)
+    bytes += (c > 0 ? "," : "") + QByteArray("Col ") + QByteArray::number(c) +
+             (c == columns - 1 ? "|image" : "|text");
+  bytes += '\n';
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) {
+      if (c > 0) bytes += ',';
+      switch ((r + c) % 6) {
+        case 0: bytes += "r" + QByteArray::number(r) + " c" + QByteArray::number(c); break;
+        case 1: bytes += "\"a, b " + QByteArray::number(r) + "\""; break;
+        case 2: bytes += "\"said \"\"hi\"\"\""; break;
+        case 3: bytes += "\"two\nlines\""; break;
+        case 4: bytes += "Überweisung 血液"; break;
+        default: break;  // empty
+      }
+    }
+    bytes += '\n';
+  }
+  return bytes;
+}
+
 QString textOf(QWidget* editor, const char* name) {
   auto* label = editor->findChild<QLabel*>(QString::fromLatin1(name));
   return label ? label->text() : QString();
@@ -225,6 +294,91 @@ class SpreadsheetEditorTest : public QObject {
       DesktopExcelViewer* editor = world.openLoaded("Sheet.CSV", file);
       QCOMPARE(headerOf(editor), QStringLiteral("Weight|text,Height|text"));
       QCOMPARE(editor->grid().text(0, 1), QStringLiteral("180"));
+    }
+  }
+
+  // A big file is taken in while the UI goes on: during every step of the
+  // open that runs on a worker, the UI turns and shows the spinner over the
+  // starting grid, which then gives way to the file's cells in one step.
+  void bigFileOpensWithItsCellsWhileTheUiTurns() {
+    World world(StorageBackend::device);
+    const QByteArray bytes = bigGridFile(20000, 10);
+    writeFile(world.fx.root() + "/12/Big/data.csv", bytes);
+    WorkerSteps steps;
+    DesktopExcelViewer* editor = world.open("Big", world.fx.root() + "/12/Big");
+    QSignalSpy loaded(editor, &DesktopExcelViewer::loadFinished);
+    auto* spinner = editor->findChild<QWidget*>(QStringLiteral("gridSpinner"));
+    QVERIFY(spinner);
+    int held = 0;
+    while (true) {
+      QTRY_VERIFY_WITH_TIMEOUT(steps.holding() || !loaded.isEmpty(), 30000);
+      if (!loaded.isEmpty()) break;
+      ++held;
+      QVERIFY(editor->isBusy());
+      QVERIFY(spinner->isVisible());
+      QCOMPARE(editor->tableModel()->rowCount(), 10);
+      bool turned = false;
+      QTimer::singleShot(0, editor, [&turned] { turned = true; });
+      QTRY_VERIFY(turned);
+      steps.letOneGo();
+    }
+    QVERIFY(held > 0);
+    QCOMPARE(editor->loadState(), DesktopExcelViewer::LoadState::loaded);
+    QVERIFY(!spinner->isVisible());
+    QCOMPARE(editor->countsText(), QStringLiteral("10 columns • 20000 rows"));
+    QCOMPARE(editor->tableModel()->rowCount(), 20000);
+    QCOMPARE(editor->grid().text(0, 1), QStringLiteral("a, b 0"));
+    QCOMPARE(editor->grid().text(0, 2), QStringLiteral("said \"hi\""));
+    QCOMPARE(editor->grid().text(19999, 0), QStringLiteral("a, b 19999"));
+    QCOMPARE(editor->grid().text(19999, 2), QStringLiteral("two\nlines"));
+    QCOMPARE(editor->grid().text(19999, 3), QStringLiteral("Überweisung 血液"));
+    QCOMPARE(editor->grid().text(19999, 4), QString());
+    QCOMPARE(editor->grid().column(9).type, ColumnType::image);
+    // Every cell as the file holds it: written out, the same bytes.
+    QCOMPARE(editor->grid().toCsv(), bytes);
+    QVERIFY(!editor->hasUnsavedChanges());
+  }
+
+  // Leaving while the file is still being taken in, at any of its steps,
+  // closes the editor and leaves the file as it was; the step that was
+  // running ends without touching the gone editor.
+  void leavingWhileTheFileIsTakenInDoesNoHarm() {
+    const QByteArray bytes = bigGridFile(5000, 4);
+    for (int step = 1;; ++step) {
+      World world(StorageBackend::device);
+      const QString file = world.fx.root() + "/12/Big/data.csv";
+      writeFile(file, bytes);
+      WorkerSteps steps;
+      DesktopExcelViewer* editor = world.open("Big", world.fx.root() + "/12/Big");
+      QPointer<DesktopExcelViewer> guard(editor);
+      QSignalSpy loaded(editor, &DesktopExcelViewer::loadFinished);
+      for (int before = 1; before < step; ++before) {
+        QTRY_VERIFY_WITH_TIMEOUT(steps.holding() || !loaded.isEmpty(), 30000);
+        if (!loaded.isEmpty()) break;
+        steps.letOneGo();
+      }
+      QTRY_VERIFY_WITH_TIMEOUT(steps.holding() || !loaded.isEmpty(), 30000);
+      if (!loaded.isEmpty()) {
+        // Every step of the open was tried.
+        QVERIFY(step > 2);
+        break;
+      }
+      click(editor->backButton());
+      QTRY_VERIFY(world.topDialog<SpreadsheetQuestionDialog>());
+      auto* ask = world.topDialog<SpreadsheetQuestionDialog>();
+      QCOMPARE(ask->objectName(), QStringLiteral("leaveWithoutSavingDialog"));
+      click(ask->yesButton());
+      QTRY_VERIFY(!guard);
+      steps.openAll();
+      // The running step, and any the drive starts after it, end.
+      QTRY_COMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+      QCoreApplication::sendPostedEvents();
+      QTRY_COMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+      QCoreApplication::sendPostedEvents();
+      QCOMPARE(fileBytes(file), bytes);
+      QCOMPARE(QDir(world.fx.root() + "/12/Big").entryList(QDir::Files | QDir::Hidden),
+               QStringList{QStringLiteral("data.csv")});
+      QCOMPARE(test::toastText(*world.nav), QString());
     }
   }
 

@@ -186,6 +186,46 @@ class SpreadsheetGridTest : public QObject {
     QCOMPARE(grid.toCsv(), csv::generate(grid.columns(), cells(grid)).toUtf8());
   }
 
+  // Written in pieces, the file is the same bytes, whatever the piece size.
+  void writesInPieces() {
+    SpreadsheetGrid grid;
+    QVERIFY(grid.load("A|text,\"B,\"\"x\"\"\"|image\n1,\"two\nlines\"\n,Ü\n\"a,b\",\n"));
+    for (qsizetype piece : {qsizetype(1), qsizetype(7), qsizetype(1 << 20)}) {
+      QByteArray joined;
+      int pieces = 0;
+      grid.writeCsv(
+          [&](QByteArrayView bytes) {
+            QVERIFY(!bytes.isEmpty());
+            joined += bytes;
+            ++pieces;
+          },
+          piece);
+      QCOMPARE(joined, grid.toCsv());
+      QVERIFY(piece > 100 ? pieces == 1 : pieces > 3);
+    }
+  }
+
+  // Read apart (as on a worker) and then taken, a file gives what load()
+  // gives: the row count the larger one, fresh identities, one revision.
+  void readThenTakeIsLoad() {
+    const QByteArray file("A|text,B|image\n1,2\n3,4\n");
+    SpreadsheetGrid loaded;
+    QVERIFY(loaded.load(file));
+    SpreadsheetGrid taken;
+    const spreadsheet::RowId before = taken.rowId(0);
+    const quint64 revision = taken.revision();
+    std::optional<SpreadsheetGrid> read = SpreadsheetGrid::read(file);
+    QVERIFY(read);
+    QCOMPARE(read->rowCount(), 2);
+    taken.take(std::move(*read));
+    QCOMPARE(taken.toCsv(), loaded.toCsv());
+    QCOMPARE(taken.rowCount(), 10);
+    QCOMPARE(taken.revision(), revision + 1);
+    QVERIFY(!taken.rowIndex(before));
+    QVERIFY(taken.rowId(0) > before && taken.columnId(0) > before);
+    QVERIFY(!SpreadsheetGrid::read("\n \n"));
+  }
+
   // A file made by another program (CRLF, a byte-order mark, a quoted line
   // feed, padded fields) is written back in the layout with every cell kept,
   // and that file reads back to the same grid.

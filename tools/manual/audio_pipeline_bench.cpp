@@ -4,21 +4,26 @@
 //
 //   audio_pipeline_bench standin              the AI stand-in alone; prints
 //                                             "port <n>", runs until stdin closes
-//   audio_pipeline_bench run <origin> <file>  the pipeline; the file lies in the
-//                                             app's audio temporary folder
+//   audio_pipeline_bench run <origin> <file> <sha256>
+//                                             the pipeline; the file lies in the
+//                                             app's audio temporary folder, and
+//                                             <sha256> is its digest (hex)
 //
 // The stand-in answers each transcription with the size and SHA-256 of the
-// file part it received, which the run checks against the file. The last
-// line of a run is JSON for tools/bench_audio_pipeline.py.
+// file part it received, which the run checks against the digest given (made
+// by the script, so that hashing the file is no part of the run's time). The
+// run waits on the events themselves (an event loop quit by the job's and
+// the drive's change signals), never by polling. The last line of a run is
+// JSON for tools/bench_audio_pipeline.py.
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSocketNotifier>
-#include <QTest>
+#include <QTimer>
 #include <cstdio>
 
 #include "drive/drive_fixture.h"
@@ -65,22 +70,28 @@ int serve(QApplication& app) {
   return app.exec();
 }
 
-QByteArray sha256Of(const QString& path) {
-  QFile file(path);
-  file.open(QIODevice::ReadOnly);
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  hash.addData(&file);
-  return hash.result().toHex();
+// Runs the event loop until `done` holds, looking again each time `signal`
+// of `sender` comes; false when it did not hold within `limitMs`.
+template <class Sender, class Signal, class Done>
+bool waitUntil(Sender* sender, Signal signal, Done done, int limitMs) {
+  if (done()) return true;
+  QEventLoop loop;
+  QObject::connect(sender, signal, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+  loop.exec();
+  return done();
 }
 
-int run(const QString& origin, const QString& path) {
+int run(const QString& origin, const QString& path, const QByteArray& sha256) {
   qputenv("VEXO_AI_ORIGIN", origin.toUtf8());
   qputenv("VEXO_AI_API_KEY", "test-ai-key");
   qputenv("VEXO_AI_MAX_UPLOAD_BYTES", "1000000000");
   AppSettings::instance().reload();
   const qint64 size = QFileInfo(path).size();
   const QByteArray expected =
-      "received " + QByteArray::number(size) + " bytes sha256 " + sha256Of(path);
+      "received " + QByteArray::number(size) + " bytes sha256 " + sha256;
 
   test::DriveFixture fx;
   auto drive = fx.makeDrive(StorageBackend::device);
@@ -99,9 +110,10 @@ int run(const QString& origin, const QString& path) {
     return job.status == AudioProcessingStatus::completed ||
            job.status == AudioProcessingStatus::failed;
   };
-  QTest::qWaitFor(ended, 600000);
-  QTest::qWaitFor([&] { return !drive->isProcessingQueue() && drive->uploadQueue().isEmpty(); },
-                  600000);
+  waitUntil(&manager, &AudioProcessingManager::changed, ended, 600000);
+  waitUntil(drive.get(), &DriveProvider::changed,
+            [&] { return !drive->isProcessingQueue() && drive->uploadQueue().isEmpty(); },
+            600000);
   const double seconds = double(timer.elapsed()) / 1000.0;
   const qint64 peak = statusBytes("VmHWM:");
   const auto& job = manager.jobs().first();
@@ -134,7 +146,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QStringList args = app.arguments();
   if (args.size() >= 2 && args[1] == QLatin1String("standin")) return serve(app);
-  if (args.size() >= 4 && args[1] == QLatin1String("run")) return run(args[2], args[3]);
-  std::fprintf(stderr, "usage: audio_pipeline_bench standin | run <origin> <file>\n");
+  if (args.size() >= 5 && args[1] == QLatin1String("run"))
+    return run(args[2], args[3], args[4].toLatin1());
+  std::fprintf(stderr, "usage: audio_pipeline_bench standin | run <origin> <file> <sha256>\n");
   return 2;
 }

@@ -1,34 +1,49 @@
-// The spreadsheet's grid file at size, one measure per run of the program
-// (so that the peak memory of each is its own):
+// The spreadsheet's grid file at size in the real editor, one measure per run
+// of the program (so that the peak memory of each is its own):
 //
-//   spreadsheet_bench open-core   <grid.csv>           read (device drive) + parse
-//   spreadsheet_bench open-editor <grid.csv>           the editor opened on the file:
-//                                                      read, parse, grid shown
-//   spreadsheet_bench save        <grid.csv> <out.csv> parse, then time toCsv + write
-//   spreadsheet_bench scroll      <grid.csv> [frames]  the editor's grid scrolled a page
-//                                                      at a time, each frame's paint timed
+//   spreadsheet_bench open   <grid.csv>           the editor opened on the file:
+//                                                 read, parse, grid taken in, its
+//                                                 first frame painted
+//   spreadsheet_bench save   <grid.csv>           the editor opened on the file,
+//                                                 then Save: the file's bytes made
+//                                                 and written whole (fsync) over it
+//   spreadsheet_bench scroll <grid.csv> [frames]  the editor's grid scrolled a page
+//                                                 at a time, each frame's paint timed
+//   spreadsheet_bench idle   <ms>                 nothing but the timer below, for
+//                                                 <ms>: the gaps the machine itself
+//                                                 gives an idle event loop
 //
-// Prints one line per measure and a last line of JSON for the script
-// (tools/bench_spreadsheet.py). Peak memory growth is the process's high
-// water mark (VmHWM) at the end less its resident size before the measure.
+// While a measure runs, a 10 ms timer on the UI thread records the longest
+// interval between its firings: the longest time the UI did not turn, and
+// how much of it the UI thread itself ran (its CPU time; the rest it was
+// waiting to be scheduled).
+// Before open and save are measured, an editor is opened and closed once on
+// a small file of the same kind, as the app has drawn its screens (fonts,
+// style sheets, icons) before the user reaches the editor; the measured open
+// still builds its own editor. Prints one line per measure and a last line
+// of JSON for the script (tools/bench_spreadsheet.py). Peak memory growth is
+// the process's high water mark (VmHWM, reset before the measure) less its
+// resident size before the measure.
 #include <QAbstractItemView>
-#include <QAbstractTableModel>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
-#include <QHeaderView>
+#include <QPushButton>
 #include <QScrollBar>
-#include <QSignalSpy>
-#include <QTableView>
+#include <QTimer>
+#include <time.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "controller/drive_provider.h"
-#include "model/spreadsheet_grid.h"
 #include "support/test_support.h"
 #include "utils/app_stores.h"
 #include "view/routes.h"
+#include "view/spreadsheet/desktop_excel_viewer.h"
+#include "view/spreadsheet/spreadsheet_grid_view.h"
 
 using namespace vexo;
 
@@ -44,6 +59,12 @@ qint64 statusKiB(const char* field) {
   return -1;
 }
 
+// Starts the high water mark over from the present size (Linux 4.0 on).
+void resetPeak() {
+  QFile clear(QStringLiteral("/proc/self/clear_refs"));
+  if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
+
 double ms(const QElapsedTimer& clock) { return double(clock.nsecsElapsed()) / 1e6; }
 
 void printJson(const QList<QPair<const char*, QString>>& fields) {
@@ -56,18 +77,95 @@ void printJson(const QList<QPair<const char*, QString>>& fields) {
 
 QString number(double value) { return QString::number(value, 'f', 3); }
 
-// The grid file read through the device drive; exits on a failed read.
-QByteArray readThroughDrive(DriveProvider& drive, const QString& path) {
-  const DriveProvider::GridFileRead read = test::await(drive.readGridFile(path));
-  if (read.outcome != DriveProvider::GridFileRead::Outcome::text) {
-    std::fprintf(stderr, "cannot read %s: %s\n", qPrintable(path), qPrintable(read.error));
-    std::exit(2);
-  }
-  return read.bytes;
+// CPU time the calling thread has used, in ns.
+qint64 threadCpuNs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// The editor on `path`, shown; none when the route table has no editor yet.
-QWidget* openEditor(const QString& path) {
+// The longest interval between two firings of a 10 ms timer on the UI
+// thread: how long the UI went without turning; and how much of that
+// interval the UI thread itself was running (the rest it waited for a CPU).
+class GapWatch {
+ public:
+  GapWatch() {
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { mark(); });
+  }
+  void start() {
+    worst_ = 0;
+    worstCpu_ = 0;
+    last_ = 0;
+    lastCpu_ = threadCpuNs();
+    clock_.start();
+    timer_.start();
+  }
+  // Stops; the longest interval, counting the one still open.
+  double stopMs() {
+    timer_.stop();
+    mark();
+    return double(worst_) / 1e6;
+  }
+  // The UI thread's own running time within the longest interval.
+  double worstBusyMs() const { return double(worstCpu_) / 1e6; }
+
+ private:
+  void mark() {
+    const qint64 now = clock_.nsecsElapsed();
+    const qint64 cpu = threadCpuNs();
+    if (now - last_ > worst_) {
+      worst_ = now - last_;
+      worstCpu_ = cpu - lastCpu_;
+    }
+    last_ = now;
+    lastCpu_ = cpu;
+  }
+
+  QTimer timer_;
+  QElapsedTimer clock_;
+  qint64 last_ = 0;
+  qint64 lastCpu_ = 0;
+  qint64 worst_ = 0;
+  qint64 worstCpu_ = 0;
+};
+
+// Runs the event loop until `signal` of `sender` comes (it is waited on
+// itself: the loop is quit by it).
+template <class Sender, class Signal>
+void waitFor(Sender* sender, Signal signal) {
+  QEventLoop loop;
+  QObject::connect(sender, signal, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// Runs the event loop for `ms` more, so that what a step queued is drawn.
+void settle(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// Runs the event loop until `widget` has been painted once more.
+void waitForPaint(QWidget* widget) {
+  struct Painted : QObject {
+    QEventLoop loop;
+    bool eventFilter(QObject*, QEvent* event) override {
+      // Quit once this paint is done: the quit is queued behind it.
+      if (event->type() == QEvent::Paint)
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+      return false;
+    }
+  } painted;
+  widget->installEventFilter(&painted);
+  widget->update();
+  painted.loop.exec();
+  widget->removeEventFilter(&painted);
+}
+
+// The editor on `path`, shown.
+DesktopExcelViewer* openEditor(const QString& path) {
   // The editor finds the drive among the app's stores: on the device, where
   // a full path needs no root.
   if (!AppStores::instance().provided<DriveProvider>())
@@ -76,146 +174,105 @@ QWidget* openEditor(const QString& path) {
   routes::ExcelViewerArgs args;
   args.title = QStringLiteral("Bench");
   args.path = path;
-  QWidget* editor = routes::makeExcelViewer(args);
-  if (!editor || editor->metaObject()->indexOfSignal("loadFinished()") < 0) {
-    delete editor;
-    return nullptr;
+  auto* editor = qobject_cast<DesktopExcelViewer*>(routes::makeExcelViewer(args));
+  if (!editor) {
+    std::fprintf(stderr, "the route table builds no spreadsheet editor\n");
+    std::exit(2);
   }
+  editor->resize(1280, 720);
+  editor->show();
   return editor;
 }
 
-// Waits for the editor's opening read to end and its grid's next frame.
-QAbstractItemView* waitUntilShown(QWidget* editor, QSignalSpy& loaded) {
-  while (loaded.isEmpty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  auto* grid = editor->findChild<QAbstractItemView*>(QStringLiteral("spreadsheetGrid"));
-  if (!grid) {
-    std::fprintf(stderr, "the editor has no view named spreadsheetGrid\n");
+// Opens the editor and waits for its grid's first frame with the file in it.
+DesktopExcelViewer* openAndWait(const QString& path) {
+  DesktopExcelViewer* editor = openEditor(path);
+  if (editor->isBusy()) waitFor(editor, &DesktopExcelViewer::loadFinished);
+  if (editor->loadState() != DesktopExcelViewer::LoadState::loaded) {
+    std::fprintf(stderr, "the editor could not read %s\n", qPrintable(path));
     std::exit(2);
   }
-  // The first frame with the grid in it: painted now, as the next frame would be.
-  grid->viewport()->repaint();
-  return grid;
+  // The first frame with the grid in it: the grid's next paint.
+  waitForPaint(editor->gridView()->viewport());
+  return editor;
 }
 
-// A plain table over the store, for scrolling while the editor is not built.
-class StoreModel : public QAbstractTableModel {
- public:
-  explicit StoreModel(const spreadsheet::SpreadsheetGrid* grid) : grid_(grid) {}
-  int rowCount(const QModelIndex& parent = {}) const override {
-    return parent.isValid() ? 0 : grid_->rowCount();
-  }
-  int columnCount(const QModelIndex& parent = {}) const override {
-    return parent.isValid() ? 0 : grid_->columnCount();
-  }
-  QVariant data(const QModelIndex& index, int role) const override {
-    if (role != Qt::DisplayRole) return {};
-    return grid_->text(index.row(), index.column());
-  }
+// An editor opened and closed on a few rows of `path`'s kind, in a file of
+// its own.
+void warmUp(const QString& path) {
+  QFile source(path);
+  if (!source.open(QIODevice::ReadOnly)) return;
+  QByteArray head;
+  for (int line = 0; line < 20 && !source.atEnd(); ++line) head += source.readLine();
+  const QString small = path + QStringLiteral(".warm.csv");
+  QFile out(small);
+  if (!out.open(QIODevice::WriteOnly)) return;
+  out.write(head);
+  out.close();
+  delete openAndWait(small);
+  settle(50);
+  QFile::remove(small);
+}
 
- private:
-  const spreadsheet::SpreadsheetGrid* grid_;
-};
-
-int openCore(const QString& path) {
-  DriveProvider drive;
-  drive.setBackend(StorageBackend::device);
+int openMeasure(const QString& path) {
+  warmUp(path);
+  resetPeak();
   const qint64 before = statusKiB("VmRSS");
+  GapWatch gaps;
+  gaps.start();
   QElapsedTimer clock;
   clock.start();
-  QByteArray bytes = readThroughDrive(drive, path);
-  const double readMs = ms(clock);
-  spreadsheet::SpreadsheetGrid grid;
-  if (!grid.load(bytes)) return 2;
+  DesktopExcelViewer* editor = openAndWait(path);
   const double totalMs = ms(clock);
-  bytes.clear();
+  settle(100);
+  const double gapMs = gaps.stopMs();
   const qint64 peak = statusKiB("VmHWM");
-  std::printf("open (read + parse): %.1f ms (read %.1f ms), %d rows x %d columns\n", totalMs,
-              readMs, grid.rowCount(), grid.columnCount());
+  std::printf("open in the editor (read, parse, grid shown): %.1f ms, %d rows, longest UI gap "
+              "%.1f ms (UI thread running %.1f ms of it)\n",
+              totalMs, editor->grid().rowCount(), gapMs, gaps.worstBusyMs());
   printJson({{"open_ms", number(totalMs)},
-             {"read_ms", number(readMs)},
-             {"rows", QString::number(grid.rowCount())},
-             {"peak_growth_kib", QString::number(peak - before)}});
-  return 0;
-}
-
-int openEditorMeasure(const QString& path) {
-  const qint64 before = statusKiB("VmRSS");
-  QElapsedTimer clock;
-  clock.start();
-  QWidget* editor = openEditor(path);
-  if (!editor) {
-    std::printf("editor: not built\n");
-    printJson({{"editor", QStringLiteral("false")}});
-    return 0;
-  }
-  QSignalSpy loaded(editor, SIGNAL(loadFinished()));
-  editor->resize(1280, 720);
-  editor->show();
-  QAbstractItemView* grid = waitUntilShown(editor, loaded);
-  const double totalMs = ms(clock);
-  const qint64 peak = statusKiB("VmHWM");
-  std::printf("open in the editor (read, parse, grid shown): %.1f ms, %d rows\n", totalMs,
-              grid->model() ? grid->model()->rowCount() : -1);
-  printJson({{"editor", QStringLiteral("true")},
-             {"open_ms", number(totalMs)},
+             {"gap_ms", number(gapMs)},
+             {"gap_busy_ms", number(gaps.worstBusyMs())},
+             {"rows", QString::number(editor->grid().rowCount())},
              {"peak_growth_kib", QString::number(peak - before)}});
   delete editor;
   return 0;
 }
 
-int save(const QString& path, const QString& out) {
-  DriveProvider drive;
-  drive.setBackend(StorageBackend::device);
-  spreadsheet::SpreadsheetGrid grid;
-  {
-    const QByteArray bytes = readThroughDrive(drive, path);
-    if (!grid.load(bytes)) return 2;
-  }
+int saveMeasure(const QString& path) {
+  DesktopExcelViewer* editor = openAndWait(path);
+  settle(100);
+  resetPeak();
   const qint64 before = statusKiB("VmRSS");
+  GapWatch gaps;
+  gaps.start();
   QElapsedTimer clock;
   clock.start();
-  QByteArray csv = grid.toCsv();
-  const double generateMs = ms(clock);
-  test::await(drive.writeGridFile(out, csv));
+  bool saved = false;
+  QObject::connect(editor, &DesktopExcelViewer::saveFinished, [&](bool ok) { saved = ok; });
+  // As the user saves: the Save button.
+  QTimer::singleShot(0, editor->saveButton(), &QPushButton::click);
+  waitFor(editor, &DesktopExcelViewer::saveFinished);
   const double totalMs = ms(clock);
-  csv.clear();
+  settle(100);
+  const double gapMs = gaps.stopMs();
   const qint64 peak = statusKiB("VmHWM");
-  std::printf("save (generate + write): %.1f ms (generate %.1f ms)\n", totalMs, generateMs);
+  std::printf("save in the editor (bytes made, written whole, fsync): %.1f ms, %s, longest UI "
+              "gap %.1f ms (UI thread running %.1f ms of it)\n",
+              totalMs, saved ? "saved" : "FAILED", gapMs, gaps.worstBusyMs());
   printJson({{"save_ms", number(totalMs)},
-             {"generate_ms", number(generateMs)},
+             {"gap_ms", number(gapMs)},
+             {"gap_busy_ms", number(gaps.worstBusyMs())},
+             {"saved", saved ? QStringLiteral("true") : QStringLiteral("false")},
              {"peak_growth_kib", QString::number(peak - before)}});
-  return 0;
+  delete editor;
+  return saved ? 0 : 1;
 }
 
 int scroll(const QString& path, int frames) {
-  spreadsheet::SpreadsheetGrid grid;
-  std::unique_ptr<StoreModel> model;
-  std::unique_ptr<QWidget> owner;  // goes before the model it shows
-  QAbstractItemView* view = nullptr;
-  bool editorBuilt = true;
-  QWidget* editor = openEditor(path);
-  if (editor) {
-    owner.reset(editor);
-    QSignalSpy loaded(editor, SIGNAL(loadFinished()));
-    editor->resize(1280, 720);
-    editor->show();
-    view = waitUntilShown(editor, loaded);
-  } else {
-    editorBuilt = false;
-    DriveProvider drive;
-    drive.setBackend(StorageBackend::device);
-    if (!grid.load(readThroughDrive(drive, path))) return 2;
-    model = std::make_unique<StoreModel>(&grid);
-    auto* table = new QTableView;
-    table->setModel(model.get());
-    table->verticalHeader()->setDefaultSectionSize(60);
-    table->horizontalHeader()->setDefaultSectionSize(180);
-    table->resize(1280, 720);
-    table->show();
-    owner.reset(table);
-    view = table;
-  }
-  QCoreApplication::processEvents();
+  std::unique_ptr<DesktopExcelViewer> editor(openAndWait(path));
+  QAbstractItemView* view = editor->gridView();
+  settle(50);
   QScrollBar* bar = view->verticalScrollBar();
   std::vector<double> times;
   const int step = std::max(1, bar->pageStep());
@@ -233,14 +290,23 @@ int scroll(const QString& path, int frames) {
   const double worst = times.back();
   const double p99 = times[std::min(times.size() - 1, size_t(0.99 * double(times.size())))];
   const double median = times[times.size() / 2];
-  std::printf("scroll %s: %zu frames, median %.2f ms, p99 %.2f ms, worst %.2f ms\n",
-              editorBuilt ? "the editor's grid" : "a table over the store (editor: not built)",
+  std::printf("scroll the editor's grid: %zu frames, median %.2f ms, p99 %.2f ms, worst %.2f ms\n",
               times.size(), median, p99, worst);
-  printJson({{"editor", editorBuilt ? QStringLiteral("true") : QStringLiteral("false")},
-             {"frames", QString::number(times.size())},
+  printJson({{"frames", QString::number(times.size())},
              {"median_ms", number(median)},
              {"p99_ms", number(p99)},
              {"worst_ms", number(worst)}});
+  return 0;
+}
+
+int idle(int duration) {
+  GapWatch gaps;
+  gaps.start();
+  settle(duration);
+  const double gapMs = gaps.stopMs();
+  std::printf("idle event loop for %d ms: longest gap %.1f ms (UI thread running %.1f ms of it)\n",
+              duration, gapMs, gaps.worstBusyMs());
+  printJson({{"gap_ms", number(gapMs)}, {"gap_busy_ms", number(gaps.worstBusyMs())}});
   return 0;
 }
 
@@ -249,16 +315,16 @@ int scroll(const QString& path, int frames) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   if (argc < 3) {
-    std::fprintf(stderr, "usage: spreadsheet_bench open-core|open-editor|save|scroll <csv> ...\n");
+    std::fprintf(stderr, "usage: spreadsheet_bench open|save|scroll <csv> [frames] | idle <ms>\n");
     return 2;
   }
   test::isolateUserFiles();
   const QString mode = QString::fromLocal8Bit(argv[1]);
   const QString path = QString::fromLocal8Bit(argv[2]);
-  if (mode == QLatin1String("open-core")) return openCore(path);
-  if (mode == QLatin1String("open-editor")) return openEditorMeasure(path);
-  if (mode == QLatin1String("save") && argc > 3) return save(path, QString::fromLocal8Bit(argv[3]));
+  if (mode == QLatin1String("open")) return openMeasure(path);
+  if (mode == QLatin1String("save")) return saveMeasure(path);
   if (mode == QLatin1String("scroll")) return scroll(path, argc > 3 ? std::atoi(argv[3]) : 400);
+  if (mode == QLatin1String("idle")) return idle(std::atoi(argv[2]));
   std::fprintf(stderr, "unknown mode %s\n", argv[1]);
   return 2;
 }

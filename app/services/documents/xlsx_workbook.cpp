@@ -9,9 +9,12 @@
 
 namespace vexo {
 
-XlsxWorkbook::XlsxWorkbook(const QString& path) : path_(path) {
+XlsxWorkbook::XlsxWorkbook(const QString& path, Rows rows)
+    : path_(path), inOrder_(rows == Rows::inOrder) {
   const QByteArray file = path.toUtf8();
-  book_ = workbook_new(file.constData());
+  lxw_workbook_options options{};
+  options.constant_memory = inOrder_ ? LXW_TRUE : LXW_FALSE;
+  book_ = workbook_new_opt(file.constData(), &options);
   if (book_) sheet_ = workbook_add_worksheet(book_, nullptr);
   if (!book_ || !sheet_) error_ = QStringLiteral("the workbook could not be created");
   formats_.append(nullptr);
@@ -41,6 +44,19 @@ XlsxWorkbook::Format XlsxWorkbook::addNamedStyle(const QString& name, bool bold,
 
 lxw_format* XlsxWorkbook::format(Format f) const {
   return f > 0 && f < formats_.size() ? formats_[f] : nullptr;
+}
+
+bool XlsxWorkbook::accepts(int row) {
+  if (!sheet_ || !error_.isEmpty()) return false;
+  if (inOrder_) {
+    // The rows before the last one were written out already.
+    if (row < lastRow_) {
+      error_ = QStringLiteral("row %1 came after row %2").arg(row + 1).arg(lastRow_ + 1);
+      return false;
+    }
+    lastRow_ = row;
+  }
+  return true;
 }
 
 namespace {
@@ -98,7 +114,7 @@ QString XlsxWorkbook::cellText(QStringView text) {
 }
 
 void XlsxWorkbook::writeText(int row, int col, const QString& text, Format f) {
-  if (!sheet_ || !error_.isEmpty()) return;
+  if (!accepts(row)) return;
   const QByteArray utf8 = cellText(text).toUtf8();
   const lxw_error e =
       worksheet_write_string(sheet_, lxw_row_t(row), lxw_col_t(col), utf8.constData(), format(f));
@@ -106,14 +122,14 @@ void XlsxWorkbook::writeText(int row, int col, const QString& text, Format f) {
 }
 
 void XlsxWorkbook::writeNumber(int row, int col, double number, Format f) {
-  if (!sheet_ || !error_.isEmpty()) return;
+  if (!accepts(row)) return;
   const lxw_error e =
       worksheet_write_number(sheet_, lxw_row_t(row), lxw_col_t(col), number, format(f));
   if (e != LXW_NO_ERROR) error_ = QString::fromUtf8(lxw_strerror(e));
 }
 
 void XlsxWorkbook::writeBlank(int row, int col, Format f) {
-  if (!sheet_ || !error_.isEmpty()) return;
+  if (!accepts(row)) return;
   const lxw_error e = worksheet_write_blank(sheet_, lxw_row_t(row), lxw_col_t(col), format(f));
   if (e != LXW_NO_ERROR) error_ = QString::fromUtf8(lxw_strerror(e));
 }

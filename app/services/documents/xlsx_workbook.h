@@ -10,16 +10,27 @@ struct lxw_format;
 namespace vexo {
 
 // A new XLSX workbook of one worksheet ("Sheet1") written to a file when it
-// is closed. Texts go in as shared strings and are never read as formulas,
-// whatever they begin with; numbers go in as numeric cells. Rows and columns
-// count from 0. Not copyable; one thread at a time.
+// is closed. Texts are never read as formulas, whatever they begin with;
+// numbers go in as numeric cells. Rows and columns count from 0. Not
+// copyable; one thread at a time.
+//
+// Two ways to hold the cells until then:
+//   Rows::anyOrder  every cell is kept in memory; cells may come in any
+//                   order; texts go in as shared strings.
+//   Rows::inOrder   each row is written out to a temporary file when a later
+//                   one starts, so memory stays flat however many rows there
+//                   are; rows must come in order (a cell of an earlier row is
+//                   refused: close() then fails); texts go in inline, in
+//                   their cells.
+// A reader sees the same cells either way.
 class XlsxWorkbook {
  public:
   // A cell format, by index into this workbook's formats (0: the default).
   using Format = int;
   enum class Align { General, Left };
+  enum class Rows { anyOrder, inOrder };
 
-  explicit XlsxWorkbook(const QString& path);
+  explicit XlsxWorkbook(const QString& path, Rows rows = Rows::anyOrder);
   ~XlsxWorkbook();
   XlsxWorkbook(const XlsxWorkbook&) = delete;
   XlsxWorkbook& operator=(const XlsxWorkbook&) = delete;
@@ -55,6 +66,9 @@ class XlsxWorkbook {
 
  private:
   lxw_format* format(Format f) const;
+  // Whether a cell may go into `row` (in order, when rows must be); sets
+  // the error when not.
+  bool accepts(int row);
 
   struct NamedStyle {
     QString name;
@@ -67,6 +81,8 @@ class XlsxWorkbook {
   QList<lxw_format*> formats_;
   QList<NamedStyle> namedStyles_;
   QString path_;
+  bool inOrder_ = false;
+  int lastRow_ = 0;
 };
 
 namespace xlsx_styles {

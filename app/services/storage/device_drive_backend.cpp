@@ -423,6 +423,20 @@ QCoro::Task<void> DeviceDriveBackend::writeBytes(QString path, QByteArray bytes)
   co_await device_tree::onWorker(std::move(job));
 }
 
+QCoro::Task<void> DeviceDriveBackend::writeProduced(QString path, Producer produce) {
+  const QString full = resolveFilePath(path);
+  std::function<void()> job = [full, produce = std::move(produce)] {
+    device_tree::ensureDir(QFileInfo(full).path());
+    device_tree::writeWholeWith(full, [&](QFileDevice& out) {
+      produce([&](QByteArrayView piece) {
+        if (out.write(piece.data(), piece.size()) != piece.size())
+          throw Exception(QStringLiteral("Cannot write %1: %2").arg(full, out.errorString()));
+      });
+    });
+  };
+  co_await device_tree::onWorker(std::move(job));
+}
+
 QCoro::Task<std::optional<QByteArray>> DeviceDriveBackend::readBytes(QString path) {
   const QString full = resolveFilePath(path);
   auto result = std::make_shared<std::optional<QByteArray>>();

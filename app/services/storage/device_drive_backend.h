@@ -48,6 +48,7 @@ class DeviceDriveBackend : public DriveBackend {
   // address is "file://" and the full path.
   QCoro::Task<std::optional<QString>> uploadImage(QString destination, QString localPath) override;
   QCoro::Task<void> writeBytes(QString path, QByteArray bytes) override;
+  QCoro::Task<void> writeProduced(QString path, Producer produce) override;
   QCoro::Task<std::optional<QByteArray>> readBytes(QString path) override;
 
   // Tests: whether a record folder move may rename the directory (false

@@ -305,6 +305,10 @@ void writeWhole(const QString& path, const QByteArray& bytes) {
   });
 }
 
+void writeWholeWith(const QString& path, const std::function<void(QFileDevice&)>& fill) {
+  writeBeside(path, fill);
+}
+
 void syncToDisk(const QString& path) {
 #ifdef Q_OS_WIN
   // A folder's entries are durable with its files' own flush there.

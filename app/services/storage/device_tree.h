@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QFileDevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -56,6 +57,9 @@ void ensureKeep(const QString& folder);
 // Writes `bytes` to `path` whole or not at all (see above for links), and
 // durably: the file and its folder entry are on the disk when it returns.
 void writeWhole(const QString& path, const QByteArray& bytes);
+// The same, with the bytes written by `fill` into the file it is given (it
+// throws to give up: the target then stays as it was).
+void writeWholeWith(const QString& path, const std::function<void(QFileDevice&)>& fill);
 // Forces a file's bytes, or a folder's entries, to the disk; throws when it
 // cannot.
 void syncToDisk(const QString& path);

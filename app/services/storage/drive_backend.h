@@ -5,10 +5,12 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "model/storage_folder.h"
 #include "model/storage_item.h"
+#include "services/storage/device_tree.h"
 
 namespace vexo {
 
@@ -85,6 +87,20 @@ class DriveBackend {
   // upload ("text/csv"), on the device a temporary file renamed over the
   // old one, off the UI thread, with any missing folders made.
   virtual QCoro::Task<void> writeBytes(QString path, QByteArray bytes) = 0;
+  // A file's bytes made piece by piece: the producer hands each piece, in
+  // order, to the function it is given. It runs on a worker.
+  using Producer = std::function<void(const std::function<void(QByteArrayView)>& put)>;
+  // As writeBytes, with the bytes made by `produce` off the UI thread. Here
+  // they are gathered and then written; the device writes each piece as it
+  // comes, never holding the whole file.
+  virtual QCoro::Task<void> writeProduced(QString path, Producer produce) {
+    auto bytes = std::make_shared<QByteArray>();
+    std::function<void()> job = [bytes, produce = std::move(produce)] {
+      produce([&bytes](QByteArrayView piece) { bytes->append(piece); });
+    };
+    co_await device_tree::onWorker(std::move(job));
+    co_await writeBytes(std::move(path), std::move(*bytes));
+  }
   // A file's bytes as they are stored; none when no such file exists. Any
   // other failure (a refusal, a time-out, a file that cannot be read)
   // throws. The device reads off the UI thread.

@@ -21,6 +21,7 @@
 #include "controller/spreadsheet_duplicate.h"
 #include "controls/spinner.h"
 #include "model/spreadsheet_csv.h"
+#include "services/storage/device_tree.h"
 #include "utils/app_stores.h"
 #include "utils/count_text.h"
 #include "utils/exception.h"
@@ -325,16 +326,33 @@ QCoro::Task<void> DesktopExcelViewer::_loadExistingData() {
   }
   if (!self) co_return;
   switch (read.outcome) {
-    case DriveProvider::GridFileRead::Outcome::text:
-      loadState_ = LoadState::loaded;
+    case DriveProvider::GridFileRead::Outcome::text: {
+      // The bytes are walked on a worker; the grid then takes the result in
+      // one step, while the spinner keeps turning (and the file counts as
+      // still being read).
+      auto parsed = std::make_shared<std::optional<spreadsheet::SpreadsheetGrid>>();
+      std::function<void()> job = [parsed, bytes = std::move(read.bytes)] {
+        *parsed = spreadsheet::SpreadsheetGrid::read(bytes);
+      };
+      QString error;
       try {
-        // A file without a record leaves the starting grid.
-        if (grid_.load(read.bytes)) model_->resetFromGrid();
+        co_await device_tree::onWorker(std::move(job));
       } catch (const std::exception& e) {
+        error = describeFailure(e);
+      }
+      if (!self) co_return;
+      if (error.isEmpty()) {
+        loadState_ = LoadState::loaded;
+        // A file without a record leaves the starting grid.
+        if (*parsed) {
+          grid_.take(std::move(**parsed));
+          model_->resetFromGrid();
+        }
+      } else {
         // The grid shown is not the file's (it may not even fit in memory):
         // the file is never written back from it.
         loadState_ = LoadState::failed;
-        read.error = describeFailure(e);
+        read.error = error;
         log(QStringLiteral("Error loading CSV: ") + read.error);
         if (isOpen())
           messages::toast(this, QStringLiteral("The spreadsheet's file could not be read: ") +
@@ -342,6 +360,7 @@ QCoro::Task<void> DesktopExcelViewer::_loadExistingData() {
                           messages::ToastKind::error);
       }
       break;
+    }
     case DriveProvider::GridFileRead::Outcome::missing:
       loadState_ = LoadState::missing;
       break;
@@ -376,12 +395,16 @@ QCoro::Task<bool> DesktopExcelViewer::_saveData() {
   // still runs is written first.
   const QString file = spreadsheet_csv::gridFilePath(path_);
   const quint64 revision = grid_.revision();
-  QByteArray bytes = grid_.toCsv();
+  // The file's bytes are made on a worker, piece by piece as they are
+  // written, from a copy of the grid as it is now (the copy shares its
+  // rows), so that later edits do not reach this save.
+  DriveProvider::GridFileProducer produce =
+      [grid = grid_](const std::function<void(QByteArrayView)>& put) { grid.writeCsv(put); };
   co_await turns->turnOf(ticket);
   bool saved = true;
   QString error;
   try {
-    co_await drive().writeGridFile(file, std::move(bytes));
+    co_await drive().writeGridFile(file, std::move(produce));
   } catch (const std::exception& e) {
     saved = false;
     error = describeFailure(e);

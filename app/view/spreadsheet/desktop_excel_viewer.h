@@ -34,8 +34,9 @@ class SpreadsheetTableModel;
 //   grid      a spinner while busy, else the grid (one table view)
 //
 // Opening: the columns come from the record's columns (none: "Column 1"),
-// with ten empty rows; then the grid file is read. A file that holds a grid
-// replaces them; a missing file leaves them (the first save creates it). A
+// with ten empty rows; then the grid file is read, and its bytes walked on a
+// worker while the spinner turns. A file that holds a grid replaces them in
+// one step; a missing file leaves them (the first save creates it). A
 // file that could not be read, or whose grid could not be taken in, leaves
 // them too, says so, and is never overwritten by leaving: back then asks
 // whether to leave without saving, as it does while the read still runs.
@@ -45,8 +46,9 @@ class SpreadsheetTableModel;
 // and closes once the save succeeded; a failed save keeps the editor open
 // with its error and offers to leave without saving. Images still uploading
 // are asked about first. Saves are written one after another, in the order
-// they were asked for. Closing the window and a forced logout save changes
-// first too (PendingWork).
+// they were asked for; each makes the file's bytes on a worker from a copy
+// of the grid as it was when the save was asked for. Closing the window and
+// a forced logout save changes first too (PendingWork).
 //
 // Every asynchronous step holds the screen weakly: once it is gone, nothing
 // more is shown or changed.
