@@ -76,10 +76,14 @@ def main():
             if out.returncode != 0 or status != "200":
                 print("curl failed:", out.stdout, out.stderr, file=sys.stderr)
                 return 2
-            print(f"run {run + 1}: app opened->frame {r['open_to_frame_ms']:8.1f} ms "
-                  f"(reply->frame {r['reply_to_frame_ms']:6.1f} ms, longest UI gap "
-                  f"{r['worst_gap_ms']:6.1f} ms, whole process {app_whole[-1]:8.1f} ms); "
-                  f"curl {curl_whole[-1]:8.1f} ms ({int(size) / 1e6:.1f} MB)")
+            print(f"run {run + 1}: app opened->frame {r['open_to_frame_ms']:7.1f} ms, "
+                  f"reply->frame {r['reply_to_frame_ms']:6.1f} ms (sorted list taken at "
+                  f"{r['reply_to_model_ms']:6.1f}), whole process {app_whole[-1]:7.1f} ms; "
+                  f"longest UI gap {r['worst_gap_ms']:6.1f} ms ({r['worst_gap_cpu_ms']:.1f} ms "
+                  f"of it on the CPU): opening {r['opening_gap_ms']:.1f}, transfer "
+                  f"{r['receiving_gap_ms']:.1f}, after the reply {r['after_reply_gap_ms']:.1f} "
+                  f"({r['after_reply_gap_cpu_ms']:.1f} on the CPU); "
+                  f"curl {curl_whole[-1]:7.1f} ms ({int(size) / 1e6:.1f} MB)")
     finally:
         standin.stdin.close()
         standin.wait()
@@ -90,6 +94,10 @@ def main():
     print(f"app  opened -> first frame : {spread(opened)}")
     print(f"app  reply  -> first frame : {spread(after_reply)}")
     print(f"app  longest UI gap        : {spread(gaps)}")
+    for key, label in (("opening_gap_ms", "  while the page opens "),
+                       ("receiving_gap_ms", "  during the transfer  "),
+                       ("after_reply_gap_ms", "  after the reply      ")):
+        print(f"app {label}   : {spread([r[key] for r in app_runs])}")
     print(f"app  whole process         : {spread(app_whole)}")
     print(f"curl whole process         : {spread(curl_whole)}")
     curl = statistics.median(curl_whole)

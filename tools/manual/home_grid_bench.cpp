@@ -2,7 +2,10 @@
 // process (home_grid_standin): from the page's opening and from the list
 // reply's arrival to the grid's first drawn frame with cards, and the
 // longest interval between two firings of a 10 ms timer on the UI thread
-// from the opening until a quarter second after that frame.
+// from the opening until a quarter second after that frame (and the UI
+// thread's CPU time in that interval), also apart for the page's opening,
+// the reply's transfer and what follows its arrival. The time from the
+// reply to the grid taking the sorted list is given apart.
 //
 //   home_grid_bench <origin> <doctor id> <token> <records>
 //
@@ -13,6 +16,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <cstdio>
+#include <ctime>
+#include <vector>
 
 #include "home_fixture.h"
 #include "services/api/network_client.h"
@@ -27,30 +32,59 @@ using namespace vexo;
 
 namespace {
 
-// The longest interval between two firings of a 10 ms timer.
+// CPU time of the calling thread, in ns.
+qint64 threadCpuNs() {
+  timespec now;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Every interval between two firings of a 10 ms timer on the UI thread,
+// with the thread's CPU time in it (far less than the interval when the
+// thread waited: for the processor of a loaded machine, say).
 class GapWatch : public QObject {
  public:
-  GapWatch() {
+  struct Gap {
+    double endMs = 0;
+    double ms = 0;
+    double cpuMs = 0;
+  };
+  explicit GapWatch(const QElapsedTimer& clock) : clock_(clock) {
     timer_.setInterval(10);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, [this] {
-      const qint64 now = clock_.nsecsElapsed();
-      worst_ = qMax(worst_, now - last_);
+      const double now = double(clock_.nsecsElapsed()) / 1e6;
+      const double cpu = double(threadCpuNs()) / 1e6;
+      gaps_.push_back({now, now - last_, cpu - lastCpu_});
       last_ = now;
+      lastCpu_ = cpu;
     });
   }
   void start() {
-    clock_.start();
-    last_ = 0;
+    last_ = double(clock_.nsecsElapsed()) / 1e6;
+    lastCpu_ = double(threadCpuNs()) / 1e6;
     timer_.start();
   }
-  double worstMs() const { return double(worst_) / 1e6; }
+  // When the first interval that ended after `t` ended.
+  double firstEndAfter(double t) const {
+    for (const Gap& gap : gaps_)
+      if (gap.endMs > t) return gap.endMs;
+    return t;
+  }
+  // The longest interval that ended in [from, to).
+  Gap worst(double from, double to) const {
+    Gap out;
+    for (const Gap& gap : gaps_)
+      if (gap.endMs >= from && gap.endMs < to && gap.ms > out.ms) out = gap;
+    return out;
+  }
 
  private:
+  const QElapsedTimer& clock_;
   QTimer timer_;
-  QElapsedTimer clock_;
-  qint64 last_ = 0;
-  qint64 worst_ = 0;
+  std::vector<Gap> gaps_;
+  double last_ = 0;
+  double lastCpu_ = 0;
 };
 
 }  // namespace
@@ -81,16 +115,21 @@ int main(int argc, char** argv) {
   nav.show();
   QCoreApplication::processEvents();
 
-  GapWatch gaps;
   QElapsedTimer clock;
+  GapWatch gaps(clock);
   double replyAt = -1;
+  double modelAt = -1;
   double frameAt = -1;
   int shown = 0;
-  gaps.start();
   clock.start();
+  gaps.start();
   auto* page = new DesktopHome;
+  const double builtAt = double(clock.nsecsElapsed()) / 1e6;
   QObject::connect(page, &DesktopHome::recordsReplyArrived, page,
                    [&] { replyAt = double(clock.nsecsElapsed()) / 1e6; });
+  QObject::connect(page, &DesktopHome::recordsShown, page, [&] {
+    if (replyAt >= 0 && modelAt < 0) modelAt = double(clock.nsecsElapsed()) / 1e6;
+  });
   QObject::connect(page->grid(), &CardGridView::painted, page, [&](int cards) {
     if (replyAt >= 0 && cards > 0 && frameAt < 0) {
       frameAt = double(clock.nsecsElapsed()) / 1e6;
@@ -103,10 +142,23 @@ int main(int argc, char** argv) {
   bool settled = false;
   QTimer::singleShot(250, &nav, [&] { settled = true; });
   while (!settled) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  // The longest gaps: in all, while the page opened (its building and
+  // first drawing, until the request was on its way), while the reply came
+  // in, and from the reply's arrival on.
+  const double end = double(clock.nsecsElapsed()) / 1e6 + 1;
+  const GapWatch::Gap all = gaps.worst(0, end);
+  const double opened = gaps.firstEndAfter(builtAt) + 0.001;
+  const GapWatch::Gap opening = gaps.worst(0, opened);
+  const GapWatch::Gap receiving = gaps.worst(opened, replyAt);
+  const GapWatch::Gap after = gaps.worst(replyAt, end);
   std::printf(
-      "{\"records\": %d, \"shown\": %d, \"open_to_frame_ms\": %.1f, \"reply_ms\": %.1f, "
-      "\"reply_to_frame_ms\": %.1f, \"worst_gap_ms\": %.1f}\n",
-      records, shown, frameAt, replyAt, frameAt - replyAt, gaps.worstMs());
+      "{\"records\": %d, \"shown\": %d, \"built_ms\": %.1f, \"open_to_frame_ms\": %.1f, "
+      "\"reply_ms\": %.1f, \"reply_to_model_ms\": %.1f, \"reply_to_frame_ms\": %.1f, "
+      "\"worst_gap_ms\": %.1f, \"worst_gap_cpu_ms\": %.1f, \"worst_gap_end_ms\": %.1f, "
+      "\"opening_gap_ms\": %.1f, \"receiving_gap_ms\": %.1f, \"after_reply_gap_ms\": %.1f, "
+      "\"after_reply_gap_cpu_ms\": %.1f}\n",
+      records, shown, builtAt, frameAt, replyAt, modelAt - replyAt, frameAt - replyAt, all.ms,
+      all.cpuMs, all.endMs, opening.ms, receiving.ms, after.ms, after.cpuMs);
   std::fflush(stdout);
   nav.pop();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -2,7 +2,6 @@
 
 #include <ui_engine/ui_app.h>
 
-#include <QCoro/QCoroFuture>
 #include <QLabel>
 #include <QLineEdit>
 #include <QResizeEvent>

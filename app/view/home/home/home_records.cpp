@@ -1,10 +1,10 @@
 #include "view/home/home/home_records.h"
 
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <numeric>
 #include <vector>
 
+#include "utils/on_worker.h"
 #include "view/look/palette.h"
 
 namespace vexo::home_records {
@@ -64,16 +64,18 @@ QList<Record> search(const QList<Record>& all, const QString& text) {
   return kept;
 }
 
-QFuture<SortedRecords> sortOnWorker(QList<Record> records, QString text) {
-  return QtConcurrent::run(
-      [](QList<Record> list, const QString& query) {
+QCoro::Task<SortedRecords> sortOnWorker(QList<Record> records, QString text) {
+  // Named, not a temporary of the co_await expression: GCC mishandles those.
+  QCoro::Task<SortedRecords> onThread =
+      onWorker([records = std::move(records), text = std::move(text)]() mutable {
         SortedRecords out;
-        sortByName(list);
-        out.found = search(list, query);
-        out.all = std::move(list);
+        sortByName(records);
+        out.found = search(records, text);
+        out.all = std::move(records);
         return out;
-      },
-      std::move(records), std::move(text));
+      });
+  SortedRecords sorted = co_await std::move(onThread);
+  co_return sorted;
 }
 
 QList<Record> filterByKind(const QList<Record>& records, KindFilter filter) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QColor>
-#include <QFuture>
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -35,7 +35,7 @@ struct SortedRecords {
 };
 // Sorts and searches `records` on a worker thread, so that a long list never
 // holds up the screen; the result is handed back whole.
-QFuture<SortedRecords> sortOnWorker(QList<Record> records, QString text);
+QCoro::Task<SortedRecords> sortOnWorker(QList<Record> records, QString text);
 // The records whose "useCase" equals the filter's name exactly; all of them
 // without a filter.
 QList<Record> filterByKind(const QList<Record>& records, KindFilter filter);
