@@ -14,11 +14,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QTimer>
 #include <cstdio>
 #include <ctime>
 #include <vector>
 
+#include "controller/record_save.h"
 #include "home_fixture.h"
 #include "services/api/network_client.h"
 #include "services/api/network_manager.h"
@@ -109,10 +111,16 @@ int main(int argc, char** argv) {
   NetworkManager manager(&client);
   test::provideHomeStores(&manager, doctorId, token);
 
+  // As in the app, where the sign-in and the main view came first: the
+  // backend client has made a request and text has been drawn, so that the
+  // figures leave out the process's first network request and first text.
+  test::await(record_save::reloadDiseases());
   ui::Navigator nav;
   nav.resize(1280, 720);
-  nav.push(new QWidget);
+  auto* before = new QLabel(QStringLiteral("Dr. Who — Patients, Events, Research, Spreadsheets"));
+  nav.push(before);
   nav.show();
+  nav.repaint();
   QCoreApplication::processEvents();
 
   QElapsedTimer clock;
@@ -137,6 +145,11 @@ int main(int argc, char** argv) {
     }
   });
   nav.push(page);
+  // A reply that never comes (a stand-in gone) ends the run as a failure.
+  QTimer::singleShot(120000, &nav, [] {
+    std::fprintf(stderr, "home_grid_bench: no frame within two minutes\n");
+    std::exit(1);
+  });
   while (frameAt < 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   // What follows the first frame on the UI thread counts too.
   bool settled = false;
