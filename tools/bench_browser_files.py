@@ -3,12 +3,14 @@
 
 Builds the benchmark program (release, no sanitizers, in --build-dir; a
 build directory that is already configured is used as it is), then runs it:
-it fills the storage stand-in with --files files in one folder and, --runs
-times each, alternating, times curl fetching the folder's listing pages and
-every file's metadata (as many at once as the drive asks for) and the page
-from its opening until the grid shows every file with its metadata. Then it
-scrolls the grid from top to bottom at 1920 x 1080 and times every frame
-(moving the grid and drawing the window).
+it fills the storage stand-in (in the program's own process) with --files
+files in one folder and, --runs times each, alternating, times curl fetching
+the folder's listing pages and every file's metadata (as many at once as the
+drive asks for, with the Accept-Encoding the app sends) and a page process
+that opens the page and ends when the grid shows every file with its
+metadata, both whole. Then a last page process scrolls the grid from top to
+bottom at 1920 x 1080 and times every frame (moving the grid and drawing the
+window).
 
 Prints the program's lines and a summary; exits 1 when a goal is missed:
 the page at most 1.3 times curl's median, every frame under 16 ms.
@@ -30,14 +32,16 @@ def main():
 
     build = args.build_dir
     program = bench_support.build_program(build, "browser_files_bench")
-    r = bench_support.run_program(build, program, [args.files, args.runs], ["run ", "  page", "listing", "scrolling", "%d files" % args.files])
+    r = bench_support.run_program(build, program, [args.files, args.runs], ["run ", "  ", "listing", "scrolling", "%d files" % args.files])
     if r is None:
         return 2
     listing_ok = r["ratio"] <= 1.3
     frames_ok = r["frame_worst_ms"] < 16.0
-    print(f"page {r['page_ms']:.0f} ms vs curl {r['curl_ms']:.0f} ms: {r['ratio']:.2f}x "
-          f"({'met' if listing_ok else 'missed'}: <= 1.3x); worst frame "
-          f"{r['frame_worst_ms']:.1f} ms ({'met' if frames_ok else 'missed'}: < 16 ms)")
+    print(f"page process min {r['page_min_ms']:.0f} / median {r['page_ms']:.0f} / max "
+          f"{r['page_max_ms']:.0f} ms; curl min {r['curl_min_ms']:.0f} / median "
+          f"{r['curl_ms']:.0f} / max {r['curl_max_ms']:.0f} ms; ratio {r['ratio']:.2f}x "
+          f"(goal <= 1.3x: {'PASS' if listing_ok else 'MISSED'}); worst frame "
+          f"{r['frame_worst_ms']:.1f} ms (goal < 16 ms: {'PASS' if frames_ok else 'MISSED'})")
     return 0 if listing_ok and frames_ok else 1
 
 

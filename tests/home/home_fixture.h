@@ -68,6 +68,21 @@ inline void setUpHomeTests() {
               });
 }
 
+// The app's stores as the main view has them, `manager` behind the
+// repository, and "Dr. Who" (`doctorId`) signed in with `token`.
+inline void provideHomeStores(NetworkManager* manager, qint64 doctorId, const QString& token) {
+  AppStores::instance().provide<NetworkRepository>(
+      [manager] { return new NetworkRepository(manager); });
+  AppStores::instance().provide<DriveProvider>([] { return new DriveProvider; });
+  AppStores::instance().provide<BackgroundTaskManager>([] { return new BackgroundTaskManager; });
+  AppStores::instance().provide<Session>([] { return new Session; });
+  SharedPreferences& prefs = SharedPreferences::instance();
+  prefs.setInt(QString::fromLatin1(prefs::kDoctorId), int(doctorId));
+  prefs.setBool(QString::fromLatin1(prefs::kLoggedIn), true);
+  prefs.setString(QString::fromLatin1(prefs::kUserName), QStringLiteral("Dr. Who"));
+  await(TokenStore::instance().setToken(token));
+}
+
 // One test's world: a backend with a signed-in doctor and the app's stores.
 // The app's clients go through a network manager of the test's own; when
 // the world ends it goes first, so that every request still on its way ends
@@ -98,16 +113,7 @@ struct HomeEnv {
                      });
     client = std::make_unique<NetworkClient>(backend.baseUrl());
     manager = std::make_unique<NetworkManager>(client.get());
-    NetworkManager* m = manager.get();
-    AppStores::instance().provide<NetworkRepository>([m] { return new NetworkRepository(m); });
-    AppStores::instance().provide<DriveProvider>([] { return new DriveProvider; });
-    AppStores::instance().provide<BackgroundTaskManager>([] { return new BackgroundTaskManager; });
-    AppStores::instance().provide<Session>([] { return new Session; });
-    SharedPreferences& prefs = SharedPreferences::instance();
-    prefs.setInt(QString::fromLatin1(prefs::kDoctorId), int(doctorId));
-    prefs.setBool(QString::fromLatin1(prefs::kLoggedIn), true);
-    prefs.setString(QString::fromLatin1(prefs::kUserName), QStringLiteral("Dr. Who"));
-    await(TokenStore::instance().setToken(token));
+    provideHomeStores(manager.get(), doctorId, token);
   }
   ~HomeEnv() {
     delete network.data();

@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 
 #include "controls/loading_widget.h"
@@ -180,6 +181,69 @@ class HomePageTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(env->repliesFrom(kListPath), 2, 10000);
     QCOMPARE(names(home->filteredPatientsData()), QStringList{"New record"});
     QCOMPARE(home->grid()->count(), 1);
+  }
+
+  // A search typed while the list is on its way applies to the sorted list,
+  // which the grid takes in one step.
+  void searchTypedWhileTheListLoads() {
+    test::ScriptedReply slow = test::ScriptedReply::json(
+        R"({"meta": {"code": 200, "success": true, "message": "ok"}, "data": [)"
+        R"({"id": 1, "name_of_patient": "bob"}, {"id": 2, "name_of_patient": "alice"},)"
+        R"({"id": 3}, {"id": 4, "name_of_patient": "Bea"}, {"id": 5, "name_of_patient": "Abe"}]})");
+    slow.delayMs = 300;
+    env->backend.script(kListPath, slow, 1);
+    openHome();
+    int shownAfterReply = 0;
+    connect(home.data(), &DesktopHome::recordsReplyArrived, this, [&] {
+      connect(home.data(), &DesktopHome::recordsShown, this, [&] { ++shownAfterReply; });
+    });
+    QTest::keyClicks(home->header()->searchField()->lineEdit(), "b");
+    QVERIFY(!home->hasReply());
+    QVERIFY(waitForReply());
+    QCOMPARE(names(home->filteredPatientsData()), (QStringList{"Abe", "Bea", "bob"}));
+    QCOMPARE(home->grid()->count(), 3);
+    QCOMPARE(shownAfterReply, 1);
+    home->header()->searchField()->lineEdit()->clear();
+    QCOMPARE(names(home->filteredPatientsData()), (QStringList{"", "Abe", "Bea", "alice", "bob"}));
+  }
+
+  // The page closes before its list arrives, or while the list is sorted:
+  // the load ends without touching it, and the next page shows the list.
+  void listArrivingAfterThePageIsGone_data() {
+    QTest::addColumn<bool>("whileSorting");
+    QTest::newRow("before the reply") << false;
+    QTest::newRow("while sorting") << true;
+  }
+  void listArrivingAfterThePageIsGone() {
+    QFETCH(bool, whileSorting);
+    for (int i = 0; i < 3000; ++i) env->addRecord(QStringLiteral("Patient %1").arg(2999 - i));
+    if (!whileSorting) {
+      test::ScriptedReply slow = test::ScriptedReply::json(
+          R"({"meta": {"code": 200, "success": true, "message": "ok"},)"
+          R"( "data": [{"id": 99, "name_of_patient": "Late record", "useCase": "doctor"}]})");
+      slow.delayMs = 300;
+      env->backend.script(kListPath, slow, 1);
+    }
+    openHome();
+    if (whileSorting) {
+      // Closed on the next turn of the event loop, as the sort has started.
+      connect(home.data(), &DesktopHome::recordsReplyArrived, this, [this] {
+        QMetaObject::invokeMethod(this, [this] { nav.reset(); }, Qt::QueuedConnection);
+      });
+    } else {
+      QTRY_COMPARE(env->requestsTo(kListPath), 1);
+      nav.reset();
+    }
+    QTRY_VERIFY(!home);
+    QTRY_COMPARE_WITH_TIMEOUT(env->repliesFrom(kListPath), 1, 10000);
+    // The sort's outcome reaches the load, which ends without the page.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+
+    openHome();
+    QVERIFY(waitForReply());
+    QCOMPARE(home->grid()->count(), 3000);
+    QCOMPARE(home->filteredPatientsData().first().nameOfPatient, QStringLiteral("Patient 0"));
   }
 
   void failedLoadShowsTheEmptyState() {

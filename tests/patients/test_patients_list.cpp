@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include "controls/no_page_found.h"
 #include "controls/spinner.h"
@@ -302,6 +303,23 @@ class PatientsListTest : public QObject {
     QTRY_COMPARE(env->requestsTo(kListPath), lists + 1);
     QTRY_COMPARE(page->shownRecords().size(), 41);
     QCOMPARE(bar->value(), scrolled);
+  }
+
+  // The page closes while its list is sorted: the load ends without
+  // touching it, and the next page shows the list in order.
+  void closedWhileTheListIsSorted() {
+    for (int i = 0; i < 3000; ++i) env->addRecord(QStringLiteral("Rec %1").arg(2999 - i, 4));
+    openPage();
+    connect(page.data(), &DesktopPatientsList::recordsReplyArrived, this, [this] {
+      QMetaObject::invokeMethod(this, [this] { nav.reset(); }, Qt::QueuedConnection);
+    });
+    QTRY_VERIFY(!page);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    openPage();
+    QVERIFY(waitForReply());
+    QCOMPARE(page->grid()->count(), 3000);
+    QCOMPARE(page->shownRecords().first().nameOfPatient, QStringLiteral("Rec    0"));
   }
 
   void emptyAccount() {

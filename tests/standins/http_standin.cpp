@@ -19,6 +19,14 @@ QString RecordedRequest::queryValue(const QString& key) const {
   return QUrlQuery(query).queryItemValue(key, QUrl::FullyDecoded);
 }
 
+namespace {
+
+// Reply bodies from this size on are sent uncompressed, whatever the client
+// accepts.
+constexpr qsizetype kCompressBelow = 256 * 1024;
+
+}  // namespace
+
 struct HttpStandIn::Impl {
   std::unique_ptr<httplib::Server> server;
   std::thread thread;
@@ -152,6 +160,20 @@ struct HttpStandIn::Impl {
                                  if (offset >= cut) return false;  // closes the connection
                                  sink.write(body->data() + offset, std::min(length, cut - offset));
                                  return true;
+                               });
+      return;
+    }
+    if (reply.body.size() >= kCompressBelow) {
+      // Large replies go out as they are: the server would compress them
+      // (with brotli when the client accepts it), which takes seconds for a
+      // few megabytes and would dwarf what the client does with them.
+      // Replies given by a content provider with a length are never
+      // compressed.
+      auto body = std::make_shared<std::string>(reply.body.toStdString());
+      res.set_content_provider(body->size(), reply.contentType.toStdString(),
+                               [body](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 return sink.write(body->data() + offset,
+                                                   std::min(length, body->size() - offset));
                                });
       return;
     }

@@ -72,6 +72,8 @@ using BodyReader = std::function<bool(const std::function<bool(const char*, size
 // A scriptable HTTP(S) server on 127.0.0.1 with a port the system picks (or
 // a fixed one). It records every request and answers from its routes, else
 // from the fallback (404 by default). It stops when destroyed.
+// A JSON or text body under 256 KiB is compressed when the client accepts
+// it (brotli before gzip); larger bodies always go out as they are.
 class HttpStandIn {
  public:
   using Handler = std::function<ScriptedReply(const RecordedRequest&)>;

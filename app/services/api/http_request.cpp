@@ -64,6 +64,9 @@ namespace {
 // thread takes in a fast reply whole, however far past the size limit.
 constexpr qint64 kPiece = 256 * 1024;
 constexpr qint64 kReadBuffer = 4 * 1024 * 1024;
+// A body is reserved at its announced length up to this much; a longer one
+// grows as it arrives.
+constexpr qint64 kReserveAtMost = 64 * 1024 * 1024;
 
 HttpFailure::Kind classify(QNetworkReply::NetworkError error) {
   switch (error) {
@@ -142,6 +145,10 @@ class Transfer : public QObject {
       enter(Phase::receive);
       const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
       if (length.isValid() && capped()) checkSize(length.toLongLong());
+      // The announced body in one block, not grown (and copied) piece by
+      // piece; an announcement past the cap has stopped the reply.
+      if (length.isValid() && stop_ == Stop::none && success() && !sink_)
+        body_.reserve(std::min(length.toLongLong(), kReserveAtMost));
       if (onHead_) {
         const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         onHead_(status.isValid() ? status.toInt() : 0,
@@ -175,16 +182,23 @@ class Transfer : public QObject {
     while (reply_->bytesAvailable() > 0 && stop_ == Stop::none) {
       // No more than has arrived: a read of a whole piece would allocate
       // the piece's size for every small reply.
-      const QByteArray piece = reply_->read(std::min(kPiece, reply_->bytesAvailable()));
+      const qint64 size = std::min(kPiece, reply_->bytesAvailable());
+      if (success() && !sink_) {
+        // Straight into the body, without a piece in between.
+        const qsizetype had = body_.size();
+        body_.resize(had + size);
+        const qint64 got = reply_->read(body_.data() + had, size);
+        body_.resize(had + std::max<qint64>(got, 0));
+        if (got <= 0) break;
+        bodyBytes_ += got;
+        if (capped()) checkSize(body_.size());
+        continue;
+      }
+      const QByteArray piece = reply_->read(size);
       if (piece.isEmpty()) break;
       if (success()) {
         bodyBytes_ += piece.size();
-        if (!sink_) {
-          body_.append(piece);
-          if (capped()) checkSize(body_.size());
-        } else if (!sink_(piece)) {
-          stop(Stop::sinkRefused, false);
-        }
+        if (!sink_(piece)) stop(Stop::sinkRefused, false);
       } else if (capped()) {
         body_.append(piece);
         checkSize(body_.size());

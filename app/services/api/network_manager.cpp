@@ -1,7 +1,5 @@
 #include "services/api/network_manager.h"
 
-#include <QCoro/QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 #include <exception>
 #include <optional>
 
@@ -9,6 +7,7 @@
 #include "services/api/auth_endpoints.h"
 #include "services/api/network_client.h"
 #include "utils/log.h"
+#include "utils/on_worker.h"
 
 namespace vexo {
 namespace {
@@ -37,10 +36,13 @@ Decoded<Reply> decodeReply(const QByteArray& body) {
 template <class Reply>
 QCoro::Task<Reply> decode(QByteArray body) {
   Decoded<Reply> decoded;
-  if (body.size() < kWorkerDecodeFrom)
+  if (body.size() < kWorkerDecodeFrom) {
     decoded = decodeReply<Reply>(body);
-  else
-    decoded = co_await QtConcurrent::run(decodeReply<Reply>, body);
+  } else {
+    // Awaited on a line of its own, as below.
+    QCoro::Task<Decoded<Reply>> onThread = onWorker([body] { return decodeReply<Reply>(body); });
+    decoded = co_await std::move(onThread);
+  }
   if (decoded.failure) std::rethrow_exception(decoded.failure);
   co_return std::move(*decoded.reply);
 }

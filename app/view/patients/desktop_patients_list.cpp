@@ -181,7 +181,13 @@ QCoro::Task<void> DesktopPatientsList::patientsList() {
     co_return;
   }
   emit self->recordsReplyArrived();
-  home_records::sortByName(reply->data);
+  if (!self) co_return;  // closed by a receiver of the signal
+  // Sorted on a worker; the grid takes the outcome in one step.
+  home_records::SortedRecords sorted =
+      co_await home_records::sortOnWorker(std::move(reply->data), QString());
+  // The page may have gone, or a newer load started, in the meantime.
+  if (!self || generation != self->loadGeneration_) co_return;
+  reply->data = std::move(sorted.all);
   // The search typed and the place scrolled to stay.
   const int scrolled = self->grid_->verticalScrollBar()->value();
   self->failure_.reset();

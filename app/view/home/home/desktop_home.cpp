@@ -168,11 +168,18 @@ QCoro::Task<void> DesktopHome::patientsList() {
   // Only the newest load may show its reply.
   if (!self || !reply || generation != self->loadGeneration_) co_return;
   emit self->recordsReplyArrived();
-  home_records::sortByName(reply->data);
+  if (!self) co_return;  // closed by a receiver of the signal
+  // Sorted and searched on a worker; the grid takes the outcome in one step.
+  QString searched = self->searchText_;
+  home_records::SortedRecords sorted =
+      co_await home_records::sortOnWorker(std::move(reply->data), searched);
+  // The page may have gone, or a newer load started, in the meantime.
+  if (!self || generation != self->loadGeneration_) co_return;
+  reply->data = std::move(sorted.all);
   // The search typed and the place scrolled to stay.
   const int scrolled = self->grid_->verticalScrollBar()->value();
-  self->shownRecords_ = self->searchText_.isEmpty()
-                            ? reply->data
+  self->shownRecords_ = self->searchText_ == searched
+                            ? std::move(sorted.found)
                             : home_records::search(reply->data, self->searchText_);
   self->lastReply_ = std::move(reply);
   self->rebuild();

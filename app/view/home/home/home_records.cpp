@@ -1,7 +1,10 @@
 #include "view/home/home/home_records.h"
 
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
+#include "utils/on_worker.h"
 #include "view/look/palette.h"
 
 namespace vexo::home_records {
@@ -29,10 +32,22 @@ UseCaseType _getUseCaseFromPatient(const Record& record) {
 }
 
 void sortByName(QList<Record>& records) {
-  std::stable_sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
-    // QString's ordering compares UTF-16 code units.
-    return a.nameOfPatient.value_or(QString()) < b.nameOfPatient.value_or(QString());
-  });
+  // The positions are sorted, not the records: a record is large to move.
+  std::vector<qsizetype> order(size_t(records.size()));
+  std::iota(order.begin(), order.end(), qsizetype(0));
+  static const QString none;
+  const QList<Record>& unsorted = records;
+  const auto name = [&unsorted](qsizetype i) -> const QString& {
+    const std::optional<QString>& value = unsorted[i].nameOfPatient;
+    return value ? *value : none;
+  };
+  // QString's ordering compares UTF-16 code units.
+  std::stable_sort(order.begin(), order.end(),
+                   [&name](qsizetype a, qsizetype b) { return name(a) < name(b); });
+  QList<Record> sorted;
+  sorted.reserve(records.size());
+  for (qsizetype i : order) sorted.append(std::move(records[i]));
+  records = std::move(sorted);
 }
 
 QList<Record> search(const QList<Record>& all, const QString& text) {
@@ -47,6 +62,20 @@ QList<Record> search(const QList<Record>& all, const QString& text) {
       kept.append(record);
   }
   return kept;
+}
+
+QCoro::Task<SortedRecords> sortOnWorker(QList<Record> records, QString text) {
+  // Named, not a temporary of the co_await expression: GCC mishandles those.
+  QCoro::Task<SortedRecords> onThread =
+      onWorker([records = std::move(records), text = std::move(text)]() mutable {
+        SortedRecords out;
+        sortByName(records);
+        out.found = search(records, text);
+        out.all = std::move(records);
+        return out;
+      });
+  SortedRecords sorted = co_await std::move(onThread);
+  co_return sorted;
 }
 
 QList<Record> filterByKind(const QList<Record>& records, KindFilter filter) {

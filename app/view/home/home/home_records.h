@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -26,6 +27,15 @@ void sortByName(QList<Record>& records);
 // The records of `all` whose name, phone text or disease title contains
 // `text`, all lower-cased; the order is kept. An empty text keeps them all.
 QList<Record> search(const QList<Record>& all, const QString& text);
+// A record list as the grids show it: sorted by name, and the sorted records
+// that search(text) keeps.
+struct SortedRecords {
+  QList<Record> all;
+  QList<Record> found;
+};
+// Sorts and searches `records` on a worker thread, so that a long list never
+// holds up the screen; the result is handed back whole.
+QCoro::Task<SortedRecords> sortOnWorker(QList<Record> records, QString text);
 // The records whose "useCase" equals the filter's name exactly; all of them
 // without a filter.
 QList<Record> filterByKind(const QList<Record>& records, KindFilter filter);
