@@ -179,21 +179,27 @@ wait_for '[ "$(count_colour e2eeed)" -gt 600 ]' 60 "the home grid did not show t
 sleep 0.5
 shot 05-main-view
 
-# Previews: John Carter's record (the home grid's third card), its folder
-# "Sample files", then a PDF, a picture and the voice note, each closed with
-# the preview's back button. A preview covers the side bar; the program must
-# still run once it is shown (a media back end that the package lacks used
-# to end it on any preview).
+# Previews: John Carter's record, its folder "Sample files", then a PDF, a
+# picture and the voice note, each closed with the preview's back button. A
+# preview covers the side bar; the program must still run once it is shown
+# (a media back end that the package lacks used to end it on any preview).
 click_at() { xdotool mousemove $((wx + $1)) $((wy + $2)) click 1; }
 alive() { kill -0 "$vexo_pid" 2>/dev/null || { shot "failed-ended"; echo "smoke test: Vexo.exe ended $1" >&2; exit 1; }; }
-click_at 531 489
-# The record's folders: the black "New Folder" at the top right.
-wait_for 'close_to "$(pixel 1158 157)" 030303' 30 "the record's folders did not show"
+# The record is searched for ("Search All" stands at the grid's top right),
+# so that it is the first card whatever the grid's columns.
+click_at $((WIDTH - 314)) 156
+xdotool type --delay 20 "John Carter"
+wait_for '[ "$(count_colour e2eeed)" -lt 600 ]' 30 "the search did not narrow the home grid"
+sleep 0.5
+shot 05b-searched
+click_at 298 270
+# The record's folders: the black "New Folder" at the top right (a pixel
+# left of its icon).
+wait_for 'close_to "$(pixel $((WIDTH - 176)) 154)" 000000' 30 "the record's folders did not show"
 sleep 0.5
 click_at 652 254
 # The folder's files: the black "Record Audio" beside "Upload File".
-wait_for 'close_to "$(pixel 950 157)" 000000 || close_to "$(pixel 950 157)" 222222' 30 \
-  "the folder's files did not show"
+wait_for 'close_to "$(pixel $((WIDTH - 339)) 154)" 000000' 30 "the folder's files did not show"
 sleep 1
 shot 06-sample-files
 preview() {  # preview NAME X Y: opens the file card at x,y and closes it again
@@ -204,16 +210,27 @@ preview() {  # preview NAME X Y: opens the file card at x,y and closes it again
   wait_for '! close_to "$(pixel 45 386)" $sidebar' 5 "the preview of the $1 closed by itself"
   shot "07-preview-$1"
 }
+# The folder's files stand in a grid in name order (five columns in this
+# window): the picture, the PDF, and the voice note on the second row.
 preview pdf 768 326
 click_at 39 34
 wait_for 'close_to "$(pixel 45 386)" $sidebar' 30 "the PDF preview did not close"
-preview image 396 326
+preview image 230 326
 click_at 39 34
 wait_for 'close_to "$(pixel 45 386)" $sidebar' 30 "the picture's preview did not close"
-preview audio 396 462
-# The player is ready: its round play button is dark (disabled, it is grey).
-wait_for 'close_to "$(pixel 70 274)" 02383f' 60 "the voice note's player did not get ready"
+preview audio 230 462
+# The player is ready (its round play button is dark; disabled, it is grey),
+# or the preview says that this system cannot play the file (the red Retry
+# of "Failed to Load File": Wine's own media foundation has no AAC decoder).
+wait_for 'close_to "$(pixel 70 274)" 02383f || close_to "$(pixel 635 459)" ef4444' 60 \
+  "the voice note's player neither got ready nor said why not"
 alive "when the voice note's player was made"
+if close_to "$(pixel 70 274)" 02383f; then
+  echo "voice note: the player is ready" >>"$out/figures.txt"
+else
+  echo "voice note: the preview says the file cannot be played here" >>"$out/figures.txt"
+fi
+shot 07-preview-audio-ready
 click_at 39 34
 wait_for 'close_to "$(pixel 45 386)" $sidebar' 30 "the voice note's preview did not close"
 echo "previews: pdf, image and audio opened and closed" >>"$out/figures.txt"
