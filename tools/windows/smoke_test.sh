@@ -92,6 +92,12 @@ xdpyinfo >/dev/null 2>&1 || { echo "smoke test: the display $display does not an
 export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 t=$SECONDS
 wineboot --init >/dev/null 2>&1
+# A program that fails writes its backtrace into its log instead of waiting
+# behind a dialog.
+wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+  /v Debugger /d 'winedbg --auto %ld %ld' /f >/dev/null 2>&1 || true
+wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+  /v Auto /d 1 /f >/dev/null 2>&1 || true
 wineserver -w
 echo "wine prefix made in $((SECONDS - t)) s" >"$out/figures.txt"
 
@@ -222,7 +228,7 @@ preview audio 230 462
 # The player is ready (its round play button is dark; disabled, it is grey),
 # or the preview says that this system cannot play the file (the red Retry
 # of "Failed to Load File": Wine's own media foundation has no AAC decoder).
-wait_for 'close_to "$(pixel 70 274)" 02383f || close_to "$(pixel 635 459)" ef4444' 60 \
+wait_for 'close_to "$(pixel 70 274)" 02383f || close_to "$(pixel 646 461)" ef4444' 60 \
   "the voice note's player neither got ready nor said why not"
 alive "when the voice note's player was made"
 if close_to "$(pixel 70 274)" 02383f; then
