@@ -9,10 +9,13 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include "services/audio/audio_recorder.h"
+#include "services/audio/voice_note_files.h"
+#include "utils/shared_preferences.h"
 #include "utils/assets.h"
 #include "utils/bundled_fonts.h"
 #include "view/audio/audio_recording_screen.h"
@@ -57,6 +60,7 @@ class AudioRecorderScreenshots : public QObject {
   qint64 now = 0;
   bool permission = true;
   ScriptedRecorder* recorder = nullptr;
+  QTemporaryDir notesRoot;  // the signed-in doctor's voice notes
 
   void save(QWidget& w, const QString& name) {
     QTest::qWait(400);  // a picture: the rings ease over 150 ms with no end signal
@@ -69,6 +73,9 @@ class AudioRecorderScreenshots : public QObject {
     QDir().mkpath(dir);
     bundled_fonts::registerAll(assets::path(QStringLiteral("asstes/fonts")));
     RecordingStopwatch::clock() = [this] { return now; };
+    // A recording belongs to a signed-in doctor.
+    voice_notes::setRoot(notesRoot.path());
+    SharedPreferences::instance().setInt(QString::fromLatin1(prefs::kDoctorId), 12);
     audioRecorderSource() = [this]() -> AudioRecorder* {
       recorder = new ScriptedRecorder;
       recorder->permission = permission;
