@@ -4,11 +4,11 @@
 
 #include "utils/form_validators.h"
 #include "utils/hex_to_color.h"
-#include "utils/responsive.h"
+#include "controls/responsive.h"
 #include "view/init_screen/account_form.h"
 #include "view/init_screen/branding_panel.h"
 #include "view/init_screen/grid_painter.h"
-#include "view/look/palette.h"
+#include "controls/look/palette.h"
 
 using namespace vexo;
 

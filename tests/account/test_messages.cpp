@@ -15,8 +15,8 @@
 #include "controls/custom_textfield.h"
 #include "support/test_support.h"
 #include "utils/exception.h"
-#include "view/look/messages.h"
-#include "view/look/palette.h"
+#include "controls/look/messages.h"
+#include "controls/look/palette.h"
 
 using namespace vexo;
 

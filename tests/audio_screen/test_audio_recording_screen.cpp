@@ -32,8 +32,8 @@
 #include "view/audio/voice_note_guard.h"
 #include "view/settings/settings_dialog.h"
 #include "view/home/offline/desktop_sub_folder_files_list.h"
-#include "view/look/messages.h"
-#include "view/look/palette.h"
+#include "controls/look/messages.h"
+#include "controls/look/palette.h"
 #include "view/routes.h"
 
 using namespace vexo;

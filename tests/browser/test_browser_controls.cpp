@@ -18,8 +18,8 @@
 #include "view/browser/file_thumbnails.h"
 #include "view/browser/modern_button.h"
 #include "view/browser/modern_delete_dialog.h"
-#include "view/look/messages.h"
-#include "view/look/palette.h"
+#include "controls/look/messages.h"
+#include "controls/look/palette.h"
 
 using namespace vexo;
 

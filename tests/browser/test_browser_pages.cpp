@@ -34,7 +34,7 @@
 #include "view/browser/modern_button.h"
 #include "view/browser/modern_delete_dialog.h"
 #include "view/browser/selection_button.h"
-#include "view/home/offline/lazy_grid.h"
+#include "controls/lazy_grid.h"
 #include "view/routes.h"
 
 using namespace vexo;

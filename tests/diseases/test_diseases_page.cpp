@@ -17,7 +17,7 @@
 #include "view/diseases/desktop_add_diseases.h"
 #include "view/diseases/desktop_diseases_card.h"
 #include "view/diseases/desktop_manage_diseases.h"
-#include "view/look/messages.h"
+#include "controls/look/messages.h"
 #include "view/routes.h"
 
 using namespace vexo;

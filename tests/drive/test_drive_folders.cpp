@@ -17,7 +17,7 @@
 
 #include "controls/drive_file_transfers.h"
 #include "support/test_notices.h"
-#include "view/look/messages.h"
+#include "controls/look/messages.h"
 #include "drive/drive_fixture.h"
 #include "services/storage/desktop_storage_rest.h"
 #include "services/storage/device_tree.h"

@@ -12,10 +12,10 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include "view/look/icon_cache.h"
-#include "view/look/icons.h"
-#include "view/look/messages.h"
-#include "view/look/palette.h"
+#include "controls/look/icon_cache.h"
+#include "controls/look/icons.h"
+#include "controls/look/messages.h"
+#include "controls/look/palette.h"
 
 using namespace vexo;
 
@@ -168,7 +168,7 @@ class LookTest : public QObject {
   void noColourLiteralOutsideThePalette() {
     const QDir app(qEnvironmentVariable("VEXO_SOURCE_DIR") + QStringLiteral("/app"));
     QVERIFY2(app.exists(), qPrintable(app.path()));
-    const QStringList allowed = {QStringLiteral("view/look/palette.cpp")};
+    const QStringList allowed = {QStringLiteral("screens/controls/look/palette.cpp")};
     QStringList offences;
     int files = 0;
     QDirIterator it(app.path(), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
@@ -179,15 +179,13 @@ class LookTest : public QObject {
       QFile file(it.filePath());
       QVERIFY(file.open(QIODevice::ReadOnly));
       ++files;
-      const bool screen = path.startsWith(QLatin1String("view/")) ||
-                          path.startsWith(QLatin1String("controls/")) ||
-                          path.startsWith(QLatin1String("main/"));
+      const bool screen = path.startsWith(QLatin1String("screens/"));
       for (const QString& hit : literalsIn(QString::fromUtf8(file.readAll()), screen))
         offences << QStringLiteral("app/%1:%2").arg(path, hit);
     }
     QVERIFY(files > 100);
     QVERIFY2(offences.isEmpty(),
-             qPrintable(QStringLiteral("colour literals outside app/view/look/palette.cpp "
+             qPrintable(QStringLiteral("colour literals outside app/screens/controls/look/palette.cpp "
                                        "(name the colour in the palette):\n") +
                         offences.join(u'\n')));
   }

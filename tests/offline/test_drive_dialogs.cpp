@@ -26,8 +26,8 @@
 #include "utils/app_settings.h"
 #include "utils/platform_exception.h"
 #include "utils/shared_preferences.h"
-#include "view/look/messages.h"
-#include "view/look/palette.h"
+#include "controls/look/messages.h"
+#include "controls/look/palette.h"
 
 using namespace vexo;
 

@@ -24,11 +24,11 @@
 #include "view/home/offline/compact_offline_file_grid_card.h"
 #include "view/home/offline/count_confirm_dialog.h"
 #include "view/home/offline/desktop_sub_folder_files_list.h"
-#include "view/home/offline/offline_widgets.h"
+#include "controls/offline_widgets.h"
 #include "view/home/offline/patients_sub_folder_list_desktop.h"
 #include "view/home/offline/task_indicator.h"
 #include "view/home/tasks/files_tasks_panel.h"
-#include "view/look/messages.h"
+#include "controls/look/messages.h"
 #include "view/preview/file_preview.h"
 #include "view/routes.h"
 

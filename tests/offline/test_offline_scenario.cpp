@@ -23,10 +23,10 @@
 #include "view/home/shell/desktop_main_view.h"
 #include "view/home/offline/desktop_sub_folder_files_list.h"
 #include "view/home/offline/patients_sub_folder_list_desktop.h"
-#include "view/home/offline/offline_widgets.h"
+#include "controls/offline_widgets.h"
 #include "view/home/offline/count_confirm_dialog.h"
 #include "view/home/tasks/files_tasks_panel.h"
-#include "view/look/messages.h"
+#include "controls/look/messages.h"
 
 using namespace vexo;
 

@@ -18,7 +18,7 @@
 #include "main/my_app.h"
 #include "services/auth/auth_session.h"
 #include "view/init_screen/splash.h"
-#include "view/look/palette.h"
+#include "controls/look/palette.h"
 #include "controls/elided_label.h"
 #include "view/settings/desktop_settings_page.h"
 #include "view/settings/settings_card.h"

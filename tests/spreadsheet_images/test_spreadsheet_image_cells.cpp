@@ -25,7 +25,7 @@
 #include "utils/app_stores.h"
 #include "utils/exception.h"
 #include "utils/platform_exception.h"
-#include "view/look/palette.h"
+#include "controls/look/palette.h"
 #include "view/preview/image_viewer.h"
 #include "view/spreadsheet/cell_upload_status.h"
 #include "view/spreadsheet/image_options_dialog.h"

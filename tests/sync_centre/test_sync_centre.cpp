@@ -17,7 +17,7 @@
 #include "support/test_support.h"
 #include "sync_centre/sync_fixture.h"
 #include "utils/app_stores.h"
-#include "view/look/messages.h"
+#include "controls/look/messages.h"
 #include "view/routes.h"
 #include "view/sync/cloud_sync_dialog.h"
 #include "view/sync/cloud_sync_tab.h"

@@ -24,7 +24,7 @@
 #include "support/test_support.h"
 #include "sync_centre/sync_fixture.h"
 #include "utils/app_settings.h"
-#include "view/look/messages.h"
+#include "controls/look/messages.h"
 #include "view/sync/wifi_sync_tab.h"
 #include "wifi_sync/wifi_sync_client.h"
 

@@ -20,7 +20,7 @@
 #include "view/init_screen/desktop_forgot_password.h"
 #include "view/init_screen/forgot_password_form.h"
 #include "view/init_screen/sign_up_success_dialog.h"
-#include "view/look/messages.h"
+#include "controls/look/messages.h"
 
 using namespace vexo;
 using test::AccountFixture;

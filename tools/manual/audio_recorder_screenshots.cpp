@@ -20,8 +20,8 @@
 #include "utils/bundled_fonts.h"
 #include "view/audio/audio_recording_screen.h"
 #include "view/audio/recording_stopwatch.h"
-#include "view/look/palette.h"
-#include "view/look/text_styles.h"
+#include "controls/look/palette.h"
+#include "controls/look/text_styles.h"
 #include "view/routes.h"
 
 using namespace vexo;

@@ -35,7 +35,7 @@
 #include "standins/storage_standin.h"
 #include "utils/app_settings.h"
 #include "view/browser/desktop_patients_details_files.h"
-#include "view/home/offline/lazy_grid.h"
+#include "controls/lazy_grid.h"
 
 using namespace vexo;
 

@@ -18,9 +18,9 @@
 #include "view/browser/desktop_patients_details_files.h"
 #include "view/browser/desktop_patients_details_folder.h"
 #include "view/browser/modern_delete_dialog.h"
-#include "view/home/offline/lazy_grid.h"
-#include "view/look/messages.h"
-#include "view/look/palette.h"
+#include "controls/lazy_grid.h"
+#include "controls/look/messages.h"
+#include "controls/look/palette.h"
 
 using namespace vexo;
 

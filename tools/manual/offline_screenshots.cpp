@@ -21,7 +21,7 @@
 #include "utils/shared_preferences.h"
 #include "controller/background_task_manager.h"
 #include "view/home/offline/offline_folder_card.h"
-#include "view/home/offline/offline_widgets.h"
+#include "controls/offline_widgets.h"
 #include "view/home/tasks/tasks_panel_dialog.h"
 #include "controls/update_file_name.h"
 #include "controls/create_folder.h"
@@ -30,7 +30,7 @@
 #include "view/home/offline/desktop_sub_folder_files_list.h"
 #include "view/home/offline/patients_sub_folder_list_desktop.h"
 #include "view/home/tasks/files_tasks_panel.h"
-#include "view/look/messages.h"
+#include "controls/look/messages.h"
 
 using namespace vexo;
 

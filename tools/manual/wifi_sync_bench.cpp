@@ -28,7 +28,7 @@
 #include <functional>
 
 #include "utils/app_settings.h"
-#include "view/look/messages.h"
+#include "controls/look/messages.h"
 #include "view/sync/destination_card.h"
 #include "view/sync/wifi_sync_tab.h"
 

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <ui_engine/ui_channels.h>
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "controller/sign_out_cause.h"
+
+namespace vexo {
+
+struct SignUpResponseData;
+
+// The doctor's session, owned in one place: signing in and up, the logout
+// and the forced logout on a refused token all run here; screens call these
+// and show the outcome. The root listens to `signedIn` and `signedOut` and
+// shows the screens they lead to; the session itself shows none.
+//
+// Ending a session runs one clearing sequence whatever the cause: the audio
+// jobs of the session (their recordings wait for the next start), the upload
+// queue (the running upload cancelled), the drive's listings, cache and page
+// state, the preferences, the native cloud session and the server token, all
+// awaited, then `signedOut` once. The logout clears every preference; a
+// refused token removes the doctor's own ("doctorId", "logged_in",
+// "userName", "userProfile") and keeps the device's offline switch and sync
+// folder. One sign-out runs at a time: a request for another while one runs
+// does nothing.
+class Session : public QObject {
+  Q_OBJECT
+ public:
+  // What a sign-in or sign-up came to, short of a failure (which is thrown).
+  struct Outcome {
+    enum class Status {
+      done,       // signed in / registered
+      refused,    // the backend said no: `refusal` holds its sentence
+      abandoned,  // the asking screen went away meanwhile: nothing shown
+    };
+    Status status = Status::done;
+    QString refusal;
+  };
+  // Asked between the stages of a sign-in or sign-up: false once the screen
+  // that asked is gone, so that nothing further is sent or stored.
+  using StillWanted = std::function<bool()>;
+
+  Session() = default;
+
+  // Whether a complete session is stored for this start: "logged_in" true,
+  // a "doctorId" and a server token (read from the secret store once). An
+  // unreadable token counts as none. Logs what it read, never the token.
+  static QCoro::Task<bool> hasStoredSession();
+
+  // Signs in: the identity service checks the e-mail and password, the
+  // backend exchanges the ID token for the doctor's record and server token,
+  // then the session is stored (token, "doctorId", "logged_in", "userName")
+  // and the native cloud session signed in; then `signedIn`. An identity
+  // failure is thrown as it is; any later failure is logged ("Desktop login
+  // post-auth failure: ") and thrown.
+  QCoro::Task<Outcome> signIn(QString email, QString password, bool keepLoggedIn,
+                              StillWanted stillWanted = {});
+  // Registers a new account and keeps the server token the reply carries.
+  // It does not sign in: the doctor signs in with the new account next.
+  // Failures after the identity step are logged ("Desktop sign-up failure: ")
+  // and thrown.
+  QCoro::Task<Outcome> signUp(QString email, QString password, QString name,
+                              StillWanted stillWanted = {});
+
+  // The "Logout" button. With `forgetCloudCredentials` (the settings page's
+  // logout and a deleted account) the native cloud session's remembered
+  // e-mail and password are deleted too. The logout check is asked first;
+  // when it says no, nothing happens. Otherwise every step runs even when one
+  // before it failed (each failure is logged), and `signedOut` always follows.
+  QCoro::Task<void> logout(bool forgetCloudCredentials = false);
+  // Asked before the logout button ends the session: false keeps it. The
+  // root installs one that asks the user while voice notes are not stored.
+  using LogoutCheck = std::function<QCoro::Task<bool>()>;
+  void setLogoutCheck(LogoutCheck check) { logoutCheck_ = std::move(check); }
+  // The forced logout on a refused token (AuthSession::handleUnauthorized).
+  // It stays raised (AuthSession::handling) until the screen the root showed
+  // for it is gone, so that a burst of refusals shows one sign-in screen.
+  QCoro::Task<void> forcedLogout();
+  // The root: the route it showed for a forced logout.
+  void holdForcedLogoutUntilFinished(ui::Route* route) { heldRoute_ = route; }
+
+  bool isSigningOut() const { return signingOut_; }
+
+  // What a deletion of the account came to.
+  struct Deletion {
+    enum class Status {
+      deleted,  // the backend deleted the account and the doctor is signed out
+      refused,  // the backend said no: `message` holds its sentence (empty when none)
+      failed,   // the request failed: `message` describes the failure
+      ignored,  // a deletion or a sign-out runs already: nothing was sent
+    };
+    Status status = Status::deleted;
+    QString message;
+  };
+  // Deletes the doctor's account at the backend; once the backend confirms,
+  // signs out as the settings page's logout does (the remembered cloud
+  // credentials go too) before it returns, whatever became of the screen that
+  // asked meanwhile. A refusal or a failure leaves the doctor signed in.
+  // Never throws.
+  QCoro::Task<Deletion> deleteAccount();
+  bool isDeletingAccount() const { return deletingAccount_; }
+
+ signals:
+  void changed();
+  void signedIn();
+  void signedOut(vexo::SignOutCause cause);
+
+ private:
+  // The logout's clearing pass, without the check that may keep the session.
+  QCoro::Task<void> signOutNow(bool forgetCloudCredentials);
+  QCoro::Task<void> endSession(SignOutCause cause);
+  // Stores the signed-in doctor's session; throws before writing anything
+  // when the reply has no usable doctor id.
+  static QCoro::Task<void> storeSession(SignUpResponseData data, QString email, QString password,
+                                        bool keepLoggedIn);
+  // Signs the native cloud session out unless it is the doctor's own.
+  static QCoro::Task<void> endForeignCloudSession(QString email);
+  void setSigningOut(bool signingOut);
+  void setDeletingAccount(bool deleting);
+
+  bool signingOut_ = false;
+  bool deletingAccount_ = false;
+  QPointer<ui::Route> heldRoute_;
+  LogoutCheck logoutCheck_;
+};
+
+}  // namespace vexo

@@ -1,0 +1,105 @@
+#include "controls/dialog_parts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+
+#include "controls/look/palette.h"
+
+namespace vexo::dialog_parts {
+
+namespace {
+
+const QColor& kLabel = palette::gray800;
+const QColor& kBorder = palette::gray300;
+
+}  // namespace
+
+QFont uiFont(int pixelSize, int weight) {
+  QFont f;
+  f.setPixelSize(pixelSize);
+  f.setWeight(QFont::Weight(weight));
+  return f;
+}
+
+QLabel* titleStrip(const QString& title, int pixelSize, int height, int sideMargin,
+                   QWidget* parent) {
+  auto* strip = new QLabel(title, parent);
+  strip->setObjectName(QStringLiteral("dialogTitle"));
+  strip->setFont(uiFont(pixelSize, 700));
+  strip->setFixedHeight(height);
+  strip->setContentsMargins(sideMargin, 0, sideMargin, 0);
+  strip->setStyleSheet(
+      QStringLiteral("#dialogTitle { color: white; background: %1;"
+                     " border-top-left-radius: 14px; border-top-right-radius: 14px; }")
+          .arg(palette::richBlack.name()));
+  return strip;
+}
+
+QLineEdit* nameInput(const QString& objectName, const QString& placeholder, QWidget* parent) {
+  auto* input = new QLineEdit(parent);
+  input->setObjectName(objectName);
+  input->setPlaceholderText(placeholder);
+  input->setFont(uiFont(14));
+  input->setFixedHeight(46);
+  input->setStyleSheet(
+      QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 0 12px;"
+                     " color: %2; background: white; }"
+                     "QLineEdit:focus { border: 2px solid %3; }")
+          .arg(kBorder.name(), kLabel.name(), palette::richBlack.name()));
+  return input;
+}
+
+QHBoxLayout* footerRow(QWidget* parent, int sideMargin, int verticalMargin) {
+  auto* footer = new QWidget(parent);
+  footer->setObjectName(QStringLiteral("dialogFooter"));
+  footer->setStyleSheet(palette::sheet(
+      QStringLiteral("#dialogFooter { background: @gray50; border-top: 1px solid @gray200;"
+                     " border-bottom-left-radius: 14px; border-bottom-right-radius: 14px; }")));
+  auto* buttons = new QHBoxLayout(footer);
+  buttons->setContentsMargins(sideMargin, verticalMargin, sideMargin, verticalMargin);
+  buttons->setSpacing(10);
+  buttons->addStretch(1);
+  return buttons;
+}
+
+QPushButton* cancelButton(QWidget* parent, int height, int horizontalPadding) {
+  auto* cancel = new QPushButton(QStringLiteral("Cancel"), parent);
+  cancel->setObjectName(QStringLiteral("cancelButton"));
+  cancel->setCursor(Qt::PointingHandCursor);
+  cancel->setFont(uiFont(14, 600));
+  cancel->setFixedHeight(height);
+  cancel->setStyleSheet(
+      QStringLiteral("QPushButton { color: %1; background: white; border: 1px solid %2;"
+                     " border-radius: 8px; padding: 0 %3px; }")
+          .arg(kLabel.name(), kBorder.name())
+          .arg(horizontalPadding));
+  return cancel;
+}
+
+QPushButton* primaryButton(const QString& text, const QString& objectName, QWidget* parent,
+                           int height, int horizontalPadding) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(objectName);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setFont(uiFont(14, 600));
+  button->setFixedHeight(height);
+  button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none;"
+                                       " border-radius: 8px; padding: 0 %2px; }")
+                            .arg(palette::richBlack.name())
+                            .arg(horizontalPadding));
+  return button;
+}
+
+void paintCard(QWidget* widget, qreal radius) {
+  QPainter p(widget);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(widget->rect()), radius, radius);
+  p.fillPath(shape, palette::white);
+}
+
+}  // namespace vexo::dialog_parts

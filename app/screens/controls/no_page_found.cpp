@@ -1,0 +1,79 @@
+#include "controls/no_page_found.h"
+
+#include <QLabel>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+#include "controls/text_montserrat.h"
+#include "utils/assets.h"
+#include "controls/responsive.h"
+#include "controls/look/palette.h"
+
+namespace vexo {
+
+NoPageFound::NoPageFound(QString title, QString subTitle, QString image, QWidget* parent)
+    : QScrollArea(parent), imagePath_(std::move(image)) {
+  setObjectName(QStringLiteral("NoPageFound"));
+  setWidgetResizable(true);
+  setFrameShape(QFrame::NoFrame);
+  auto* content = new QWidget;
+  content->setAutoFillBackground(false);
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(24, 24, 24, 24);
+  column->setSpacing(0);
+  column->addStretch(1);
+  image_ = new QLabel(content);
+  image_->setAlignment(Qt::AlignCenter);
+  column->addWidget(image_, 0, Qt::AlignHCenter);
+  title_ = new TextMontserrat(title, {}, content);
+  title_->setObjectName(QStringLiteral("noPageTitle"));
+  title_->setAlignment(Qt::AlignCenter);
+  column->addWidget(title_);
+  column->addSpacing(5);
+  subtitle_ = new TextMontserrat(subTitle, {}, content);
+  subtitle_->setObjectName(QStringLiteral("noPageSubtitle"));
+  column->addWidget(subtitle_);
+  column->addStretch(1);
+  setWidget(content);
+  viewport()->setAutoFillBackground(false);
+  applyBreakpoint();
+}
+
+void NoPageFound::resizeEvent(QResizeEvent* event) {
+  QScrollArea::resizeEvent(event);
+  applyBreakpoint();
+}
+
+void NoPageFound::showEvent(QShowEvent* event) {
+  QScrollArea::showEvent(event);
+  applyBreakpoint();
+}
+
+void NoPageFound::applyBreakpoint() {
+  const bool mobile = Responsive::isMobile(this);
+  const int side = mobile ? 200 : 400;
+  if (side != shownSide_) {
+    shownSide_ = side;
+    image_->setFixedSize(side, side);
+    const QPixmap pixmap(assets::path(imagePath_));
+    if (!pixmap.isNull())
+      image_->setPixmap(pixmap.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  }
+  QColor faded = palette::richBlack;
+  faded.setAlphaF(0.5);
+  TextMontserrat::Style titleStyle;
+  titleStyle.fontSize = mobile ? 18 : 22;
+  titleStyle.fontWeight = 600;
+  titleStyle.color = palette::richBlack;
+  titleStyle.textAlign = Qt::AlignCenter;
+  title_->setStyle(titleStyle);
+  TextMontserrat::Style subtitleStyle;
+  subtitleStyle.fontSize = mobile ? 14 : 18;
+  subtitleStyle.fontWeight = 500;
+  subtitleStyle.color = faded;
+  subtitleStyle.textAlign = Qt::AlignCenter;
+  subtitleStyle.height = 2;
+  subtitle_->setStyle(subtitleStyle);
+}
+
+}  // namespace vexo

@@ -1,0 +1,88 @@
+#include "main/my_app.h"
+
+#include <QApplication>
+#include <QPalette>
+
+#include "utils/app_stores.h"
+#include "controller/background_task_manager.h"
+#include "controller/drive_provider.h"
+#include "services/api/network_repository.h"
+#include "services/audio/audio_processing_manager.h"
+#include "services/audio/audio_recorder.h"
+#include "services/auth/auth_session.h"
+#include "services/platform/audio_recorder_client.h"
+#include "controller/session.h"
+#include "main/window_close_guard.h"
+#include "services/storage/upload_queue_manager.h"
+#include "controls/look/palette.h"
+#include "view/audio/voice_note_guard.h"
+#include "view/routes.h"
+
+namespace vexo {
+
+void MyApp::provideStores() {
+  AppStores& stores = AppStores::instance();
+  NetworkManager* manager = networkManager_;
+  stores.provide<NetworkRepository>([manager] { return new NetworkRepository(manager); });
+  stores.provide<DriveProvider>([] { return new DriveProvider; });
+  stores.provide<UploadQueueManager>([] { return new UploadQueueManager; });
+  stores.provide<BackgroundTaskManager>([] { return new BackgroundTaskManager; });
+  stores.provide<AudioProcessingManager>([] { return new AudioProcessingManager; });
+  stores.provide<Session>([] { return new Session; });
+  audioRecorderSource() = [] { return new PluginAudioRecorder; };
+  // The backend client's refusal stage ends the session through the auth
+  // entry, which knows no store above it. Captureless: the coroutine keeps
+  // nothing of the lambda.
+  AuthSession::forcedLogoutHandler = []() -> QCoro::Task<void> {
+    AppStores& provided = AppStores::instance();
+    if (!provided.provided<Session>()) co_return;
+    co_await provided.get<Session>().forcedLogout();
+  };
+}
+
+void MyApp::followSession() {
+  static QMetaObject::Connection in;
+  static QMetaObject::Connection out;
+  QObject::disconnect(in);
+  QObject::disconnect(out);
+  Session* session = &AppStores::instance().get<Session>();
+  in = QObject::connect(session, &Session::signedIn, session, [] {
+    // The main view is then the only screen: a sign-in screen left beneath
+    // by the sign-up or reset path, or a screen opened over it, goes too.
+    if (ui::Navigator* navigator = AuthSession::navigatorKey.data())
+      navigator->pushAndRemoveAll(routes::makeMainView());
+  });
+  out = QObject::connect(session, &Session::signedOut, session, [session](SignOutCause cause) {
+    ui::Navigator* navigator = AuthSession::navigatorKey.data();
+    if (!navigator) return;
+    if (cause == SignOutCause::refusedToken)
+      session->holdForcedLogoutUntilFinished(navigator->pushAndRemoveAll(routes::makeLogin()));
+    else
+      navigator->pushAndRemoveAll(routes::makeSplash());
+  });
+}
+
+ui::Navigator* MyApp::run() {
+  provideStores();
+  // The shell's theme: Satoshi on a white background. No application display
+  // name is set: the window system would append it to every window's title,
+  // and the main window's title is exactly "VEXO - Case Vault".
+  QFont font(QStringLiteral("Satoshi"));
+  QApplication::setFont(font);
+  QPalette palette = QApplication::palette();
+  palette.setColor(QPalette::Window, palette::white);
+  palette.setColor(QPalette::Base, palette::white);
+  QApplication::setPalette(palette);
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+
+  ui::Navigator* navigator = ui::runApp(routes::makeSplash());
+  navigator->setAutoFillBackground(true);
+  AuthSession::navigatorKey = navigator;
+  // Closing the window lets open screens save their work first.
+  WindowCloseGuard::install(navigator);
+  followSession();
+  voice_note_guard::install(navigator);
+  return navigator;
+}
+
+}  // namespace vexo

@@ -1,0 +1,49 @@
+#include "view/categories/delete_category_field_pop_up.h"
+
+#include <ui_engine/ui_app.h>
+
+#include "services/api/network_repository.h"
+#include "utils/app_stores.h"
+#include "utils/exception.h"
+#include "controls/look/messages.h"
+
+namespace vexo {
+
+DeleteCategoryFieldPopUp::DeleteCategoryFieldPopUp(qint64 id, QString title, QWidget* parent)
+    : DeleteCategoryFieldPopUp(id, std::move(title), std::make_shared<QPointer<QWidget>>(),
+                               parent) {}
+
+DeleteCategoryFieldPopUp::DeleteCategoryFieldPopUp(qint64 id, QString title, DialogRef self,
+                                                   QWidget* parent)
+    : AppConfirmDialog(
+          QStringLiteral("Delete field?"), QStringLiteral("This will permanently delete the field"),
+          title + QLatin1Char('.'), Icon::deleteBin,
+          [self, id] { return deleteCategoryField(self, id); }, parent),
+      id_(id),
+      title_(std::move(title)) {
+  setObjectName(QStringLiteral("DeleteCategoryFieldPopUp"));
+  *self = this;
+}
+
+QCoro::Task<void> DeleteCategoryFieldPopUp::deleteCategoryField(DialogRef dialog, qint64 id) {
+  DeleteCategoryFieldRequest request;
+  request.categoryFieldId = id;
+  NetworkRepository& repository = AppStores::instance().get<NetworkRepository>();
+  // A request that fails ends the action as failed (the repository throws).
+  const NullResponseBody reply = co_await repository.deleteCategoryFieldAPI(request);
+  if (reply.meta.succeeded()) co_return;
+  const QString message = reply.meta.message.value_or(QString());
+  messages::toast(dialog->data(),
+                  message.isEmpty() ? QStringLiteral("Could not delete field") : message,
+                  messages::ToastKind::error);
+  throw Exception(QStringLiteral("delete failed"));
+}
+
+QCoro::Task<ConfirmOutcome> DeleteCategoryFieldPopUp::open(QWidget* context, qint64 id,
+                                                           QString title) {
+  auto* dialog = new DeleteCategoryFieldPopUp(id, std::move(title));
+  // A click beside it does not close it.
+  co_return co_await AppConfirmDialog::open(context, dialog, false, false);
+}
+
+}  // namespace vexo

@@ -1,0 +1,55 @@
+#include "view/diseases/delete_diseases.h"
+
+#include <ui_engine/ui_app.h>
+
+#include <QPointer>
+
+#include "services/api/network_repository.h"
+#include "utils/app_stores.h"
+#include "utils/exception.h"
+#include "controls/look/messages.h"
+
+namespace vexo {
+
+DeleteDiseases::DeleteDiseases(qint64 id, QString title, QWidget* parent)
+    : DeleteDiseases(id, std::move(title), std::make_shared<QPointer<QWidget>>(), parent) {}
+
+DeleteDiseases::DeleteDiseases(qint64 id, QString title, DialogRef self, QWidget* parent)
+    : AppConfirmDialog(
+          QStringLiteral("Delete disease?"), QStringLiteral("This will permanently delete"),
+          title + QLatin1Char('.'), Icon::healing, [self, id] { return deleteDisease(self, id); },
+          parent),
+      id_(id),
+      title_(std::move(title)) {
+  setObjectName(QStringLiteral("DeleteDiseases"));
+  *self = this;
+}
+
+QCoro::Task<void> DeleteDiseases::deleteDisease(DialogRef dialog, qint64 id) {
+  DeleteDiseasesRequest request;
+  request.diseaseId = id;
+  NetworkRepository& repository = AppStores::instance().get<NetworkRepository>();
+  std::optional<DeleteDiseasesResponse> reply;
+  try {
+    reply = co_await repository.deleteDiseasesAPI(request);
+  } catch (const std::exception& e) {
+    // Nothing else would tell the user: the failure's own toast.
+    messages::toast(dialog->data(), QStringLiteral("Delete failed: ") + describeFailure(e),
+                    messages::ToastKind::error);
+    throw;
+  }
+  if (reply->meta.succeeded()) co_return;
+  const QString message = reply->meta.message.value_or(QString());
+  messages::toast(dialog->data(),
+                  message.isEmpty() ? QStringLiteral("Could not delete disease") : message,
+                  messages::ToastKind::error);
+  throw Exception(QStringLiteral("delete failed"));
+}
+
+QCoro::Task<ConfirmOutcome> DeleteDiseases::open(QWidget* context, qint64 id, QString title) {
+  auto* dialog = new DeleteDiseases(id, std::move(title));
+  // A click beside it does not close it.
+  co_return co_await AppConfirmDialog::open(context, dialog, false, false);
+}
+
+}  // namespace vexo

@@ -1,0 +1,53 @@
+#include "view/home/home/home_filter_dialog.h"
+
+#include <ui_engine/ui_app.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPointer>
+#include <QStringLiteral>
+#include <QVBoxLayout>
+#include <functional>
+
+#include "view/home/home/filter_option_tile.h"
+#include "view/home/home/home_records.h"
+#include "view/home/home/home_style.h"
+#include "controls/home_widgets.h"
+#include "controls/look/palette.h"
+
+namespace vexo {
+
+namespace {
+
+void closeDialog(QWidget* content) {
+  if (ui::Navigator* navigator = ui::Navigator::of(content)) navigator->popRoute(content);
+}
+
+}  // namespace
+
+HomeFilterDialog::HomeFilterDialog(home_records::KindFilter current,
+                                   std::function<void(home_records::KindFilter)> onPick,
+                                   QWidget* parent)
+    : DialogPanel(400, 20, parent) {
+  setObjectName(QStringLiteral("HomeFilterDialog"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(24, 24, 24, 24);
+  column->setSpacing(10);
+  auto* title =
+      home_widgets::label(QStringLiteral("Filter by Type"), 20, 700, palette::richBlack, this);
+  column->addWidget(title);
+  column->addSpacing(8);
+  for (const home_records::KindOption& option : home_records::filterOptions()) {
+    auto* tile = new FilterOptionTile(option, option.kind == current, this);
+    tiles_.append(tile);
+    column->addWidget(tile);
+    const home_records::KindFilter kind = option.kind;
+    connect(tile, &QAbstractButton::clicked, this, [this, onPick, kind] {
+      QPointer<HomeFilterDialog> self(this);
+      onPick(kind);
+      if (self) closeDialog(self);
+    });
+  }
+}
+
+}  // namespace vexo

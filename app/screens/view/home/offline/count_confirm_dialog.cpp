@@ -1,0 +1,85 @@
+#include "view/home/offline/count_confirm_dialog.h"
+
+#include <ui_engine/ui_app.h>
+
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTask>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMetaType>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStringLiteral>
+#include <QVBoxLayout>
+#include <QVariant>
+#include <QWidget>
+
+#include "controls/offline_widgets.h"
+#include "controls/look/icons.h"
+#include "controls/look/palette.h"
+#include "controls/look/text_styles.h"
+
+namespace vexo {
+
+
+CountConfirmDialog::CountConfirmDialog(const QString& title, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("CountConfirmDialog"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(24, 24, 24, 20);
+  column->setSpacing(12);
+  auto* heading = new QLabel(title, this);
+  heading->setObjectName(QStringLiteral("confirmTitle"));
+  heading->setTextFormat(Qt::PlainText);
+  heading->setFont(text_styles::appFace(20, 700));
+  heading->setStyleSheet(QStringLiteral("color: %1;").arg(palette::textTitle.name()));
+  column->addWidget(heading);
+  auto* text = new QLabel(QStringLiteral("This action cannot be undone."), this);
+  text->setObjectName(QStringLiteral("confirmText"));
+  text->setFont(text_styles::appFace(14));
+  text->setStyleSheet(QStringLiteral("color: %1;").arg(palette::textMuted.name()));
+  column->addWidget(text);
+  column->addStretch(1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+  cancel->setObjectName(QStringLiteral("confirmCancel"));
+  cancel->setCursor(Qt::PointingHandCursor);
+  cancel->setFixedHeight(40);
+  cancel->setFont(text_styles::appFace(14, 600));
+  cancel->setStyleSheet(
+      palette::sheet(QStringLiteral(
+          "QPushButton { color: %1; background: transparent; border: none; padding: 0 16px;"
+          " border-radius: 8px; } QPushButton:hover { background: @slate100; }"))
+          .arg(palette::textBody.name()));
+  connect(cancel, &QPushButton::clicked, this, [this] { offline_ui::closeDialog(this, false); });
+  buttons->addWidget(cancel);
+  auto* remove = new QPushButton(QStringLiteral("Delete"), this);
+  remove->setObjectName(QStringLiteral("confirmDelete"));
+  remove->setCursor(Qt::PointingHandCursor);
+  remove->setFixedSize(96, 40);
+  remove->setFont(text_styles::appFace(14, 600));
+  remove->setStyleSheet(
+      palette::sheet(QStringLiteral("QPushButton { color: white; background: %1; border: none;"
+                     " border-radius: 8px; } QPushButton:hover { background: @red600; }"))
+          .arg(palette::danger.name()));
+  connect(remove, &QPushButton::clicked, this, [this] { offline_ui::closeDialog(this, true); });
+  buttons->addWidget(remove);
+  column->addLayout(buttons);
+}
+
+QCoro::Task<bool> CountConfirmDialog::ask(QWidget* context, QString title) {
+  const QVariant result =
+      co_await offline_ui::showDialog(context, new CountConfirmDialog(title), true);
+  co_return result.typeId() == QMetaType::Bool&& result.toBool();
+}
+
+void CountConfirmDialog::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(rect()), 16, 16);
+  p.fillPath(shape, palette::white);
+}
+
+}  // namespace vexo

@@ -1,0 +1,576 @@
+#include "view/preview/pdf_page_view.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QKeyEvent>
+#include <QMap>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QSet>
+#include <QVariantAnimation>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <utility>
+
+#include "controls/spinner.h"
+#include "services/platform/pdf_renderer.h"
+#include "utils/exception.h"
+#include "utils/platform_exception.h"
+#include "controls/look/icons.h"
+#include "controls/look/palette.h"
+#include "controls/look/text_styles.h"
+
+namespace vexo {
+namespace {
+
+constexpr int kMargin = 16;                // around a page inside its slot
+constexpr int kSlideMs = 260;              // one page's slide
+constexpr int kWheelStep = 120;            // one notch of a wheel turns one page
+constexpr qreal kSwipeFraction = 0.18;     // of the width: a drag that far turns the page
+constexpr qreal kSwipeSpeed = 0.5;         // px per ms: a flick that fast turns it too
+constexpr qreal kOverdrag = 0.25;          // how far past the first or last page a drag goes
+// Renders of pages seen before, beyond the current page and its neighbours,
+// are kept up to this much memory, the least recently shown dropped first.
+constexpr qint64 kSeenPagesBytes = 16LL * 1024 * 1024;
+const QSizeF kFallbackPageSize(595, 842);  // A4, for a page without a usable size
+
+QString failureText(const std::exception& failure) {
+  if (const auto* known = dynamic_cast<const Exception*>(&failure)) {
+    if (!known->message().isEmpty()) return known->message();
+  } else if (*failure.what()) {
+    return QString::fromUtf8(failure.what());
+  }
+  return QStringLiteral("The PDF could not be opened");
+}
+
+}  // namespace
+
+class PdfPageView::Private {
+ public:
+  enum class Phase { empty, opening, ready, failed };
+
+  // A page's render: the image, the box (device pixels) it was fitted into
+  // and the device pixel ratio it was made for; or a failure for that box.
+  // It serves the page only at that box, that is at that scale.
+  struct Kept {
+    QImage image;
+    QSize box;
+    qreal dpr = 1;
+    bool failed = false;
+    quint64 used = 0;  // when the page was last the target or rendered
+  };
+
+  explicit Private(PdfPageView* view) : q(view) {
+    slide = new QVariantAnimation(q);
+    slide->setEasingCurve(QEasingCurve::OutCubic);
+    QObject::connect(slide, &QVariantAnimation::valueChanged, q, [this](const QVariant& value) {
+      offset = value.toDouble();
+      q->update();
+    });
+    QObject::connect(slide, &QVariantAnimation::finished, q, [this] { settle(); });
+    spinner = new Spinner(32, palette::steelBlue, 3.0, q);
+    spinner->hide();
+  }
+
+  PdfPageView* q;
+  Phase phase = Phase::empty;
+  quint64 generation = 0;  // bumped by each open; replies of older ones are dropped
+  qint64 document = 0;     // the plug-in's id, 0 when none is open
+  int pages = 0;
+  QSizeF firstPageSize;          // in points
+  QHash<int, QSizeF> pageSizes;  // in points, as the renders tell them
+  QString failure;
+
+  // Paging: pages sit side by side, one view width apart; `offset` is the
+  // position of the strip in pages. `settled` is the page the view rests on,
+  // `target` the one the running slide goes to.
+  int settled = 0;
+  int target = 0;
+  qreal offset = 0;
+  QVariantAnimation* slide = nullptr;
+  Spinner* spinner = nullptr;
+
+  QMap<int, Kept> kept;  // 0-based page -> its render
+  quint64 useClock = 0;  // ticks for Kept::used
+  QSet<int> rendering;  // pages whose render is on its way
+  int direction = 1;  // the way the user last turned: +1 on, -1 back
+  QSet<int> drawn;    // pages painted once already (pageDrawn)
+
+  // Pointer and wheel.
+  bool pressed = false;
+  bool dragging = false;
+  QPointF pressPos;
+  qreal pressOffset = 0;
+  QElapsedTimer pressClock;
+  int wheelDelta = 0;
+
+  int count() const { return pages; }
+
+  // The box (device pixels) a page is fitted into: the view less its
+  // margins. Empty when the view is too small to show a page.
+  QSize box() const {
+    const qreal dpr = q->devicePixelRatioF();
+    const int width = int(std::floor((q->width() - 2 * kMargin) * dpr));
+    const int height = int(std::floor((q->height() - 2 * kMargin) * dpr));
+    if (width < 1 || height < 1) return {};
+    return {width, height};
+  }
+
+  // The page's size in points: as its render told it, or else the first
+  // page's, the best guess for a page not rendered yet.
+  QSizeF pointSize(int page) const {
+    QSizeF size = pageSizes.value(page, firstPageSize);
+    if (size.width() <= 0 || size.height() <= 0) size = kFallbackPageSize;
+    return size;
+  }
+
+  // Where the page is drawn now (logical pixels), aligned to device pixels:
+  // its render's own size when that was made for the current box, else the
+  // page's size fitted into the box.
+  QRectF pageRect(int page) const {
+    const QSize fitBox = box();
+    if (fitBox.isEmpty()) return {};
+    const qreal dpr = q->devicePixelRatioF();
+    QSizeF size;
+    const auto found = kept.constFind(page);
+    if (found != kept.constEnd() && !found->image.isNull() && found->box == fitBox) {
+      size = QSizeF(found->image.size()) / found->dpr;
+    } else {
+      const QSizeF points = pointSize(page);
+      const qreal scale =
+          std::min(fitBox.width() / points.width(), fitBox.height() / points.height());
+      size = QSizeF(std::clamp(qRound(points.width() * scale), 1, fitBox.width()),
+                    std::clamp(qRound(points.height() * scale), 1, fitBox.height())) /
+             dpr;
+    }
+    const qreal slotLeft = (page - offset) * q->width();
+    const qreal left = std::round((slotLeft + (q->width() - size.width()) / 2) * dpr) / dpr;
+    const qreal top = std::round(((q->height() - size.height()) / 2) * dpr) / dpr;
+    return QRectF(QPointF(left, top), size);
+  }
+
+  void reset() {
+    if (document) PdfRenderer::close(document);
+    document = 0;
+    ++generation;
+    phase = Phase::empty;
+    pages = 0;
+    firstPageSize = QSizeF();
+    pageSizes.clear();
+    failure.clear();
+    slide->stop();
+    settled = target = 0;
+    offset = 0;
+    kept.clear();
+    rendering.clear();
+    direction = 1;
+    drawn.clear();
+    pressed = dragging = false;
+    wheelDelta = 0;
+  }
+
+  bool nearTarget(int page) const { return std::abs(page - target) <= 1; }
+  bool inView(int page) const { return std::abs(page - offset) < 1.0; }
+
+  // Whether the page's render for the current box is in.
+  bool hasRender(int page, QSize fitBox) const {
+    const auto found = kept.constFind(page);
+    return found != kept.constEnd() && found->box == fitBox;
+  }
+
+  // Keeps the renders of the target, its neighbours and the pages in view,
+  // and of the other pages those most recently shown at the current box up
+  // to kSeenPagesBytes.
+  void evict() {
+    const QSize fitBox = box();
+    QList<std::pair<quint64, int>> seen;  // (used, page) of the other pages
+    for (auto it = kept.begin(); it != kept.end();) {
+      if (nearTarget(it.key()) || inView(it.key())) {
+        ++it;
+      } else if (it->failed || it->image.isNull() || it->box != fitBox) {
+        it = kept.erase(it);
+      } else {
+        seen.append({it->used, it.key()});
+        ++it;
+      }
+    }
+    std::sort(seen.begin(), seen.end(), std::greater<>());
+    qint64 bytes = 0;
+    for (const auto& [used, page] : seen) {
+      bytes += kept.value(page).image.sizeInBytes();
+      if (bytes > kSeenPagesBytes) kept.remove(page);
+    }
+  }
+
+  // Asks for the renders the view needs. The target's comes first and
+  // alone; once it is in, its neighbours are asked ahead (the way the user
+  // turns first), behind anything asked later for a page in view. Pages
+  // already rendered for this box, or on their way, are not asked again.
+  void pump() {
+    if (phase != Phase::ready || !q->isVisible() || count() == 0) return;
+    const QSize fitBox = box();
+    if (fitBox.isEmpty()) return;
+    if (!hasRender(target, fitBox)) {
+      request(target, fitBox, false);
+      return;
+    }
+    for (const int page : {target + direction, target - direction}) {
+      if (page < 0 || page >= count() || hasRender(page, fitBox)) continue;
+      request(page, fitBox, true);
+    }
+  }
+
+  void request(int page, QSize fitBox, bool ahead) {
+    if (rendering.contains(page)) return;
+    rendering.insert(page);
+    renderPage(document, page, fitBox, q->devicePixelRatioF(), generation, ahead);
+  }
+
+  // The target moved: renders asked for pages no longer near it are
+  // dropped before they begin (with the others not begun yet; those still
+  // wanted are asked again as they come back).
+  void dropPassedRenders() {
+    for (const int page : std::as_const(rendering)) {
+      if (!nearTarget(page)) {
+        PdfRenderer::dropWaiting(document);
+        return;
+      }
+    }
+  }
+
+  QCoro::Task<void> renderPage(qint64 doc, int page, QSize fitBox, qreal dpr, quint64 gen,
+                               bool ahead) {
+    QPointer<PdfPageView> self(q);
+    PdfPageImage rendered;
+    bool ok = true;
+    bool dropped = false;
+    try {
+      rendered = co_await PdfRenderer::render(doc, page, fitBox, ahead);
+    } catch (const PlatformException& e) {
+      ok = false;
+      dropped = e.code() == QLatin1String("cancelled");
+    } catch (const std::exception&) {
+      ok = false;
+    }
+    if (!self || gen != generation) co_return;  // the view or its document is gone
+    rendering.remove(page);
+    if (ok) pageSizes.insert(page, rendered.pointSize);
+    if (!dropped) {
+      Kept& entry = kept[page];
+      const bool current = fitBox == box();
+      if (ok && (current || entry.image.isNull())) {
+        // A render for an older size still beats an empty page until the
+        // current one arrives.
+        entry = Kept{rendered.image, fitBox, dpr, false, ++useClock};
+      } else if (!ok && current) {
+        entry = Kept{QImage(), fitBox, dpr, true, ++useClock};
+      }
+      evict();
+    }
+    pump();
+    refreshSpinner();
+    q->update();
+  }
+
+  // Opens `path` as `doc` and, when the view is on show, asks at once for
+  // the first page too: the plug-in answers in order, so the page comes
+  // right after the document without a round of its own.
+  void start(const QString& path, qint64 doc) {
+    document = doc;
+    openDocument(path, doc, generation);
+    const QSize fitBox = box();
+    if (q->isVisible() && !fitBox.isEmpty()) request(0, fitBox, false);
+  }
+
+  QCoro::Task<void> openDocument(QString path, qint64 doc, quint64 gen) {
+    QPointer<PdfPageView> self(q);
+    try {
+      const PdfDocumentInfo info = co_await PdfRenderer::open(path, doc);
+      if (!self || gen != generation) co_return;  // closed by the next open or the view's end
+      pages = info.pageCount;
+      firstPageSize = info.firstPageSize;
+      phase = Phase::ready;
+      refreshSpinner();
+      pump();
+      q->update();
+      emit q->loaded(count());
+    } catch (const std::exception& e) {
+      if (!self || gen != generation) co_return;
+      document = 0;  // nothing was opened
+      phase = Phase::failed;
+      failure = failureText(e);
+      refreshSpinner();
+      q->update();
+      emit q->failed(failure);
+    }
+  }
+
+  void refreshSpinner() {
+    bool busy = phase == Phase::opening;
+    if (phase == Phase::ready && target < count()) {
+      const Kept entry = kept.value(target);
+      busy = entry.image.isNull() && !entry.failed;
+    }
+    spinner->move((q->width() - spinner->width()) / 2, (q->height() - spinner->height()) / 2);
+    spinner->setVisible(busy);
+  }
+
+  // Slides to `page` (0-based, clamped). A page further than one away is
+  // reached by a slide from its neighbour, not through every page between.
+  void slideTo(int page) {
+    if (count() == 0) return;
+    page = std::clamp(page, 0, count() - 1);
+    const bool newTarget = page != target;
+    if (newTarget) direction = page > target ? 1 : -1;
+    target = page;
+    slide->stop();
+    if (std::abs(target - offset) > 1.0) offset = target > offset ? target - 1 : target + 1;
+    if (newTarget) {
+      if (kept.contains(target)) kept[target].used = ++useClock;
+      dropPassedRenders();
+      evict();
+      pump();
+      refreshSpinner();
+    }
+    const qreal distance = std::abs(target - offset);
+    if (distance < 1e-6) {
+      settle();
+      return;
+    }
+    slide->setStartValue(offset);
+    slide->setEndValue(qreal(target));
+    slide->setDuration(std::max(80, int(kSlideMs * distance)));
+    slide->start();
+  }
+
+  void step(int delta) { slideTo(target + delta); }
+
+  // The slide has ended on the target.
+  void settle() {
+    offset = target;
+    const bool moved = settled != target;
+    settled = target;
+    evict();
+    pump();
+    refreshSpinner();
+    q->update();
+    if (moved) emit q->currentPageChanged(settled + 1);
+  }
+
+  void paintFailure(QPainter& painter) {
+    const int iconSize = 48;
+    const QFont font = text_styles::body().font();
+    const int textWidth = std::max(1, std::min(q->width() - 2 * kMargin, 420));
+    const QRect textBounds = QFontMetrics(font).boundingRect(
+        QRect(0, 0, textWidth, 10000), Qt::AlignHCenter | Qt::TextWordWrap, failure);
+    const int total = iconSize + 12 + textBounds.height();
+    const int top = (q->height() - total) / 2;
+    icons::paint(painter, QRectF((q->width() - iconSize) / 2.0, top, iconSize, iconSize),
+                 Icon::errorThin, palette::danger);
+    painter.setFont(font);
+    painter.setPen(palette::textBody);
+    painter.drawText(
+        QRect((q->width() - textWidth) / 2, top + iconSize + 12, textWidth, textBounds.height()),
+        Qt::AlignHCenter | Qt::TextWordWrap, failure);
+  }
+};
+
+PdfPageView::PdfPageView(QWidget* parent) : QWidget(parent), d_(new Private(this)) {
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+PdfPageView::~PdfPageView() {
+  d_->slide->stop();
+  QObject::disconnect(d_->slide, nullptr, this, nullptr);
+  if (d_->document) PdfRenderer::close(d_->document);
+  delete d_;
+}
+
+void PdfPageView::open(const QString& path) {
+  d_->reset();
+  d_->phase = Private::Phase::opening;
+  d_->refreshSpinner();
+  update();
+  d_->start(path, PdfRenderer::newDocumentId());
+}
+
+int PdfPageView::pageCount() const { return d_->phase == Private::Phase::ready ? d_->count() : 0; }
+
+int PdfPageView::currentPage() const { return d_->settled + 1; }
+
+void PdfPageView::goToPage(int page) {
+  if (d_->phase != Private::Phase::ready) return;
+  d_->slideTo(page - 1);
+}
+
+QList<int> PdfPageView::keptPages() const {
+  QList<int> pages;
+  for (auto it = d_->kept.cbegin(); it != d_->kept.cend(); ++it)
+    if (!it->image.isNull()) pages.append(it.key() + 1);
+  return pages;
+}
+
+QSize PdfPageView::sizeHint() const { return {600, 800}; }
+
+void PdfPageView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  if (d_->phase == Private::Phase::failed) {
+    d_->paintFailure(painter);
+    return;
+  }
+  if (d_->phase != Private::Phase::ready || d_->count() == 0) return;
+
+  QList<int> firstDrawn;
+  const int first = std::max(0, int(std::floor(d_->offset)));
+  const int last = std::min(d_->count() - 1, int(std::ceil(d_->offset)));
+  for (int page = first; page <= last; ++page) {
+    const QRectF area = d_->pageRect(page);
+    if (area.isEmpty() || !area.intersects(QRectF(rect()))) continue;
+    painter.fillRect(area, palette::surface);
+    const Private::Kept entry = d_->kept.value(page);
+    if (!entry.image.isNull()) {
+      if (entry.box == d_->box()) {
+        painter.drawImage(area, entry.image);  // one image pixel a device pixel
+      } else {
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(area, entry.image);
+        painter.restore();
+      }
+      if (!d_->drawn.contains(page)) {
+        d_->drawn.insert(page);
+        firstDrawn.append(page + 1);
+      }
+    } else if (entry.failed) {
+      const text_styles::TextStyle style = text_styles::caption();
+      painter.setFont(style.font());
+      painter.setPen(style.color);
+      painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap,
+                       QStringLiteral("This page could not be shown"));
+    }
+    painter.setPen(QPen(palette::border, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(area.adjusted(-0.5, -0.5, 0.5, 0.5));
+  }
+  painter.end();
+  for (const int page : firstDrawn) emit pageDrawn(page);
+}
+
+void PdfPageView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  d_->refreshSpinner();
+  d_->pump();
+}
+
+void PdfPageView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  d_->refreshSpinner();
+  d_->pump();
+}
+
+void PdfPageView::keyPressEvent(QKeyEvent* event) {
+  if (d_->phase != Private::Phase::ready) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_PageUp:
+      d_->step(-1);
+      break;
+    case Qt::Key_Right:
+    case Qt::Key_PageDown:
+      d_->step(1);
+      break;
+    case Qt::Key_Home:
+      d_->slideTo(0);
+      break;
+    case Qt::Key_End:
+      d_->slideTo(d_->count() - 1);
+      break;
+    default:
+      QWidget::keyPressEvent(event);
+      return;
+  }
+  event->accept();
+}
+
+void PdfPageView::wheelEvent(QWheelEvent* event) {
+  const QPoint angle = event->angleDelta();
+  const int delta = std::abs(angle.x()) > std::abs(angle.y()) ? angle.x() : angle.y();
+  if (d_->phase != Private::Phase::ready || delta == 0) {
+    event->ignore();
+    return;
+  }
+  // A turn the other way starts afresh.
+  if ((delta > 0) != (d_->wheelDelta > 0)) d_->wheelDelta = 0;
+  d_->wheelDelta += delta;
+  // Up or left goes back, down or right goes on.
+  while (d_->wheelDelta >= kWheelStep) {
+    d_->wheelDelta -= kWheelStep;
+    d_->step(-1);
+  }
+  while (d_->wheelDelta <= -kWheelStep) {
+    d_->wheelDelta += kWheelStep;
+    d_->step(1);
+  }
+  event->accept();
+}
+
+void PdfPageView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || d_->phase != Private::Phase::ready || d_->count() == 0) {
+    event->ignore();
+    return;
+  }
+  d_->pressed = true;
+  d_->dragging = false;
+  d_->pressPos = event->position();
+  d_->slide->stop();
+  d_->pressOffset = d_->offset;
+  d_->pressClock.start();
+  event->accept();
+}
+
+void PdfPageView::mouseMoveEvent(QMouseEvent* event) {
+  if (!d_->pressed || width() <= 0) {
+    event->ignore();
+    return;
+  }
+  const qreal dx = event->position().x() - d_->pressPos.x();
+  if (!d_->dragging && std::abs(dx) < QApplication::startDragDistance()) return;
+  d_->dragging = true;
+  d_->offset = std::clamp(d_->pressOffset - dx / width(), -kOverdrag, d_->count() - 1 + kOverdrag);
+  update();
+}
+
+void PdfPageView::mouseReleaseEvent(QMouseEvent* event) {
+  if (!d_->pressed || event->button() != Qt::LeftButton) {
+    event->ignore();
+    return;
+  }
+  d_->pressed = false;
+  if (!d_->dragging) {
+    // A click: finish a slide it may have stopped, and leave the click to
+    // the widgets below.
+    d_->slideTo(d_->target);
+    event->ignore();
+    return;
+  }
+  d_->dragging = false;
+  const qreal dx = event->position().x() - d_->pressPos.x();
+  const qreal speed = dx / std::max<qint64>(1, d_->pressClock.elapsed());
+  const int from = int(std::lround(d_->pressOffset));
+  int to = from;
+  if (dx <= -width() * kSwipeFraction || speed <= -kSwipeSpeed)
+    to = from + 1;
+  else if (dx >= width() * kSwipeFraction || speed >= kSwipeSpeed)
+    to = from - 1;
+  d_->slideTo(to);
+  event->accept();
+}
+
+}  // namespace vexo

@@ -1,0 +1,138 @@
+#include "view/preview/selectable_text_view.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QtMath>
+
+#include "utils/shown_text.h"
+#include "controls/look/palette.h"
+#include "controls/look/text_styles.h"
+
+namespace vexo {
+
+SelectableTextView::SelectableTextView(Sizing sizing, QWidget* parent)
+    : QTextBrowser(parent), sizing_(sizing) {
+  setOpenLinks(false);
+  setOpenExternalLinks(false);
+  setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  setFrameShape(QFrame::NoFrame);
+  setUndoRedoEnabled(false);
+  document()->setDefaultFont(text_styles::satoshi(14));
+  setStyleSheet(palette::sheet(QStringLiteral(
+      "QTextBrowser { background: transparent; color: @slate700; selection-background-color: "
+      "@indigo500/0.25; selection-color: @slate900; }")));
+  viewport()->setAutoFillBackground(false);
+  if (sizing_ == Sizing::fitsText) {
+    document()->setDocumentMargin(0);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  } else {
+    document()->setDocumentMargin(24);
+  }
+}
+
+void SelectableTextView::setPlain(const QString& text) {
+  QTextDocument* document = this->document();
+  document->clear();
+  // The paragraph format goes in before the text: every block the text
+  // makes shares it, and no block is styled one by one afterwards.
+  QTextCursor cursor(document);
+  cursor.beginEditBlock();
+  cursor.setBlockFormat(bodyFormat());
+  cursor.insertText(shown_text::capped(text));
+  cursor.endEditBlock();
+  moveCursor(QTextCursor::Start);  // shown from its beginning
+  if (sizing_ == Sizing::fitsText) fitHeight();
+}
+
+void SelectableTextView::setMarkdownText(const QString& markdown) {
+  document()->setMarkdown(cappedMarkdown(markdown),
+                          QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
+                                                          QTextDocument::MarkdownNoHTML));
+  styleBlocks();
+}
+
+QString SelectableTextView::cappedMarkdown(const QString& markdown) {
+  const QString capped = shown_text::capped(markdown);
+  // Reading list items costs more the longer the list: the lines are
+  // capped too.
+  qsizetype at = -1;
+  for (int line = 0; line < kMaxMarkdownLines; ++line) {
+    at = capped.indexOf(QLatin1Char('\n'), at + 1);
+    if (at < 0) return capped;
+  }
+  return shown_text::withCutNotice(capped.left(at));
+}
+
+QTextBlockFormat SelectableTextView::bodyFormat() {
+  QTextBlockFormat format;
+  format.setLineHeight(160, QTextBlockFormat::ProportionalHeight);
+  return format;
+}
+
+QVariant SelectableTextView::loadResource(int, const QUrl& name) {
+  // Bytes carried in the text itself are the document's to decode.
+  if (name.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0) return {};
+  refused_.append(name);
+  // A value that is not null: the document then looks nowhere else (not on
+  // disk either) and draws its empty-image mark.
+  return QVariant::fromValue(QImage());
+}
+
+QSize SelectableTextView::sizeHint() const {
+  if (sizing_ == Sizing::scrolls) return QTextBrowser::sizeHint();
+  return {QTextBrowser::sizeHint().width(), height()};
+}
+
+QSize SelectableTextView::minimumSizeHint() const {
+  if (sizing_ == Sizing::scrolls) return QTextBrowser::minimumSizeHint();
+  return {0, height()};
+}
+
+void SelectableTextView::resizeEvent(QResizeEvent* event) {
+  QTextBrowser::resizeEvent(event);
+  if (sizing_ == Sizing::fitsText) fitHeight();
+}
+
+void SelectableTextView::styleBlocks() {
+  QTextCursor cursor(document());
+  cursor.select(QTextCursor::Document);
+  cursor.mergeBlockFormat(bodyFormat());
+  // Headings a few steps above the body text rather than the document's
+  // poster sizes.
+  for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+    const int level = block.blockFormat().headingLevel();
+    if (level <= 0) continue;
+    const int pixels = level == 1 ? 22 : level == 2 ? 19 : 16;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      QTextCharFormat heading = fragment.charFormat();
+      heading.clearProperty(QTextFormat::FontPointSize);
+      heading.clearProperty(QTextFormat::FontSizeAdjustment);
+      heading.setProperty(QTextFormat::FontPixelSize, pixels);
+      QTextCursor span(document());
+      span.setPosition(fragment.position());
+      span.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+      span.setCharFormat(heading);
+    }
+  }
+  if (sizing_ == Sizing::fitsText) fitHeight();
+}
+
+void SelectableTextView::fitHeight() {
+  const int width = viewport()->width();
+  if (width > 0) document()->setTextWidth(width);
+  const int textHeight = qCeil(document()->documentLayout()->documentSize().height());
+  const int wanted = textHeight + 2 * frameWidth();
+  if (wanted != height()) setFixedHeight(wanted);
+}
+
+}  // namespace vexo
