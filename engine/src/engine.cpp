@@ -366,9 +366,9 @@ class ViewCloseWatcher : public QObject {
 }  // namespace
 #endif
 
-bool UiViewControllerHandleTopLevelWindowProc(UiViewControllerRef controller,
-                                              UiNativeWindow window, unsigned int message,
-                                              uintptr_t, intptr_t, intptr_t* result) {
+bool UiViewControllerHandleTopLevelWindowProc(UiViewControllerRef controller, UiNativeWindow window,
+                                              unsigned int message, uintptr_t, intptr_t,
+                                              intptr_t* result) {
 #if defined(_WIN32)
   // Closing the host's window closes the app's view first, so that the app
   // can let open screens finish their work (or keep the window open) before
@@ -429,8 +429,8 @@ unsigned int UiGetDpiForMonitor(UiNativeMonitor monitor) {
   using GetDpiForMonitorFunction = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
   static const auto getDpiForMonitor = [] {
     const HMODULE shcore = ::LoadLibraryW(L"shcore.dll");
-    return shcore ? reinterpret_cast<GetDpiForMonitorFunction>(reinterpret_cast<void*>(
-                        ::GetProcAddress(shcore, "GetDpiForMonitor")))
+    return shcore ? reinterpret_cast<GetDpiForMonitorFunction>(
+                        reinterpret_cast<void*>(::GetProcAddress(shcore, "GetDpiForMonitor")))
                   : nullptr;
   }();
   constexpr int kEffectiveDpi = 0;  // MDT_EFFECTIVE_DPI

@@ -413,10 +413,10 @@ class Recorder : public QObject {
   QTimer levelTimer_;
   Result starting_;
   QString path_;
-  QString error_;          // why the last recording failed
-  QString keptPath_;       // what a failed recording kept, until a stop takes it
+  QString error_;            // why the last recording failed
+  QString keptPath_;         // what a failed recording kept, until a stop takes it
   QElapsedTimer lastInput_;  // since the input last delivered audio
-  bool ownsFile_ = false;  // path_ is this recording's unfinished file
+  bool ownsFile_ = false;    // path_ is this recording's unfinished file
 };
 
 // ---- The capture thread -----------------------------------------------------------

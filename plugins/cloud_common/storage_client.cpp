@@ -204,9 +204,9 @@ StorageListing StorageClient::listAll(const QString& path) const {
     // A service that never stops handing out pages does not keep the
     // listing going for ever.
     if (page == kMaxListPages)
-      throw CloudError(QStringLiteral("unknown"),
-                       QStringLiteral("The storage listing did not end within %1 pages.")
-                           .arg(kMaxListPages));
+      throw CloudError(
+          QStringLiteral("unknown"),
+          QStringLiteral("The storage listing did not end within %1 pages.").arg(kMaxListPages));
     QByteArray query = "prefix=" + queryComponent(prefix) + "&delimiter=" + queryComponent("/");
     if (!pageToken.isEmpty()) query += "&pageToken=" + queryComponent(pageToken);
     request.url = bucketUrl() + "/o?" + query;
@@ -227,9 +227,9 @@ StorageListing StorageClient::listAll(const QString& path) const {
         if (!name.isEmpty()) listing.items << name;
       }
     if (listing.prefixes.size() + listing.items.size() > kMaxListEntries)
-      throw CloudError(QStringLiteral("unknown"),
-                       QStringLiteral("The storage listing gave more than %1 entries.")
-                           .arg(kMaxListEntries));
+      throw CloudError(
+          QStringLiteral("unknown"),
+          QStringLiteral("The storage listing gave more than %1 entries.").arg(kMaxListEntries));
     pageToken = text(reply->nextPageToken());
     if (pageToken.isEmpty()) return listing;
     if (seenTokens.contains(pageToken)) throw unexpectedReply(QStringLiteral("repeated page"));

@@ -126,8 +126,9 @@ void startLoading(LazyLibrary& library) {
   library.loader->setObjectName(QStringLiteral("PluginLoader"));
   // The loader's `finished` reaches the UI thread through an object living there.
   static QObject* receiver = new QObject;  // lives for the process
-  QObject::connect(library.loader, &QThread::finished, receiver,
-                   [&library] { finishLoading(library); }, Qt::QueuedConnection);
+  QObject::connect(
+      library.loader, &QThread::finished, receiver, [&library] { finishLoading(library); },
+      Qt::QueuedConnection);
   static const bool waitsAtExit = (qAddPostRoutine(waitForLoaders), true);
   Q_UNUSED(waitsAtExit);
   runningLoaders().push_back(library.loader);
@@ -139,11 +140,10 @@ void onFirstMessage(UiMessengerRef, const UiMessengerMessage* message, void* dat
   LazyLibrary& library = *channel->library;
   if (library.state == LazyLibrary::State::NotLoaded) startLoading(library);
   if (library.state == LazyLibrary::State::Loading) {
-    library.pending.push_back(
-        {channel,
-         QByteArray(reinterpret_cast<const char*>(message->message),
-                    qsizetype(message->message_size)),
-         message->response_handle});
+    library.pending.push_back({channel,
+                               QByteArray(reinterpret_cast<const char*>(message->message),
+                                          qsizetype(message->message_size)),
+                               message->response_handle});
     return;
   }
   deliver(*channel,
@@ -158,8 +158,8 @@ void registerLazyPlugin(UiPluginRegistrarRef registrar, const char* library, con
                         std::initializer_list<const char*> channels) {
   auto* lazy = new LazyLibrary;
   registrations().push_back(lazy);
-  lazy->path = moduleFolder(reinterpret_cast<const void*>(&registerLazyPlugin)) +
-               QLatin1Char('/') + QString::fromUtf8(library);
+  lazy->path = moduleFolder(reinterpret_cast<const void*>(&registerLazyPlugin)) + QLatin1Char('/') +
+               QString::fromUtf8(library);
   lazy->entry = entry;
   lazy->registrar = registrar;
   lazy->messenger = UiPluginRegistrarGetMessenger(registrar);

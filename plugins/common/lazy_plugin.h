@@ -39,12 +39,11 @@ void registerLazyPlugin(UiPluginRegistrarRef registrar, const char* library, con
 
 // Exports `entry` from a work library: it runs `registerHandlers(registrar)`
 // with the channels' callbacks going to the registrant.
-#define VEXO_LAZY_PLUGIN_ENTRY(entry, registerHandlers)                                  \
-  extern "C" VEXO_PLUGIN_EXPORT void entry(UiPluginRegistrarRef registrar,               \
-                                           vexo::plugin::ChannelInstall install,         \
-                                           void* context) {                              \
-    const vexo::plugin::ChannelRedirect redirect(install, context);                      \
-    registerHandlers(registrar);                                                         \
+#define VEXO_LAZY_PLUGIN_ENTRY(entry, registerHandlers)                                           \
+  extern "C" VEXO_PLUGIN_EXPORT void entry(UiPluginRegistrarRef registrar,                        \
+                                           vexo::plugin::ChannelInstall install, void* context) { \
+    const vexo::plugin::ChannelRedirect redirect(install, context);                               \
+    registerHandlers(registrar);                                                                  \
   }
 
 #endif  // VEXO_PLUGIN_LAZY_PLUGIN_H_

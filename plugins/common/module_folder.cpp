@@ -14,9 +14,9 @@ namespace vexo::plugin {
 QString moduleFolder(const void* address) {
 #if defined(Q_OS_WIN)
   HMODULE module = nullptr;
-  if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                             GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                         reinterpret_cast<LPCWSTR>(address), &module)) {
+  if (GetModuleHandleExW(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          reinterpret_cast<LPCWSTR>(address), &module)) {
     wchar_t name[MAX_PATH];
     const DWORD length = GetModuleFileNameW(module, name, MAX_PATH);
     if (length > 0 && length < MAX_PATH)

@@ -27,8 +27,8 @@ namespace vexo::pdf {
 class DocumentProcess : public QObject {
  public:
   struct Limits {
-    int callMs = 20000;                             // per request
-    qint64 memoryBytes = 1536LL * 1024 * 1024;      // the worker's address space
+    int callMs = 20000;                         // per request
+    qint64 memoryBytes = 1536LL * 1024 * 1024;  // the worker's address space
   };
   // Free bytes in front of each reply (see Outcome::headroom).
   static constexpr qsizetype kHeadroom = 128;
@@ -88,7 +88,7 @@ class DocumentProcess : public QObject {
   QByteArray frame_;         // kHeadroom, then the reply being read
   qint64 frameLength_ = -1;  // its length once its head is in
   qint64 frameFilled_ = 0;   // how much of it is in
-  int pixelsFd_ = -1;  // the shared memory file, or -1 (the pipe carries pixels)
+  int pixelsFd_ = -1;        // the shared memory file, or -1 (the pipe carries pixels)
   SharedPixels pixels_;
   Done running_;                 // the request the worker has, if any
   std::deque<Request> waiting_;  // the `now` requests first

@@ -79,8 +79,8 @@
 
 namespace {
 
-using vexo::plugin::MethodResult;
 using vexo::pdf::DocumentProcess;
+using vexo::plugin::MethodResult;
 namespace worker = vexo::pdf::worker;
 
 // An open document: its worker, and whether its open has succeeded.
@@ -155,9 +155,9 @@ void answerWaitingStats() {
       continue;
     }
     QCborMap reply;
-    reply.insert(QStringLiteral("documents"), qint64(std::count_if(
-                                                  state.documents.cbegin(), state.documents.cend(),
-                                                  [](const OpenDocument& d) { return d.opened; })));
+    reply.insert(QStringLiteral("documents"),
+                 qint64(std::count_if(state.documents.cbegin(), state.documents.cend(),
+                                      [](const OpenDocument& d) { return d.opened; })));
     reply.insert(QStringLiteral("renders"), state.renders.load());
     waiting.result->success(reply);
   }
@@ -201,13 +201,14 @@ void send(DocumentProcess* process, const QCborMap& request,
   RenderThread& state = renderThread();
   const quint64 call = newCall();
   state.unanswered.insert(call);
-  process->call(request.toCborValue().toCbor(),
-                [call, answer = std::move(answer)](const DocumentProcess::Outcome& outcome) {
-                  answer(outcome);
-                  renderThread().unanswered.erase(call);
-                  answerWaitingStats();
-                },
-                priority, droppable);
+  process->call(
+      request.toCborValue().toCbor(),
+      [call, answer = std::move(answer)](const DocumentProcess::Outcome& outcome) {
+        answer(outcome);
+        renderThread().unanswered.erase(call);
+        answerWaitingStats();
+      },
+      priority, droppable);
 }
 
 void open(const QString& path, qint64 id, std::shared_ptr<MethodResult> result) {
@@ -343,61 +344,66 @@ void render(qint64 id, int page, QSize box, bool ahead, std::shared_ptr<MethodRe
   request.insert(QStringLiteral("width"), box.width());
   request.insert(QStringLiteral("height"), box.height());
   DocumentProcess* process = document.process;
-  send(process, request, [id, process, box, result](const DocumentProcess::Outcome& outcome) {
-    const QByteArray& reply = outcome.reply;
-    const auto kind = reply.isEmpty() ? worker::ReplyKind::error : worker::ReplyKind(reply.at(0));
-    if (outcome.dropped) {
-      result->error(QStringLiteral("cancelled"), QStringLiteral("The page is no longer wanted"));
-      return;
-    }
-    if (!outcome.answered) {
-      result->error(QStringLiteral("render-failed"), notShown());
-      drop(id, process);  // the worker is gone, and the document with it
-      return;
-    }
-    if (kind == worker::ReplyKind::error) {
-      const QString code = QCborValue::fromCbor(reply.mid(1)).toArray().at(0).toString();
-      if (code == QLatin1String("render-failed")) renderThread().renders.fetch_add(1);
-      fail(*result, reply.mid(1));
-      return;
-    }
-    worker::PageHead head{};
-    const bool shared = kind == worker::ReplyKind::pageShared;
-    if ((kind != worker::ReplyKind::page && !shared) ||
-        reply.size() < 1 + qsizetype(sizeof head)) {
-      result->error(QStringLiteral("render-failed"), notShown());
-      return;
-    }
-    std::memcpy(&head, reply.constData() + 1, sizeof head);
-    const qint64 pixelBytes = qint64(head.width) * head.height * 4;
-    renderThread().renders.fetch_add(1);
-    const qint64 pipedBytes = shared ? 0 : pixelBytes;
-    if (head.width < 1 || head.height < 1 || head.width > box.width() ||
-        head.height > box.height() || reply.size() != 1 + qsizetype(sizeof head) + pipedBytes ||
-        (shared && !outcome.pixels)) {
-      result->error(QStringLiteral("render-failed"),
-                    QStringLiteral("The page could not be drawn"));
-      return;
-    }
-    // The head goes right in front of the pixels: in the shared memory, or
-    // over the worker's own head and into the room the reply was read behind.
-    const QByteArray encodedHead =
-        renderHead(QSize(head.width, head.height), QSizeF(head.pageWidth, head.pageHeight));
-    const qsizetype pixelsAt = 1 + qsizetype(sizeof head);
-    const qint64 room =
-        shared ? vexo::pdf::SharedPixels::kPixelsAt : DocumentProcess::kHeadroom + pixelsAt;
-    if ((!shared && !outcome.headroom) || encodedHead.size() > room) {
-      result->error(QStringLiteral("render-failed"),
-                    QStringLiteral("The page could not be drawn"));
-      return;
-    }
-    char* pixels = shared ? outcome.pixels
-                          : outcome.headroom + DocumentProcess::kHeadroom + pixelsAt;
-    char* start = pixels - encodedHead.size();
-    std::memcpy(start, encodedHead.constData(), size_t(encodedHead.size()));
-    // Copied out by the messenger before the memory is used again.
-    result->successEncoded(QByteArray::fromRawData(start, encodedHead.size() + pixelBytes));
-  }, ahead ? DocumentProcess::Priority::ahead : DocumentProcess::Priority::now, true);
+  send(
+      process, request,
+      [id, process, box, result](const DocumentProcess::Outcome& outcome) {
+        const QByteArray& reply = outcome.reply;
+        const auto kind =
+            reply.isEmpty() ? worker::ReplyKind::error : worker::ReplyKind(reply.at(0));
+        if (outcome.dropped) {
+          result->error(QStringLiteral("cancelled"),
+                        QStringLiteral("The page is no longer wanted"));
+          return;
+        }
+        if (!outcome.answered) {
+          result->error(QStringLiteral("render-failed"), notShown());
+          drop(id, process);  // the worker is gone, and the document with it
+          return;
+        }
+        if (kind == worker::ReplyKind::error) {
+          const QString code = QCborValue::fromCbor(reply.mid(1)).toArray().at(0).toString();
+          if (code == QLatin1String("render-failed")) renderThread().renders.fetch_add(1);
+          fail(*result, reply.mid(1));
+          return;
+        }
+        worker::PageHead head{};
+        const bool shared = kind == worker::ReplyKind::pageShared;
+        if ((kind != worker::ReplyKind::page && !shared) ||
+            reply.size() < 1 + qsizetype(sizeof head)) {
+          result->error(QStringLiteral("render-failed"), notShown());
+          return;
+        }
+        std::memcpy(&head, reply.constData() + 1, sizeof head);
+        const qint64 pixelBytes = qint64(head.width) * head.height * 4;
+        renderThread().renders.fetch_add(1);
+        const qint64 pipedBytes = shared ? 0 : pixelBytes;
+        if (head.width < 1 || head.height < 1 || head.width > box.width() ||
+            head.height > box.height() || reply.size() != 1 + qsizetype(sizeof head) + pipedBytes ||
+            (shared && !outcome.pixels)) {
+          result->error(QStringLiteral("render-failed"),
+                        QStringLiteral("The page could not be drawn"));
+          return;
+        }
+        // The head goes right in front of the pixels: in the shared memory, or
+        // over the worker's own head and into the room the reply was read behind.
+        const QByteArray encodedHead =
+            renderHead(QSize(head.width, head.height), QSizeF(head.pageWidth, head.pageHeight));
+        const qsizetype pixelsAt = 1 + qsizetype(sizeof head);
+        const qint64 room =
+            shared ? vexo::pdf::SharedPixels::kPixelsAt : DocumentProcess::kHeadroom + pixelsAt;
+        if ((!shared && !outcome.headroom) || encodedHead.size() > room) {
+          result->error(QStringLiteral("render-failed"),
+                        QStringLiteral("The page could not be drawn"));
+          return;
+        }
+        char* pixels =
+            shared ? outcome.pixels : outcome.headroom + DocumentProcess::kHeadroom + pixelsAt;
+        char* start = pixels - encodedHead.size();
+        std::memcpy(start, encodedHead.constData(), size_t(encodedHead.size()));
+        // Copied out by the messenger before the memory is used again.
+        result->successEncoded(QByteArray::fromRawData(start, encodedHead.size() + pixelBytes));
+      },
+      ahead ? DocumentProcess::Priority::ahead : DocumentProcess::Priority::now, true);
 }
 
 void dropWaiting(qint64 id, MethodResult& result) {
@@ -447,7 +453,8 @@ void handle(const QString& method, const QCborValue& args, std::shared_ptr<Metho
                            QStringLiteral("The PDF has no such page"));
     onRenderThread([id = id.toInteger(), pageIndex = int(pageIndex),
                     size = QSize(int(width.toInteger()), int(height.toInteger())),
-                    ahead = ahead.toBool(), result] { render(id, pageIndex, size, ahead, result); });
+                    ahead = ahead.toBool(),
+                    result] { render(id, pageIndex, size, ahead, result); });
   } else if (method == QLatin1String("dropWaiting")) {
     const QCborValue id = map.value(QStringLiteral("document"));
     if (!id.isInteger()) return invalid(QStringLiteral("A document is required"));

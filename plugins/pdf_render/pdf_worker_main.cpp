@@ -94,8 +94,9 @@ class Server {
   explicit Server(int pixelsFd) : pixelsFd_(pixelsFd) {}
 
   bool open(const QString& path) {
-    if (document_) return writeError(QStringLiteral("invalid-arguments"),
-                                     QStringLiteral("That document is open already"));
+    if (document_)
+      return writeError(QStringLiteral("invalid-arguments"),
+                        QStringLiteral("That document is open already"));
     vexo::pdf::OpenError error = vexo::pdf::OpenError::Failed;
     document_ = vexo::pdf::openDocument(path, nullptr, error);
     if (!document_) {

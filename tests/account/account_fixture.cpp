@@ -9,15 +9,15 @@
 #include <QTest>
 #include <QTimer>
 
-#include "utils/app_stores.h"
 #include "main/my_app.h"
 #include "main/startup.h"
-#include "utils/bundled_fonts.h"
 #include "services/api/network_repository.h"
 #include "services/auth/auth_session.h"
 #include "services/auth/firebase_rest_auth.h"
 #include "services/auth/token_store.h"
 #include "utils/app_settings.h"
+#include "utils/app_stores.h"
+#include "utils/bundled_fonts.h"
 #include "utils/shared_preferences.h"
 #include "view/init_screen/desktop_login.h"
 
@@ -88,7 +88,7 @@ QStringList FakeCloudAuth::methods() const {
 AccountFixture::AccountFixture() {
   static const bool fonts = [] {
     bundled_fonts::registerAll(qEnvironmentVariable("VEXO_SOURCE_DIR") +
-                              QStringLiteral("/asstes/fonts"));
+                               QStringLiteral("/asstes/fonts"));
     return true;
   }();
   Q_UNUSED(fonts);

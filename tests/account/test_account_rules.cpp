@@ -2,13 +2,13 @@
 // branding pane's grid and compact mode.
 #include <QTest>
 
+#include "controls/look/palette.h"
+#include "controls/responsive.h"
 #include "utils/form_validators.h"
 #include "utils/hex_to_color.h"
-#include "controls/responsive.h"
 #include "view/init_screen/account_form.h"
 #include "view/init_screen/branding_panel.h"
 #include "view/init_screen/grid_painter.h"
-#include "controls/look/palette.h"
 
 using namespace vexo;
 

@@ -13,10 +13,10 @@
 #include "controls/app_confirm_dialog.h"
 #include "controls/custom_button.h"
 #include "controls/custom_textfield.h"
-#include "support/test_support.h"
-#include "utils/exception.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
+#include "support/test_support.h"
+#include "utils/exception.h"
 
 using namespace vexo;
 

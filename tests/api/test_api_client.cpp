@@ -10,7 +10,6 @@
 #include <QTest>
 #include <functional>
 
-#include "utils/app_stores.h"
 #include "main/my_app.h"
 #include "main/startup.h"
 #include "model/decoding_failure.h"
@@ -26,6 +25,7 @@
 #include "standins/http_standin.h"
 #include "support/test_support.h"
 #include "utils/app_settings.h"
+#include "utils/app_stores.h"
 #include "utils/secure_origin.h"
 #include "utils/shared_preferences.h"
 #include "utils/trusted_network.h"
@@ -717,15 +717,16 @@ void ApiClientTest::logHidesSecretsInEveryForm_data() {
   const QByteArray json = "application/json";
   const QByteArray ok = R"({"meta":{"code":200,"success":true}})";
   QTest::newRow("query items")
-      << QString() << "/v1/x/?oobCode=SECRET1&pwd=SECRET2&pass=SECRET3&pin=SECRET4&otp=SECRET5"
-                      "&code=SECRET6&user_pin=SECRET7&page=2"
+      << QString()
+      << "/v1/x/?oobCode=SECRET1&pwd=SECRET2&pass=SECRET3&pin=SECRET4&otp=SECRET5"
+         "&code=SECRET6&user_pin=SECRET7&page=2"
       << QVariantMap() << 200 << json << ok << QVariantMap()
       << QStringList{"page=2", "oobCode=***", "code=***"};
-  QTest::newRow("fragment") << QString() << "/v1/x/#access_token=SECRET1&state=s1"
-                            << QVariantMap() << 200 << json << ok << QVariantMap()
-                            << QStringList{"state=s1"};
+  QTest::newRow("fragment") << QString() << "/v1/x/#access_token=SECRET1&state=s1" << QVariantMap()
+                            << 200 << json << ok << QVariantMap() << QStringList{"state=s1"};
   QTest::newRow("user info of the base URL")
-      << "doc:SECRET1" << "/v1/x/" << QVariantMap() << 200 << json << ok << QVariantMap()
+      << "doc:SECRET1"
+      << "/v1/x/" << QVariantMap() << 200 << json << ok << QVariantMap()
       << QStringList{"--> PUT http://127.0.0.1:"};
   QTest::newRow("secret keys of a JSON reply")
       << QString() << "/v1/x/" << QVariantMap() << 200 << json
@@ -745,11 +746,10 @@ void ApiClientTest::logHidesSecretsInEveryForm_data() {
       << QString() << "/v1/x/" << QVariantMap() << 200 << json
       << QByteArray(R"({"data":{"raw":"grant=1&code=SECRET1&otp=SECRET2;pwd=SECRET3"}})")
       << QVariantMap() << QStringList{"grant=1&code=***&otp=***;pwd=***"};
-  QTest::newRow("a form reply")
-      << QString() << "/v1/x/" << QVariantMap() << 200
-      << QByteArray("application/x-www-form-urlencoded")
-      << QByteArray("grant=1&code=SECRET1&pass=SECRET2") << QVariantMap()
-      << QStringList{"<hidden: 33 bytes, not JSON>"};
+  QTest::newRow("a form reply") << QString() << "/v1/x/" << QVariantMap() << 200
+                                << QByteArray("application/x-www-form-urlencoded")
+                                << QByteArray("grant=1&code=SECRET1&pass=SECRET2") << QVariantMap()
+                                << QStringList{"<hidden: 33 bytes, not JSON>"};
   QTest::newRow("headers both ways")
       << QString() << "/v1/x/" << QVariantMap{{"X-Otp", "SECRET1"}, {"X-Trace", "t-1"}} << 200
       << json << ok

@@ -302,11 +302,11 @@ class AudioProcessingTest : public QObject {
                                        "kept.m4a.summary.md", "kept.m4a.transcript.txt"}));
     QVERIFY(manager->hasUnstoredNotes());
     QCOMPARE(notices.size(), 3);
-    QVERIFY2(notices.first().startsWith(
-                 QStringLiteral("Voice note kept.m4a could not be stored: ")) &&
-                 notices.first().contains(QStringLiteral("denied")) &&
-                 notices.first().contains(QDir::toNativeSeparators(voice_notes::currentFolder())),
-             qPrintable(notices.first()));
+    QVERIFY2(
+        notices.first().startsWith(QStringLiteral("Voice note kept.m4a could not be stored: ")) &&
+            notices.first().contains(QStringLiteral("denied")) &&
+            notices.first().contains(QDir::toNativeSeparators(voice_notes::currentFolder())),
+        qPrintable(notices.first()));
 
     // The next start: nothing is transcribed again, the three files go up.
     manager.reset();
@@ -357,9 +357,8 @@ class AudioProcessingTest : public QObject {
     const QString next = start(QStringLiteral("t.m4a"), QStringLiteral("12/Bob"));
     QVERIFY(reaches(next, Status::completed));
     QVERIFY(drained(*drive));
-    QCOMPARE(fx->putPaths,
-             QStringList({"12/Ann/s.m4a", "12/Bob/t.m4a", "12/Bob/t.m4a.transcript.txt",
-                          "12/Bob/t.m4a.summary.md"}));
+    QCOMPARE(fx->putPaths, QStringList({"12/Ann/s.m4a", "12/Bob/t.m4a",
+                                        "12/Bob/t.m4a.transcript.txt", "12/Bob/t.m4a.summary.md"}));
     QCOMPARE(manager->jobs().size(), 1);
     QCOMPARE(noteFiles(), QStringList({"s.m4a", "s.m4a.note.json"}));
     manager->endSession();

@@ -16,6 +16,8 @@
 
 #include "controller/background_task_manager.h"
 #include "controller/drive_provider.h"
+#include "controls/look/messages.h"
+#include "controls/look/palette.h"
 #include "services/audio/audio_processing_manager.h"
 #include "services/audio/audio_recorder.h"
 #include "services/audio/voice_note_files.h"
@@ -30,11 +32,9 @@
 #include "view/audio/recorder_button.h"
 #include "view/audio/recording_stopwatch.h"
 #include "view/audio/voice_note_guard.h"
-#include "view/settings/settings_dialog.h"
 #include "view/home/offline/desktop_sub_folder_files_list.h"
-#include "controls/look/messages.h"
-#include "controls/look/palette.h"
 #include "view/routes.h"
+#include "view/settings/settings_dialog.h"
 
 using namespace vexo;
 

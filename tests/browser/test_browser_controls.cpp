@@ -11,6 +11,8 @@
 
 #include "browser_fixture.h"
 #include "controller/drive_provider.h"
+#include "controls/look/messages.h"
+#include "controls/look/palette.h"
 #include "drive/drive_fixture.h"
 #include "utils/file_kinds.h"
 #include "view/browser/compact_file_grid_card.h"
@@ -18,8 +20,6 @@
 #include "view/browser/file_thumbnails.h"
 #include "view/browser/modern_button.h"
 #include "view/browser/modern_delete_dialog.h"
-#include "controls/look/messages.h"
-#include "controls/look/palette.h"
 
 using namespace vexo;
 

@@ -21,6 +21,7 @@
 #include "controller/drive_provider.h"
 #include "controls/app_confirm_dialog.h"
 #include "controls/create_folder.h"
+#include "controls/lazy_grid.h"
 #include "drive/drive_fixture.h"
 #include "services/storage/desktop_storage_rest.h"
 #include "support/test_files.h"
@@ -34,7 +35,6 @@
 #include "view/browser/modern_button.h"
 #include "view/browser/modern_delete_dialog.h"
 #include "view/browser/selection_button.h"
-#include "controls/lazy_grid.h"
 #include "view/routes.h"
 
 using namespace vexo;

@@ -95,7 +95,8 @@ class CategoriesPageTest : public QObject {
     QCOMPARE(sent.body, "{\"doctor_id\":" + id(env->doctorId) + "}");
     QCOMPARE(page->bodyState(), QStringLiteral("list"));
     const QList<DesktopCategoryCard*> cards = page->cards();
-    QCOMPARE(test::cardTitles(cards), (QStringList{"Cardiology", "Gout Clinic", "ENT", "", "Diabetes"}));
+    QCOMPARE(test::cardTitles(cards),
+             (QStringList{"Cardiology", "Gout Clinic", "ENT", "", "Diabetes"}));
     QCOMPARE(cards[0]->createdShown(), QStringLiteral("Mar 01, 2024"));
     QCOMPARE(cards[0]->updatedShown(), QStringLiteral("Apr 02, 2024"));
 

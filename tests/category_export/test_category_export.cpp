@@ -262,8 +262,8 @@ class TestCategoryExport : public QObject {
   // texts stand inline in their cells, and a reader sees every cell as it
   // was built, special texts included.
   void bigExportHoldsTheSameCells() {
-    const QStringList special = {"=1+1", "0123", "+44 7", "line one\\nline two", "\\u0001ctl",
-                                 "_x0041_", "  padded  ", "Überweisung 血液"};
+    const QStringList special = {"=1+1",       "0123",    "+44 7",      "line one\\nline two",
+                                 "\\u0001ctl", "_x0041_", "  padded  ", "Überweisung 血液"};
     QByteArray records = "[";
     const int count = 3000;
     for (int i = 0; i < count; ++i) {

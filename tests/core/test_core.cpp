@@ -8,7 +8,6 @@
 #include <QWindow>
 
 #include "controller/drive_provider.h"
-#include "utils/app_stores.h"
 #include "main/my_app.h"
 #include "main/startup.h"
 #include "services/api/network_repository.h"
@@ -17,6 +16,7 @@
 #include "services/auth/desktop_firebase_session.h"
 #include "services/auth/token_store.h"
 #include "support/test_support.h"
+#include "utils/app_stores.h"
 #include "utils/shared_preferences.h"
 #include "view/init_screen/splash.h"
 

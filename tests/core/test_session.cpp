@@ -10,22 +10,22 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "utils/app_stores.h"
+#include "controller/drive_provider.h"
+#include "controller/session.h"
+#include "main/my_app.h"
 #include "services/audio/audio_processing_manager.h"
 #include "services/audio/voice_note_files.h"
-#include "utils/app_settings.h"
-#include "view/audio/voice_note_guard.h"
-#include "view/settings/settings_dialog.h"
-#include "controller/drive_provider.h"
-#include "main/my_app.h"
 #include "services/auth/auth_session.h"
-#include "controller/session.h"
 #include "services/auth/token_store.h"
 #include "support/test_support.h"
+#include "utils/app_settings.h"
+#include "utils/app_stores.h"
 #include "utils/pending_work.h"
 #include "utils/platform_exception.h"
 #include "utils/shared_preferences.h"
+#include "view/audio/voice_note_guard.h"
 #include "view/init_screen/splash.h"
+#include "view/settings/settings_dialog.h"
 
 using namespace vexo;
 
@@ -125,8 +125,8 @@ class SessionTest : public QObject {
 
   // The question about unstored voice notes, when it is shown.
   settings::ConfirmDialog* notesQuestion() const {
-    for (auto* dialog : nav->findChildren<settings::ConfirmDialog*>(
-             QStringLiteral("VoiceNotesNotStoredDialog")))
+    for (auto* dialog :
+         nav->findChildren<settings::ConfirmDialog*>(QStringLiteral("VoiceNotesNotStoredDialog")))
       if (dialog->isVisible()) return dialog;
     return nullptr;
   }

@@ -12,12 +12,12 @@
 #include <ctime>
 
 #include "controls/app_confirm_dialog.h"
+#include "controls/look/messages.h"
 #include "home_fixture.h"
 #include "view/diseases/delete_diseases.h"
 #include "view/diseases/desktop_add_diseases.h"
 #include "view/diseases/desktop_diseases_card.h"
 #include "view/diseases/desktop_manage_diseases.h"
-#include "controls/look/messages.h"
 #include "view/routes.h"
 
 using namespace vexo;
@@ -140,8 +140,8 @@ class DiseasesPageTest : public QObject {
     QCOMPARE(test::cardTitles(page->cards()), shown);
     QCOMPARE(page->totalEntriesText(), QStringLiteral("3"));
     // One row reads "1 item".
-    QCOMPARE(page->itemsChipText(), QStringLiteral("%1 %2").arg(shown.size()).arg(
-                                         shown.size() == 1 ? "item" : "items"));
+    QCOMPARE(page->itemsChipText(),
+             QStringLiteral("%1 %2").arg(shown.size()).arg(shown.size() == 1 ? "item" : "items"));
     QVERIFY(page->clearButton()->isVisible());
     if (shown.isEmpty()) {
       QCOMPARE(page->bodyState(), QStringLiteral("empty"));

@@ -16,11 +16,11 @@
 #include <atomic>
 
 #include "controls/drive_file_transfers.h"
-#include "support/test_notices.h"
 #include "controls/look/messages.h"
 #include "drive/drive_fixture.h"
 #include "services/storage/desktop_storage_rest.h"
 #include "services/storage/device_tree.h"
+#include "support/test_notices.h"
 #include "utils/shared_preferences.h"
 
 using namespace vexo;

@@ -391,7 +391,8 @@ class StorageRestTest : public QObject {
                    [page](const test::RecordedRequest&) { return page; });
       got = failureOf(DesktopStorageRest::list(QStringLiteral("12")));
       // Reading stopped near the limit, not at the end of the reply.
-      QVERIFY2(server.bytesSent() < 32LL * 1024 * 1024, qPrintable(QString::number(server.bytesSent())));
+      QVERIFY2(server.bytesSent() < 32LL * 1024 * 1024,
+               qPrintable(QString::number(server.bytesSent())));
     } else {
       const QByteArray content = patterned(3 * 1024 * 1024);
       fx->storage.putObject(QStringLiteral("12/big"), content);

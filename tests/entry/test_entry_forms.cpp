@@ -3,11 +3,11 @@
 // rules of the patient and event forms, the spreadsheet form's column inputs,
 // and closing.
 #include <QCalendarWidget>
+#include <QComboBox>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
-#include <QComboBox>
-#include <QPushButton>
 #include <QToolButton>
 
 #include "controls/create_folder.h"
@@ -110,7 +110,7 @@ class EntryFormsTest : public QObject {
   void calendarHighlightsTheChosenDayInAnyLocale() {
     date_picker::setPickerForTest({});
     const QLocale before = host->nav->locale();
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));  // Sunday first
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));    // Sunday first
     host->nav->setLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));  // Monday first
     const QDate chosen(2026, 12, 15);
     auto task = date_picker::pick(host->page, QDate(2000, 8, 1), QDate(2101, 1, 1), chosen);
@@ -233,9 +233,9 @@ class EntryFormsTest : public QObject {
     QVERIFY(form);
     QTRY_VERIFY(form->isVisible());
     QList<QWidget*> controls;
-    controls << form->nameInput()->editor() << form->phoneInput()->editor()
-             << form->diseasePicker() << form->dateBox() << form->ageInput()->editor()
-             << form->sexBox() << form->submitButton();
+    controls << form->nameInput()->editor() << form->phoneInput()->editor() << form->diseasePicker()
+             << form->dateBox() << form->ageInput()->editor() << form->sexBox()
+             << form->submitButton();
     const auto places = [&] {
       QList<QRect> out;
       for (QWidget* w : controls) out << QRect(w->mapTo(form, QPoint()), w->size());
@@ -251,10 +251,14 @@ class EntryFormsTest : public QObject {
       QString text;
     };
     const QList<Step> steps{
-        {form->nameInput(), ""},          {form->nameInput(), "A:b"},
-        {form->nameInput(), "Ann Lee"},   {form->phoneInput(), "12"},
-        {form->phoneInput(), "0123456789"}, {form->phoneInput(), "012"},
-        {form->ageInput(), "200"},        {form->ageInput(), "40"},
+        {form->nameInput(), ""},
+        {form->nameInput(), "A:b"},
+        {form->nameInput(), "Ann Lee"},
+        {form->phoneInput(), "12"},
+        {form->phoneInput(), "0123456789"},
+        {form->phoneInput(), "012"},
+        {form->ageInput(), "200"},
+        {form->ageInput(), "40"},
     };
     for (const Step& step : steps) {
       test::typeInto(step.input->editor(), step.text);

@@ -10,27 +10,27 @@
 #include <QLabel>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QTest>
 #include <QStringList>
+#include <QTest>
 #include <memory>
 #include <mutex>
 
+#include "controller/background_task_manager.h"
 #include "controller/drive_provider.h"
-#include "utils/app_stores.h"
+#include "controller/session.h"
 #include "main/startup.h"
-#include "utils/bundled_fonts.h"
 #include "services/api/network_client.h"
 #include "services/api/network_manager.h"
 #include "services/api/network_repository.h"
-#include "controller/session.h"
 #include "services/auth/token_store.h"
 #include "standins/backend_standin.h"
 #include "support/test_support.h"
+#include "utils/app_stores.h"
 #include "utils/assets.h"
+#include "utils/bundled_fonts.h"
 #include "utils/platform_exception.h"
 #include "utils/shared_preferences.h"
 #include "utils/trusted_network.h"
-#include "controller/background_task_manager.h"
 
 namespace vexo::test {
 

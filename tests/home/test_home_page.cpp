@@ -228,7 +228,8 @@ class HomePageTest : public QObject {
     if (whileSorting) {
       // Closed on the next turn of the event loop, as the sort has started.
       connect(home.data(), &DesktopHome::recordsReplyArrived, this, [this] {
-        QMetaObject::invokeMethod(this, [this] { nav.reset(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { nav.reset(); }, Qt::QueuedConnection);
       });
     } else {
       QTRY_COMPARE(env->requestsTo(kListPath), 1);

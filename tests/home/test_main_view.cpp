@@ -15,6 +15,9 @@
 #include <algorithm>
 
 #include "controller/background_task_manager.h"
+#include "controls/look/icons.h"
+#include "controls/look/messages.h"
+#include "controls/offline_widgets.h"
 #include "home_fixture.h"
 #include "main/my_app.h"
 #include "services/auth/auth_session.h"
@@ -25,7 +28,6 @@
 #include "view/diseases/desktop_manage_diseases.h"
 #include "view/home/home/desktop_home.h"
 #include "view/home/offline/desktop_sub_folder_files_list.h"
-#include "controls/offline_widgets.h"
 #include "view/home/offline/patients_sub_folder_list_desktop.h"
 #include "view/home/offline/task_indicator.h"
 #include "view/home/shell/desktop_main_view.h"
@@ -35,8 +37,6 @@
 #include "view/home/shell/upload_queue_card.h"
 #include "view/home/tasks/tasks_panel_dialog.h"
 #include "view/init_screen/splash.h"
-#include "controls/look/icons.h"
-#include "controls/look/messages.h"
 #include "view/patients/desktop_patients_list.h"
 #include "view/routes.h"
 #include "view/settings/desktop_settings_page.h"

@@ -87,7 +87,8 @@ const QList<Pattern>& patterns() {
        QRegularExpression(
            QStringLiteral(R"(\bfrom(Rgb|Rgba|RgbF|Hsv|HsvF|Hsl|HslF)\s*\(\s*[\d.])")),
        false},
-      {"rgb() in a style sheet", QRegularExpression(QStringLiteral(R"((?<![\w.>:])rgba?\s*\()")), false},
+      {"rgb() in a style sheet", QRegularExpression(QStringLiteral(R"((?<![\w.>:])rgba?\s*\()")),
+       false},
       {"named Qt colour",
        QRegularExpression(QStringLiteral(
            R"(\bQt::(white|black|red|darkRed|green|darkGreen|blue|darkBlue|cyan|darkCyan|magenta|darkMagenta|yellow|darkYellow|gray|darkGray|lightGray)\b)")),
@@ -184,10 +185,11 @@ class LookTest : public QObject {
         offences << QStringLiteral("app/%1:%2").arg(path, hit);
     }
     QVERIFY(files > 100);
-    QVERIFY2(offences.isEmpty(),
-             qPrintable(QStringLiteral("colour literals outside app/screens/controls/look/palette.cpp "
-                                       "(name the colour in the palette):\n") +
-                        offences.join(u'\n')));
+    QVERIFY2(
+        offences.isEmpty(),
+        qPrintable(QStringLiteral("colour literals outside app/screens/controls/look/palette.cpp "
+                                  "(name the colour in the palette):\n") +
+                   offences.join(u'\n')));
   }
 
   // Every glyph has a drawing the SVG renderer takes, both painted and as a

@@ -14,10 +14,12 @@
 
 #include "controller/drive_provider.h"
 #include "controls/app_confirm_dialog.h"
-#include "controls/drive_file_dialogs.h"
-#include "controls/update_file_name.h"
-#include "controls/drive_folder_dialog.h"
 #include "controls/create_folder.h"
+#include "controls/drive_file_dialogs.h"
+#include "controls/drive_folder_dialog.h"
+#include "controls/look/messages.h"
+#include "controls/look/palette.h"
+#include "controls/update_file_name.h"
 #include "services/database/drive_realtime_database.h"
 #include "standins/http_standin.h"
 #include "support/test_files.h"
@@ -26,8 +28,6 @@
 #include "utils/app_settings.h"
 #include "utils/platform_exception.h"
 #include "utils/shared_preferences.h"
-#include "controls/look/messages.h"
-#include "controls/look/palette.h"
 
 using namespace vexo;
 
@@ -118,11 +118,13 @@ class DriveDialogsTest : public QObject {
     QTest::newRow("dot") << "." << dots;
     QTest::newRow("dot dot") << " .. " << dots;
     // The rule of every name the user gives.
-    QTest::newRow("trailing dot") << "Scans." << "A name cannot end with a dot or a space.";
+    QTest::newRow("trailing dot") << "Scans."
+                                  << "A name cannot end with a dot or a space.";
     QTest::newRow("device name") << "lpt1"
                                  << "\"LPT1\" is reserved by Windows and cannot be used as a name.";
     QTest::newRow("device name with extension")
-        << "Nul.txt" << "\"NUL\" is reserved by Windows and cannot be used as a name.";
+        << "Nul.txt"
+        << "\"NUL\" is reserved by Windows and cannot be used as a name.";
   }
   void folderNames() {
     QFETCH(QString, name);
@@ -398,7 +400,8 @@ class DriveDialogsTest : public QObject {
                                  << "\"CON\" is reserved by Windows and cannot be used as a name.";
     QTest::newRow("star") << "a*b"
                           << "A name cannot contain : * ? \" < > | or control characters.";
-    QTest::newRow("slash") << "a/b" << "A name cannot contain / or \\.";
+    QTest::newRow("slash") << "a/b"
+                           << "A name cannot contain / or \\.";
   }
   void renameDialogRefusesBadNames() {
     QFETCH(QString, typed);

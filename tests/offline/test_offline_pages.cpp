@@ -17,6 +17,8 @@
 
 #include "controller/background_task_manager.h"
 #include "controller/drive_provider.h"
+#include "controls/look/messages.h"
+#include "controls/offline_widgets.h"
 #include "services/storage/offline_thumbnails.h"
 #include "support/test_notices.h"
 #include "support/test_support.h"
@@ -24,11 +26,9 @@
 #include "view/home/offline/compact_offline_file_grid_card.h"
 #include "view/home/offline/count_confirm_dialog.h"
 #include "view/home/offline/desktop_sub_folder_files_list.h"
-#include "controls/offline_widgets.h"
 #include "view/home/offline/patients_sub_folder_list_desktop.h"
 #include "view/home/offline/task_indicator.h"
 #include "view/home/tasks/files_tasks_panel.h"
-#include "controls/look/messages.h"
 #include "view/preview/file_preview.h"
 #include "view/routes.h"
 

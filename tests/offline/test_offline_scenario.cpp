@@ -13,20 +13,20 @@
 #include <QTest>
 
 #include "controls/app_confirm_dialog.h"
-#include "controls/drive_file_dialogs.h"
-#include "controls/update_file_name.h"
-#include "controls/drive_folder_dialog.h"
 #include "controls/create_folder.h"
+#include "controls/drive_file_dialogs.h"
+#include "controls/drive_folder_dialog.h"
+#include "controls/look/messages.h"
+#include "controls/offline_widgets.h"
+#include "controls/update_file_name.h"
 #include "home/home_fixture.h"
 #include "support/test_files.h"
 #include "view/home/home/desktop_home.h"
-#include "view/home/shell/desktop_main_view.h"
+#include "view/home/offline/count_confirm_dialog.h"
 #include "view/home/offline/desktop_sub_folder_files_list.h"
 #include "view/home/offline/patients_sub_folder_list_desktop.h"
-#include "controls/offline_widgets.h"
-#include "view/home/offline/count_confirm_dialog.h"
+#include "view/home/shell/desktop_main_view.h"
 #include "view/home/tasks/files_tasks_panel.h"
-#include "controls/look/messages.h"
 
 using namespace vexo;
 

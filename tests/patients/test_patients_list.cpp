@@ -311,7 +311,8 @@ class PatientsListTest : public QObject {
     for (int i = 0; i < 3000; ++i) env->addRecord(QStringLiteral("Rec %1").arg(2999 - i, 4));
     openPage();
     connect(page.data(), &DesktopPatientsList::recordsReplyArrived, this, [this] {
-      QMetaObject::invokeMethod(this, [this] { nav.reset(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { nav.reset(); }, Qt::QueuedConnection);
     });
     QTRY_VERIFY(!page);
     QThreadPool::globalInstance()->waitForDone();

@@ -410,10 +410,11 @@ class TestAudioRecorderPlugin : public QObject {
                     QStringLiteral("sink_name=vexo_sink"), QStringLiteral("rate=44100"),
                     QStringLiteral("channels=1")}),
              0);
-    QCOMPARE(pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
-                    QStringLiteral("master=vexo_sink.monitor"), QStringLiteral("source_name=vexo_mic"),
-                    QStringLiteral("rate=44100"), QStringLiteral("channels=1")}),
-             0);
+    QCOMPARE(
+        pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+               QStringLiteral("master=vexo_sink.monitor"), QStringLiteral("source_name=vexo_mic"),
+               QStringLiteral("rate=44100"), QStringLiteral("channels=1")}),
+        0);
     QCOMPARE(pactl({QStringLiteral("set-default-source"), QStringLiteral("vexo_mic")}), 0);
   }
 };

@@ -22,11 +22,11 @@
 #include <QWheelEvent>
 
 #include "controller/preview_files.h"
+#include "controls/look/messages.h"
+#include "controls/look/palette.h"
+#include "drive/drive_fixture.h"
 #include "services/audio/audio_processing_manager.h"
 #include "services/audio/voice_note_files.h"
-#include "utils/app_settings.h"
-#include "utils/shared_preferences.h"
-#include "drive/drive_fixture.h"
 #include "services/media/audio_player.h"
 #include "services/media/media_backend.h"
 #include "services/platform/url_launcher.h"
@@ -34,14 +34,14 @@
 #include "standins/http_standin.h"
 #include "support/test_files.h"
 #include "support/test_notices.h"
+#include "utils/app_settings.h"
 #include "utils/app_stores.h"
 #include "utils/assets.h"
 #include "utils/bundled_fonts.h"
 #include "utils/file_kinds.h"
 #include "utils/platform_exception.h"
+#include "utils/shared_preferences.h"
 #include "utils/shown_text.h"
-#include "controls/look/messages.h"
-#include "controls/look/palette.h"
 #include "view/preview/audio_insight_view.h"
 #include "view/preview/file_preview.h"
 #include "view/preview/image_viewer.h"
@@ -808,9 +808,9 @@ class FilePreviewTest : public QObject {
       QVERIFY(view->document()->blockCount() <= SelectableTextView::kMaxMarkdownLines + 1);
     } else {
       const QTextDocument* document = view->document();
-      for (const QTextBlock& block : {document->firstBlock(),
-                                      document->findBlockByNumber(document->blockCount() / 2),
-                                      document->lastBlock()})
+      for (const QTextBlock& block :
+           {document->firstBlock(), document->findBlockByNumber(document->blockCount() / 2),
+            document->lastBlock()})
         QCOMPARE(block.blockFormat().lineHeight(), 160.0);
     }
   }

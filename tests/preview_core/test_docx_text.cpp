@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "services/documents/docx_text.h"
-#include "utils/shown_text.h"
 #include "support/test_support.h"
+#include "utils/shown_text.h"
 
 using namespace vexo;
 
@@ -277,8 +277,8 @@ class DocxTextTest : public QObject {
     QTest::addColumn<QByteArray>("unit");
     QTest::addColumn<qint64>("size");
     QTest::addColumn<bool>("cut");
-    QTest::newRow("11.5 MB of lines") << QByteArray("Blood pressure 120/80, pulse 64.\n")
-                                      << qint64(11.5 * 1024 * 1024) << true;
+    QTest::newRow("11.5 MB of lines")
+        << QByteArray("Blood pressure 120/80, pulse 64.\n") << qint64(11.5 * 1024 * 1024) << true;
     QTest::newRow("one line of three-byte characters")
         << QByteArray("\xE2\x82\xAC") << qint64(3 * 1024 * 1024) << true;
     QTest::newRow("exactly what is shown")

@@ -1,12 +1,13 @@
 #include "sample_pdf.h"
 
+#include <zlib.h>
+
 #include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <algorithm>
-#include <zlib.h>
 
 namespace vexo::test {
 namespace {
@@ -117,8 +118,7 @@ bool writeHostilePdf(const QString& path, HostilePdf kind) {
   QList<QByteArray> objects;
   switch (kind) {
     case HostilePdf::loopingPageTree:
-      objects = {"<< /Type /Catalog /Pages 2 0 R >>",
-                 "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      objects = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                  "<< /Type /Pages /Parent 2 0 R /Kids [2 0 R] /Count 1 >>"};
       break;
     case HostilePdf::deepPageTree: {
@@ -126,8 +126,8 @@ bool writeHostilePdf(const QString& path, HostilePdf kind) {
       objects.append("<< /Type /Catalog /Pages 2 0 R >>");
       for (int level = 0; level < kDepth; ++level) {
         const int self = 2 + level;
-        QByteArray node = "<< /Type /Pages /Kids [" + QByteArray::number(self + 1) +
-                          " 0 R] /Count 1";
+        QByteArray node =
+            "<< /Type /Pages /Kids [" + QByteArray::number(self + 1) + " 0 R] /Count 1";
         if (level > 0) node += " /Parent " + QByteArray::number(self - 1) + " 0 R";
         objects.append(node + " >>");
       }
@@ -137,8 +137,7 @@ bool writeHostilePdf(const QString& path, HostilePdf kind) {
     }
     case HostilePdf::swellingContent: {
       const QByteArray content = deflatedSpaces(qint64(1) << 30);
-      objects = {"<< /Type /Catalog /Pages 2 0 R >>",
-                 "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      objects = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>",
                  "<< /Length " + QByteArray::number(content.size()) +
                      " /Filter /FlateDecode >>\nstream\n" + content + "\nendstream"};

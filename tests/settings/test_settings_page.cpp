@@ -12,14 +12,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "controls/elided_label.h"
 #include "controls/floating_notice.h"
+#include "controls/look/palette.h"
 #include "controls/spinner.h"
 #include "home_fixture.h"
 #include "main/my_app.h"
 #include "services/auth/auth_session.h"
 #include "view/init_screen/splash.h"
-#include "controls/look/palette.h"
-#include "controls/elided_label.h"
 #include "view/settings/desktop_settings_page.h"
 #include "view/settings/settings_card.h"
 #include "view/settings/settings_controls.h"

@@ -7,8 +7,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -23,14 +23,14 @@
 #include <memory>
 
 #include "controller/drive_provider.h"
+#include "controls/look/messages.h"
+#include "controls/look/palette.h"
 #include "drive/drive_fixture.h"
+#include "main/window_close_guard.h"
+#include "services/storage/device_tree.h"
 #include "support/test_notices.h"
 #include "support/test_support.h"
 #include "utils/app_stores.h"
-#include "controls/look/messages.h"
-#include "controls/look/palette.h"
-#include "main/window_close_guard.h"
-#include "services/storage/device_tree.h"
 #include "utils/pending_work.h"
 #include "view/routes.h"
 #include "view/spreadsheet/cell_upload_status.h"
@@ -199,12 +199,23 @@ QByteArray bigGridFile(int rows, int columns) {
     for (int c = 0; c < columns; ++c) {
       if (c > 0) bytes += ',';
       switch ((r + c) % 6) {
-        case 0: bytes += "r" + QByteArray::number(r) + " c" + QByteArray::number(c); break;
-        case 1: bytes += "\"a, b " + QByteArray::number(r) + "\""; break;
-        case 2: bytes += "\"said \"\"hi\"\"\""; break;
-        case 3: bytes += "\"two\nlines\""; break;
-        case 4: bytes += "Überweisung 血液"; break;
-        default: break;  // empty
+        case 0:
+          bytes += "r" + QByteArray::number(r) + " c" + QByteArray::number(c);
+          break;
+        case 1:
+          bytes += "\"a, b " + QByteArray::number(r) + "\"";
+          break;
+        case 2:
+          bytes += "\"said \"\"hi\"\"\"";
+          break;
+        case 3:
+          bytes += "\"two\nlines\"";
+          break;
+        case 4:
+          bytes += "Überweisung 血液";
+          break;
+        default:
+          break;  // empty
       }
     }
     bytes += '\n';
@@ -601,7 +612,9 @@ class SpreadsheetEditorTest : public QObject {
       world.fx.storage.putObject(path, foreign);
     else
       writeFile(path, foreign);
-    const auto stored = [&] { return cloud ? world.fx.storage.objectBytes(path) : fileBytes(path); };
+    const auto stored = [&] {
+      return cloud ? world.fx.storage.objectBytes(path) : fileBytes(path);
+    };
 
     DesktopExcelViewer* editor = world.openLoaded("ward_rounds_export.csv", path);
     QPointer<DesktopExcelViewer> guard(editor);

@@ -378,8 +378,7 @@ class SpreadsheetGridTest : public QObject {
     QCOMPARE(grid.text(1, 0), QStringLiteral("x"));
     QCOMPARE(grid.text(kRows - 2, 0), QStringLiteral("y"));
     QCOMPARE(grid.text(kRows - 1, kColumns - 1), QString());
-    QVERIFY2(grid.heldBytes() < 40 * file.size(),
-             qPrintable(QString::number(grid.heldBytes())));
+    QVERIFY2(grid.heldBytes() < 40 * file.size(), qPrintable(QString::number(grid.heldBytes())));
 
     SpreadsheetGrid small;
     QVERIFY(small.load("A|text,B|text,C|text,D|text\n1\n,2\n,,,4\n\n"));
@@ -390,8 +389,7 @@ class SpreadsheetGridTest : public QObject {
     small.insertColumn(1, {QStringLiteral("N"), ColumnType::text});
     small.removeColumn(4);
     small.setText(0, 2, QString());
-    QCOMPARE(small.toCsv(3),
-             QByteArray("A|text,N|text,B|text,C|text\n1,,,\n,,2,\n,,,\n"));
+    QCOMPARE(small.toCsv(3), QByteArray("A|text,N|text,B|text,C|text\n1,,,\n,,2,\n,,,\n"));
     QVERIFY(small.isBlankRow(2));
     QVERIFY(!small.isBlankRow(1));
   }
@@ -425,17 +423,40 @@ class SpreadsheetGridTest : public QObject {
     if (operation == 10) grid.removeRow(5);
     const quint64 before = target.revision();
     switch (operation) {
-      case 0: grid.setText(0, 0, QStringLiteral("x")); break;
-      case 1: grid.setText(0, 0, QStringLiteral("z")); break;
-      case 2: grid.setColumn(1, {QStringLiteral("B"), ColumnType::image}); break;
-      case 3: grid.setColumn(1, {QStringLiteral("C"), ColumnType::image}); break;
-      case 4: grid.setColumn(1, {QStringLiteral("B"), ColumnType::text}); break;
-      case 5: grid.insertRow(0); break;
-      case 6: grid.removeRow(0); break;
-      case 7: grid.insertColumn(0, {QStringLiteral("N"), ColumnType::text}); break;
-      case 8: grid.removeColumn(0); break;
-      case 9: single.removeRow(0); single.removeColumn(0); break;
-      case 10: QVERIFY(!grid.setText(gone, QStringLiteral("late"))); break;
+      case 0:
+        grid.setText(0, 0, QStringLiteral("x"));
+        break;
+      case 1:
+        grid.setText(0, 0, QStringLiteral("z"));
+        break;
+      case 2:
+        grid.setColumn(1, {QStringLiteral("B"), ColumnType::image});
+        break;
+      case 3:
+        grid.setColumn(1, {QStringLiteral("C"), ColumnType::image});
+        break;
+      case 4:
+        grid.setColumn(1, {QStringLiteral("B"), ColumnType::text});
+        break;
+      case 5:
+        grid.insertRow(0);
+        break;
+      case 6:
+        grid.removeRow(0);
+        break;
+      case 7:
+        grid.insertColumn(0, {QStringLiteral("N"), ColumnType::text});
+        break;
+      case 8:
+        grid.removeColumn(0);
+        break;
+      case 9:
+        single.removeRow(0);
+        single.removeColumn(0);
+        break;
+      case 10:
+        QVERIFY(!grid.setText(gone, QStringLiteral("late")));
+        break;
     }
     QCOMPARE(target.revision() != before, changes);
   }

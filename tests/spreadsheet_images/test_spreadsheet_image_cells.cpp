@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include "controller/drive_provider.h"
+#include "controls/look/palette.h"
 #include "drive/drive_fixture.h"
 #include "services/media/grid_image_loader.h"
 #include "support/test_files.h"
@@ -25,7 +26,6 @@
 #include "utils/app_stores.h"
 #include "utils/exception.h"
 #include "utils/platform_exception.h"
-#include "controls/look/palette.h"
 #include "view/preview/image_viewer.h"
 #include "view/spreadsheet/cell_upload_status.h"
 #include "view/spreadsheet/image_options_dialog.h"

@@ -1,5 +1,4 @@
 #include "standins/ai_standin.h"
-#include "standins/accept_loop.h"
 
 #include <httplib.h>
 
@@ -11,6 +10,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+
+#include "standins/accept_loop.h"
 
 namespace vexo::test {
 

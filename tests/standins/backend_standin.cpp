@@ -1,7 +1,5 @@
 #include "standins/backend_standin.h"
 
-#include "standins/identity_standin.h"
-
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -9,6 +7,8 @@
 #include <QRandomGenerator>
 #include <QStringList>
 #include <mutex>
+
+#include "standins/identity_standin.h"
 
 namespace vexo::test {
 namespace {

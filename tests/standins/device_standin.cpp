@@ -1,5 +1,4 @@
 #include "standins/device_standin.h"
-#include "standins/accept_loop.h"
 
 #include <httplib.h>
 
@@ -18,6 +17,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "standins/accept_loop.h"
 
 namespace vexo::test {
 namespace {
@@ -192,21 +193,20 @@ struct DeviceStandIn::Impl {
     }
     if (isEndless) {
       res.status = 200;
-      res.set_chunked_content_provider(
-          "application/octet-stream",
-          [this, trickle, trickleInterval](size_t offset, httplib::DataSink& sink) {
-            if (trickleInterval > 0 && offset > 0 &&
-                pause(std::chrono::milliseconds(trickleInterval)))
-              return false;
-            {
-              std::lock_guard lock(mutex);
-              if (stopping) return false;
-            }
-            const std::vector<char> buffer(trickle > 0 ? size_t(trickle) : kPiece, 'e');
-            if (!sink.write(buffer.data(), buffer.size())) return false;
-            bytesSent += qint64(buffer.size());
-            return true;
-          });
+      res.set_chunked_content_provider("application/octet-stream", [this, trickle, trickleInterval](
+                                                                       size_t offset,
+                                                                       httplib::DataSink& sink) {
+        if (trickleInterval > 0 && offset > 0 && pause(std::chrono::milliseconds(trickleInterval)))
+          return false;
+        {
+          std::lock_guard lock(mutex);
+          if (stopping) return false;
+        }
+        const std::vector<char> buffer(trickle > 0 ? size_t(trickle) : kPiece, 'e');
+        if (!sink.write(buffer.data(), buffer.size())) return false;
+        bytesSent += qint64(buffer.size());
+        return true;
+      });
       return;
     }
     const QString path = localOf(remote);

@@ -1,5 +1,4 @@
 #include "standins/http_standin.h"
-#include "standins/accept_loop.h"
 
 #include <httplib.h>
 
@@ -12,6 +11,8 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
+
+#include "standins/accept_loop.h"
 
 namespace vexo::test {
 

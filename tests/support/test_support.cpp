@@ -10,10 +10,10 @@
 #include <QTemporaryDir>
 
 #include "services/api/avatar_cache.h"
+#include "services/audio/voice_note_files.h"
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "utils/platform_exception.h"
-#include "services/audio/voice_note_files.h"
 #include "utils/shared_preferences.h"
 
 namespace vexo::test {

@@ -3,9 +3,9 @@
 #include <QCborValue>
 #include <QCoro/QCoroTask>
 #include <QEventLoop>
-#include <QTimer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -82,8 +82,8 @@ std::shared_ptr<AwaitState<T>> awaitState(QCoro::Task<T>&& task, std::chrono::mi
     // later) and fail the test now instead of stalling the suite.
     static std::vector<std::shared_ptr<QCoro::Task<void>>> abandoned;
     abandoned.push_back(std::move(running));
-    throw AwaitTimeout("test::await: the task did not end within " +
-                       std::to_string(limit.count()) + " ms");
+    throw AwaitTimeout("test::await: the task did not end within " + std::to_string(limit.count()) +
+                       " ms");
   }
   if (state->failure) std::rethrow_exception(state->failure);
   return state;

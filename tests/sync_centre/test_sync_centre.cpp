@@ -13,11 +13,11 @@
 
 #include "controller/drive_provider.h"
 #include "controller/main_page.h"
+#include "controls/look/messages.h"
 #include "drive/drive_fixture.h"
 #include "support/test_support.h"
 #include "sync_centre/sync_fixture.h"
 #include "utils/app_stores.h"
-#include "controls/look/messages.h"
 #include "view/routes.h"
 #include "view/sync/cloud_sync_dialog.h"
 #include "view/sync/cloud_sync_tab.h"
@@ -284,8 +284,8 @@ class SyncCentreTest : public QObject {
   // such file, and each file below such a folder, is named as missing, and
   // the copy is a failure.
   void refusedNamesAreMissingFiles() {
-    for (const char* name : {"12/Ann/a.txt", "12/Ann/b:c.txt", "12/Ann/d\\e.txt",
-                             "12/C:x/.keep", "12/C:x/f.txt", "12/C:x/sub/g.txt", "12/E\\y/.keep"})
+    for (const char* name : {"12/Ann/a.txt", "12/Ann/b:c.txt", "12/Ann/d\\e.txt", "12/C:x/.keep",
+                             "12/C:x/f.txt", "12/C:x/sub/g.txt", "12/E\\y/.keep"})
       fx->storage.putObject(QString::fromLatin1(name), "x");
     open();
     QTemporaryDir target;
@@ -299,7 +299,8 @@ class SyncCentreTest : public QObject {
     QVERIFY(QFile::exists(target.filePath(QStringLiteral("Ann/a.txt"))));
     QCOMPARE(QDir(target.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList({"Ann"}));
-    QCOMPARE(QDir(target.filePath(QStringLiteral("Ann"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+    QCOMPARE(QDir(target.filePath(QStringLiteral("Ann")))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList({"a.txt"}));
   }
 

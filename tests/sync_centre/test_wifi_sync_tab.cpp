@@ -3,15 +3,15 @@
 // (the setting "wifi_sync_candidates"): it never reads the machine's networks.
 #include <ui_engine/ui_app.h>
 
-#include <QCborValue>
 #include <QAbstractButton>
+#include <QCborValue>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -20,11 +20,11 @@
 #include <QTest>
 #include <memory>
 
+#include "controls/look/messages.h"
 #include "standins/http_standin.h"
 #include "support/test_support.h"
 #include "sync_centre/sync_fixture.h"
 #include "utils/app_settings.h"
-#include "controls/look/messages.h"
 #include "view/sync/wifi_sync_tab.h"
 #include "wifi_sync/wifi_sync_client.h"
 
@@ -310,10 +310,10 @@ class WifiSyncTabTest : public QObject {
     // The run's end ("Sync complete") is shown at once; every move before
     // it waited its turn.
     for (int i = 1; i + 1 < movedAt.size(); ++i)
-      QVERIFY2(movedAt.at(i) - movedAt.at(i - 1) >= 90,
-               qPrintable(QStringLiteral("moved at %1 and %2 ms")
-                              .arg(movedAt.at(i - 1))
-                              .arg(movedAt.at(i))));
+      QVERIFY2(
+          movedAt.at(i) - movedAt.at(i - 1) >= 90,
+          qPrintable(
+              QStringLiteral("moved at %1 and %2 ms").arg(movedAt.at(i - 1)).arg(movedAt.at(i))));
     QCOMPARE(bar->value(), 1000);
     QCOMPARE(tab->findChild<QLabel*>(QStringLiteral("progressCount"))->text(),
              QStringLiteral("40 / 40"));
@@ -327,8 +327,10 @@ class WifiSyncTabTest : public QObject {
   void runKeepsItsDevice_data() {
     QTest::addColumn<QString>("stop");
     QTest::addColumn<QString>("snack");
-    QTest::newRow("cancel") << "cancelSyncButton" << "Sync failed: Cancelled by the user";
-    QTest::newRow("disconnect") << "disconnectButton" << "Sync failed: Not connected";
+    QTest::newRow("cancel") << "cancelSyncButton"
+                            << "Sync failed: Cancelled by the user";
+    QTest::newRow("disconnect") << "disconnectButton"
+                                << "Sync failed: Not connected";
   }
   void runKeepsItsDevice() {
     if (!clientBuilt) QSKIP("the local-network client is not in this build yet");

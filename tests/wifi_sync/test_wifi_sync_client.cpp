@@ -405,7 +405,7 @@ class TestWifiSyncClient : public QObject {
     const SyncResult result = test::await(client->syncToLocal(true, dest, {QStringLiteral("Ann")}));
     QVERIFY(!result.success);
     QCOMPARE(result.error, std::optional<QString>(cancel ? WifiSyncClient::kCancelled
-                                                          : QStringLiteral("Not connected")));
+                                                         : QStringLiteral("Not connected")));
     QCOMPARE(result.downloadedFiles, 0);
     QCOMPARE(statuses.last(), QStringLiteral("Sync failed: ") + *result.error);
     QCOMPARE(readFile(local("Ann-1/f0.txt")), QByteArray("earlier good copy"));
@@ -579,9 +579,12 @@ class TestWifiSyncClient : public QObject {
   void hostileBodiesEnd_data() {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("error");
-    QTest::newRow("endless, size given") << "endless sized" << "Download too large";
-    QTest::newRow("endless, no size") << "endless" << "Download too large";
-    QTest::newRow("trickling") << "trickle" << "Download too slow";
+    QTest::newRow("endless, size given") << "endless sized"
+                                         << "Download too large";
+    QTest::newRow("endless, no size") << "endless"
+                                      << "Download too large";
+    QTest::newRow("trickling") << "trickle"
+                               << "Download too slow";
   }
   void hostileBodiesEnd() {
     QFETCH(QString, setup);
@@ -602,8 +605,8 @@ class TestWifiSyncClient : public QObject {
     }
     connectClient();
     test::LogCapture log;
-    const SyncResult result = test::await(
-        client->syncToLocal(false, dest, {QStringLiteral("Ann")}), std::chrono::seconds(60));
+    const SyncResult result = test::await(client->syncToLocal(false, dest, {QStringLiteral("Ann")}),
+                                          std::chrono::seconds(60));
     QCOMPARE(result.failedPaths, QStringList{QStringLiteral("root/Ann/x.bin")});
     QVERIFY2(log.contains(error), qPrintable(error));
     if (setup == QLatin1String("endless")) QVERIFY(device->bytesSent() < 64ll * 1024 * 1024);

@@ -105,46 +105,46 @@ static void* real_entry(const char* name, const char* library) {
   return entry;
 }
 
-#define REAL_IN(name, library) \
+#define REAL_IN(name, library)   \
   static __typeof__(&name) real; \
   if (!real) real = (__typeof__(&name))real_entry(#name, library)
 #define REAL(name) REAL_IN(name, "libxcb.so.1")
 
 /* A wrapper calls the real function, then notes the drawable it drew into. */
-#define PUT_IMAGE(name)                                                                         \
-  xcb_void_cookie_t name(xcb_connection_t* c, uint8_t format, xcb_drawable_t drawable,          \
-                         xcb_gcontext_t gc, uint16_t width, uint16_t height, int16_t dst_x,     \
-                         int16_t dst_y, uint8_t left_pad, uint8_t depth, uint32_t data_len,     \
-                         const uint8_t* data) {                                                 \
-    REAL(name);                                                                                 \
-    xcb_void_cookie_t cookie = real(c, format, drawable, gc, width, height, dst_x, dst_y,       \
-                                    left_pad, depth, data_len, data);                           \
-    note(c, drawable, #name);                                                                   \
-    return cookie;                                                                              \
+#define PUT_IMAGE(name)                                                                     \
+  xcb_void_cookie_t name(xcb_connection_t* c, uint8_t format, xcb_drawable_t drawable,      \
+                         xcb_gcontext_t gc, uint16_t width, uint16_t height, int16_t dst_x, \
+                         int16_t dst_y, uint8_t left_pad, uint8_t depth, uint32_t data_len, \
+                         const uint8_t* data) {                                             \
+    REAL(name);                                                                             \
+    xcb_void_cookie_t cookie = real(c, format, drawable, gc, width, height, dst_x, dst_y,   \
+                                    left_pad, depth, data_len, data);                       \
+    note(c, drawable, #name);                                                               \
+    return cookie;                                                                          \
   }
 
-#define COPY_AREA(name)                                                                         \
-  xcb_void_cookie_t name(xcb_connection_t* c, xcb_drawable_t src, xcb_drawable_t dst,           \
-                         xcb_gcontext_t gc, int16_t src_x, int16_t src_y, int16_t dst_x,        \
-                         int16_t dst_y, uint16_t width, uint16_t height) {                      \
-    REAL(name);                                                                                 \
+#define COPY_AREA(name)                                                                          \
+  xcb_void_cookie_t name(xcb_connection_t* c, xcb_drawable_t src, xcb_drawable_t dst,            \
+                         xcb_gcontext_t gc, int16_t src_x, int16_t src_y, int16_t dst_x,         \
+                         int16_t dst_y, uint16_t width, uint16_t height) {                       \
+    REAL(name);                                                                                  \
     xcb_void_cookie_t cookie = real(c, src, dst, gc, src_x, src_y, dst_x, dst_y, width, height); \
-    note(c, dst, #name);                                                                        \
-    return cookie;                                                                              \
+    note(c, dst, #name);                                                                         \
+    return cookie;                                                                               \
   }
 
-#define SHM_PUT_IMAGE(name)                                                                     \
-  xcb_void_cookie_t name(xcb_connection_t* c, xcb_drawable_t drawable, xcb_gcontext_t gc,       \
-                         uint16_t total_width, uint16_t total_height, uint16_t src_x,           \
-                         uint16_t src_y, uint16_t src_width, uint16_t src_height,               \
-                         int16_t dst_x, int16_t dst_y, uint8_t depth, uint8_t format,           \
-                         uint8_t send_event, vexo_shm_seg_t shmseg, uint32_t offset) {          \
-    REAL_IN(name, "libxcb-shm.so.0");                                                          \
-    xcb_void_cookie_t cookie = real(c, drawable, gc, total_width, total_height, src_x, src_y,   \
-                                    src_width, src_height, dst_x, dst_y, depth, format,         \
-                                    send_event, shmseg, offset);                                \
-    note(c, drawable, #name);                                                                   \
-    return cookie;                                                                              \
+#define SHM_PUT_IMAGE(name)                                                                      \
+  xcb_void_cookie_t name(xcb_connection_t* c, xcb_drawable_t drawable, xcb_gcontext_t gc,        \
+                         uint16_t total_width, uint16_t total_height, uint16_t src_x,            \
+                         uint16_t src_y, uint16_t src_width, uint16_t src_height, int16_t dst_x, \
+                         int16_t dst_y, uint8_t depth, uint8_t format, uint8_t send_event,       \
+                         vexo_shm_seg_t shmseg, uint32_t offset) {                               \
+    REAL_IN(name, "libxcb-shm.so.0");                                                            \
+    xcb_void_cookie_t cookie =                                                                   \
+        real(c, drawable, gc, total_width, total_height, src_x, src_y, src_width, src_height,    \
+             dst_x, dst_y, depth, format, send_event, shmseg, offset);                           \
+    note(c, drawable, #name);                                                                    \
+    return cookie;                                                                               \
   }
 
 /* Declared here: xcb/shm.h is not always installed. */

@@ -16,11 +16,11 @@
 #include "controls/custom_button.h"
 #include "controls/custom_textfield.h"
 #include "controls/loading_widget.h"
+#include "controls/look/messages.h"
 #include "controls/no_page_found.h"
 #include "view/init_screen/desktop_forgot_password.h"
 #include "view/init_screen/forgot_password_form.h"
 #include "view/init_screen/sign_up_success_dialog.h"
-#include "controls/look/messages.h"
 
 using namespace vexo;
 using test::AccountFixture;
@@ -72,7 +72,8 @@ class AccountScreenshots : public QObject {
                       1);
     nav.push(page);
     nav.show();
-    messages::toast(page, QStringLiteral("Delete failed: Exception: Disk full"), messages::ToastKind::error);
+    messages::toast(page, QStringLiteral("Delete failed: Exception: Disk full"),
+                    messages::ToastKind::error);
     settle();
     QVERIFY(nav.grab().save(dir_ + "/controls.png"));
     auto* dialog = new AppConfirmDialog(

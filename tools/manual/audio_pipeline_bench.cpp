@@ -90,8 +90,7 @@ int run(const QString& origin, const QString& path, const QByteArray& sha256) {
   qputenv("VEXO_AI_MAX_UPLOAD_BYTES", "1000000000");
   AppSettings::instance().reload();
   const qint64 size = QFileInfo(path).size();
-  const QByteArray expected =
-      "received " + QByteArray::number(size) + " bytes sha256 " + sha256;
+  const QByteArray expected = "received " + QByteArray::number(size) + " bytes sha256 " + sha256;
 
   test::DriveFixture fx;
   auto drive = fx.makeDrive(StorageBackend::device);
@@ -111,9 +110,9 @@ int run(const QString& origin, const QString& path, const QByteArray& sha256) {
            job.status == AudioProcessingStatus::failed;
   };
   waitUntil(&manager, &AudioProcessingManager::changed, ended, 600000);
-  waitUntil(drive.get(), &DriveProvider::changed,
-            [&] { return !drive->isProcessingQueue() && drive->uploadQueue().isEmpty(); },
-            600000);
+  waitUntil(
+      drive.get(), &DriveProvider::changed,
+      [&] { return !drive->isProcessingQueue() && drive->uploadQueue().isEmpty(); }, 600000);
   const double seconds = double(timer.elapsed()) / 1000.0;
   const qint64 peak = statusBytes("VmHWM:");
   const auto& job = manager.jobs().first();

@@ -13,15 +13,15 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "services/audio/audio_recorder.h"
-#include "services/audio/voice_note_files.h"
-#include "utils/shared_preferences.h"
-#include "utils/assets.h"
-#include "utils/bundled_fonts.h"
-#include "view/audio/audio_recording_screen.h"
-#include "view/audio/recording_stopwatch.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "services/audio/audio_recorder.h"
+#include "services/audio/voice_note_files.h"
+#include "utils/assets.h"
+#include "utils/bundled_fonts.h"
+#include "utils/shared_preferences.h"
+#include "view/audio/audio_recording_screen.h"
+#include "view/audio/recording_stopwatch.h"
 #include "view/routes.h"
 
 using namespace vexo;

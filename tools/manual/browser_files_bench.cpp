@@ -30,12 +30,12 @@
 #include <vector>
 
 #include "controller/drive_provider.h"
+#include "controls/lazy_grid.h"
 #include "drive/drive_fixture.h"
 #include "services/storage/desktop_storage_rest.h"
 #include "standins/storage_standin.h"
 #include "utils/app_settings.h"
 #include "view/browser/desktop_patients_details_files.h"
-#include "controls/lazy_grid.h"
 
 using namespace vexo;
 
@@ -184,10 +184,11 @@ int pageProcess(const QString& mode, const QString& origin, const QString& bucke
     nav.repaint();
     frames.push_back(double(frame.nsecsElapsed()) / 1e6);
   }
-  std::printf("{\"frames\": %zu, \"frame_median_ms\": %.2f, \"frame_p95_ms\": %.2f, "
-              "\"frame_worst_ms\": %.2f}\n",
-              frames.size(), median(frames), percentile(frames, 0.95),
-              *std::max_element(frames.begin(), frames.end()));
+  std::printf(
+      "{\"frames\": %zu, \"frame_median_ms\": %.2f, \"frame_p95_ms\": %.2f, "
+      "\"frame_worst_ms\": %.2f}\n",
+      frames.size(), median(frames), percentile(frames, 0.95),
+      *std::max_element(frames.begin(), frames.end()));
   nav.pop();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   return 0;
@@ -223,7 +224,8 @@ QString spread(const std::vector<double>& values) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QStringList args = app.arguments();
-  if (args.size() == 5 && (args[1] == QLatin1String("--page") || args[1] == QLatin1String("--scroll")))
+  if (args.size() == 5 &&
+      (args[1] == QLatin1String("--page") || args[1] == QLatin1String("--scroll")))
     return pageProcess(args[1], args[2], args[3], args[4].toInt());
 
   const int files = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
@@ -232,9 +234,8 @@ int main(int argc, char** argv) {
   test::StorageStandIn storage;
   storage.putObject(kFolder + QStringLiteral("/.keep"), {});
   for (int i = 0; i < files; ++i)
-    storage.putObject(
-        QStringLiteral("%1/scan_%2.pdf").arg(kFolder).arg(i, 5, 10, QLatin1Char('0')),
-        QByteArray(100 + i % 900, 'x'), QStringLiteral("application/pdf"));
+    storage.putObject(QStringLiteral("%1/scan_%2.pdf").arg(kFolder).arg(i, 5, 10, QLatin1Char('0')),
+                      QByteArray(100 + i % 900, 'x'), QStringLiteral("application/pdf"));
   const QString token = QStringLiteral("id-token-1");  // what the page processes' sign-in gives
   QTemporaryDir work;
   const QStringList pageArgs{QStringLiteral("--page"), storage.origin(), storage.bucket(),
@@ -251,25 +252,27 @@ int main(int argc, char** argv) {
   for (auto it = encodings.cbegin(); it != encodings.cend(); ++it)
     if (it.value() > encodings.value(acceptEncoding)) acceptEncoding = it.key();
   storage.http().clearRequests();
-  std::printf("%d files in %s, %d runs each, metadata %d at a time; both sides send "
-              "Accept-Encoding: %s\n",
-              files, qPrintable(kFolder), runs, kParallel,
-              acceptEncoding.isEmpty() ? "(none)" : qPrintable(acceptEncoding));
+  std::printf(
+      "%d files in %s, %d runs each, metadata %d at a time; both sides send "
+      "Accept-Encoding: %s\n",
+      files, qPrintable(kFolder), runs, kParallel,
+      acceptEncoding.isEmpty() ? "(none)" : qPrintable(acceptEncoding));
   std::fflush(stdout);
 
   std::vector<double> curlMs, curlNarrowMs, appMs, appInMs, busyMs;
   for (int run = 0; run < runs; ++run) {
-    curlMs.push_back(curlRun(storage.origin(), storage.bucket(), token, acceptEncoding,
-                             work.path(), kParallel));
+    curlMs.push_back(
+        curlRun(storage.origin(), storage.bucket(), token, acceptEncoding, work.path(), kParallel));
     curlNarrowMs.push_back(curlRun(storage.origin(), storage.bucket(), token, acceptEncoding,
                                    work.path(), kConnections));
     appMs.push_back(runPageProcess(pageArgs, &result));
     appInMs.push_back(result.value(QStringLiteral("page_ms")).toDouble());
     busyMs.push_back(result.value(QStringLiteral("busy_ms")).toDouble());
-    std::printf("run %d: curl %8.1f ms (%d at once), %8.1f ms (%d at once); page process "
-                "%8.1f ms (page %8.1f ms, UI thread busy %8.1f ms)\n",
-                run + 1, curlMs.back(), kParallel, curlNarrowMs.back(), kConnections, appMs.back(),
-                appInMs.back(), busyMs.back());
+    std::printf(
+        "run %d: curl %8.1f ms (%d at once), %8.1f ms (%d at once); page process "
+        "%8.1f ms (page %8.1f ms, UI thread busy %8.1f ms)\n",
+        run + 1, curlMs.back(), kParallel, curlNarrowMs.back(), kConnections, appMs.back(),
+        appInMs.back(), busyMs.back());
     std::fflush(stdout);
   }
   const double curlMedian = median(curlMs);
@@ -278,10 +281,11 @@ int main(int argc, char** argv) {
   std::printf("  page in its process   : %s\n", qPrintable(spread(appInMs)));
   std::printf("  curl (%d at once)      : %s\n", kParallel, qPrintable(spread(curlMs)));
   std::printf("  curl (%d at once)      : %s\n", kConnections, qPrintable(spread(curlNarrowMs)));
-  std::printf("listing with metadata, whole process against whole process: page %.1f ms, curl "
-              "%.1f ms (%d at once), ratio %.2f (goal <= 1.30: %s)\n",
-              appMedian, curlMedian, kParallel, appMedian / curlMedian,
-              appMedian / curlMedian <= 1.3 ? "PASS" : "MISSED");
+  std::printf(
+      "listing with metadata, whole process against whole process: page %.1f ms, curl "
+      "%.1f ms (%d at once), ratio %.2f (goal <= 1.30: %s)\n",
+      appMedian, curlMedian, kParallel, appMedian / curlMedian,
+      appMedian / curlMedian <= 1.3 ? "PASS" : "MISSED");
 
   QStringList scrollArgs = pageArgs;
   scrollArgs[0] = QStringLiteral("--scroll");
@@ -292,7 +296,8 @@ int main(int argc, char** argv) {
       "(goal: every frame < 16 ms: %s)\n",
       result.value(QStringLiteral("frames")).toInt(),
       result.value(QStringLiteral("frame_median_ms")).toDouble(),
-      result.value(QStringLiteral("frame_p95_ms")).toDouble(), worst, worst < 16 ? "PASS" : "MISSED");
+      result.value(QStringLiteral("frame_p95_ms")).toDouble(), worst,
+      worst < 16 ? "PASS" : "MISSED");
   std::printf(
       "{\"files\": %d, \"page_ms\": %.1f, \"page_min_ms\": %.1f, \"page_max_ms\": %.1f, "
       "\"curl_ms\": %.1f, \"curl_min_ms\": %.1f, \"curl_max_ms\": %.1f, \"curl_%d_ms\": %.1f, "

@@ -12,15 +12,15 @@
 #include <QTest>
 
 #include "controller/drive_provider.h"
+#include "controls/lazy_grid.h"
+#include "controls/look/messages.h"
+#include "controls/look/palette.h"
 #include "drive/drive_fixture.h"
 #include "view/browser/browser_parts.h"
 #include "view/browser/compact_file_grid_card.h"
 #include "view/browser/desktop_patients_details_files.h"
 #include "view/browser/desktop_patients_details_folder.h"
 #include "view/browser/modern_delete_dialog.h"
-#include "controls/lazy_grid.h"
-#include "controls/look/messages.h"
-#include "controls/look/palette.h"
 
 using namespace vexo;
 

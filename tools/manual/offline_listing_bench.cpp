@@ -14,9 +14,9 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "controller/background_task_manager.h"
 #include "controller/drive_provider.h"
 #include "support/test_support.h"
-#include "controller/background_task_manager.h"
 #include "view/home/offline/desktop_sub_folder_files_list.h"
 #include "view/home/offline/patients_sub_folder_list_desktop.h"
 

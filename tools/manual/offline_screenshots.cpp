@@ -13,24 +13,24 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "controller/background_task_manager.h"
 #include "controller/drive_provider.h"
 #include "controls/app_confirm_dialog.h"
+#include "controls/create_folder.h"
 #include "controls/drive_file_dialogs.h"
 #include "controls/drive_folder_dialog.h"
+#include "controls/look/messages.h"
+#include "controls/offline_widgets.h"
+#include "controls/update_file_name.h"
 #include "support/test_support.h"
 #include "utils/shared_preferences.h"
-#include "controller/background_task_manager.h"
-#include "view/home/offline/offline_folder_card.h"
-#include "controls/offline_widgets.h"
-#include "view/home/tasks/tasks_panel_dialog.h"
-#include "controls/update_file_name.h"
-#include "controls/create_folder.h"
 #include "view/home/offline/compact_offline_file_grid_card.h"
 #include "view/home/offline/count_confirm_dialog.h"
 #include "view/home/offline/desktop_sub_folder_files_list.h"
+#include "view/home/offline/offline_folder_card.h"
 #include "view/home/offline/patients_sub_folder_list_desktop.h"
 #include "view/home/tasks/files_tasks_panel.h"
-#include "controls/look/messages.h"
+#include "view/home/tasks/tasks_panel_dialog.h"
 
 using namespace vexo;
 

@@ -18,6 +18,7 @@
 //
 // The view is sized so that an A4 page is drawn at 794 x 1122 pixels, the size
 // at which `pdftoppm -r 96` renders it.
+#include <sys/resource.h>
 #include <ui_engine/ui_app.h>
 #include <vexo_plugins/registrants.h>
 
@@ -30,7 +31,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <sys/resource.h>
 
 #include "sample_pdf.h"
 #include "services/platform/pdf_renderer.h"

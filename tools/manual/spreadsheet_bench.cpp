@@ -24,6 +24,8 @@
 // of JSON for the script (tools/bench_spreadsheet.py). Peak memory growth is
 // the process's high water mark (VmHWM, reset before the measure) less its
 // resident size before the measure.
+#include <time.h>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -32,8 +34,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -227,9 +227,10 @@ int openMeasure(const QString& path) {
   settle(100);
   const double gapMs = gaps.stopMs();
   const qint64 peak = statusKiB("VmHWM");
-  std::printf("open in the editor (read, parse, grid shown): %.1f ms, %d rows, longest UI gap "
-              "%.1f ms (UI thread running %.1f ms of it)\n",
-              totalMs, editor->grid().rowCount(), gapMs, gaps.worstBusyMs());
+  std::printf(
+      "open in the editor (read, parse, grid shown): %.1f ms, %d rows, longest UI gap "
+      "%.1f ms (UI thread running %.1f ms of it)\n",
+      totalMs, editor->grid().rowCount(), gapMs, gaps.worstBusyMs());
   printJson({{"open_ms", number(totalMs)},
              {"gap_ms", number(gapMs)},
              {"gap_busy_ms", number(gaps.worstBusyMs())},
@@ -257,9 +258,10 @@ int saveMeasure(const QString& path) {
   settle(100);
   const double gapMs = gaps.stopMs();
   const qint64 peak = statusKiB("VmHWM");
-  std::printf("save in the editor (bytes made, written whole, fsync): %.1f ms, %s, longest UI "
-              "gap %.1f ms (UI thread running %.1f ms of it)\n",
-              totalMs, saved ? "saved" : "FAILED", gapMs, gaps.worstBusyMs());
+  std::printf(
+      "save in the editor (bytes made, written whole, fsync): %.1f ms, %s, longest UI "
+      "gap %.1f ms (UI thread running %.1f ms of it)\n",
+      totalMs, saved ? "saved" : "FAILED", gapMs, gaps.worstBusyMs());
   printJson({{"save_ms", number(totalMs)},
              {"gap_ms", number(gapMs)},
              {"gap_busy_ms", number(gaps.worstBusyMs())},

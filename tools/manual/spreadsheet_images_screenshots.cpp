@@ -10,8 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "services/media/grid_image_loader.h"
 #include "controls/look/palette.h"
+#include "services/media/grid_image_loader.h"
 #include "view/spreadsheet/cell_upload_status.h"
 #include "view/spreadsheet/image_preview_dialog.h"
 #include "view/spreadsheet/spreadsheet_image_cells.h"

@@ -13,11 +13,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "controls/look/messages.h"
 #include "home_fixture.h"
 #include "standins/http_standin.h"
 #include "utils/app_settings.h"
 #include "view/home/shell/desktop_main_view.h"
-#include "controls/look/messages.h"
 #include "view/sync/desktop_sync_screen.h"
 #include "view/sync/wifi_sync_tab.h"
 #include "wifi_sync/wifi_sync_client.h"

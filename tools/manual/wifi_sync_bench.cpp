@@ -27,8 +27,8 @@
 #include <ctime>
 #include <functional>
 
-#include "utils/app_settings.h"
 #include "controls/look/messages.h"
+#include "utils/app_settings.h"
 #include "view/sync/destination_card.h"
 #include "view/sync/wifi_sync_tab.h"
 
@@ -71,8 +71,8 @@ int filesUnder(const QString& folder) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QCommandLineParser parser;
-  parser.addOption({QStringLiteral("port"), QStringLiteral("the device's port"),
-                    QStringLiteral("port")});
+  parser.addOption(
+      {QStringLiteral("port"), QStringLiteral("the device's port"), QStringLiteral("port")});
   parser.addOption({QStringLiteral("dest"), QStringLiteral("destination"), QStringLiteral("dir")});
   parser.process(app);
   const QString dest = parser.value(QStringLiteral("dest"));
@@ -98,30 +98,28 @@ int main(int argc, char** argv) {
   address->setText(QStringLiteral("127.0.0.1"));
   connect->click();
   if (!runUntil([&] { return start->isEnabled(); }, 30000)) {
-    std::fprintf(stderr, "wifi_sync_bench: no connection (%s)\n",
-                 qPrintable(tab->statusMessage()));
+    std::fprintf(stderr, "wifi_sync_bench: no connection (%s)\n", qPrintable(tab->statusMessage()));
     return 3;
   }
 
   qint64 maxGapMs = 0;
-  double maxGapAt = 0;  // seconds after the press, at the gap's end
+  double maxGapAt = 0;   // seconds after the press, at the gap's end
   QStringList longGaps;  // every gap over 33 ms
   QElapsedTimer sinceTick;
   QElapsedTimer clock;
   QTimer ticker;
   ticker.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&ticker, &QTimer::timeout,
-                   [&] {
-                     const qint64 gap = sinceTick.restart();
-                     if (gap > 33)
-                       longGaps.append(QStringLiteral("%1 ms at %2 s")
-                                           .arg(gap)
-                                           .arg(double(clock.elapsed()) / 1000.0, 0, 'f', 2));
-                     if (gap > maxGapMs) {
-                       maxGapMs = gap;
-                       maxGapAt = double(clock.elapsed()) / 1000.0;
-                     }
-                   });
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    const qint64 gap = sinceTick.restart();
+    if (gap > 33)
+      longGaps.append(QStringLiteral("%1 ms at %2 s")
+                          .arg(gap)
+                          .arg(double(clock.elapsed()) / 1000.0, 0, 'f', 2));
+    if (gap > maxGapMs) {
+      maxGapMs = gap;
+      maxGapAt = double(clock.elapsed()) / 1000.0;
+    }
+  });
 
   clock.start();
   const double cpuBefore = threadCpuSeconds();

@@ -14,13 +14,13 @@
 #include <optional>
 
 #include "controller/page_state.h"
+#include "controller/sign_out_cause.h"
 #include "model/category_records.h"
 #include "model/disease.h"
 #include "model/storage_backend.h"
 #include "model/storage_folder.h"
 #include "model/storage_item.h"
 #include "model/storage_upload_queue_item.h"
-#include "controller/sign_out_cause.h"
 #include "services/platform/cloud_storage.h"
 #include "services/storage/cloud_drive_backend.h"
 #include "services/storage/device_drive_backend.h"

@@ -59,11 +59,9 @@ QString AppSettings::userFile() {
 
 QStringList AppSettings::missingServiceSettings() const {
   static const char* const kServices[] = {
-      settings_keys::kBackendBaseUrl, settings_keys::kIdentityOrigin,
-      settings_keys::kTokenOrigin,    settings_keys::kFirebaseApiKey,
-      settings_keys::kStorageOrigin,  settings_keys::kStorageBucket,
-      settings_keys::kDatabaseUrl,    settings_keys::kAvatarOrigin,
-      settings_keys::kAiOrigin,
+      settings_keys::kBackendBaseUrl, settings_keys::kIdentityOrigin, settings_keys::kTokenOrigin,
+      settings_keys::kFirebaseApiKey, settings_keys::kStorageOrigin,  settings_keys::kStorageBucket,
+      settings_keys::kDatabaseUrl,    settings_keys::kAvatarOrigin,   settings_keys::kAiOrigin,
   };
   QStringList missing;
   for (const char* key : kServices)

@@ -4,9 +4,9 @@
 #include <QList>
 #include <QPointer>
 #include <QTimer>
-#include <utility>
 #include <coroutine>
 #include <memory>
+#include <utility>
 
 namespace vexo {
 namespace {

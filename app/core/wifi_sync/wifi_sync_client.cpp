@@ -307,10 +307,10 @@ QCoro::Task<SyncResult> WifiSyncClient::syncToLocal(bool deleteAfter, QString de
         throw Exception(QStringLiteral("FormatException: the size of \"%1\" is not a whole number")
                             .arg(file.value(QLatin1String("path")).toString()));
     }
-    if (onStatus) onStatus(QStringLiteral("Downloading ") +
-                           count_text::of(result.totalFiles, QStringLiteral("file"),
-                                          QStringLiteral("files")) +
-                           QStringLiteral("..."));
+    if (onStatus)
+      onStatus(QStringLiteral("Downloading ") +
+               count_text::of(result.totalFiles, QStringLiteral("file"), QStringLiteral("files")) +
+               QStringLiteral("..."));
 
     // The local files written in this run: two device files never share one.
     QSet<QString> written;
@@ -383,10 +383,11 @@ QCoro::Task<SyncResult> WifiSyncClient::syncToLocal(bool deleteAfter, QString de
     co_await finishPrevious();
     result.success = result.failedFiles == 0;
     if (onStatus)
-      onStatus(QStringLiteral("Sync complete: %1/%2 ")
-                   .arg(result.downloadedFiles)
-                   .arg(result.totalFiles) +
-               count_text::noun(result.totalFiles, QStringLiteral("file"), QStringLiteral("files")));
+      onStatus(
+          QStringLiteral("Sync complete: %1/%2 ")
+              .arg(result.downloadedFiles)
+              .arg(result.totalFiles) +
+          count_text::noun(result.totalFiles, QStringLiteral("file"), QStringLiteral("files")));
   } catch (const std::exception& failure) {
     result.success = false;
     result.error = messageOf(failure);
@@ -469,8 +470,9 @@ QCoro::Task<std::shared_ptr<AtomicFile>> WifiSyncClient::fetchBody(
       announced = length;
       if (status != 200 || out.isOpen() || !refusal.isEmpty()) return;
       if (length && expectedSize && *length != *expectedSize) {
-        refusal = QStringLiteral("Download refused: the reply announces %1 bytes, the device "
-                                 "lists %2")
+        refusal = QStringLiteral(
+                      "Download refused: the reply announces %1 bytes, the device "
+                      "lists %2")
                       .arg(*length)
                       .arg(*expectedSize);
       } else if (length && *length > cap) {
@@ -478,8 +480,9 @@ QCoro::Task<std::shared_ptr<AtomicFile>> WifiSyncClient::fetchBody(
       } else if (deleteAfter && !expectedSize && !length) {
         // Nothing tells whether such a body arrived whole: it is not taken
         // when the device would delete its copy.
-        refusal = QStringLiteral("Download refused: the size is unknown, so the file could not "
-                                 "be checked before its deletion on the device");
+        refusal = QStringLiteral(
+            "Download refused: the size is unknown, so the file could not "
+            "be checked before its deletion on the device");
       } else {
         QString why;
         if (!AtomicFile::makeFolders(QFileInfo(localPath).absolutePath(), &why))
@@ -565,7 +568,8 @@ QCoro::Task<bool> WifiSyncClient::finishFile(std::shared_ptr<AtomicFile> out, bo
   if (!committed) {
     out->discard();
     log(QStringLiteral("❌ Download failed: %1 - %2")
-            .arg(remotePath, QStringLiteral("Cannot replace %1: %2").arg(localPath, out->errorString())));
+            .arg(remotePath,
+                 QStringLiteral("Cannot replace %1: %2").arg(localPath, out->errorString())));
     co_return false;
   }
   download_mark::markFromInternet(localPath);  // it came from the phone

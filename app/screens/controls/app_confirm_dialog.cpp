@@ -12,10 +12,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "controls/spinner.h"
-#include "utils/exception.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
+#include "controls/spinner.h"
+#include "utils/exception.h"
 
 namespace vexo {
 namespace {

@@ -32,13 +32,13 @@
 #include "controls/dialog_parts.h"
 #include "controls/drive_folder_dialog.h"
 #include "controls/loading_widget.h"
+#include "controls/look/messages.h"
+#include "controls/look/palette.h"
+#include "controls/responsive.h"
 #include "utils/app_stores.h"
 #include "utils/exception.h"
 #include "utils/hex_to_color.h"
 #include "utils/log.h"
-#include "controls/responsive.h"
-#include "controls/look/messages.h"
-#include "controls/look/palette.h"
 
 namespace vexo {
 

@@ -5,9 +5,9 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
-#include "controls/text_controller.h"
 
 #include "controls/look/palette.h"
+#include "controls/text_controller.h"
 
 class QLineEdit;
 class QPlainTextEdit;

@@ -3,9 +3,9 @@
 #include <ui_engine/ui_app.h>
 
 #include <QCalendarWidget>
-#include <QLocale>
 #include <QCoro/QCoroSignal>
 #include <QHBoxLayout>
+#include <QLocale>
 #include <QMetaType>
 #include <QPainter>
 #include <QPainterPath>

@@ -5,11 +5,11 @@
 #include <QWidget>
 
 #include "controller/drive_provider.h"
+#include "controls/look/messages.h"
 #include "services/platform/file_dialogs.h"
 #include "services/platform/url_launcher.h"
 #include "utils/exception.h"
 #include "utils/log.h"
-#include "controls/look/messages.h"
 
 namespace vexo {
 

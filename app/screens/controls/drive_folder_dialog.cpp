@@ -1,7 +1,5 @@
 #include "controls/drive_folder_dialog.h"
 
-#include "utils/record_rules.h"
-
 #include <ui_engine/ui_app.h>
 
 #include <QCalendarWidget>
@@ -25,14 +23,15 @@
 
 #include "controller/drive_provider.h"
 #include "controls/dialog_parts.h"
-#include "services/database/drive_realtime_database.h"
 #include "controls/loading_widget.h"
-#include "utils/app_stores.h"
+#include "controls/responsive.h"
+#include "services/database/drive_realtime_database.h"
 #include "services/platform/cloud_storage.h"
+#include "utils/app_stores.h"
 #include "utils/exception.h"
 #include "utils/hex_to_color.h"
 #include "utils/log.h"
-#include "controls/responsive.h"
+#include "utils/record_rules.h"
 
 namespace vexo {
 

@@ -11,10 +11,12 @@
 
 namespace vexo {
 
-
 ElidedLabel::ElidedLabel(const QString& text, int maxLines, const QFont& font, const QColor& color,
                          QWidget* parent, bool breakAnywhere)
-    : QWidget(parent), text_(text), maxLines_(maxLines), color_(color),
+    : QWidget(parent),
+      text_(text),
+      maxLines_(maxLines),
+      color_(color),
       breakAnywhere_(breakAnywhere) {
   setFont(font);
   QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -8,9 +8,7 @@
 #include <QWheelEvent>
 #include <QWidget>
 
-
 namespace vexo {
-
 
 LazyGrid::LazyGrid(int columns, int rowHeight, int spacing, Create create, Bind bind,
                    QWidget* parent)

@@ -8,7 +8,6 @@
 
 namespace vexo {
 
-
 LinearBar::LinearBar(int height, const QColor& color, const QColor& track, QWidget* parent)
     : QWidget(parent), color_(color), track_(track) {
   setFixedHeight(height);

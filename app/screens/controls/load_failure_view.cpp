@@ -9,8 +9,7 @@
 
 namespace vexo {
 
-LoadFailureView::LoadFailureView(std::function<void()> onRetry, QWidget* parent)
-    : QWidget(parent) {
+LoadFailureView::LoadFailureView(std::function<void()> onRetry, QWidget* parent) : QWidget(parent) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(24, 0, 24, 0);
   column->setSpacing(16);

@@ -12,9 +12,9 @@
 #include <QVBoxLayout>
 
 #include "controls/dialog_parts.h"
+#include "controls/look/palette.h"
 #include "controls/spinner.h"
 #include "utils/log.h"
-#include "controls/look/palette.h"
 
 namespace vexo {
 

@@ -17,17 +17,17 @@ class Spinner;
 
 // What tells one name dialog from another.
 struct NameDialogTexts {
-  QString objectName;     // the dialog's object name
-  QString title;          // the dark strip's title
-  QString inputName;      // the field's object name
-  QString hint;           // the field's placeholder
-  QString initialText;    // what the field starts with
-  QString submitText;     // "Add" or "Update"
-  QString errorName;      // the error line's object name
-  QString spinnerName;    // the busy spinner's object name
+  QString objectName;        // the dialog's object name
+  QString title;             // the dark strip's title
+  QString inputName;         // the field's object name
+  QString hint;              // the field's placeholder
+  QString initialText;       // what the field starts with
+  QString submitText;        // "Add" or "Update"
+  QString errorName;         // the error line's object name
+  QString spinnerName;       // the busy spinner's object name
   QString typedEmptyError;   // shown when the field is emptied by typing
   QString submitEmptyError;  // shown when an empty field is submitted
-  QString logLine;        // written when a save is sent
+  QString logLine;           // written when a save is sent
   bool submitOnReturn = false;
   // False when the dialog cannot send at all: its submit button is disabled
   // and submitting sends nothing.

@@ -4,10 +4,10 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
+#include "controls/look/palette.h"
+#include "controls/responsive.h"
 #include "controls/text_montserrat.h"
 #include "utils/assets.h"
-#include "controls/responsive.h"
-#include "controls/look/palette.h"
 
 namespace vexo {
 

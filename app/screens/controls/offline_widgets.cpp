@@ -25,7 +25,6 @@
 
 namespace vexo {
 
-
 namespace offline_ui {
 QCoro::Task<QVariant> showDialog(QWidget* context, QWidget* content, bool barrierDismissible) {
   ui::Navigator* navigator = context ? ui::Navigator::of(context) : ui::Navigator::root();

@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <QWidget>
 #include <functional>
+
 #include "view/home/offline/progress_ring.h"
 
 class QLabel;

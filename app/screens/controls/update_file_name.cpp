@@ -15,16 +15,16 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "utils/app_stores.h"
 #include "controller/drive_provider.h"
 #include "controls/app_confirm_dialog.h"
 #include "controls/dialog_parts.h"
 #include "controls/drive_file_dialogs.h"
+#include "controls/look/messages.h"
+#include "controls/look/palette.h"
 #include "controls/spinner.h"
+#include "utils/app_stores.h"
 #include "utils/exception.h"
 #include "utils/record_rules.h"
-#include "controls/look/palette.h"
-#include "controls/look/messages.h"
 
 namespace vexo {
 
@@ -144,7 +144,8 @@ QCoro::Task<void> UpdateFileName::_submit() {
     if (!self) co_return;
     busy_ = false;
     refresh();
-    messages::toast(this, QStringLiteral("Rename failed: ") + describeFailure(e), messages::ToastKind::error);
+    messages::toast(this, QStringLiteral("Rename failed: ") + describeFailure(e),
+                    messages::ToastKind::error);
     co_return;
   }
   if (!self) co_return;

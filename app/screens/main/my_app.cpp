@@ -3,18 +3,18 @@
 #include <QApplication>
 #include <QPalette>
 
-#include "utils/app_stores.h"
 #include "controller/background_task_manager.h"
 #include "controller/drive_provider.h"
+#include "controller/session.h"
+#include "controls/look/palette.h"
+#include "main/window_close_guard.h"
 #include "services/api/network_repository.h"
 #include "services/audio/audio_processing_manager.h"
 #include "services/audio/audio_recorder.h"
 #include "services/auth/auth_session.h"
 #include "services/platform/audio_recorder_client.h"
-#include "controller/session.h"
-#include "main/window_close_guard.h"
 #include "services/storage/upload_queue_manager.h"
-#include "controls/look/palette.h"
+#include "utils/app_stores.h"
 #include "view/audio/voice_note_guard.h"
 #include "view/routes.h"
 

@@ -1,11 +1,10 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 #include <chrono>
-
-#include <QCoro/QCoroTask>
 
 namespace ui {
 class Navigator;

@@ -11,8 +11,8 @@
 namespace {
 
 void WriteAll(const std::wstring& path, const std::string& bytes, DWORD attributes) {
-  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    attributes, nullptr);
+  const HANDLE file =
+      ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attributes, nullptr);
   CHECK(file != INVALID_HANDLE_VALUE);
   DWORD written = 0;
   CHECK(::WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr));

@@ -22,9 +22,19 @@ const QString kMask = QStringLiteral("***");
 bool isSecretName(QStringView name) {
   if (json::isSecretKey(name)) return true;
   const QString f = json::foldedKeyName(name);
-  static const char* const kEndings[] = {"pass", "pwd", "pin", "otp", "oobcode", "passcode",
-                                         "authcode", "authorizationcode", "verificationcode",
-                                         "mfacode", "smscode", "resetcode", "onetimecode"};
+  static const char* const kEndings[] = {"pass",
+                                         "pwd",
+                                         "pin",
+                                         "otp",
+                                         "oobcode",
+                                         "passcode",
+                                         "authcode",
+                                         "authorizationcode",
+                                         "verificationcode",
+                                         "mfacode",
+                                         "smscode",
+                                         "resetcode",
+                                         "onetimecode"};
   for (const char* ending : kEndings)
     if (f.endsWith(QLatin1String(ending))) return true;
   return f == QLatin1String("code");
@@ -39,7 +49,8 @@ QString maskPairs(const QString& text) {
   qsizetype at = 0;
   for (auto it = pair.globalMatch(text); it.hasNext();) {
     const QRegularExpressionMatch m = it.next();
-    if (m.capturedLength(2) == 0 || !isSecretName(QUrl::fromPercentEncoding(m.captured(1).toUtf8())))
+    if (m.capturedLength(2) == 0 ||
+        !isSecretName(QUrl::fromPercentEncoding(m.captured(1).toUtf8())))
       continue;
     out += QStringView(text).mid(at, m.capturedStart(2) - at);
     out += kMask;
@@ -54,8 +65,7 @@ QString maskPairs(const QString& text) {
 QString safeText(const QString& text) {
   QString out = text;
   if (out.contains(QStringLiteral("://"))) {
-    static const QRegularExpression url(
-        QStringLiteral(R"([A-Za-z][A-Za-z0-9+.\-]*://[^\s"'<>]*)"));
+    static const QRegularExpression url(QStringLiteral(R"([A-Za-z][A-Za-z0-9+.\-]*://[^\s"'<>]*)"));
     QString replaced;
     qsizetype at = 0;
     for (auto it = url.globalMatch(out); it.hasNext();) {

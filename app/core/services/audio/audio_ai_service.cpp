@@ -1,5 +1,6 @@
 #include "services/audio/audio_ai_service.h"
 
+#include <QCoro/QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpMultiPart>
@@ -8,7 +9,6 @@
 #include <QJsonParseError>
 #include <QNetworkRequest>
 #include <QUrl>
-#include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
 #include <memory>
 

@@ -165,7 +165,8 @@ std::pair<QString, QString> AudioProcessingManager::_writeArtifacts(const QStrin
       fileName == QLatin1String("."))
     throw Exception(QStringLiteral("Not a file name: \"%1\"").arg(fileName));
   const QDir dir(folder);
-  const QString transcriptPath = dir.filePath(fileName + QLatin1String(voice_notes::kTranscriptSuffix));
+  const QString transcriptPath =
+      dir.filePath(fileName + QLatin1String(voice_notes::kTranscriptSuffix));
   const QString summaryPath = dir.filePath(fileName + QLatin1String(voice_notes::kSummarySuffix));
   try {
     device_tree::writeWhole(transcriptPath, transcript.toUtf8());
@@ -207,7 +208,8 @@ void AudioProcessingManager::resumeNotes(DriveProvider& drive) {
     }
     std::shared_ptr<VoiceNote> note = VoiceNote::hold(recording, *file);
     if (!note) continue;  // another window is sending it
-    const bool transcript = QFileInfo::exists(recording + QLatin1String(voice_notes::kTranscriptSuffix));
+    const bool transcript =
+        QFileInfo::exists(recording + QLatin1String(voice_notes::kTranscriptSuffix));
     const bool summary = QFileInfo::exists(recording + QLatin1String(voice_notes::kSummarySuffix));
     const bool audio = QFileInfo::exists(recording);
     Plan plan;
@@ -223,11 +225,12 @@ void AudioProcessingManager::resumeNotes(DriveProvider& drive) {
     _startJob(std::move(note), fileName, drive, plan);
   }
   if (kept > 0)
-    emit notice(QStringLiteral("%1 voice %2 never completed %3 kept in %4")
-                    .arg(kept)
-                    .arg(kept == 1 ? QStringLiteral("note that was") : QStringLiteral("notes that were"))
-                    .arg(kept == 1 ? QStringLiteral("is") : QStringLiteral("are"))
-                    .arg(QDir::toNativeSeparators(folder)));
+    emit notice(
+        QStringLiteral("%1 voice %2 never completed %3 kept in %4")
+            .arg(kept)
+            .arg(kept == 1 ? QStringLiteral("note that was") : QStringLiteral("notes that were"))
+            .arg(kept == 1 ? QStringLiteral("is") : QStringLiteral("are"))
+            .arg(QDir::toNativeSeparators(folder)));
 }
 
 void AudioProcessingManager::endSession() {
@@ -266,7 +269,7 @@ void AudioProcessingManager::forgetSettledNotes() {
 
 void AudioProcessingManager::_updateJob(const QString& id, AudioProcessingStatus status,
                                         double progress, std::optional<QString> error) {
-  static const char* const names[] = {"queued",     "uploadingAudio",     "transcribing",
+  static const char* const names[] = {"queued",      "uploadingAudio",     "transcribing",
                                       "summarizing", "uploadingArtifacts", "completed",
                                       "failed"};
   for (AudioProcessingJob& job : jobs_) {

@@ -286,8 +286,10 @@ QString readTxtText(const QString& path) {
   // end is left out.
   QByteArrayView head(bytes.constData(), kMaxTxtBytes);
   const qsizetype lineEnd = head.lastIndexOf('\n');
-  if (lineEnd > 0) head = head.first(lineEnd);
-  else head = head.first(head.size() - incompleteTail(head));
+  if (lineEnd > 0)
+    head = head.first(lineEnd);
+  else
+    head = head.first(head.size() - incompleteTail(head));
   QStringDecoder decoder(QStringDecoder::Utf8);
   return shown_text::withCutNotice(decoder.decode(head));
 }

@@ -162,7 +162,8 @@ QString rewritePart(const QString& path, const char* name, Edit edit) {
   zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(index), 0);
   const zip_int64_t read = file ? zip_fread(file, bytes.data(), stat.size) : -1;
   if (file) zip_fclose(file);
-  if (read != zip_int64_t(stat.size)) return fail(QStringLiteral("the workbook's styles are unreadable"));
+  if (read != zip_int64_t(stat.size))
+    return fail(QStringLiteral("the workbook's styles are unreadable"));
   const QByteArray edited = edit(bytes);
   if (edited.isEmpty()) return fail(QStringLiteral("the workbook's styles are not as expected"));
   // libzip frees the copy once the archive is written.
@@ -217,7 +218,7 @@ namespace {
 struct Section {
   qsizetype start = -1;  // of the opening tag
   qsizetype bodyStart = -1;
-  qsizetype end = -1;  // of the closing tag
+  qsizetype end = -1;                           // of the closing tag
   QList<QPair<qsizetype, qsizetype>> elements;  // [start, end) of each child
 };
 

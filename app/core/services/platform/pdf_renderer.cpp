@@ -150,8 +150,7 @@ QCoro::Task<PdfDocumentInfo> PdfRenderer::open(QString path, qint64 document) {
   co_return info;
 }
 
-QCoro::Task<PdfPageImage> PdfRenderer::render(qint64 document, int index, QSize box,
-                                              bool ahead) {
+QCoro::Task<PdfPageImage> PdfRenderer::render(qint64 document, int index, QSize box, bool ahead) {
   QCborMap args;
   args.insert(QStringLiteral("document"), document);
   args.insert(QStringLiteral("page"), index);

@@ -39,8 +39,8 @@ class DriveBackend {
   // folder; a new path that names the same folder under another spelling
   // (only the case differs) is renamed in place. `progress` hears of every
   // file moved.
-  virtual QCoro::Task<void> renameRecordFolder(QString oldPath, QString newPath,
-                                               bool moveContents, MoveProgress progress) = 0;
+  virtual QCoro::Task<void> renameRecordFolder(QString oldPath, QString newPath, bool moveContents,
+                                               MoveProgress progress) = 0;
   // The address of a file after its folder moved from `oldFolder` to
   // `newFolder` (an image cell of a grid file): none when `reference` names
   // no file inside `oldFolder` (a typed address, another folder) or the

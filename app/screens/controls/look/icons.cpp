@@ -315,8 +315,9 @@ Glyph glyph(Icon icon) {
           R"(<path d="M3 8v10.5A1.5 1.5 0 0 0 4.5 20H17"/><path d="M6 5.5A1.5 1.5 0 0 1 7.5 4H11l2 2h6.5A1.5 1.5 0 0 1 21 7.5v8a1.5 1.5 0 0 1-1.5 1.5h-12A1.5 1.5 0 0 1 6 15.5z"/>)",
           Stroke::grid};
     case Icon::merge:
-      return {R"(<path d="M7 3v5a5 5 0 0 0 5 5"/><path d="M17 3v5a5 5 0 0 1-5 5v8"/><path d="M9 18.5l3 3 3-3"/>)",
-              Stroke::grid};
+      return {
+          R"(<path d="M7 3v5a5 5 0 0 0 5 5"/><path d="M17 3v5a5 5 0 0 1-5 5v8"/><path d="M9 18.5l3 3 3-3"/>)",
+          Stroke::grid};
     case Icon::tune:
       return {
           R"(<path d="M4 6h9"/><path d="M17 6h3"/><circle cx="15" cy="6" r="2"/><path d="M4 12h3"/><path d="M11 12h9"/><circle cx="9" cy="12" r="2"/><path d="M4 18h11"/><path d="M19 18h1"/><circle cx="17" cy="18" r="2"/>)",

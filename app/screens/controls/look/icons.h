@@ -155,9 +155,9 @@ enum class Icon {
   notes,
   clearAll,
   // The voice recorder.
-  micFilled,     // filled: the microphone while recording
-  micOff,        // a microphone struck through
-  stop,          // filled: a rounded square
+  micFilled,  // filled: the microphone while recording
+  micOff,     // a microphone struck through
+  stop,       // filled: a rounded square
   calendarThin,
   // The settings page's quick links to the patients list and the categories.
   people,    // two persons, one behind the other

@@ -17,6 +17,10 @@
 #include <cmath>
 
 #include "controller/drive_provider.h"
+#include "controls/look/icons.h"
+#include "controls/look/messages.h"
+#include "controls/look/palette.h"
+#include "controls/look/text_styles.h"
 #include "controls/spinner.h"
 #include "services/audio/audio_processing_manager.h"
 #include "services/audio/audio_recorder.h"
@@ -27,10 +31,6 @@
 #include "view/audio/audio_error_state.h"
 #include "view/audio/audio_level_display.h"
 #include "view/audio/recorder_button.h"
-#include "controls/look/icons.h"
-#include "controls/look/messages.h"
-#include "controls/look/palette.h"
-#include "controls/look/text_styles.h"
 
 namespace vexo {
 namespace {
@@ -478,12 +478,13 @@ void AudioRecordingScreen::_rebuild() {
   cardLabel_->setText(open          ? QStringLiteral("RECORDING IN PROGRESS")
                       : interrupted ? QStringLiteral("RECORDING INTERRUPTED")
                                     : QStringLiteral("RECORDING COMPLETE"));
-  cardLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(
-      palette::css(interrupted ? palette::recorderPaused : labelColor)));
-  cardLine_->setText(open          ? QStringLiteral("Recording started automatically")
-                     : interrupted ? QStringLiteral("Stopped: %1. What was recorded is kept.")
-                                         .arg(*interruption_)
-                                   : QStringLiteral("Ready to process and transcribe"));
+  cardLabel_->setStyleSheet(
+      QStringLiteral("color: %1;")
+          .arg(palette::css(interrupted ? palette::recorderPaused : labelColor)));
+  cardLine_->setText(
+      open          ? QStringLiteral("Recording started automatically")
+      : interrupted ? QStringLiteral("Stopped: %1. What was recorded is kept.").arg(*interruption_)
+                    : QStringLiteral("Ready to process and transcribe"));
   timeLabel_->setText(elapsedText(stopwatch_.elapsedMs()));
 
   const AudioLevelDisplay::Mode mode = paused_      ? AudioLevelDisplay::Mode::paused

@@ -7,12 +7,12 @@
 #include <QVBoxLayout>
 
 #include "controller/drive_provider.h"
+#include "controls/lazy_grid.h"
+#include "controls/look/messages.h"
 #include "view/browser/browser_parts.h"
 #include "view/browser/hover_icon_button.h"
 #include "view/browser/modern_delete_dialog.h"
 #include "view/browser/selection_button.h"
-#include "controls/lazy_grid.h"
-#include "controls/look/messages.h"
 
 namespace vexo {
 namespace {

@@ -12,12 +12,12 @@
 #include <QVariantAnimation>
 
 #include "controls/app_confirm_dialog.h"
-#include "controls/spinner.h"
-#include "utils/exception.h"
-#include "view/browser/selection_button.h"
 #include "controls/linear_bar.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "controls/spinner.h"
+#include "utils/exception.h"
+#include "view/browser/selection_button.h"
 
 namespace vexo {
 

@@ -3,9 +3,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "view/browser/browser_button.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "view/browser/browser_button.h"
 
 namespace vexo::card_painting {
 

@@ -5,11 +5,11 @@
 #include <QVariantAnimation>
 #include <cmath>
 
+#include "controls/look/palette.h"
 #include "utils/file_kinds.h"
 #include "view/browser/browser_button.h"
 #include "view/browser/card_painting.h"
 #include "view/browser/file_thumbnails.h"
-#include "controls/look/palette.h"
 
 namespace vexo {
 

@@ -6,9 +6,9 @@
 #include <functional>
 #include <optional>
 
+#include "controls/look/icons.h"
 #include "model/storage_item.h"
 #include "view/browser/compact_grid_card.h"
-#include "controls/look/icons.h"
 
 class QVariantAnimation;
 

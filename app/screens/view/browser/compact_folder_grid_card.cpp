@@ -3,9 +3,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "view/browser/card_painting.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
+#include "view/browser/card_painting.h"
 
 namespace vexo {
 

@@ -4,8 +4,8 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
-#include "view/browser/card_painting.h"
 #include "controls/look/palette.h"
+#include "view/browser/card_painting.h"
 
 namespace vexo {
 

@@ -4,8 +4,8 @@
 #include <QList>
 #include <functional>
 
-#include "controls/offline_card_base.h"
 #include "controls/look/icons.h"
+#include "controls/offline_card_base.h"
 
 class QPainter;
 class QVariantAnimation;

@@ -10,6 +10,10 @@
 #include "controller/drive_provider.h"
 #include "controls/drive_file_dialogs.h"
 #include "controls/drive_file_transfers.h"
+#include "controls/lazy_grid.h"
+#include "controls/look/palette.h"
+#include "controls/look/text_styles.h"
+#include "controls/offline_widgets.h"
 #include "controls/pick_save_location.h"
 #include "controls/update_file_name.h"
 #include "services/platform/file_dialogs.h"
@@ -24,10 +28,6 @@
 #include "view/browser/modern_button.h"
 #include "view/browser/modern_delete_dialog.h"
 #include "view/browser/selection_button.h"
-#include "controls/lazy_grid.h"
-#include "controls/offline_widgets.h"
-#include "controls/look/palette.h"
-#include "controls/look/text_styles.h"
 #include "view/routes.h"
 
 namespace vexo {

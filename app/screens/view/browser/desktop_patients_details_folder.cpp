@@ -7,6 +7,8 @@
 #include "controller/drive_provider.h"
 #include "controls/create_folder.h"
 #include "controls/drive_file_dialogs.h"
+#include "controls/lazy_grid.h"
+#include "controls/offline_widgets.h"
 #include "services/platform/file_dialogs.h"
 #include "utils/app_stores.h"
 #include "utils/count_text.h"
@@ -18,8 +20,6 @@
 #include "view/browser/modern_button.h"
 #include "view/browser/modern_delete_dialog.h"
 #include "view/browser/selection_button.h"
-#include "controls/lazy_grid.h"
-#include "controls/offline_widgets.h"
 
 namespace vexo {
 namespace {

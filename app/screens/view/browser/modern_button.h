@@ -1,8 +1,8 @@
 #pragma once
 
+#include "controls/look/icons.h"
 #include "view/browser/browser_button.h"
 #include "view/browser/browser_look.h"
-#include "controls/look/icons.h"
 
 class QGraphicsDropShadowEffect;
 class QVariantAnimation;

@@ -10,9 +10,9 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-#include "view/browser/dialog_button.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "view/browser/dialog_button.h"
 
 namespace vexo {
 namespace {

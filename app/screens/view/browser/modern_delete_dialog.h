@@ -4,8 +4,8 @@
 #include <QWidget>
 #include <optional>
 
-#include "view/browser/browser_look.h"
 #include "controls/look/icons.h"
+#include "view/browser/browser_look.h"
 
 class QLabel;
 

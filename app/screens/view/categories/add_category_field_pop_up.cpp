@@ -12,7 +12,8 @@ namespace {
 NameDialogTexts textsFor(const std::optional<CategoryField>& field) {
   NameDialogTexts texts;
   texts.objectName = QStringLiteral("AddCategoryFieldPopUp");
-  texts.title = field ? QStringLiteral("Update Category Field") : QStringLiteral("Add Category Field");
+  texts.title =
+      field ? QStringLiteral("Update Category Field") : QStringLiteral("Add Category Field");
   texts.inputName = QStringLiteral("fieldName");
   texts.hint = QStringLiteral("Enter Field Name");
   texts.initialText = field ? field->title.value_or(QString()) : QString();

@@ -9,10 +9,10 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "controls/table_header.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "controls/table_header.h"
 
 namespace vexo {
 namespace {

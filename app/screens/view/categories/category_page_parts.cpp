@@ -11,11 +11,11 @@
 
 #include "controls/custom_button.h"
 #include "controls/load_failure_view.h"
-#include "controls/no_page_found.h"
-#include "controls/spinner.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "controls/no_page_found.h"
+#include "controls/spinner.h"
 
 namespace vexo::category_page_parts {
 namespace {

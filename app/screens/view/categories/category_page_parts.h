@@ -25,8 +25,8 @@ struct Body {
   QStackedWidget* stack = nullptr;
   QWidget* loading = nullptr;
   QWidget* empty = nullptr;
-  QWidget* list = nullptr;       // the rows' parent
-  QVBoxLayout* rows = nullptr;   // the rows, then a stretch
+  QWidget* list = nullptr;             // the rows' parent
+  QVBoxLayout* rows = nullptr;         // the rows, then a stretch
   LoadFailureView* failure = nullptr;  // with a retry only
 };
 // The body: a centred spinner, the empty block (NoPageFound with the title,

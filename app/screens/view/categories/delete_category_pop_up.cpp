@@ -2,10 +2,10 @@
 
 #include <ui_engine/ui_app.h>
 
+#include "controls/look/messages.h"
 #include "services/api/network_repository.h"
 #include "utils/app_stores.h"
 #include "utils/exception.h"
-#include "controls/look/messages.h"
 
 namespace vexo {
 

@@ -59,7 +59,8 @@ QCoro::Task<std::optional<Meta>> DesktopAddCategory::save(QString text) {
     request.title = text;
     co_return (co_await repository.addCategoryAPI(request)).meta;
   } catch (const std::exception& e) {
-    log((editing ? QStringLiteral("editCategory failed: ") : QStringLiteral("addCategory failed: ")) +
+    log((editing ? QStringLiteral("editCategory failed: ")
+                 : QStringLiteral("addCategory failed: ")) +
         describeFailure(e));
   }
   co_return std::nullopt;

@@ -13,6 +13,7 @@
 #include "controller/main_page.h"
 #include "controls/custom_button.h"
 #include "controls/load_failure_view.h"
+#include "controls/look/palette.h"
 #include "model/json.h"
 #include "services/api/network_repository.h"
 #include "utils/app_stores.h"
@@ -22,7 +23,6 @@
 #include "view/categories/delete_category_pop_up.h"
 #include "view/categories/desktop_add_category.h"
 #include "view/categories/desktop_category_card.h"
-#include "controls/look/palette.h"
 
 namespace vexo {
 
@@ -188,9 +188,7 @@ QString DesktopManageCategory::bodyState() const {
   return QStringLiteral("list");
 }
 
-QAbstractButton* DesktopManageCategory::retryButton() const {
-  return body_.failure->retryButton();
-}
+QAbstractButton* DesktopManageCategory::retryButton() const { return body_.failure->retryButton(); }
 
 QList<DesktopCategoryCard*> DesktopManageCategory::cards() const {
   QList<DesktopCategoryCard*> found;

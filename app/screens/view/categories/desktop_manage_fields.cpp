@@ -15,6 +15,9 @@
 #include "controller/drive_provider.h"
 #include "controller/main_page.h"
 #include "controls/custom_button.h"
+#include "controls/look/icons.h"
+#include "controls/look/messages.h"
+#include "controls/look/palette.h"
 #include "model/json.h"
 #include "services/api/network_repository.h"
 #include "utils/app_stores.h"
@@ -24,9 +27,6 @@
 #include "view/categories/add_category_field_pop_up.h"
 #include "view/categories/delete_category_field_pop_up.h"
 #include "view/categories/desktop_category_field_card.h"
-#include "controls/look/icons.h"
-#include "controls/look/messages.h"
-#include "controls/look/palette.h"
 
 namespace vexo {
 

@@ -4,10 +4,10 @@
 
 #include <QPointer>
 
+#include "controls/look/messages.h"
 #include "services/api/network_repository.h"
 #include "utils/app_stores.h"
 #include "utils/exception.h"
-#include "controls/look/messages.h"
 
 namespace vexo {
 

@@ -59,7 +59,8 @@ QCoro::Task<std::optional<Meta>> DesktopAddDiseases::save(QString text) {
     request.title = text;
     co_return (co_await repository.addDiseasesAPI(request)).meta;
   } catch (const std::exception& e) {
-    log((editing ? QStringLiteral("editDiseases failed: ") : QStringLiteral("addDiseases failed: ")) +
+    log((editing ? QStringLiteral("editDiseases failed: ")
+                 : QStringLiteral("addDiseases failed: ")) +
         describeFailure(e));
   }
   co_return std::nullopt;

@@ -16,6 +16,9 @@
 #include <algorithm>
 
 #include "controller/drive_provider.h"
+#include "controls/look/icons.h"
+#include "controls/look/palette.h"
+#include "controls/look/text_styles.h"
 #include "controls/spinner.h"
 #include "model/json.h"
 #include "services/api/network_repository.h"
@@ -27,9 +30,6 @@
 #include "view/diseases/delete_diseases.h"
 #include "view/diseases/desktop_add_diseases.h"
 #include "view/diseases/desktop_diseases_card.h"
-#include "controls/look/icons.h"
-#include "controls/look/palette.h"
-#include "controls/look/text_styles.h"
 
 namespace vexo {
 namespace {

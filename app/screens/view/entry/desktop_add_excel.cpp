@@ -8,12 +8,12 @@
 #include <QVBoxLayout>
 
 #include "controls/custom_textfield.h"
-#include "controls/text_controller.h"
-#include "utils/record_rules.h"
-#include "view/entry/labelled_input.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "controls/text_controller.h"
+#include "utils/record_rules.h"
+#include "view/entry/labelled_input.h"
 
 namespace vexo {
 

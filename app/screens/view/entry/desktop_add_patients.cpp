@@ -17,6 +17,9 @@
 #include "controls/custom_button.h"
 #include "controls/custom_drop_down_with_search.h"
 #include "controls/date_picker.h"
+#include "controls/look/messages.h"
+#include "controls/look/palette.h"
+#include "controls/look/text_styles.h"
 #include "controls/spinner.h"
 #include "services/storage/image_upload.h"
 #include "utils/app_stores.h"
@@ -28,9 +31,6 @@
 #include "view/entry/entry_dialog.h"
 #include "view/entry/labelled_input.h"
 #include "view/entry/message_label.h"
-#include "controls/look/messages.h"
-#include "controls/look/palette.h"
-#include "controls/look/text_styles.h"
 
 namespace vexo {
 

@@ -5,13 +5,13 @@
 #include <QVBoxLayout>
 
 #include "controls/date_picker.h"
+#include "controls/look/palette.h"
+#include "controls/look/text_styles.h"
 #include "utils/log.h"
 #include "utils/record_rules.h"
 #include "view/entry/date_box.h"
 #include "view/entry/labelled_input.h"
 #include "view/entry/message_label.h"
-#include "controls/look/palette.h"
-#include "controls/look/text_styles.h"
 
 namespace vexo {
 

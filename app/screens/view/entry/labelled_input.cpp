@@ -3,10 +3,10 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "controls/text_controller.h"
-#include "view/entry/message_label.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "controls/text_controller.h"
+#include "view/entry/message_label.h"
 
 namespace vexo {
 

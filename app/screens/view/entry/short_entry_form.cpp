@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 
 #include "controls/custom_button.h"
+#include "controls/look/messages.h"
+#include "controls/look/palette.h"
 #include "utils/log.h"
 #include "utils/record_rules.h"
 #include "view/entry/busy_layer.h"
@@ -17,8 +19,6 @@
 #include "view/entry/entry_header_bar.h"
 #include "view/entry/labelled_input.h"
 #include "view/entry/message_label.h"
-#include "controls/look/messages.h"
-#include "controls/look/palette.h"
 
 namespace vexo {
 

@@ -12,10 +12,10 @@
 #include <QWidget>
 #include <optional>
 
-#include "view/init_screen/account_form.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "view/init_screen/account_form.h"
 
 namespace vexo::account_ui {
 

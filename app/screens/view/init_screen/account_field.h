@@ -4,8 +4,8 @@
 #include <QWidget>
 #include <optional>
 
-#include "view/init_screen/account_form.h"
 #include "controls/look/icons.h"
+#include "view/init_screen/account_form.h"
 
 class QLabel;
 class QLineEdit;

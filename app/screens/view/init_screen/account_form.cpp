@@ -12,9 +12,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "controls/spinner.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "controls/spinner.h"
 
 namespace vexo::account_ui {
 
@@ -46,8 +46,8 @@ QLabel* makeText(const QString& text, int size, int weight, const QColor& color,
 
 ErrorBanner::ErrorBanner(QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("errorBanner"));
-  setStyleSheet(
-      palette::sheet(QStringLiteral("QFrame#errorBanner { background: @red50; border: 1px solid @red200;"
+  setStyleSheet(palette::sheet(
+      QStringLiteral("QFrame#errorBanner { background: @red50; border: 1px solid @red200;"
                      " border-radius: 12px; }")));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(14, 12, 14, 12);

@@ -1,5 +1,4 @@
 #include "view/init_screen/branding_panel.h"
-#include "view/init_screen/grid_painter.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,9 +7,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "view/init_screen/account_form.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "view/init_screen/account_form.h"
+#include "view/init_screen/grid_painter.h"
 
 namespace vexo {
 namespace {
@@ -80,8 +80,8 @@ BrandingPanel::BrandingPanel(BrandingVariant variant, QWidget* parent)
   column_->setSpacing(0);
 
   name_ = account_ui::makeText(QStringLiteral("Vexo"), 28, 700, palette::white, content);
-  badge_ = account_ui::makeText(QStringLiteral("Data Management Tool"), 12, 600,
-                                palette::crystal, content);
+  badge_ = account_ui::makeText(QStringLiteral("Data Management Tool"), 12, 600, palette::crystal,
+                                content);
   badge_->setObjectName(QStringLiteral("brandingBadge"));
   badge_->setStyleSheet(palette::sheet(QStringLiteral(
       "QLabel#brandingBadge { background: @crystal/0.12;"

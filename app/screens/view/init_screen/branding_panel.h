@@ -4,8 +4,8 @@
 #include <QList>
 #include <QWidget>
 
-#include "view/init_screen/feature_item.h"
 #include "controls/look/icons.h"
+#include "view/init_screen/feature_item.h"
 
 class QLabel;
 class QScrollArea;

@@ -14,11 +14,11 @@
 #include "utils/form_validators.h"
 #include "utils/log.h"
 #include "utils/platform_exception.h"
-#include "view/init_screen/account_form.h"
-#include "view/init_screen/primary_button.h"
 #include "view/init_screen/account_field.h"
+#include "view/init_screen/account_form.h"
 #include "view/init_screen/branding_panel.h"
 #include "view/init_screen/desktop_login.h"
+#include "view/init_screen/primary_button.h"
 
 namespace vexo {
 

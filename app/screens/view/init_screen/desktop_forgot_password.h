@@ -3,9 +3,10 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 #include <optional>
+
 #include "view/init_screen/account_field.h"
-#include "view/init_screen/primary_button.h"
 #include "view/init_screen/forgot_password_form.h"
+#include "view/init_screen/primary_button.h"
 
 class QLabel;
 class QStackedWidget;

@@ -10,7 +10,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "utils/app_stores.h"
 #include "model/account_records.h"
 #include "model/decoding_failure.h"
 #include "services/api/http_failure.h"
@@ -19,15 +18,16 @@
 #include "services/auth/firebase_rest_auth.h"
 #include "services/auth/token_store.h"
 #include "services/platform/cloud_auth.h"
+#include "utils/app_stores.h"
 #include "utils/form_validators.h"
 #include "utils/log.h"
 #include "utils/shared_preferences.h"
-#include "view/init_screen/account_form.h"
-#include "view/init_screen/primary_button.h"
 #include "view/init_screen/account_field.h"
+#include "view/init_screen/account_form.h"
 #include "view/init_screen/branding_panel.h"
 #include "view/init_screen/desktop_forgot_password.h"
 #include "view/init_screen/desktop_sign_up.h"
+#include "view/init_screen/primary_button.h"
 #include "view/routes.h"
 
 namespace vexo {

@@ -4,9 +4,10 @@
 #include <QWidget>
 #include <exception>
 #include <optional>
+
 #include "view/init_screen/account_field.h"
-#include "view/init_screen/primary_button.h"
 #include "view/init_screen/login_form.h"
+#include "view/init_screen/primary_button.h"
 
 class QCheckBox;
 class QLabel;

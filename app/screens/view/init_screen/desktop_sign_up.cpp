@@ -12,18 +12,18 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "utils/app_stores.h"
 #include "model/account_records.h"
 #include "services/api/network_repository.h"
 #include "services/auth/firebase_rest_auth.h"
 #include "services/auth/token_store.h"
+#include "utils/app_stores.h"
 #include "utils/form_validators.h"
 #include "utils/log.h"
-#include "view/init_screen/account_form.h"
-#include "view/init_screen/primary_button.h"
 #include "view/init_screen/account_field.h"
+#include "view/init_screen/account_form.h"
 #include "view/init_screen/branding_panel.h"
 #include "view/init_screen/desktop_login.h"
+#include "view/init_screen/primary_button.h"
 
 namespace vexo {
 

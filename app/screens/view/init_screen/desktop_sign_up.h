@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 #include <optional>
+
 #include "view/init_screen/account_field.h"
 #include "view/init_screen/primary_button.h"
 #include "view/init_screen/sign_up_form.h"

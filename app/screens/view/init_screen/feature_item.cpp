@@ -7,11 +7,11 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "view/init_screen/account_form.h"
-#include "view/init_screen/branding_panel.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "view/init_screen/account_form.h"
+#include "view/init_screen/branding_panel.h"
 
 namespace vexo {
 
@@ -30,7 +30,7 @@ FeatureItem::FeatureItem(Icon icon, const QString& title, const QString& subtitl
   tile_->setObjectName(QStringLiteral("featureTile"));
   tile_->setStyleSheet(
       palette::sheet(QStringLiteral("QFrame#featureTile { background: @white/0.10;"
-                     " border: 1px solid @white/0.12; border-radius: 12px; }")));
+                                    " border: 1px solid @white/0.12; border-radius: 12px; }")));
   auto* tileLayout = new QHBoxLayout(tile_);
   tileLayout->setContentsMargins(0, 0, 0, 0);
   icon_ = new IconView(icon, 24, palette::crystal, tile_);

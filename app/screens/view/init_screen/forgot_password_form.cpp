@@ -17,6 +17,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "controls/look/palette.h"
 #include "services/platform/cloud_auth.h"
 #include "utils/form_validators.h"
 #include "utils/log.h"
@@ -26,7 +27,6 @@
 #include "view/init_screen/branding_panel.h"
 #include "view/init_screen/desktop_login.h"
 #include "view/init_screen/primary_button.h"
-#include "controls/look/palette.h"
 
 namespace vexo {
 
@@ -93,9 +93,9 @@ QWidget* ForgotPasswordForm::_buildFormState() {
   auto* tile = new QFrame(content);
   tile->setObjectName(QStringLiteral("resetIconTile"));
   tile->setFixedSize(64, 64);
-  tile->setStyleSheet(
-      palette::sheet(QStringLiteral("QFrame#resetIconTile { background: @tealWash; border: 1px solid @tealWashBorder; "
-                     "border-radius: 18px; }")));
+  tile->setStyleSheet(palette::sheet(QStringLiteral(
+      "QFrame#resetIconTile { background: @tealWash; border: 1px solid @tealWashBorder; "
+      "border-radius: 18px; }")));
   auto* tileLayout = new QHBoxLayout(tile);
   tileLayout->setContentsMargins(0, 0, 0, 0);
   tileLayout->addWidget(new IconView(Icon::lockReset, 32, palette::richBlack, tile), 0,
@@ -172,8 +172,8 @@ QWidget* ForgotPasswordForm::_buildSuccessState() {
 
   auto* chip = new QFrame(content);
   chip->setObjectName(QStringLiteral("sentEmailChip"));
-  chip->setStyleSheet(
-      palette::sheet(QStringLiteral("QFrame#sentEmailChip { background: @slate100; border: 1px solid @slate200; "
+  chip->setStyleSheet(palette::sheet(
+      QStringLiteral("QFrame#sentEmailChip { background: @slate100; border: 1px solid @slate200; "
                      "border-radius: 18px; }")));
   auto* chipRow = new QHBoxLayout(chip);
   chipRow->setContentsMargins(14, 8, 14, 8);
@@ -187,8 +187,8 @@ QWidget* ForgotPasswordForm::_buildSuccessState() {
 
   auto* info = new QFrame(content);
   info->setObjectName(QStringLiteral("resetInfoBox"));
-  info->setStyleSheet(
-      palette::sheet(QStringLiteral("QFrame#resetInfoBox { background: @slate50; border: 1px solid @slate200; "
+  info->setStyleSheet(palette::sheet(
+      QStringLiteral("QFrame#resetInfoBox { background: @slate50; border: 1px solid @slate200; "
                      "border-radius: 12px; }")));
   auto* infoRow = new QHBoxLayout(info);
   infoRow->setContentsMargins(14, 12, 14, 12);

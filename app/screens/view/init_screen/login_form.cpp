@@ -18,11 +18,13 @@
 #include <exception>
 #include <optional>
 
-#include "utils/app_stores.h"
+#include "controller/session.h"
+#include "controls/look/palette.h"
+#include "controls/look/text_styles.h"
 #include "model/decoding_failure.h"
 #include "services/api/http_failure.h"
 #include "services/auth/firebase_rest_auth.h"
-#include "controller/session.h"
+#include "utils/app_stores.h"
 #include "utils/form_validators.h"
 #include "utils/log.h"
 #include "view/init_screen/account_field.h"
@@ -31,8 +33,6 @@
 #include "view/init_screen/desktop_forgot_password.h"
 #include "view/init_screen/desktop_sign_up.h"
 #include "view/init_screen/primary_button.h"
-#include "controls/look/palette.h"
-#include "controls/look/text_styles.h"
 
 namespace vexo {
 
@@ -146,9 +146,9 @@ LoginForm::LoginForm(bool narrow, QWidget* screen, QWidget* parent)
   // 10. Without the branding panel: the cross-platform box.
   infoBox_ = new QFrame(content);
   infoBox_->setObjectName(QStringLiteral("crossPlatformBox"));
-  infoBox_->setStyleSheet(
-      palette::sheet(QStringLiteral("QFrame#crossPlatformBox { background: @tealMist; border: 1px solid @tealWashBorder;"
-                     " border-radius: 14px; }")));
+  infoBox_->setStyleSheet(palette::sheet(QStringLiteral(
+      "QFrame#crossPlatformBox { background: @tealMist; border: 1px solid @tealWashBorder;"
+      " border-radius: 14px; }")));
   auto* infoRow = new QHBoxLayout(infoBox_);
   infoRow->setContentsMargins(16, 14, 16, 14);
   infoRow->setSpacing(12);

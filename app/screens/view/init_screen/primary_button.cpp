@@ -8,10 +8,10 @@
 #include <QStringLiteral>
 #include <QWidget>
 
-#include "controls/spinner.h"
-#include "view/init_screen/account_form.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "controls/spinner.h"
+#include "view/init_screen/account_form.h"
 
 namespace vexo::account_ui {
 

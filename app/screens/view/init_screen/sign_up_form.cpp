@@ -14,9 +14,9 @@
 #include <QWidget>
 #include <optional>
 
-#include "utils/app_stores.h"
-#include "services/auth/firebase_rest_auth.h"
 #include "controller/session.h"
+#include "services/auth/firebase_rest_auth.h"
+#include "utils/app_stores.h"
 #include "utils/form_validators.h"
 #include "utils/log.h"
 #include "view/init_screen/account_field.h"

@@ -13,13 +13,13 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "controls/look/palette.h"
 #include "view/init_screen/account_field.h"
 #include "view/init_screen/account_form.h"
 #include "view/init_screen/branding_panel.h"
 #include "view/init_screen/desktop_login.h"
 #include "view/init_screen/desktop_sign_up.h"
 #include "view/init_screen/primary_button.h"
-#include "controls/look/palette.h"
 
 namespace vexo {
 
@@ -40,8 +40,8 @@ SignUpSuccessDialog::SignUpSuccessDialog(const QString& email, QWidget* parent) 
   auto* circle = new QFrame(this);
   circle->setObjectName(QStringLiteral("successCircle"));
   circle->setFixedSize(72, 72);
-  circle->setStyleSheet(
-      palette::sheet(QStringLiteral("QFrame#successCircle { background: @green100; border-radius: 36px; }")));
+  circle->setStyleSheet(palette::sheet(
+      QStringLiteral("QFrame#successCircle { background: @green100; border-radius: 36px; }")));
   auto* circleLayout = new QHBoxLayout(circle);
   circleLayout->setContentsMargins(0, 0, 0, 0);
   circleLayout->addWidget(new IconView(Icon::check, 36, account_ui::kSuccess, circle), 0,
@@ -66,8 +66,9 @@ SignUpSuccessDialog::SignUpSuccessDialog(const QString& email, QWidget* parent) 
   // The address on one line, cut with an ellipsis when too long.
   auto* chip = new QFrame(this);
   chip->setObjectName(QStringLiteral("emailChip"));
-  chip->setStyleSheet(palette::sheet(QStringLiteral(
-      "QFrame#emailChip { background: @slate100; border: 1px solid @slate200; border-radius: 18px; }")));
+  chip->setStyleSheet(
+      palette::sheet(QStringLiteral("QFrame#emailChip { background: @slate100; border: 1px solid "
+                                    "@slate200; border-radius: 18px; }")));
   auto* chipRow = new QHBoxLayout(chip);
   chipRow->setContentsMargins(14, 8, 14, 8);
   chipRow->setSpacing(8);

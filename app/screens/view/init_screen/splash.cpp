@@ -8,9 +8,9 @@
 #include <QTimer>
 
 #include "controller/session.h"
+#include "controls/look/palette.h"
 #include "utils/assets.h"
 #include "utils/log.h"
-#include "controls/look/palette.h"
 #include "view/routes.h"
 
 namespace vexo {

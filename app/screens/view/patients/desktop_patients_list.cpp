@@ -14,6 +14,8 @@
 #include "controls/custom_button.h"
 #include "controls/load_failure_view.h"
 #include "controls/loading_widget.h"
+#include "controls/look/palette.h"
+#include "controls/look/text_styles.h"
 #include "controls/no_page_found.h"
 #include "controls/spinner.h"
 #include "services/api/avatar_cache.h"
@@ -28,8 +30,6 @@
 #include "view/home/home/home_layout.h"
 #include "view/home/home/home_records.h"
 #include "view/home/home/record_card_painter.h"
-#include "controls/look/palette.h"
-#include "controls/look/text_styles.h"
 #include "view/patients/patients_search_bar.h"
 #include "view/routes.h"
 

@@ -15,11 +15,11 @@
 
 #include "controls/elided_label.h"
 #include "controls/flow_layout.h"
+#include "controls/look/palette.h"
+#include "controls/look/text_styles.h"
 #include "services/audio/audio_processing_manager.h"
 #include "services/media/audio_player.h"
 #include "utils/app_stores.h"
-#include "controls/look/palette.h"
-#include "controls/look/text_styles.h"
 #include "view/preview/file_preview.h"
 #include "view/preview/selectable_text_view.h"
 
@@ -153,7 +153,8 @@ AudioInsightView::AudioInsightView(FilePreView& preview, QWidget* parent)
                                 failure ? QStringLiteral("Transcript failed: ") + *failure
                                         : QStringLiteral("Transcript is still being generated."),
                                 Icon::notes, QStringLiteral("Transcript"));
-  if (failure) showAsFailure(transcript_->findChild<QLabel*>(QStringLiteral("transcriptPlaceholder")));
+  if (failure)
+    showAsFailure(transcript_->findChild<QLabel*>(QStringLiteral("transcriptPlaceholder")));
   actions_ = _buildAudioActionsCard();
   arrange(false);
 

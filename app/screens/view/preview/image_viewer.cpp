@@ -13,10 +13,10 @@
 #include <QtMath>
 #include <functional>
 
-#include "controls/spinner.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "controls/spinner.h"
 
 namespace vexo {
 namespace {

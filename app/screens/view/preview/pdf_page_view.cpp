@@ -16,23 +16,23 @@
 #include <functional>
 #include <utility>
 
+#include "controls/look/icons.h"
+#include "controls/look/palette.h"
+#include "controls/look/text_styles.h"
 #include "controls/spinner.h"
 #include "services/platform/pdf_renderer.h"
 #include "utils/exception.h"
 #include "utils/platform_exception.h"
-#include "controls/look/icons.h"
-#include "controls/look/palette.h"
-#include "controls/look/text_styles.h"
 
 namespace vexo {
 namespace {
 
-constexpr int kMargin = 16;                // around a page inside its slot
-constexpr int kSlideMs = 260;              // one page's slide
-constexpr int kWheelStep = 120;            // one notch of a wheel turns one page
-constexpr qreal kSwipeFraction = 0.18;     // of the width: a drag that far turns the page
-constexpr qreal kSwipeSpeed = 0.5;         // px per ms: a flick that fast turns it too
-constexpr qreal kOverdrag = 0.25;          // how far past the first or last page a drag goes
+constexpr int kMargin = 16;             // around a page inside its slot
+constexpr int kSlideMs = 260;           // one page's slide
+constexpr int kWheelStep = 120;         // one notch of a wheel turns one page
+constexpr qreal kSwipeFraction = 0.18;  // of the width: a drag that far turns the page
+constexpr qreal kSwipeSpeed = 0.5;      // px per ms: a flick that fast turns it too
+constexpr qreal kOverdrag = 0.25;       // how far past the first or last page a drag goes
 // Renders of pages seen before, beyond the current page and its neighbours,
 // are kept up to this much memory, the least recently shown dropped first.
 constexpr qint64 kSeenPagesBytes = 16LL * 1024 * 1024;
@@ -96,9 +96,9 @@ class PdfPageView::Private {
 
   QMap<int, Kept> kept;  // 0-based page -> its render
   quint64 useClock = 0;  // ticks for Kept::used
-  QSet<int> rendering;  // pages whose render is on its way
-  int direction = 1;  // the way the user last turned: +1 on, -1 back
-  QSet<int> drawn;    // pages painted once already (pageDrawn)
+  QSet<int> rendering;   // pages whose render is on its way
+  int direction = 1;     // the way the user last turned: +1 on, -1 back
+  QSet<int> drawn;       // pages painted once already (pageDrawn)
 
   // Pointer and wheel.
   bool pressed = false;

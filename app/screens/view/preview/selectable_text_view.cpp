@@ -11,9 +11,9 @@
 #include <QTextDocument>
 #include <QtMath>
 
-#include "utils/shown_text.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "utils/shown_text.h"
 
 namespace vexo {
 

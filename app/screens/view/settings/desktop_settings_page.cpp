@@ -1,7 +1,5 @@
 #include "view/settings/desktop_settings_page.h"
 
-#include "controls/elided_label.h"
-
 #include <ui_engine/ui_app.h>
 
 #include <QBoxLayout>
@@ -16,16 +14,17 @@
 #include "controller/drive_provider.h"
 #include "controller/main_page.h"
 #include "controller/session.h"
+#include "controls/elided_label.h"
+#include "controls/flow_layout.h"
+#include "controls/look/messages.h"
+#include "controls/look/palette.h"
+#include "controls/look/text_styles.h"
 #include "controls/spinner.h"
 #include "services/platform/file_dialogs.h"
 #include "utils/app_stores.h"
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "utils/shared_preferences.h"
-#include "controls/look/messages.h"
-#include "controls/look/palette.h"
-#include "controls/look/text_styles.h"
-#include "controls/flow_layout.h"
 #include "view/settings/settings_card.h"
 #include "view/settings/settings_controls.h"
 #include "view/settings/settings_dialog.h"
@@ -200,8 +199,8 @@ Card* DesktopSettingsPage::_buildStorageCard() {
   folderCaption->setFont(captionFont);
   content->addWidget(folderCaption);
   content->addSpacing(6);
-  folder_ = new ElidedLabel(QString(), 2, text_styles::satoshi(14, 500), palette::textBody, card,
-                            true);
+  folder_ =
+      new ElidedLabel(QString(), 2, text_styles::satoshi(14, 500), palette::textBody, card, true);
   QSizePolicy folderPolicy = folder_->sizePolicy();
   folderPolicy.setHorizontalPolicy(QSizePolicy::Expanding);
   folder_->setSizePolicy(folderPolicy);

@@ -121,5 +121,4 @@ class StorageMeter : public QWidget {
   QColor fill_;
 };
 
-
 }  // namespace vexo::settings

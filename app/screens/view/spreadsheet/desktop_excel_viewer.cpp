@@ -2,6 +2,7 @@
 
 #include <ui_engine/ui_app.h>
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -11,7 +12,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidgetAction>
-#include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
 #include <coroutine>
@@ -19,6 +19,10 @@
 
 #include "controller/drive_provider.h"
 #include "controller/spreadsheet_duplicate.h"
+#include "controls/home_widgets.h"
+#include "controls/look/messages.h"
+#include "controls/look/palette.h"
+#include "controls/look/text_styles.h"
 #include "controls/spinner.h"
 #include "model/spreadsheet_csv.h"
 #include "services/storage/device_tree.h"
@@ -27,10 +31,6 @@
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "utils/pending_work.h"
-#include "controls/home_widgets.h"
-#include "controls/look/messages.h"
-#include "controls/look/palette.h"
-#include "controls/look/text_styles.h"
 #include "view/spreadsheet/cell_upload_status.h"
 #include "view/spreadsheet/duplicate_spreadsheet_dialog.h"
 #include "view/spreadsheet/spreadsheet_cell_delegate.h"
@@ -286,10 +286,10 @@ QWidget* DesktopExcelViewer::buildBanner() {
 QString DesktopExcelViewer::countsText() const { return counts_->text(); }
 
 void DesktopExcelViewer::updateCounts() {
-  counts_->setText(count_text::of(grid_.columnCount(), QStringLiteral("column"),
-                                  QStringLiteral("columns")) +
-                   QStringLiteral(" • ") +
-                   count_text::of(grid_.rowCount(), QStringLiteral("row"), QStringLiteral("rows")));
+  counts_->setText(
+      count_text::of(grid_.columnCount(), QStringLiteral("column"), QStringLiteral("columns")) +
+      QStringLiteral(" • ") +
+      count_text::of(grid_.rowCount(), QStringLiteral("row"), QStringLiteral("rows")));
 }
 
 void DesktopExcelViewer::setBusy(bool busy) {
@@ -355,8 +355,8 @@ QCoro::Task<void> DesktopExcelViewer::_loadExistingData() {
         read.error = error;
         log(QStringLiteral("Error loading CSV: ") + read.error);
         if (isOpen())
-          messages::toast(this, QStringLiteral("The spreadsheet's file could not be read: ") +
-                                    read.error,
+          messages::toast(this,
+                          QStringLiteral("The spreadsheet's file could not be read: ") + read.error,
                           messages::ToastKind::error);
       }
       break;
@@ -369,8 +369,8 @@ QCoro::Task<void> DesktopExcelViewer::_loadExistingData() {
       log(QStringLiteral("Error loading CSV: ") + read.error);
       // The grid shown is not the file's: say so, once.
       if (isOpen())
-        messages::toast(this, QStringLiteral("The spreadsheet's file could not be read: ") +
-                                  read.error,
+        messages::toast(this,
+                        QStringLiteral("The spreadsheet's file could not be read: ") + read.error,
                         messages::ToastKind::error);
       break;
   }

@@ -9,8 +9,8 @@
 #include <memory>
 #include <tuple>
 
-#include "model/spreadsheet_grid.h"
 #include "controls/look/icons.h"
+#include "model/spreadsheet_grid.h"
 #include "view/routes.h"
 
 class QLabel;

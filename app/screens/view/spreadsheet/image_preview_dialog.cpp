@@ -7,11 +7,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "controls/spinner.h"
-#include "services/media/grid_image_loader.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "controls/spinner.h"
+#include "services/media/grid_image_loader.h"
 #include "view/preview/image_viewer.h"
 
 namespace vexo {

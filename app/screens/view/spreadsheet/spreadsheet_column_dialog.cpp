@@ -1,7 +1,5 @@
 #include "view/spreadsheet/spreadsheet_column_dialog.h"
 
-#include "utils/record_rules.h"
-
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +7,7 @@
 
 #include "controls/home_widgets.h"
 #include "controls/look/palette.h"
+#include "utils/record_rules.h"
 #include "view/spreadsheet/spreadsheet_choice_tile.h"
 #include "view/spreadsheet/spreadsheet_dialog_route.h"
 
@@ -17,10 +16,7 @@ namespace vexo {
 using spreadsheet::ColumnConfig;
 using spreadsheet::ColumnType;
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 SpreadsheetColumnDialog::SpreadsheetColumnDialog(std::optional<ColumnConfig> column,
                                                  QWidget* parent)

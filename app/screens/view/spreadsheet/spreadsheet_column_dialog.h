@@ -3,8 +3,8 @@
 #include <QCoro/QCoroTask>
 #include <optional>
 
-#include "model/spreadsheet_grid.h"
 #include "controls/look/icons.h"
+#include "model/spreadsheet_grid.h"
 #include "view/spreadsheet/spreadsheet_dialog_frame.h"
 
 class QLineEdit;

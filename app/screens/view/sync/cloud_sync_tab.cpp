@@ -8,12 +8,12 @@
 #include <QVBoxLayout>
 
 #include "controller/drive_provider.h"
-#include "utils/app_stores.h"
-#include "utils/exception.h"
 #include "controls/look/icons.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "utils/app_stores.h"
+#include "utils/exception.h"
 #include "view/sync/cloud_sync_dialog.h"
 #include "view/sync/destination_card.h"
 #include "view/sync/sync_button.h"

@@ -9,10 +9,10 @@
 #include <QVBoxLayout>
 
 #include "controller/drive_provider.h"
-#include "utils/app_stores.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "utils/app_stores.h"
 #include "view/sync/sync_tab_view.h"
 
 namespace vexo {

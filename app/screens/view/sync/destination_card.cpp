@@ -7,12 +7,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "services/platform/file_dialogs.h"
-#include "utils/exception.h"
-#include "utils/log.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "services/platform/file_dialogs.h"
+#include "utils/exception.h"
+#include "utils/log.h"
 
 namespace vexo {
 

@@ -6,9 +6,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "controls/spinner.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "controls/spinner.h"
 
 namespace vexo {
 

@@ -65,8 +65,8 @@ QVBoxLayout* tabColumn(QWidget* tab, const QString& contentName, QWidget* banner
   scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
   auto* content = new QWidget;
   content->setObjectName(contentName);
-  content->setStyleSheet(palette::sheet(QStringLiteral("QWidget#%1 { background: @slate50; }")
-                                            .arg(contentName)));
+  content->setStyleSheet(
+      palette::sheet(QStringLiteral("QWidget#%1 { background: @slate50; }").arg(contentName)));
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(32, 28, 32, 32);
   column->setSpacing(12);

@@ -12,20 +12,20 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "controls/spinner.h"
-#include "utils/count_text.h"
-#include "utils/exception.h"
-#include "utils/log.h"
+#include "controls/flow_layout.h"
 #include "controls/look/icons.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "controls/spinner.h"
+#include "utils/count_text.h"
+#include "utils/exception.h"
+#include "utils/log.h"
 #include "view/sync/destination_card.h"
 #include "view/sync/sync_button.h"
 #include "view/sync/sync_overlay.h"
 #include "view/sync/sync_parts.h"
 #include "view/sync/sync_switch.h"
-#include "controls/flow_layout.h"
 #include "wifi_sync/wifi_sync_client.h"
 
 namespace vexo {
@@ -197,8 +197,7 @@ QWidget* WifiSyncTab::connectionCard() {
       "QPushButton { color: @white; background: @richBlack; border: none; border-radius: 10px;"
       " padding: 0 22px; } QPushButton:hover { background: @richBlackHover; }"
       " QPushButton:disabled { background: @slate300; }")));
-  connect(connect_, &QPushButton::clicked, this,
-          [this] { _connect(address_->text().trimmed()); });
+  connect(connect_, &QPushButton::clicked, this, [this] { _connect(address_->text().trimmed()); });
   addressRow->addWidget(connect_);
   column->addLayout(addressRow);
 
@@ -440,12 +439,11 @@ void WifiSyncTab::rebuildFolderChips() {
     const bool on = selected_.contains(name);
     const QJsonValue count = entry.value(QStringLiteral("fileCount"));
     const qint64 files = count.isDouble() ? qint64(count.toDouble()) : 0;
-    QPushButton* chip = sync_parts::chip(
-        on ? Icon::check : Icon::folderCached,
-        name + QLatin1Char(' ') +
-            count_text::of(files, QStringLiteral("file"), QStringLiteral("files")),
-        false,
-                                         QStringLiteral("folderChip"));
+    QPushButton* chip =
+        sync_parts::chip(on ? Icon::check : Icon::folderCached,
+                         name + QLatin1Char(' ') +
+                             count_text::of(files, QStringLiteral("file"), QStringLiteral("files")),
+                         false, QStringLiteral("folderChip"));
     chip->setProperty("folderName", name);
     chip->setProperty("selected", on);
     chip->setStyleSheet(palette::sheet(

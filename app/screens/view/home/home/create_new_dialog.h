@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "view/home/home/create_option_tile.h"
 #include "controls/home_widgets.h"
+#include "view/home/home/create_option_tile.h"
 
 namespace vexo {
 

@@ -2,8 +2,8 @@
 
 #include <QAbstractButton>
 
-#include "view/home/home/home_records.h"
 #include "controls/home_widgets.h"
+#include "view/home/home/home_records.h"
 
 namespace vexo {
 

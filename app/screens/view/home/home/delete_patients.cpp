@@ -9,16 +9,16 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "utils/app_stores.h"
 #include "controller/drive_provider.h"
 #include "controls/loading_widget.h"
+#include "controls/look/messages.h"
+#include "controls/look/palette.h"
 #include "model/json.h"
 #include "services/api/network_repository.h"
+#include "utils/app_stores.h"
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "view/home/home/home_style.h"
-#include "controls/look/messages.h"
-#include "controls/look/palette.h"
 
 namespace vexo {
 namespace {

@@ -10,6 +10,9 @@
 
 #include "controller/drive_provider.h"
 #include "controller/record_save.h"
+#include "controls/look/messages.h"
+#include "controls/look/palette.h"
+#include "controls/look/text_styles.h"
 #include "controls/no_page_found.h"
 #include "services/api/network_repository.h"
 #include "services/storage/sync_folder_reader.h"
@@ -29,9 +32,6 @@
 #include "view/home/home/offline_folder_grid_card.h"
 #include "view/home/home/offline_header_card.h"
 #include "view/home/home/record_card_painter.h"
-#include "controls/look/messages.h"
-#include "controls/look/palette.h"
-#include "controls/look/text_styles.h"
 #include "view/routes.h"
 
 namespace vexo {

@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "model/patient_records.h"
+#include "view/home/home/active_filter_chip.h"
 #include "view/home/home/home_records.h"
 #include "view/home/home/offline_folder_grid_card.h"
-#include "view/home/home/active_filter_chip.h"
 #include "view/home/home/offline_header_card.h"
 
 class QLabel;

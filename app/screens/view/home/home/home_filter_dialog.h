@@ -2,9 +2,9 @@
 
 #include <functional>
 
+#include "controls/home_widgets.h"
 #include "view/home/home/filter_option_tile.h"
 #include "view/home/home/home_records.h"
-#include "controls/home_widgets.h"
 
 namespace vexo {
 

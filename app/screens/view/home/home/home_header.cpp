@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "view/home/home/home_layout.h"
-#include "view/home/home/home_style.h"
 #include "controls/home_widgets.h"
 #include "controls/look/palette.h"
+#include "view/home/home/home_layout.h"
+#include "view/home/home/home_style.h"
 
 namespace vexo {
 namespace {
@@ -33,8 +33,8 @@ HomeHeader::HomeHeader(QWidget* parent) : QWidget(parent) {
   filter_ = new FilterButton(this);
   filter_->setObjectName(QStringLiteral("filterButton"));
   search_ = new HomeSearchField(this);
-  add_ = home_widgets::filledButton(QStringLiteral("Add New"), palette::primary, this,
-                                    kControlHeight);
+  add_ =
+      home_widgets::filledButton(QStringLiteral("Add New"), palette::primary, this, kControlHeight);
   add_->setObjectName(QStringLiteral("addNewButton"));
   add_->setIcon(icons::icon(Icon::add, palette::white, 20));
   add_->setIconSize(QSize(20, 20));

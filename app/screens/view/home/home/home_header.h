@@ -3,8 +3,8 @@
 #include <QAbstractButton>
 #include <QWidget>
 
-#include "view/home/home/home_records.h"
 #include "view/home/home/filter_button.h"
+#include "view/home/home/home_records.h"
 #include "view/home/home/home_search_field.h"
 
 class QLabel;

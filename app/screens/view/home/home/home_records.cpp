@@ -4,8 +4,8 @@
 #include <numeric>
 #include <vector>
 
-#include "utils/on_worker.h"
 #include "controls/look/palette.h"
+#include "utils/on_worker.h"
 
 namespace vexo::home_records {
 namespace {

@@ -6,9 +6,9 @@
 #include <QString>
 #include <optional>
 
+#include "controls/look/icons.h"
 #include "model/patient_records.h"
 #include "model/use_case.h"
-#include "controls/look/icons.h"
 
 // What the online home grid does with the record list: the kind of a record,
 // the sort, the search, the kind filter and the texts that depend on it.

@@ -10,10 +10,10 @@
 #include <QToolButton>
 #include <QWidget>
 
-#include "view/home/home/home_records.h"
-#include "view/home/home/home_style.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "view/home/home/home_records.h"
+#include "view/home/home/home_style.h"
 
 namespace vexo {
 
@@ -29,8 +29,8 @@ HomeSearchField::HomeSearchField(QWidget* parent) : QWidget(parent) {
   edit_->setObjectName(QStringLiteral("homeSearch"));
   edit_->setFrame(false);
   edit_->setFont(text_styles::satoshi(14, 500));
-  edit_->setStyleSheet(
-      palette::sheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: @gray800; }")));
+  edit_->setStyleSheet(palette::sheet(
+      QStringLiteral("QLineEdit { background: transparent; border: none; color: @gray800; }")));
   clear_ = new QToolButton(this);
   clear_->setObjectName(QStringLiteral("homeSearchClear"));
   clear_->setIcon(icons::icon(Icon::closeSmall, palette::textSecondary, 18));

@@ -4,11 +4,11 @@
 #include <QPainterPath>
 #include <QRegularExpression>
 
-#include "model/use_case.h"
-#include "view/home/home/home_style.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "model/use_case.h"
+#include "view/home/home/home_style.h"
 
 namespace vexo {
 namespace {

@@ -11,13 +11,12 @@
 #include <QStringLiteral>
 #include <QVariantAnimation>
 
-#include "controls/offline_card_base.h"
-#include "view/home/offline/offline_file_item.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "controls/offline_card_base.h"
+#include "view/home/offline/offline_file_item.h"
 
 namespace vexo {
-
 
 namespace {
 

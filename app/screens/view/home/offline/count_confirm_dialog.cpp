@@ -15,13 +15,12 @@
 #include <QVariant>
 #include <QWidget>
 
-#include "controls/offline_widgets.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "controls/offline_widgets.h"
 
 namespace vexo {
-
 
 CountConfirmDialog::CountConfirmDialog(const QString& title, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("CountConfirmDialog"));
@@ -48,9 +47,10 @@ CountConfirmDialog::CountConfirmDialog(const QString& title, QWidget* parent) : 
   cancel->setFixedHeight(40);
   cancel->setFont(text_styles::appFace(14, 600));
   cancel->setStyleSheet(
-      palette::sheet(QStringLiteral(
-          "QPushButton { color: %1; background: transparent; border: none; padding: 0 16px;"
-          " border-radius: 8px; } QPushButton:hover { background: @slate100; }"))
+      palette::sheet(
+          QStringLiteral(
+              "QPushButton { color: %1; background: transparent; border: none; padding: 0 16px;"
+              " border-radius: 8px; } QPushButton:hover { background: @slate100; }"))
           .arg(palette::textBody.name()));
   connect(cancel, &QPushButton::clicked, this, [this] { offline_ui::closeDialog(this, false); });
   buttons->addWidget(cancel);
@@ -60,8 +60,9 @@ CountConfirmDialog::CountConfirmDialog(const QString& title, QWidget* parent) : 
   remove->setFixedSize(96, 40);
   remove->setFont(text_styles::appFace(14, 600));
   remove->setStyleSheet(
-      palette::sheet(QStringLiteral("QPushButton { color: white; background: %1; border: none;"
-                     " border-radius: 8px; } QPushButton:hover { background: @red600; }"))
+      palette::sheet(
+          QStringLiteral("QPushButton { color: white; background: %1; border: none;"
+                         " border-radius: 8px; } QPushButton:hover { background: @red600; }"))
           .arg(palette::danger.name()));
   connect(remove, &QPushButton::clicked, this, [this] { offline_ui::closeDialog(this, true); });
   buttons->addWidget(remove);

@@ -30,25 +30,24 @@
 
 #include "controller/background_task_manager.h"
 #include "controller/drive_provider.h"
+#include "controls/lazy_grid.h"
+#include "controls/look/icons.h"
+#include "controls/look/messages.h"
+#include "controls/look/palette.h"
+#include "controls/look/text_styles.h"
+#include "controls/offline_widgets.h"
 #include "services/platform/file_dialogs.h"
 #include "services/storage/offline_thumbnails.h"
 #include "utils/app_stores.h"
 #include "utils/count_text.h"
 #include "utils/exception.h"
 #include "view/home/offline/compact_offline_file_grid_card.h"
-#include "controls/lazy_grid.h"
 #include "view/home/offline/offline_file_item.h"
 #include "view/home/offline/offline_page_common.h"
-#include "controls/offline_widgets.h"
 #include "view/home/tasks/files_tasks_panel.h"
-#include "controls/look/icons.h"
-#include "controls/look/messages.h"
-#include "controls/look/palette.h"
-#include "controls/look/text_styles.h"
 #include "view/routes.h"
 
 namespace vexo {
-
 
 namespace {
 
@@ -120,14 +119,17 @@ QPushButton* headerButton(const QString& label, Icon icon, bool primary, QWidget
   button->setFont(text_styles::appFace(14, 600));
   button->setFixedHeight(42);
   button->setStyleSheet(
-      primary ? palette::sheet(QStringLiteral(
+      primary
+          ? palette::sheet(
+                QStringLiteral(
                     "QPushButton { color: white; background: %1; border: none; border-radius: 10px;"
                     " padding: 0 18px; } QPushButton:hover { background: @richBlackHover; }"))
-                    .arg(palette::primary.name())
-              : QStringLiteral("QPushButton { color: %1; background: white; border: 1px solid %2;"
-                               " border-radius: 10px; padding: 0 16px; }"
-                               " QPushButton:hover { background: %3; }")
-                    .arg(palette::primary.name(), palette::border.name(), palette::pageBackground.name()));
+                .arg(palette::primary.name())
+          : QStringLiteral("QPushButton { color: %1; background: white; border: 1px solid %2;"
+                           " border-radius: 10px; padding: 0 16px; }"
+                           " QPushButton:hover { background: %3; }")
+                .arg(palette::primary.name(), palette::border.name(),
+                     palette::pageBackground.name()));
   return button;
 }
 
@@ -230,10 +232,10 @@ void DesktopSubFolderFilesList::refreshHeader() {
     if (f->isDirectory) ++folders;
   const int total = int(files_.size());
   const QString dot = QStringLiteral(" \u2022 ");
-  counts_->setText(count_text::of(total, QStringLiteral("item"), QStringLiteral("items")) + dot +
-                   count_text::of(folders, QStringLiteral("folder"), QStringLiteral("folders")) +
-                   dot +
-                   count_text::of(total - folders, QStringLiteral("file"), QStringLiteral("files")));
+  counts_->setText(
+      count_text::of(total, QStringLiteral("item"), QStringLiteral("items")) + dot +
+      count_text::of(folders, QStringLiteral("folder"), QStringLiteral("folders")) + dot +
+      count_text::of(total - folders, QStringLiteral("file"), QStringLiteral("files")));
 }
 
 int DesktopSubFolderFilesList::refreshShown() {

@@ -2,8 +2,8 @@
 
 #include <QStringList>
 
-#include "utils/offline_format.h"
 #include "controls/look/palette.h"
+#include "utils/offline_format.h"
 
 namespace vexo {
 

@@ -3,11 +3,11 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "utils/count_text.h"
-#include "utils/offline_format.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "utils/count_text.h"
+#include "utils/offline_format.h"
 
 namespace vexo {
 

@@ -11,18 +11,18 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "controller/background_task_manager.h"
+#include "controls/lazy_grid.h"
+#include "controls/look/messages.h"
+#include "controls/look/palette.h"
+#include "controls/offline_widgets.h"
 #include "services/platform/file_dialogs.h"
 #include "services/storage/device_tree.h"
 #include "utils/count_text.h"
 #include "utils/exception.h"
 #include "view/home/offline/count_confirm_dialog.h"
-#include "controls/lazy_grid.h"
 #include "view/home/offline/offline_search_field.h"
-#include "controls/offline_widgets.h"
 #include "view/home/offline/selection_bar.h"
 #include "view/home/offline/task_indicator.h"
-#include "controls/look/messages.h"
-#include "controls/look/palette.h"
 
 namespace vexo {
 

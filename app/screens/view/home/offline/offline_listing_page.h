@@ -5,8 +5,8 @@
 #include <QWidget>
 #include <functional>
 
-#include "view/home/offline/offline_page_common.h"
 #include "controls/look/icons.h"
+#include "view/home/offline/offline_page_common.h"
 
 class QHBoxLayout;
 class QVBoxLayout;

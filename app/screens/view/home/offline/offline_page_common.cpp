@@ -9,16 +9,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "utils/log.h"
+#include "controls/look/messages.h"
+#include "controls/look/palette.h"
+#include "controls/look/text_styles.h"
 #include "controls/offline_widgets.h"
+#include "utils/log.h"
 #include "view/home/offline/selection_bar.h"
 #include "view/home/offline/task_indicator.h"
-#include "controls/look/messages.h"
-#include "controls/look/text_styles.h"
-#include "controls/look/palette.h"
 
 namespace vexo::offline_page {
-
 
 QHBoxLayout* buildHeaderRow(QWidget* parent, const QString& objectName) {
   auto* header = new QFrame(parent);
@@ -61,7 +60,8 @@ ContentStack buildContentStack(QWidget* parent, const QString& loadingText, Icon
   auto* loading = new QWidget(out.stack);
   auto* loadingColumn = new QVBoxLayout(loading);
   loadingColumn->addStretch(1);
-  auto* spinner = new ProgressRing(36, 3, palette::primary, palette::withAlpha(palette::primary, 0.15), loading);
+  auto* spinner = new ProgressRing(36, 3, palette::primary,
+                                   palette::withAlpha(palette::primary, 0.15), loading);
   spinner->setValue(0.3);
   loadingColumn->addWidget(spinner, 0, Qt::AlignHCenter);
   auto* loadingLabel = new QLabel(loadingText, loading);
@@ -163,7 +163,8 @@ bool CopiesInto::completedSince(const BackgroundTaskManager& tasks, const QStrin
 void reportDeleteFailures(const QStringList& failures, QWidget* parent) {
   if (failures.isEmpty()) return;
   for (const QString& failure : failures) log(QStringLiteral("Offline delete failed: ") + failure);
-  messages::toast(parent, QStringLiteral("Delete failed: ") + failures.join(QStringLiteral("; ")), messages::ToastKind::error);
+  messages::toast(parent, QStringLiteral("Delete failed: ") + failures.join(QStringLiteral("; ")),
+                  messages::ToastKind::error);
 }
 
 }  // namespace vexo::offline_page

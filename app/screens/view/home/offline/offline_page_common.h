@@ -5,10 +5,10 @@
 #include <QStringList>
 
 #include "controller/background_task_manager.h"
+#include "controls/look/icons.h"
 #include "controls/offline_widgets.h"
 #include "view/home/offline/selection_bar.h"
 #include "view/home/offline/task_indicator.h"
-#include "controls/look/icons.h"
 
 class QHBoxLayout;
 class QLabel;

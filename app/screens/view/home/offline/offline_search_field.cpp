@@ -9,13 +9,12 @@
 #include <QToolButton>
 #include <QWidget>
 
-#include "controls/offline_widgets.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "controls/offline_widgets.h"
 
 namespace vexo {
-
 
 OfflineSearchField::OfflineSearchField(const QString& hint, int height, QWidget* parent)
     : QWidget(parent) {
@@ -29,8 +28,8 @@ OfflineSearchField::OfflineSearchField(const QString& hint, int height, QWidget*
   input_->setPlaceholderText(hint);
   input_->setFrame(false);
   input_->setFont(text_styles::appFace(14));
-  input_->setStyleSheet(
-      QStringLiteral("QLineEdit { background: transparent; color: %1; }").arg(palette::textTitle.name()));
+  input_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }")
+                            .arg(palette::textTitle.name()));
   row->addWidget(input_, 1);
   auto* clear = new QToolButton(this);
   clear->setObjectName(QStringLiteral("searchClear"));
@@ -55,7 +54,8 @@ void OfflineSearchField::paintEvent(QPaintEvent*) {
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
   p.fillPath(shape, palette::surface);
-  p.setPen(QPen(input_->hasFocus() ? palette::accent : palette::border, input_->hasFocus() ? 1.5 : 1));
+  p.setPen(
+      QPen(input_->hasFocus() ? palette::accent : palette::border, input_->hasFocus() ? 1.5 : 1));
   p.drawPath(shape);
 }
 

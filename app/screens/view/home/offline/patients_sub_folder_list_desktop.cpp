@@ -23,18 +23,17 @@
 
 #include "controller/background_task_manager.h"
 #include "controller/drive_provider.h"
+#include "controls/lazy_grid.h"
+#include "controls/look/icons.h"
+#include "controls/look/palette.h"
 #include "utils/app_stores.h"
 #include "utils/count_text.h"
-#include "controls/lazy_grid.h"
 #include "view/home/offline/offline_folder_card.h"
 #include "view/home/offline/offline_page_common.h"
 #include "view/home/offline/task_indicator.h"
 #include "view/home/tasks/tasks_panel_dialog.h"
-#include "controls/look/icons.h"
-#include "controls/look/palette.h"
 
 namespace vexo {
-
 
 namespace {
 

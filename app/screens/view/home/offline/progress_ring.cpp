@@ -8,7 +8,6 @@
 
 namespace vexo {
 
-
 ProgressRing::ProgressRing(int size, qreal stroke, const QColor& color, const QColor& track,
                            QWidget* parent)
     : QWidget(parent), size_(size), stroke_(stroke), color_(color), track_(track) {

@@ -13,13 +13,12 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
-#include "controls/offline_widgets.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "controls/offline_widgets.h"
 
 namespace vexo {
-
 
 namespace {
 
@@ -51,10 +50,10 @@ SelectionBar::SelectionBar(QWidget* parent) : QWidget(parent) {
   outer->setContentsMargins(0, 12, 0, 0);
   auto* strip = new QFrame(content_);
   strip->setObjectName(QStringLiteral("selectionStrip"));
-  strip->setStyleSheet(
-      QStringLiteral("#selectionStrip { background: %1; border: 1px solid %2;"
-                     " border-radius: 12px; }")
-          .arg(palette::indigo50.name(), palette::withAlpha(palette::accent, 0.25).name(QColor::HexArgb)));
+  strip->setStyleSheet(QStringLiteral("#selectionStrip { background: %1; border: 1px solid %2;"
+                                      " border-radius: 12px; }")
+                           .arg(palette::indigo50.name(),
+                                palette::withAlpha(palette::accent, 0.25).name(QColor::HexArgb)));
   outer->addWidget(strip);
   auto* row = new QHBoxLayout(strip);
   row->setContentsMargins(16, 8, 10, 8);
@@ -62,7 +61,8 @@ SelectionBar::SelectionBar(QWidget* parent) : QWidget(parent) {
   count_ = new QLabel(strip);
   count_->setObjectName(QStringLiteral("selectedCount"));
   count_->setFont(text_styles::appFace(14, 700));
-  count_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(palette::accent.name()));
+  count_->setStyleSheet(
+      QStringLiteral("color: %1; background: transparent;").arg(palette::accent.name()));
   row->addWidget(count_);
   row->addStretch(1);
   struct Action {

@@ -9,13 +9,12 @@
 #include <QStringLiteral>
 #include <QWidget>
 
-#include "view/home/offline/progress_ring.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "view/home/offline/progress_ring.h"
 
 namespace vexo {
-
 
 TaskIndicator::TaskIndicator(QWidget* parent) : QAbstractButton(parent) {
   setObjectName(QStringLiteral("taskIndicator"));
@@ -23,7 +22,8 @@ TaskIndicator::TaskIndicator(QWidget* parent) : QAbstractButton(parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 6, 14, 6);
   row->setSpacing(8);
-  ring_ = new ProgressRing(18, 2.5, palette::accent, palette::withAlpha(palette::accent, 0.2), this);
+  ring_ =
+      new ProgressRing(18, 2.5, palette::accent, palette::withAlpha(palette::accent, 0.2), this);
   row->addWidget(ring_);
   label_ = new QLabel(this);
   label_->setFont(text_styles::appFace(13, 600));
@@ -64,7 +64,8 @@ void TaskIndicator::paintEvent(QPaintEvent*) {
   shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), height() / 2.0,
                        height() / 2.0);
   const QColor accent = failure_ ? palette::danger : palette::accent;
-  p.fillPath(shape, underMouse() ? palette::withAlpha(accent, 0.16) : palette::withAlpha(accent, 0.1));
+  p.fillPath(shape,
+             underMouse() ? palette::withAlpha(accent, 0.16) : palette::withAlpha(accent, 0.1));
   p.setPen(QPen(palette::withAlpha(accent, 0.3), 1));
   p.drawPath(shape);
 }

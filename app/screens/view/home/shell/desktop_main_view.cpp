@@ -5,22 +5,21 @@
 #include <QResizeEvent>
 #include <QTimer>
 
-#include "utils/app_stores.h"
 #include "controller/drive_provider.h"
+#include "controls/look/messages.h"
+#include "controls/look/palette.h"
+#include "controls/offline_widgets.h"
 #include "services/audio/audio_processing_manager.h"
+#include "utils/app_stores.h"
 #include "view/home/home/home_layout.h"
 #include "view/home/home/home_style.h"
 #include "view/home/offline/offline_page_common.h"
-#include "controls/offline_widgets.h"
 #include "view/home/offline/task_indicator.h"
 #include "view/home/shell/modern_header.h"
 #include "view/home/shell/modern_sidebar.h"
 #include "view/home/shell/upload_queue_card.h"
 #include "view/home/tasks/files_tasks_panel.h"
 #include "view/home/tasks/tasks_panel_dialog.h"
-#include "view/home/shell/upload_queue_card.h"
-#include "controls/look/palette.h"
-#include "controls/look/messages.h"
 #include "view/routes.h"
 
 namespace vexo {
@@ -208,8 +207,8 @@ void DesktopMainView::refreshTasks() {
           : QStringLiteral("%1 copies failed; %2: %3").arg(fresh.size()).arg(task->name, reason);
   QPointer<DesktopMainView> self(this);
   messages::snackBar(this, text, {QStringLiteral("View tasks"), [self] {
-    if (self) self->showTasksPanel();
-  }});
+                                    if (self) self->showTasksPanel();
+                                  }});
 }
 
 void DesktopMainView::showTasksPanel() {

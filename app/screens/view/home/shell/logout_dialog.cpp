@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "controller/drive_provider.h"
-#include "view/home/home/home_style.h"
 #include "controls/look/palette.h"
+#include "view/home/home/home_style.h"
 
 namespace vexo {
 
@@ -23,11 +23,11 @@ LogoutDialog::LogoutDialog(QWidget* parent) : DialogPanel(400, 20, parent) {
   auto* badgeLayout = new QVBoxLayout(badge);
   badgeLayout->setContentsMargins(18, 18, 18, 18);
   badgeLayout->addWidget(new IconView(Icon::logout, 28, palette::danger, badge));
-  badge->setStyleSheet(palette::sheet(QStringLiteral("background: @red500/0.12; border-radius: 32px;")));
+  badge->setStyleSheet(
+      palette::sheet(QStringLiteral("background: @red500/0.12; border-radius: 32px;")));
   column->addWidget(badge, 0, Qt::AlignHCenter);
   column->addSpacing(16);
-  auto* title =
-      home_widgets::label(QStringLiteral("Logout"), 22, 700, palette::richBlack, this);
+  auto* title = home_widgets::label(QStringLiteral("Logout"), 22, 700, palette::richBlack, this);
   title->setAlignment(Qt::AlignCenter);
   column->addWidget(title);
   column->addSpacing(8);
@@ -40,8 +40,8 @@ LogoutDialog::LogoutDialog(QWidget* parent) : DialogPanel(400, 20, parent) {
   row->setSpacing(12);
   cancel_ = home_widgets::filledButton(QStringLiteral("Cancel"), palette::gray100, this);
   cancel_->setObjectName(QStringLiteral("logoutCancel"));
-  cancel_->setStyleSheet(cancel_->styleSheet().replace(QStringLiteral("color: white"),
-                                                       palette::sheet(QStringLiteral("color: @gray700"))));
+  cancel_->setStyleSheet(cancel_->styleSheet().replace(
+      QStringLiteral("color: white"), palette::sheet(QStringLiteral("color: @gray700"))));
   logout_ = home_widgets::filledButton(QStringLiteral("Logout"), palette::danger, this);
   logout_->setObjectName(QStringLiteral("logoutConfirm"));
   row->addWidget(cancel_, 1);

@@ -9,10 +9,10 @@
 #include <cmath>
 
 #include "controller/drive_provider.h"
-#include "view/home/home/home_style.h"
-#include "controls/offline_widgets.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
+#include "controls/offline_widgets.h"
+#include "view/home/home/home_style.h"
 
 namespace vexo {
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QWidget>
+
 #include "view/home/offline/task_indicator.h"
 #include "view/home/shell/mode_switch.h"
 #include "view/home/shell/storage_bar.h"

@@ -1,5 +1,4 @@
 #include "view/home/shell/modern_sidebar.h"
-#include "view/home/shell/logout_dialog.h"
 
 #include <ui_engine/ui_app.h>
 
@@ -15,12 +14,13 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include "utils/app_stores.h"
 #include "controller/drive_provider.h"
 #include "controller/session.h"
+#include "controls/look/palette.h"
+#include "utils/app_stores.h"
 #include "view/home/home/home_layout.h"
 #include "view/home/home/home_style.h"
-#include "controls/look/palette.h"
+#include "view/home/shell/logout_dialog.h"
 
 namespace vexo {
 using home_style::easeInOut;
@@ -72,9 +72,9 @@ ModernSidebar::ModernSidebar(std::function<void()> onToggle, QWidget* parent)
   collapse_->setAutoRaise(true);
   collapse_->setCursor(Qt::PointingHandCursor);
   collapse_->setIconSize(QSize(20, 20));
-  collapse_->setStyleSheet(palette::sheet(QStringLiteral(
-      "QToolButton { border: none; border-radius: 8px; background: @white/0.08; }"
-      "QToolButton:hover { background: @white/0.16; }")));
+  collapse_->setStyleSheet(palette::sheet(
+      QStringLiteral("QToolButton { border: none; border-radius: 8px; background: @white/0.08; }"
+                     "QToolButton:hover { background: @white/0.16; }")));
   connect(collapse_, &QToolButton::clicked, this, [this] {
     if (onToggle_) onToggle_();
   });

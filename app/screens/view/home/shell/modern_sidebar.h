@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "controls/home_widgets.h"
-#include "view/home/shell/sidebar_item.h"
 #include "controls/look/icons.h"
+#include "view/home/shell/sidebar_item.h"
 
 class QLabel;
 class QToolButton;

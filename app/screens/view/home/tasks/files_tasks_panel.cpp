@@ -18,10 +18,10 @@
 #include "controller/background_task_manager.h"
 #include "controls/elided_label.h"
 #include "controls/linear_bar.h"
-#include "controls/offline_widgets.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "controls/offline_widgets.h"
 
 namespace vexo {
 

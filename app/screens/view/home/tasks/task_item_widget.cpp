@@ -11,14 +11,14 @@
 
 #include "controller/background_task_manager.h"
 #include "controls/elided_label.h"
-#include "utils/offline_format.h"
 #include "controls/linear_bar.h"
-#include "controls/offline_widgets.h"
-#include "view/home/tasks/tasks_panel_dialog.h"
-#include "view/home/tasks/tasks_panel_parts.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "controls/offline_widgets.h"
+#include "utils/offline_format.h"
+#include "view/home/tasks/tasks_panel_dialog.h"
+#include "view/home/tasks/tasks_panel_parts.h"
 
 namespace vexo {
 

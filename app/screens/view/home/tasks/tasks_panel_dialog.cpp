@@ -13,20 +13,20 @@
 #include <QVBoxLayout>
 
 #include "controls/elided_label.h"
-#include "utils/app_stores.h"
-#include "utils/count_text.h"
-#include "utils/offline_format.h"
 #include "controls/linear_bar.h"
-#include "controls/offline_widgets.h"
-#include "view/home/tasks/tasks_panel_parts.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "controls/offline_widgets.h"
+#include "utils/app_stores.h"
+#include "utils/count_text.h"
+#include "utils/offline_format.h"
+#include "view/home/tasks/tasks_panel_parts.h"
 
 namespace vexo {
 
-using text_styles::appFace;
 using palette::withAlpha;
+using text_styles::appFace;
 using namespace tasks_panel_parts;
 
 namespace {
@@ -143,7 +143,8 @@ QWidget* TasksPanelDialog::_buildTasksList() {
       "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
       "QScrollBar::handle:vertical { background: @gray600; border-radius: 3px; min-height: 24px; }"
       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")));
+      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; "
+      "}")));
   scroll_->viewport()->setAutoFillBackground(false);
   listHost_ = new QWidget;
   listHost_->setObjectName(QStringLiteral("taskList"));
@@ -200,8 +201,10 @@ QWidget* TasksPanelDialog::_buildFooter() {
   close->setFont(appFace(13, 600));
   close->setFixedHeight(38);
   close->setStyleSheet(
-      palette::sheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 8px;"
-                     " padding: 0 18px; } QPushButton:hover { background: @indigo600; }"))
+      palette::sheet(
+          QStringLiteral(
+              "QPushButton { color: white; background: %1; border: none; border-radius: 8px;"
+              " padding: 0 18px; } QPushButton:hover { background: @indigo600; }"))
           .arg(kIndigo.name()));
   connect(close, &QPushButton::clicked, this, &TasksPanelDialog::closePanel);
   row->addWidget(close);

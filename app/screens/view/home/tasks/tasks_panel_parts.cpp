@@ -1,8 +1,9 @@
 #include "view/home/tasks/tasks_panel_parts.h"
-#include "controls/look/palette.h"
 
 #include <QLabel>
 #include <QToolButton>
+
+#include "controls/look/palette.h"
 
 namespace vexo::tasks_panel_parts {
 
@@ -21,8 +22,8 @@ QToolButton* glyphButton(Icon icon, const QColor& color, int size, QWidget* pare
   button->setIconSize(QSize(size, size));
   button->setCursor(Qt::PointingHandCursor);
   button->setAutoRaise(true);
-  button->setStyleSheet(
-      palette::sheet(QStringLiteral("QToolButton { border: none; padding: 4px; border-radius: 6px; }"
+  button->setStyleSheet(palette::sheet(
+      QStringLiteral("QToolButton { border: none; padding: 4px; border-radius: 6px; }"
                      "QToolButton:hover { background: @white/0.08; }")));
   return button;
 }
