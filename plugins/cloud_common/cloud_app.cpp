@@ -1,6 +1,6 @@
 #include "cloud_common/cloud_app.h"
 
-#include <ui_engine/ui_app.h>
+#include <ui_engine/ui_channels.h>
 
 #include <QJsonDocument>
 #include <QJsonObject>

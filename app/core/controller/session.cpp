@@ -1,5 +1,6 @@
 #include "controller/session.h"
 
+#include <QCoro/QCoroSignal>
 #include <array>
 #include <chrono>
 #include <coroutine>
@@ -18,7 +19,6 @@
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "utils/pending_work.h"
-#include "utils/route_end.h"
 #include "utils/shared_preferences.h"
 
 namespace vexo {
@@ -208,9 +208,9 @@ QCoro::Task<void> Session::forcedLogout() {
   if (!self) co_return;
   // Raised until the screen the root showed for it is gone: a refusal
   // meanwhile shows no other.
-  const QPointer<ui::Route> route = heldRoute_;
+  const QPointer<QObject> route = heldRoute_;
   heldRoute_.clear();
-  co_await RouteEnd(route.data());
+  if (route) co_await qCoro(route.data(), &QObject::destroyed);
 }
 
 // ---- Deleting the account ---------------------------------------------------------

@@ -82,8 +82,10 @@ class Session : public QObject {
   // It stays raised (AuthSession::handling) until the screen the root showed
   // for it is gone, so that a burst of refusals shows one sign-in screen.
   QCoro::Task<void> forcedLogout();
-  // The root: the route it showed for a forced logout.
-  void holdForcedLogoutUntilFinished(ui::Route* route) { heldRoute_ = route; }
+  // The root: the screen's route it showed for a forced logout. The logout
+  // stays raised until that object is gone (routes are deleted once they
+  // leave the stack).
+  void holdForcedLogoutUntilGone(QObject* route) { heldRoute_ = route; }
 
   bool isSigningOut() const { return signingOut_; }
 
@@ -126,7 +128,7 @@ class Session : public QObject {
 
   bool signingOut_ = false;
   bool deletingAccount_ = false;
-  QPointer<ui::Route> heldRoute_;
+  QPointer<QObject> heldRoute_;
   LogoutCheck logoutCheck_;
 };
 

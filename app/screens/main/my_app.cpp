@@ -49,14 +49,14 @@ void MyApp::followSession() {
   in = QObject::connect(session, &Session::signedIn, session, [] {
     // The main view is then the only screen: a sign-in screen left beneath
     // by the sign-up or reset path, or a screen opened over it, goes too.
-    if (ui::Navigator* navigator = AuthSession::navigatorKey.data())
+    if (ui::Navigator* navigator = qobject_cast<ui::Navigator*>(AuthSession::navigatorKey.data()))
       navigator->pushAndRemoveAll(routes::makeMainView());
   });
   out = QObject::connect(session, &Session::signedOut, session, [session](SignOutCause cause) {
-    ui::Navigator* navigator = AuthSession::navigatorKey.data();
+    ui::Navigator* navigator = qobject_cast<ui::Navigator*>(AuthSession::navigatorKey.data());
     if (!navigator) return;
     if (cause == SignOutCause::refusedToken)
-      session->holdForcedLogoutUntilFinished(navigator->pushAndRemoveAll(routes::makeLogin()));
+      session->holdForcedLogoutUntilGone(navigator->pushAndRemoveAll(routes::makeLogin()));
     else
       navigator->pushAndRemoveAll(routes::makeSplash());
   });

@@ -2,7 +2,7 @@
 
 namespace vexo {
 
-QPointer<ui::Navigator> AuthSession::navigatorKey;
+QPointer<QObject> AuthSession::navigatorKey;
 bool AuthSession::handling = false;
 std::function<QCoro::Task<void>()> AuthSession::forcedLogoutHandler;
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <ui_engine/ui_channels.h>
-
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <functional>
@@ -13,8 +11,9 @@ namespace vexo {
 class AuthSession {
  public:
   // Set by the root once the navigator exists; the root shows the screens
-  // that the session's changes lead to on it.
-  static QPointer<ui::Navigator> navigatorKey;
+  // that the session's changes lead to on it. The core holds it as a plain
+  // object: only the screens know what a navigator is.
+  static QPointer<QObject> navigatorKey;
   // Raised while a forced logout runs: further refusals change no screen.
   static bool handling;
 

@@ -8,9 +8,9 @@
 #include <QPushButton>
 
 #include "controller/session.h"
+#include "controls/route_end.h"
 #include "services/audio/audio_processing_manager.h"
 #include "utils/app_stores.h"
-#include "utils/route_end.h"
 #include "view/audio/audio_recording_screen.h"
 #include "view/settings/settings_dialog.h"
 

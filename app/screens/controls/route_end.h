@@ -1,6 +1,6 @@
 #pragma once
 
-#include <ui_engine/ui_channels.h>
+#include <ui_engine/ui_app.h>
 
 #include <QPointer>
 #include <QVariant>
