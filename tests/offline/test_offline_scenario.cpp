@@ -46,7 +46,8 @@ class OfflineScenarioTest : public QObject {
 
   void snap(QWidget* window, const QString& name) {
     if (shots_.isEmpty()) return;
-    QTest::qWait(350);  // UNAVOIDABLE: pictures only, on request; the animations give no end signal
+    // not a wait: pictures only, on request; the animations give no end signal
+    QTest::qWait(350);
     QVERIFY(window->grab().save(shots_ + "/" + name + ".png"));
   }
 

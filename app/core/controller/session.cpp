@@ -196,7 +196,7 @@ QCoro::Task<void> Session::forcedLogout() {
   } lower;
   QPointer<Session> self(this);
   setSigningOut(true);
-  heldRoute_.clear();
+  forcedLogoutHeld_ = false;
   // Open screens save their work while the session still holds the drive;
   // the sign-in screen then replaces them.
   co_await PendingWork::finishAll(PendingWork::Reason::forcedLogout, kPendingWorkLimit);
@@ -208,9 +208,7 @@ QCoro::Task<void> Session::forcedLogout() {
   if (!self) co_return;
   // Raised until the screen the root showed for it is gone: a refusal
   // meanwhile shows no other.
-  const QPointer<QObject> route = heldRoute_;
-  heldRoute_.clear();
-  if (route) co_await qCoro(route.data(), &QObject::destroyed);
+  if (forcedLogoutHeld_) co_await qCoro(this, &Session::forcedLogoutReleased);
 }
 
 // ---- Deleting the account ---------------------------------------------------------

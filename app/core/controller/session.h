@@ -82,10 +82,14 @@ class Session : public QObject {
   // It stays raised (AuthSession::handling) until the screen the root showed
   // for it is gone, so that a burst of refusals shows one sign-in screen.
   QCoro::Task<void> forcedLogout();
-  // The root: the screen's route it showed for a forced logout. The logout
-  // stays raised until that object is gone (routes are deleted once they
-  // leave the stack).
-  void holdForcedLogoutUntilGone(QObject* route) { heldRoute_ = route; }
+  // The root holds the forced logout raised while the sign-in screen it
+  // showed for it is on the stack, and releases it when that screen leaves.
+  void holdForcedLogout() { forcedLogoutHeld_ = true; }
+  void releaseForcedLogout() {
+    if (!forcedLogoutHeld_) return;
+    forcedLogoutHeld_ = false;
+    emit forcedLogoutReleased();
+  }
 
   bool isSigningOut() const { return signingOut_; }
 
@@ -112,6 +116,7 @@ class Session : public QObject {
   void changed();
   void signedIn();
   void signedOut(vexo::SignOutCause cause);
+  void forcedLogoutReleased();
 
  private:
   // The logout's clearing pass, without the check that may keep the session.
@@ -128,7 +133,7 @@ class Session : public QObject {
 
   bool signingOut_ = false;
   bool deletingAccount_ = false;
-  QPointer<QObject> heldRoute_;
+  bool forcedLogoutHeld_ = false;
   LogoutCheck logoutCheck_;
 };
 

@@ -55,10 +55,17 @@ void MyApp::followSession() {
   out = QObject::connect(session, &Session::signedOut, session, [session](SignOutCause cause) {
     ui::Navigator* navigator = qobject_cast<ui::Navigator*>(AuthSession::navigatorKey.data());
     if (!navigator) return;
-    if (cause == SignOutCause::refusedToken)
-      session->holdForcedLogoutUntilGone(navigator->pushAndRemoveAll(routes::makeLogin()));
-    else
+    if (cause != SignOutCause::refusedToken) {
       navigator->pushAndRemoveAll(routes::makeSplash());
+      return;
+    }
+    // The forced logout stays raised until this sign-in screen has left the
+    // stack, or has gone with its navigator, so that a burst of refusals
+    // shows one sign-in screen.
+    session->holdForcedLogout();
+    ui::Route* route = navigator->pushAndRemoveAll(routes::makeLogin());
+    QObject::connect(route, &ui::Route::finished, session, &Session::releaseForcedLogout);
+    QObject::connect(route, &QObject::destroyed, session, &Session::releaseForcedLogout);
   });
 }
 
