@@ -16,8 +16,10 @@ int HostMain(HINSTANCE instance, HINSTANCE previous_instance, wchar_t* command_l
 // code and exit handlers. By then the window is closed and the engine shut
 // down, which finished the app's pending work (or kept the window open), and
 // every file was written through the system, which keeps it; the unload
-// code only tears down what the process leaves anyway, and a media library's
-// teardown could wait there for a thread that the exit had already ended.
+// code only tears down what the process leaves anyway, and it can wait there
+// forever: the C++ run-time deletes its thread-exit key under the threading
+// library's key lock, which a thread that the exit had already ended (one of
+// a media back end's, say) may still hold.
 [[noreturn]] void EndProgram(UINT status);
 
 // Opens a console of the program's own and binds the standard output and
