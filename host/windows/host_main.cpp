@@ -52,6 +52,13 @@ int HostMain(HINSTANCE /*instance*/, HINSTANCE /*previous_instance*/, wchar_t* /
   return EXIT_SUCCESS;
 }
 
+void EndProgram(UINT status) {
+  std::fflush(nullptr);
+  ::TerminateProcess(::GetCurrentProcess(), status);
+  // Not reached; should the system refuse, the ordinary exit.
+  ::ExitProcess(status);
+}
+
 void CreateAndAttachConsole() {
   if (!::AllocConsole()) {
     return;

@@ -2,9 +2,11 @@
 // the demo's AAC-LC voice note, small mp3 and aac fixtures, and files that
 // are not audio. This machine may have no sound device; the player must
 // behave the same either way.
+#include <QAudioOutput>
 #include <QDir>
 #include <QFile>
 #include <QLibraryInfo>
+#include <QMediaPlayer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -200,9 +202,16 @@ class AudioPlayerTest : public QObject {
     AudioPlayer player;
     QCOMPARE(failureOf(player.load(path)), reason);
     QCOMPARE(player.duration(), qint64(0));
-    // Nothing to play.
+    // Nothing to play, and nothing of the media back end stays behind the
+    // failure.
     player.play();
     QVERIFY(!player.isPlaying());
+    QTRY_VERIFY(player.findChildren<QMediaPlayer*>().isEmpty());
+    QVERIFY(player.findChildren<QAudioOutput*>().isEmpty());
+    // A file that plays loads on the same player afterwards.
+    test::await(player.load(writeTone(dir.filePath(QStringLiteral("after.wav")), 1000)));
+    QVERIFY(std::abs(player.duration() - 1000) <= 50);
+    QCOMPARE(player.findChildren<QMediaPlayer*>().size(), 1);
   }
 
   // Every load ends: a second load ends the first, the same file loads

@@ -6,11 +6,14 @@
 # older start-up did, with QT_MEDIA_BACKEND=ffmpeg, and then once with no
 # multimedia plug-in at all: both runs must end normally, the first with the
 # Windows back end and a loaded file, the second with the player's failure.
+# Between them the demo's voice note is loaded on the Windows back end: loaded
+# or not, the probe must end normally within two minutes.
 #   tools/windows/check_media_backend.sh
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh"
-build=$VEXO_WIN_BUILD/check_media_backend
+# VEXO_CHECK_BUILD_DIR puts the build elsewhere than the dependency cache.
+build=${VEXO_CHECK_BUILD_DIR:-$VEXO_WIN_BUILD}/check_media_backend
 
 for name in qtbase qtmultimedia qcoro; do
   [ -f "$VEXO_WIN_STAMPS/$name" ] || { echo "$name is not in the cache: run build_deps.sh" >&2; exit 1; }
@@ -51,6 +54,18 @@ status=0
 with=$(xvfb-run -a wine "$run/with/media_backend_probe.exe" "$(winepath -w "$run/with")" "$tone" | tr -d '\r')
 echo "with the Windows back end: $(echo "$with" | tr '\n' ' ')"
 [ "$with" = $'windows\nloaded' ] || status=1
+# The demo's voice note (AAC): Wine's media foundation has no AAC decoder,
+# so there the load fails with the back end's reason (Windows itself loads
+# it). Either way the probe ends, and soon: a failed load keeps nothing of
+# the back end that the end could wait for.
+voice=$(winepath -w "$VEXO_ROOT/tools/demo_samples/visit_note.m4a")
+started=$SECONDS
+voice_status=0
+voice_out=$(timeout 120 xvfb-run -a wine "$run/with/media_backend_probe.exe" "$(winepath -w "$run/with")" \
+  "$voice" | tr -d '\r') || voice_status=$?
+echo "the voice note on the Windows back end: $(echo "$voice_out" | tail -n 2 | tr '\n' ' ')(ended with $voice_status after $((SECONDS - started)) s)"
+{ [ $voice_status -eq 0 ] && [ "$(echo "$voice_out" | tail -n 2 | head -n 1)" = windows ] &&
+  [ -n "$(echo "$voice_out" | tail -n 1)" ]; } || status=1
 without=$(xvfb-run -a wine "$run/without/media_backend_probe.exe" "$(winepath -w "$run/without")" "$tone" | tr -d '\r')
 echo "without any back end: $(echo "$without" | tr '\n' ' ')"
 [ "$without" = $'none\nNo media player is installed on this system' ] || status=1

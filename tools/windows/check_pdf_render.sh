@@ -12,7 +12,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh"
 out=${1:-/tmp/vexo-check-pdf-render}
-build=$VEXO_WIN_BUILD/check_pdf_render
+# VEXO_CHECK_BUILD_DIR puts the build elsewhere than the dependency cache.
+build=${VEXO_CHECK_BUILD_DIR:-$VEXO_WIN_BUILD}/check_pdf_render
 
 for name in qtbase freetype poppler; do
   [ -f "$VEXO_WIN_STAMPS/$name" ] || { echo "$name is not in the cache: run build_deps.sh" >&2; exit 1; }

@@ -6,6 +6,17 @@
 # time limit) and leaves a screenshot.
 #
 #   tools/windows/smoke_test.sh [--package DIR] [--out DIR] [--display :N]
+#                               [--hold-audio SECONDS] [--winedebug CHANNELS]
+#                               [--port-offset N]
+#
+# --hold-audio keeps the voice note's preview open that long once its player
+# is ready or has failed (the program must stay alive all along) before it is
+# closed. --winedebug gives Vexo.exe Wine's debug channels (WINEDEBUG, e.g.
+# "+seh,+loaddll"); their output goes to vexo.log. The figures tell how long
+# the program took to end after its window was asked to close; a program that
+# has not ended 30 s later is listed with its threads (procs.txt) and ended.
+# --port-offset moves every loopback port of the demo's settings by N, so that
+# runs can go side by side.
 #
 # DIR defaults to build-windows/package/Vexo, made by make_package.sh when
 # missing. Screenshots and figures go to build-windows/smoke/ (--out). The
@@ -18,12 +29,19 @@ root=$VEXO_ROOT
 pkg=$root/build-windows/package/Vexo
 out=$root/build-windows/smoke
 display=${VEXO_SMOKE_DISPLAY:-}
+hold_audio=0
+vexo_winedebug=-all
+port_offset=0
+usage="usage: $0 [--package DIR] [--out DIR] [--display :N] [--hold-audio SECONDS] [--winedebug CHANNELS] [--port-offset N]"
 while [ $# -gt 0 ]; do
   case $1 in
     --package) pkg=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
     --display) display=$2; shift 2 ;;
-    *) echo "usage: $0 [--package DIR] [--out DIR] [--display :N]" >&2; exit 2 ;;
+    --hold-audio) hold_audio=$2; shift 2 ;;
+    --winedebug) vexo_winedebug=$2; shift 2 ;;
+    --port-offset) port_offset=$2; shift 2 ;;
+    *) echo "$usage" >&2; exit 2 ;;
   esac
 done
 
@@ -33,15 +51,21 @@ vexo_need_packages wine wine64 xvfb xdotool imagemagick x11-utils
 rm -rf "$out" && mkdir -p "$out"
 
 # ---- The stand-ins (Linux programs on loopback) ------------------------------------
-"$root/tools/install_deps.sh"
-standin_build=${VEXO_RUN_BUILD_DIR:-$root/build-run}
-# A Linux build: pkg-config looks at the machine's libraries, not at the
-# Windows cache that common.sh points it to.
-env -u PKG_CONFIG_LIBDIR -u PKG_CONFIG_SYSROOT_DIR \
-  cmake -S "$root" -B "$standin_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVEXO_SANITIZE=OFF >/dev/null
-env -u PKG_CONFIG_LIBDIR -u PKG_CONFIG_SYSROOT_DIR \
-  ninja -C "$standin_build" vexo_standins bundle_data >/dev/null
+# VEXO_SMOKE_STANDINS names a stand-in program built before (repeated runs
+# need not build one each).
+standins=${VEXO_SMOKE_STANDINS:-}
+if [ -z "$standins" ]; then
+  "$root/tools/install_deps.sh"
+  standin_build=${VEXO_RUN_BUILD_DIR:-$root/build-run}
+  # A Linux build: pkg-config looks at the machine's libraries, not at the
+  # Windows cache that common.sh points it to.
+  env -u PKG_CONFIG_LIBDIR -u PKG_CONFIG_SYSROOT_DIR \
+    cmake -S "$root" -B "$standin_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVEXO_SANITIZE=OFF >/dev/null
+  env -u PKG_CONFIG_LIBDIR -u PKG_CONFIG_SYSROOT_DIR \
+    ninja -C "$standin_build" vexo_standins bundle_data >/dev/null
+  standins=$standin_build/tests/vexo_standins
+fi
 
 work=$(mktemp -d /tmp/vexo-smoke.XXXXXX)
 pids=()
@@ -59,7 +83,28 @@ export VEXO_DEMO_PASSWORD=Demo-$(random_hex)
 # program the same addresses from the environment, which Wine hands on (the
 # package's own settings are the product's and name no service).
 source "$root/tools/demo_settings.sh"
-"$standin_build/tests/vexo_standins" --settings "$demo_settings" \
+if [ "$port_offset" -ne 0 ]; then
+  moved=$work/demo_settings.json
+  eval "$(python3 - "$demo_settings" "$moved" "$port_offset" <<'PY'
+import json, re, shlex, sys
+with open(sys.argv[1], encoding="utf-8") as f:
+    settings = json.load(f)
+offset = int(sys.argv[3])
+for key, value in settings.items():
+    if key == "wifi_sync_port":
+        settings[key] = str(int(value) + offset)
+    elif isinstance(value, str):
+        settings[key] = re.sub(r"^(http://127\.0\.0\.1:)(\d+)$",
+                               lambda m: m.group(1) + str(int(m.group(2)) + offset), value)
+with open(sys.argv[2], "w", encoding="utf-8") as f:
+    json.dump(settings, f)
+for key, value in settings.items():
+    print(f"export VEXO_{key.upper()}={shlex.quote(str(value))}")
+PY
+)"
+  demo_settings=$moved
+fi
+"$standins" --settings "$demo_settings" \
   --data "$work/standins" >"$out/standins.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 1 300); do [ -f "$work/standins/ready" ] && break; sleep 0.1; done
@@ -139,7 +184,7 @@ close_to() {  # close_to rrggbb rrggbb: each channel within 24
 # Cold start: from starting the program to its window on screen (the window
 # shows once its first frame is drawn).
 start_ns=$(date +%s%N)
-(cd "$pkg" && exec wine "$pkg/Vexo.exe") >"$out/vexo.log" 2>&1 &
+(cd "$pkg" && WINEDEBUG=$vexo_winedebug exec wine "$pkg/Vexo.exe") >"$out/vexo.log" 2>&1 &
 vexo_pid=$!
 pids+=($vexo_pid)
 wait_for 'wid=$(xdotool search --onlyvisible --name "^VEXO - Case Vault$" 2>/dev/null | head -n 1); [ -n "$wid" ]' \
@@ -190,7 +235,14 @@ shot 05-main-view
 # preview covers the side bar; the program must still run once it is shown
 # (a media back end that the package lacks used to end it on any preview).
 click_at() { xdotool mousemove $((wx + $1)) $((wy + $2)) click 1; }
-alive() { kill -0 "$vexo_pid" 2>/dev/null || { shot "failed-ended"; echo "smoke test: Vexo.exe ended $1" >&2; exit 1; }; }
+alive() {
+  kill -0 "$vexo_pid" 2>/dev/null && return 0
+  shot "failed-ended"
+  echo "ended $1" >>"$out/figures.txt"
+  grep -m1 "Unhandled exception" "$out/vexo.log" | sed 's/^/crash: /' | tr -d '\r' >>"$out/figures.txt" || true
+  echo "smoke test: Vexo.exe ended $1" >&2
+  exit 1
+}
 # The record is searched for ("Search All" stands at the grid's top right),
 # so that it is the first card whatever the grid's columns.
 click_at $((WIDTH - 314)) 156
@@ -208,9 +260,15 @@ click_at 652 254
 wait_for 'close_to "$(pixel $((WIDTH - 339)) 154)" 000000' 30 "the folder's files did not show"
 sleep 1
 shot 06-sample-files
+opened() { ! close_to "$(pixel 45 386)" $sidebar; }
 preview() {  # preview NAME X Y: opens the file card at x,y and closes it again
   click_at "$2" "$3"
-  wait_for '! close_to "$(pixel 45 386)" $sidebar' 60 "the preview of the $1 did not open"
+  # A click that a busy machine's program took while it still drew the
+  # folder is given once more.
+  local deadline=$((SECONDS + 15))
+  until opened || [ $SECONDS -ge $deadline ]; do sleep 0.25; done
+  opened || click_at "$2" "$3"
+  wait_for 'opened' 60 "the preview of the $1 did not open"
   sleep 3
   alive "when the $1 was previewed"
   wait_for '! close_to "$(pixel 45 386)" $sidebar' 5 "the preview of the $1 closed by itself"
@@ -237,6 +295,16 @@ else
   echo "voice note: the preview says the file cannot be played here" >>"$out/figures.txt"
 fi
 shot 07-preview-audio-ready
+if [ "$hold_audio" -gt 0 ]; then
+  hold_end=$((SECONDS + hold_audio))
+  while [ $SECONDS -lt $hold_end ]; do
+    alive "while the voice note's preview was held open"
+    sleep 1
+  done
+  alive "while the voice note's preview was held open"
+  echo "voice note: preview held open ${hold_audio} s" >>"$out/figures.txt"
+  shot 07-preview-audio-held
+fi
 click_at 39 34
 wait_for 'close_to "$(pixel 45 386)" $sidebar' 30 "the voice note's preview did not close"
 echo "previews: pdf, image and audio opened and closed" >>"$out/figures.txt"
@@ -253,13 +321,43 @@ wait_for 'close_to "$(pixel 1000 600)" $teal && close_to "$(pixel 40 40)" $white
 sleep 0.5
 shot 09-logged-out
 
-# Close the window as a user does; the program ends with 0.
+# Close the window as a user does; the program ends with 0, soon.
+close_ns=$(date +%s%N)
 wine taskkill /IM Vexo.exe >/dev/null 2>&1 || true
-( sleep 30; kill "$vexo_pid" 2>/dev/null ) &
+( sleep 30
+  if kill -0 "$vexo_pid" 2>/dev/null; then
+    # Still there: which of its threads are left, for the figures.
+    wine winedbg --command "info process" >"$out/procs.txt" 2>&1 || true
+    wine winedbg --command "info thread" >>"$out/procs.txt" 2>&1 || true
+    # Where its threads wait, from the Linux side (winedbg cannot attach to
+    # a process that is ending): the stacks' addresses with the modules'
+    # places to read them against.
+    if command -v gdb >/dev/null; then
+      for p in /proc/[0-9]*; do
+        tr '\0' ' ' <"$p/cmdline" 2>/dev/null | grep -q 'Vexo\.exe' || continue
+        tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" || continue
+        echo "== Linux process ${p#/proc/}" >>"$out/procs.txt"
+        timeout 60 gdb -p "${p#/proc/}" -batch -ex "info threads" -ex "thread apply all bt 40" \
+          >>"$out/procs.txt" 2>&1 || true
+        grep -iE '\.(dll|drv|exe|so)' "$p/maps" >"$out/maps-${p#/proc/}.txt" 2>/dev/null || true
+      done
+    fi
+    kill "$vexo_pid" 2>/dev/null
+  fi ) &
 watchdog=$!
 status=0
 wait "$vexo_pid" || status=$?
+exit_ms=$(( ($(date +%s%N) - close_ns) / 1000000 ))
 kill "$watchdog" 2>/dev/null || true
+wait "$watchdog" 2>/dev/null || true
+if [ -f "$out/procs.txt" ]; then
+  echo "exit: still running 30 s after the close (threads in procs.txt)" >>"$out/figures.txt"
+else
+  echo "exit after close: ${exit_ms} ms" >>"$out/figures.txt"
+fi
+if grep -q "Unhandled exception" "$out/vexo.log"; then
+  echo "crash: $(grep -m1 "Unhandled exception" "$out/vexo.log" | tr -d '\r')" >>"$out/figures.txt"
+fi
 echo "exit status: $status" >>"$out/figures.txt"
 echo "package: $(du -sh "$pkg" | cut -f1), $(find "$pkg" -type f | wc -l) files" >>"$out/figures.txt"
 cat "$out/figures.txt"

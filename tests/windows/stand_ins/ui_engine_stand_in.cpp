@@ -16,6 +16,16 @@
 //                                                    suggested rectangle while another
 //                                                    window is active
 //                            close                   post WM_CLOSE
+//   VEXO_TEST_AT_END       ";"-separated things the engine leaves to the program's end:
+//                            stream=<path>           a line written to <path> when the
+//                                                    engine is destroyed, through a C
+//                                                    stream that stays open (so it is
+//                                                    still buffered)
+//                            unload_waits            the library's unload asks a worker
+//                                                    thread of its own to finish and
+//                                                    waits for it, as media libraries do:
+//                                                    an ordinary exit has ended that
+//                                                    thread by then, so it waits forever
 //
 // Like the real engine it refuses to start unless "app.so" and "icudtl.dat"
 // are in the folder "data" beside the program. It then loads the app library
@@ -25,6 +35,7 @@
 #include <ui_engine/ui_engine.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -70,6 +81,16 @@ constexpr wchar_t kParkingClass[] = L"VexoStandInParking";
 constexpr wchar_t kProbeClass[] = L"VexoStandInProbe";
 
 std::string Flag(bool value) { return value ? "1" : "0"; }
+
+// The worker that the library's unload waits for (VEXO_TEST_AT_END=unload_waits).
+HANDLE g_worker_asked = nullptr;
+HANDLE g_worker_done = nullptr;
+
+DWORD WINAPI UnloadWorker(void*) {
+  ::WaitForSingleObject(g_worker_asked, INFINITE);
+  ::SetEvent(g_worker_done);
+  return 0;
+}
 
 std::string RectText(const RECT& rect) {
   std::ostringstream text;
@@ -263,6 +284,13 @@ UiEngineRef UiEngineCreate(const UiEngineProject* project) {
   TestLog("startup_show_command", (startup.dwFlags & STARTF_USESHOWWINDOW)
                                       ? std::to_string(startup.wShowWindow)
                                       : std::string("none"));
+  for (const std::string& thing : Split(Environment("VEXO_TEST_AT_END"), ';')) {
+    if (thing == "unload_waits" && g_worker_asked == nullptr) {
+      g_worker_asked = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+      g_worker_done = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+      ::CloseHandle(::CreateThread(nullptr, 0, UnloadWorker, nullptr, 0, nullptr));
+    }
+  }
   auto* engine = new UiEngine_;
   engine->app_library_path = project->app_library_path;
   engine->entrypoint = project->entrypoint != nullptr ? project->entrypoint : "";
@@ -271,6 +299,14 @@ UiEngineRef UiEngineCreate(const UiEngineProject* project) {
 
 bool UiEngineDestroy(UiEngineRef engine) {
   TestLog("engine_destroyed", "1");
+  for (const std::string& thing : Split(Environment("VEXO_TEST_AT_END"), ';')) {
+    if (thing.rfind("stream=", 0) == 0) {
+      // Left open: the line is in the stream's buffer until the program ends.
+      if (FILE* stream = std::fopen(thing.substr(7).c_str(), "wb")) {
+        std::fputs("written as the engine ended\n", stream);
+      }
+    }
+  }
   delete engine;
   return true;
 }
@@ -437,3 +473,11 @@ bool UiTextureRegistrarMarkExternalTextureFrameAvailable(UiTextureRegistrarRef, 
 }
 
 }  // extern "C"
+
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID process_ends) {
+  if (reason == DLL_PROCESS_DETACH && process_ends != nullptr && g_worker_asked != nullptr) {
+    ::SetEvent(g_worker_asked);
+    ::WaitForSingleObject(g_worker_done, INFINITE);
+  }
+  return TRUE;
+}

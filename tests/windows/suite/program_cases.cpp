@@ -2,6 +2,10 @@
 // window, the engine project, the plug-ins, the messages and the exit codes.
 #include <windows.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "check.h"
 #include "program_run.h"
 
@@ -60,6 +64,23 @@ TEST_CASE(closing_the_window_ends_the_program_with_exit_code_0) {
   CHECK(closed >= 0);
   CHECK(log.IndexOf("view_controller_destroyed") > closed);
   CHECK(log.IndexOf("engine_destroyed") > closed);
+}
+
+// The program ends with 0 once its window is closed and the engine shut down,
+// whatever a library's unload would wait for, and what was written by then
+// is in its file.
+TEST_CASE(closing_ends_the_program_without_waiting_on_library_unloads_and_keeps_written_output) {
+  const std::wstring folder = InstallProgram(L"end_without_unload");
+  const std::wstring output = folder + L"\\written_at_end.txt";
+  const RunResult run =
+      RunProgram({.program_folder = folder,
+                  .settings = {{L"VEXO_TEST_AFTER_FRAME", L"close"},
+                               {L"VEXO_TEST_AT_END", L"unload_waits;stream=" + output}}});
+  CheckEndedNormally(run);
+  CHECK(run.log.IndexOf("engine_destroyed") > run.log.IndexOf("action", "close"));
+  std::ifstream file(output.c_str(), std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  CHECK_EQ(text, std::string("written as the engine ended\n"));
 }
 
 TEST_CASE(engine_project_names_the_data_folder_beside_the_program) {

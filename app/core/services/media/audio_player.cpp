@@ -63,6 +63,8 @@ using audio_player_detail::LoadRun;
 class AudioPlayer::Private {
  public:
   // Made at the first load: a media object makes Qt load its media back end.
+  // Both are children of the facility as well, so that what it holds can be
+  // seen; the pointers own them.
   std::unique_ptr<QMediaPlayer> media;
   std::unique_ptr<QAudioOutput> output;
   QPointer<LoadRun> pendingLoad;
@@ -121,8 +123,8 @@ AudioPlayer::AudioPlayer(QObject* parent) : QObject(parent), d_(new Private) {
 bool AudioPlayer::makeMediaPlayer() {
   if (d_->media) return true;
   if (!media_backend::ensureChosen()) return false;
-  d_->media = std::make_unique<QMediaPlayer>();
-  d_->output = std::make_unique<QAudioOutput>();
+  d_->media = std::make_unique<QMediaPlayer>(this);
+  d_->output = std::make_unique<QAudioOutput>(this);
   d_->media->setAudioOutput(d_->output.get());
   QMediaPlayer* player = d_->media.get();
 
@@ -132,10 +134,12 @@ bool AudioPlayer::makeMediaPlayer() {
             switch (status) {
               case QMediaPlayer::LoadedMedia:
               case QMediaPlayer::BufferedMedia:
-                if (!d_->media->hasAudio())
+                if (!d_->media->hasAudio()) {
                   d_->endLoad(QStringLiteral("The file holds no audio"));
-                else
-                  d_->endLoad(QString());
+                  releaseMediaPlayer();
+                  return;
+                }
+                d_->endLoad(QString());
                 // The back end may know no duration yet: the headers' one is told.
                 if (d_->loaded && d_->media->duration() <= 0 && d_->probedDuration > 0)
                   Q_EMIT durationChanged(d_->probedDuration);
@@ -143,6 +147,7 @@ bool AudioPlayer::makeMediaPlayer() {
               case QMediaPlayer::InvalidMedia: {
                 const QString why = d_->media->errorString();
                 d_->endLoad(why.isEmpty() ? QStringLiteral("The file cannot be played") : why);
+                releaseMediaPlayer();
                 break;
               }
               default:
@@ -153,7 +158,9 @@ bool AudioPlayer::makeMediaPlayer() {
           [this](QMediaPlayer::Error, const QString& text) {
             // The backend may still go on to "loaded" after an error; the
             // error is the outcome.
+            if (!d_->pendingLoad) return;
             d_->endLoad(text.isEmpty() ? QStringLiteral("The file cannot be played") : text);
+            releaseMediaPlayer();
           });
   connect(player, &QMediaPlayer::durationChanged, this, [this](qint64 length) {
     if (length > 0) Q_EMIT durationChanged(length);
@@ -168,6 +175,18 @@ bool AudioPlayer::makeMediaPlayer() {
   return true;
 }
 
+void AudioPlayer::releaseMediaPlayer() {
+  if (!d_->media) return;
+  // A media player whose load failed is let go at once, with its output:
+  // the back end's session and threads behind it (Windows' media foundation
+  // keeps a failed session's work queues running) must not stay while the
+  // preview that failed stays open. A retry makes a new one. It goes from
+  // the event loop: this runs inside its own signals.
+  QObject::disconnect(d_->media.get(), nullptr, this, nullptr);
+  d_->media.release()->deleteLater();
+  d_->output.release()->deleteLater();
+}
+
 AudioPlayer::~AudioPlayer() {
   // Nothing more is told from here on; playback stops with the player.
   if (d_->media) {
@@ -176,6 +195,9 @@ AudioPlayer::~AudioPlayer() {
   }
   d_->tick.stop();
   d_->endLoad(QStringLiteral("The audio player was closed"));
+  // The media player goes before the output it plays to.
+  d_->media.reset();
+  d_->output.reset();
   delete d_;
 }
 

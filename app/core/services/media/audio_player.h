@@ -9,7 +9,9 @@ namespace vexo {
 // Plays one local audio file (m4a/AAC, mp3, wav, aac) with the system's
 // audio output, on the media back end that media_backend chose. Making a
 // player touches no back end: the media player behind it is made at the
-// first load, and a system without any back end fails that load. Times are
+// first load, and a system without any back end fails that load; a load that
+// fails lets it go again, so nothing of the back end stays behind a file
+// that cannot be played (the next load makes a new one). Times are
 // in milliseconds. On a machine without an audio output device the player
 // still plays in silence: its position runs on a clock and stops at the
 // end, so a screen built on it behaves the same.
@@ -46,6 +48,8 @@ class AudioPlayer : public QObject {
   void reportPlaying(bool playing);
   // Makes the media player when a back end exists; false when none does.
   bool makeMediaPlayer();
+  // Lets the media player and its output go after a failed load.
+  void releaseMediaPlayer();
 
   class Private;
   Private* d_;
