@@ -5,12 +5,15 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <memory>
 
 #include "controls/app_confirm_dialog.h"
+#include "controls/ask.h"
 #include "controls/custom_button.h"
 #include "controls/custom_textfield.h"
 #include "controls/look/messages.h"
@@ -51,6 +54,15 @@ AppConfirmDialog* makeDialog(int* runs, int ms, bool fail) {
                               QStringLiteral("Are you sure you want to delete"),
                               QStringLiteral("scan.pdf."), Icon::deleteOutline,
                               [runs, ms, fail] { return deletion(runs, ms, fail); });
+}
+
+// Shows `nav` with one empty page on it; gives the page.
+QWidget* showPage(ui::Navigator& nav) {
+  nav.resize(900, 600);
+  auto* page = new QWidget;
+  nav.push(page);
+  nav.show();
+  return page;
 }
 
 AppConfirmDialog* shownDialog(ui::Navigator& nav) {
@@ -140,10 +152,7 @@ class MessagesTest : public QObject {
     QFETCH(QString, message);
     QFETCH(QString, toast);
     ui::Navigator nav;
-    nav.resize(900, 600);
-    auto* page = new QWidget;
-    nav.push(page);
-    nav.show();
+    QWidget* page = showPage(nav);
     int runs = 0;
     QCoro::Task<ConfirmOutcome> opened =
         AppConfirmDialog::open(page, makeDialog(&runs, 50, fail), true);
@@ -191,10 +200,7 @@ class MessagesTest : public QObject {
   // dialog, and its failure reaches the opener.
   void aRunningDialogCannotBeDismissed() {
     ui::Navigator nav;
-    nav.resize(900, 600);
-    auto* page = new QWidget;
-    nav.push(page);
-    nav.show();
+    QWidget* page = showPage(nav);
     int runs = 0;
     QCoro::Task<ConfirmOutcome> opened =
         AppConfirmDialog::open(page, makeDialog(&runs, 200, true), true);
@@ -238,6 +244,114 @@ class MessagesTest : public QObject {
     QCOMPARE(nav.depth(), 2);
     QCOMPARE(nav.top(), other);
     QCOMPARE(runs, 1);
+  }
+
+  // Every confirmation shows its own texts, paints its confirm button red
+  // only when it destroys something, and closes on Escape only when it may
+  // be dismissed.
+  void confirmLooks_data() {
+    QTest::addColumn<int>("look");
+    QTest::addColumn<bool>("danger");
+    QTest::addColumn<bool>("dismissible");
+    QTest::addColumn<QColor>("fill");
+    const int heading = int(ConfirmLook::heading), centered = int(ConfirmLook::centered);
+    QTest::newRow("heading, danger") << heading << true << true << palette::red600;
+    QTest::newRow("heading, plain, kept") << heading << false << false << palette::richBlack;
+    QTest::newRow("centered, danger, kept") << centered << true << false << palette::danger;
+    QTest::newRow("centered, plain") << centered << false << true << palette::richBlack;
+  }
+  void confirmLooks() {
+    QFETCH(int, look);
+    QFETCH(bool, danger);
+    QFETCH(bool, dismissible);
+    QFETCH(QColor, fill);
+    ui::Navigator nav;
+    QWidget* page = showPage(nav);
+    auto* dialog = new AppConfirmDialog({QStringLiteral("Leave?"),
+                                         QStringLiteral("Unsaved rows go."),
+                                         {},
+                                         QStringLiteral("Leave now"),
+                                         QStringLiteral("Stay")},
+                                        Icon::logout, {}, {ConfirmLook(look), danger, 400});
+    QCoro::Task<ConfirmOutcome> opened = AppConfirmDialog::open(page, dialog, false, dismissible);
+    QCOMPARE(dialog->titleText(), QStringLiteral("Leave?"));
+    QCOMPARE(dialog->text(), QStringLiteral("Unsaved rows go."));
+    QCOMPARE(dialog->cancelButton()->text(), QStringLiteral("Stay"));
+    QCOMPARE(dialog->confirmButton()->text(), QStringLiteral("Leave now"));
+    QTRY_COMPARE(dialog->width(), look == int(ConfirmLook::centered) ? 400 : 420);
+    QPushButton* confirm = dialog->confirmButton();
+    QCOMPARE(confirm->grab().toImage().pixelColor(6, confirm->height() / 2), fill);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QCOMPARE(nav.depth(), dismissible ? 1 : 2);
+    if (!dismissible) QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    QCOMPARE(test::await(std::move(opened)).kind, ConfirmOutcome::Kind::cancelled);
+  }
+
+  // A dialog told to stay on failure shows why and may be tried again or
+  // cancelled; the opener learns only the last answer.
+  void aFailingActionCanKeepTheDialogOpenWithItsError_data() {
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("retried") << "Delete" << int(ConfirmOutcome::Kind::done);
+    QTest::newRow("cancelled") << "Cancel" << int(ConfirmOutcome::Kind::cancelled);
+  }
+  void aFailingActionCanKeepTheDialogOpenWithItsError() {
+    QFETCH(QString, then);
+    QFETCH(int, kind);
+    ui::Navigator nav;
+    QWidget* page = showPage(nav);
+    int runs = 0;
+    bool fail = true;
+    auto* dialog = new AppConfirmDialog({QStringLiteral("Delete file"), QStringLiteral("Sure?")},
+                                        Icon::deleteOutline,
+                                        [&runs, &fail] { return deletion(&runs, 20, fail); });
+    dialog->setStaysOnFailure(true);
+    QCoro::Task<ConfirmOutcome> opened = AppConfirmDialog::open(page, dialog, true, false);
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    QTRY_COMPARE(dialog->errorShown(), QStringLiteral("Exception: Disk full"));
+    QCOMPARE(nav.top(), dialog);
+    QVERIFY(!dialog->isBusy());
+    QVERIFY(dialog->confirmButton()->isEnabled());
+    QVERIFY(dialog->cancelButton()->isEnabled());
+    QVERIFY(visibleToasts(nav).isEmpty());  // told in the dialog, not again by a toast
+    fail = false;
+    QTest::mouseClick(dialog->findChild<QPushButton*>("confirm" + then), Qt::LeftButton);
+    QCOMPARE(int(test::await(std::move(opened)).kind), kind);
+    QCOMPARE(runs, then == "Delete" ? 2 : 1);
+    QCOMPARE(nav.depth(), 1);
+  }
+
+  // An asked dialog ends with the answer it closed with, and with none once
+  // the widget that asked, or the navigator, goes.
+  void askEndsWithItsAnswerOrItsOwner_data() {
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QVariant>("answer");
+    QTest::newRow("answered") << "answer" << QVariant(7);
+    QTest::newRow("dismissed") << "dismiss" << QVariant();
+    QTest::newRow("owner gone") << "owner" << QVariant();
+    QTest::newRow("navigator gone") << "navigator" << QVariant();
+  }
+  void askEndsWithItsAnswerOrItsOwner() {
+    QFETCH(QString, end);
+    QFETCH(QVariant, answer);
+    auto nav = std::make_unique<ui::Navigator>();
+    auto* page = new QWidget;
+    nav->push(page);
+    nav->show();
+    auto* owner = new QWidget(page);
+    QPointer<QWidget> dialog = new QWidget;
+    QCoro::Task<QVariant> asked = ask(owner, dialog);
+    QCOMPARE(nav->top(), dialog.data());
+    if (end == "answer")
+      vexo::answer(dialog, 7);
+    else if (end == "dismiss")
+      QVERIFY(nav->dismissTop());
+    else if (end == "owner")
+      delete owner;
+    else
+      nav.reset();
+    QCOMPARE(test::await(std::move(asked)), answer);
+    if (nav) QCOMPARE(nav->top(), page);
   }
 
   void textFieldZoomsAndDarkensOnFocus() {

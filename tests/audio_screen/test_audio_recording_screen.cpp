@@ -16,6 +16,7 @@
 
 #include "controller/background_task_manager.h"
 #include "controller/drive_provider.h"
+#include "controls/app_confirm_dialog.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
 #include "services/audio/audio_processing_manager.h"
@@ -34,7 +35,6 @@
 #include "view/audio/voice_note_guard.h"
 #include "view/home/offline/desktop_sub_folder_files_list.h"
 #include "view/routes.h"
-#include "view/settings/settings_dialog.h"
 
 using namespace vexo;
 
@@ -516,8 +516,8 @@ class AudioRecordingScreenTest : public QObject {
     AudioRecordingScreen* screen = openRecording();
     QVERIFY(screen);
     QVERIFY(!nav_->close());
-    settings::ConfirmDialog* question = nullptr;
-    QTRY_VERIFY((question = nav_->findChild<settings::ConfirmDialog*>(
+    AppConfirmDialog* question = nullptr;
+    QTRY_VERIFY((question = nav_->findChild<AppConfirmDialog*>(
                      QStringLiteral("VoiceNotesNotStoredDialog"))));
     QCOMPARE(question->text(), voice_note_guard::recordingText());
     question->cancelButton()->click();

@@ -11,6 +11,7 @@
 
 #include "browser_fixture.h"
 #include "controller/drive_provider.h"
+#include "controls/ask.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
 #include "drive/drive_fixture.h"
@@ -156,7 +157,7 @@ class BrowserControlsTest : public QObject {
             ? ModernDeleteDialog::forFolder(QStringLiteral("Scans"))
             : ModernDeleteDialog::forFiles(QStringLiteral("Delete File?"), QStringLiteral("a.pdf"),
                                            Icon::deleteForever);
-    QCoro::Task<std::optional<bool>> shown = ModernDeleteDialog::open(&nav, dialog);
+    QCoro::Task<QVariant> shown = ask(&nav, dialog);
     QCOMPARE(nav.top(), dialog);
     QCOMPARE(dialog->width(), look == int(BrowserLook::folders) ? 420 : 400);
     if (answer == QLatin1String("barrier"))
@@ -164,7 +165,8 @@ class BrowserControlsTest : public QObject {
     else
       (answer == QLatin1String("delete") ? dialog->deleteButton() : dialog->cancelButton())
           ->click();
-    QCOMPARE(test::await(std::move(shown)), result);
+    const QVariant got = test::await(std::move(shown));
+    QCOMPARE(got.isValid() ? std::optional<bool>(got.toBool()) : std::nullopt, result);
   }
 
   void deleteDialogTexts() {

@@ -15,7 +15,7 @@
 #include "controls/table_header.h"
 #include "controls/text_montserrat.h"
 #include "home_fixture.h"
-#include "view/categories/delete_category_pop_up.h"
+#include "view/catalog_delete.h"
 #include "view/categories/desktop_add_category.h"
 #include "view/categories/desktop_category_card.h"
 #include "view/categories/desktop_manage_category.h"
@@ -313,7 +313,7 @@ class CategoriesPageTest : public QObject {
     QVERIFY(waitForList());
     const QList<DesktopCategoryCard*> cards = page->cards();
     test::click(cards[test::cardTitles(cards).indexOf("Flu")]->deleteButton());
-    auto* confirm = topDialog<DeleteCategoryPopUp>();
+    auto* confirm = topDialog<AppConfirmDialog>();
     QVERIFY(confirm);
     QCOMPARE(confirm->findChild<QLabel*>("confirmTitle")->text(),
              QStringLiteral("Delete category?"));
@@ -322,7 +322,7 @@ class CategoriesPageTest : public QObject {
                 .contains("This will permanently delete the category <b>Flu.</b>"));
     QVERIFY(!nav->dismissTop());
     test::click(confirm->findChild<QPushButton*>("confirmDelete"));
-    QTRY_VERIFY(!topDialog<DeleteCategoryPopUp>());
+    QTRY_VERIFY(!topDialog<AppConfirmDialog>());
     const test::RecordedRequest sent = lastTo(kDelete);
     QCOMPARE(sent.method, QStringLiteral("DELETE"));
     QCOMPARE(sent.body, "{\"category_id\":" + id(flu) + "}");
@@ -355,8 +355,8 @@ class CategoriesPageTest : public QObject {
     openPage();
     QVERIFY(waitForList());
     test::click(page->cards().first()->deleteButton());
-    test::click(topDialog<DeleteCategoryPopUp>()->findChild<QPushButton*>("confirmDelete"));
-    QTRY_VERIFY(!topDialog<DeleteCategoryPopUp>());
+    test::click(topDialog<AppConfirmDialog>()->findChild<QPushButton*>("confirmDelete"));
+    QTRY_VERIFY(!topDialog<AppConfirmDialog>());
     QVERIFY(waitForList(2));
     QCOMPARE(test::cardTitles(page->cards()), QStringList{"Flu"});
     QCOMPARE(test::toastText(nav.get()), toast);

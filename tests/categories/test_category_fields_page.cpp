@@ -17,8 +17,8 @@
 #include "controls/table_header.h"
 #include "controls/text_montserrat.h"
 #include "home_fixture.h"
+#include "view/catalog_delete.h"
 #include "view/categories/add_category_field_pop_up.h"
-#include "view/categories/delete_category_field_pop_up.h"
 #include "view/categories/desktop_category_field_card.h"
 #include "view/categories/desktop_manage_fields.h"
 #include "view/routes.h"
@@ -259,14 +259,14 @@ class CategoryFieldsPageTest : public QObject {
     page->listDiseases();
     QVERIFY(waitForList(2));
     test::click(page->cards().first()->deleteButton());
-    auto* confirm = topDialog<DeleteCategoryFieldPopUp>();
+    auto* confirm = topDialog<AppConfirmDialog>();
     QVERIFY(confirm);
     QCOMPARE(confirm->findChild<QLabel*>("confirmTitle")->text(), QStringLiteral("Delete field?"));
     QVERIFY(confirm->findChild<QLabel*>("confirmMessage")
                 ->text()
                 .contains("This will permanently delete the field <b>Height.</b>"));
     test::click(confirm->findChild<QPushButton*>("confirmDelete"));
-    QTRY_VERIFY(!topDialog<DeleteCategoryFieldPopUp>());
+    QTRY_VERIFY(!topDialog<AppConfirmDialog>());
     QCOMPARE(lastTo(kDeleteField).method, QStringLiteral("DELETE"));
     QCOMPARE(lastTo(kDeleteField).body, "{\"category_field_id\":" + id(field) + "}");
     QTRY_COMPARE(test::toastText(nav.get()),
@@ -275,7 +275,7 @@ class CategoryFieldsPageTest : public QObject {
     QCOMPARE(test::cardTitles(page->cards()), QStringList{"Height"});
     // Confirmed this time.
     test::click(page->cards().first()->deleteButton());
-    test::click(topDialog<DeleteCategoryFieldPopUp>()->findChild<QPushButton*>("confirmDelete"));
+    test::click(topDialog<AppConfirmDialog>()->findChild<QPushButton*>("confirmDelete"));
     QVERIFY(waitForList(4));
     QCOMPARE(page->bodyState(), QStringLiteral("empty"));
   }

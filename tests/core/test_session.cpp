@@ -12,6 +12,7 @@
 
 #include "controller/drive_provider.h"
 #include "controller/session.h"
+#include "controls/app_confirm_dialog.h"
 #include "main/my_app.h"
 #include "services/audio/audio_processing_manager.h"
 #include "services/audio/voice_note_files.h"
@@ -25,7 +26,6 @@
 #include "utils/shared_preferences.h"
 #include "view/audio/voice_note_guard.h"
 #include "view/init_screen/splash.h"
-#include "view/settings/settings_dialog.h"
 
 using namespace vexo;
 
@@ -124,9 +124,9 @@ class SessionTest : public QObject {
   }
 
   // The question about unstored voice notes, when it is shown.
-  settings::ConfirmDialog* notesQuestion() const {
+  AppConfirmDialog* notesQuestion() const {
     for (auto* dialog :
-         nav->findChildren<settings::ConfirmDialog*>(QStringLiteral("VoiceNotesNotStoredDialog")))
+         nav->findChildren<AppConfirmDialog*>(QStringLiteral("VoiceNotesNotStoredDialog")))
       if (dialog->isVisible()) return dialog;
     return nullptr;
   }

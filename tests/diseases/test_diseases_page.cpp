@@ -14,7 +14,7 @@
 #include "controls/app_confirm_dialog.h"
 #include "controls/look/messages.h"
 #include "home_fixture.h"
-#include "view/diseases/delete_diseases.h"
+#include "view/catalog_delete.h"
 #include "view/diseases/desktop_add_diseases.h"
 #include "view/diseases/desktop_diseases_card.h"
 #include "view/diseases/desktop_manage_diseases.h"
@@ -322,7 +322,7 @@ class DiseasesPageTest : public QObject {
     const QList<DesktopDiseasesCard*> cards = page->cards();
     DesktopDiseasesCard* flu = cards[test::cardTitles(cards).indexOf("Flu")];
     test::click(flu->deleteButton());
-    auto* confirm = topDialog<DeleteDiseases>();
+    auto* confirm = topDialog<AppConfirmDialog>();
     QVERIFY(confirm);
     QCOMPARE(confirm->findChild<QLabel*>("confirmTitle")->text(),
              QStringLiteral("Delete disease?"));
@@ -331,7 +331,7 @@ class DiseasesPageTest : public QObject {
                 .contains("This will permanently delete <b>Flu.</b>"));
     QVERIFY(!nav->dismissTop());  // not closed by a click outside
     test::click(confirm->findChild<QPushButton*>("confirmDelete"));
-    QTRY_VERIFY(!topDialog<DeleteDiseases>());
+    QTRY_VERIFY(!topDialog<AppConfirmDialog>());
     const test::RecordedRequest sent = lastTo(kDelete);
     QCOMPARE(sent.method, QStringLiteral("DELETE"));
     QCOMPARE(sent.body, QByteArray("{\"disease_id\":") + QByteArray::number(id) + "}");
@@ -356,10 +356,10 @@ class DiseasesPageTest : public QObject {
     openPage();
     QVERIFY(waitForList());
     test::click(page->cards().first()->deleteButton());
-    auto* confirm = topDialog<DeleteDiseases>();
+    auto* confirm = topDialog<AppConfirmDialog>();
     QVERIFY(confirm);
     test::click(confirm->findChild<QPushButton*>("confirmDelete"));
-    QTRY_VERIFY(!topDialog<DeleteDiseases>());
+    QTRY_VERIFY(!topDialog<AppConfirmDialog>());
     QTRY_COMPARE(test::toastText(nav.get()), toast);
     QTRY_COMPARE(env->repliesFrom(kList), 2);
     QCOMPARE(test::cardTitles(page->cards()), QStringList{"Flu"});
@@ -372,8 +372,8 @@ class DiseasesPageTest : public QObject {
     openPage();
     QVERIFY(waitForList());
     test::click(page->cards().first()->deleteButton());
-    test::click(topDialog<DeleteDiseases>()->findChild<QPushButton*>("confirmDelete"));
-    QTRY_VERIFY(!topDialog<DeleteDiseases>());
+    test::click(topDialog<AppConfirmDialog>()->findChild<QPushButton*>("confirmDelete"));
+    QTRY_VERIFY(!topDialog<AppConfirmDialog>());
     QTRY_VERIFY(test::toastText(nav.get()).startsWith("Something went wrong: Delete failed: "));
     QTRY_COMPARE(env->repliesFrom(kList), 2);
   }

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "controller/background_task_manager.h"
+#include "controls/app_confirm_dialog.h"
 #include "controls/look/icons.h"
 #include "controls/look/messages.h"
 #include "controls/offline_widgets.h"
@@ -31,7 +32,6 @@
 #include "view/home/offline/patients_sub_folder_list_desktop.h"
 #include "view/home/offline/task_indicator.h"
 #include "view/home/shell/desktop_main_view.h"
-#include "view/home/shell/logout_dialog.h"
 #include "view/home/shell/modern_header.h"
 #include "view/home/shell/modern_sidebar.h"
 #include "view/home/shell/upload_queue_card.h"
@@ -468,7 +468,7 @@ class MainViewTest : public QObject {
   void logoutCancelChangesNothing() {
     openMainView();
     click(view->sidebar()->logoutItem());
-    auto* dialog = qobject_cast<LogoutDialog*>(nav->top());
+    auto* dialog = qobject_cast<AppConfirmDialog*>(nav->top());
     QVERIFY(dialog);
     click(dialog->cancelButton());
     QTRY_COMPARE(nav->top(), view.data());
@@ -486,9 +486,9 @@ class MainViewTest : public QObject {
     test::LogCapture log;
     openMainView();
     click(view->sidebar()->logoutItem());
-    auto* dialog = qobject_cast<LogoutDialog*>(nav->top());
+    auto* dialog = qobject_cast<AppConfirmDialog*>(nav->top());
     QVERIFY(dialog);
-    click(dialog->logoutButton());
+    click(dialog->confirmButton());
     QTRY_VERIFY(qobject_cast<Splash*>(nav->top()));
     QCOMPARE(nav->depth(), 1);
     QTRY_VERIFY(!view);

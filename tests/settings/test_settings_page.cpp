@@ -8,10 +8,12 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "controls/app_confirm_dialog.h"
 #include "controls/elided_label.h"
 #include "controls/floating_notice.h"
 #include "controls/look/palette.h"
@@ -23,10 +25,8 @@
 #include "view/settings/desktop_settings_page.h"
 #include "view/settings/settings_card.h"
 #include "view/settings/settings_controls.h"
-#include "view/settings/settings_dialog.h"
 
 using namespace vexo;
-using settings::ConfirmDialog;
 using test::ScriptedReply;
 
 namespace {
@@ -81,9 +81,9 @@ class SettingsPageTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(nav.get()));
   }
 
-  ConfirmDialog* openDeleteDialog() {
+  AppConfirmDialog* openDeleteDialog() {
     test::click(page->deleteAccountButton());
-    return qobject_cast<ConfirmDialog*>(nav->top());
+    return qobject_cast<AppConfirmDialog*>(nav->top());
   }
 
   bool signedOut() const {
@@ -330,7 +330,7 @@ class SettingsPageTest : public QObject {
     env->secrets.values["desktop_fb_password"] = "secret";
     openPage();
     test::click(page->logoutButton());
-    auto* dialog = qobject_cast<ConfirmDialog*>(nav->top());
+    auto* dialog = qobject_cast<AppConfirmDialog*>(nav->top());
     QVERIFY(dialog);
     QCOMPARE(dialog->titleText(), QStringLiteral("Logout"));
     QCOMPARE(dialog->text(),
@@ -340,7 +340,7 @@ class SettingsPageTest : public QObject {
     QVERIFY(!signedOut());
 
     test::click(page->logoutButton());
-    dialog = qobject_cast<ConfirmDialog*>(nav->top());
+    dialog = qobject_cast<AppConfirmDialog*>(nav->top());
     QVERIFY(dialog);
     test::click(dialog->confirmButton());
     QTRY_VERIFY(qobject_cast<Splash*>(nav->top()));
@@ -359,7 +359,7 @@ class SettingsPageTest : public QObject {
     env->secrets.failWrites = true;
     test::LogCapture log;
     test::click(page->logoutButton());
-    test::click(qobject_cast<ConfirmDialog*>(nav->top())->confirmButton());
+    test::click(qobject_cast<AppConfirmDialog*>(nav->top())->confirmButton());
     QTRY_VERIFY(qobject_cast<Splash*>(nav->top()));
     QCOMPARE(SharedPreferences::instance().keys(), QStringList());
     QVERIFY(log.contains(QStringLiteral("signOut error: ")));
@@ -371,7 +371,7 @@ class SettingsPageTest : public QObject {
 
   void deleteDialogClosesOnCancelAndBeside() {
     openPage();
-    ConfirmDialog* dialog = openDeleteDialog();
+    AppConfirmDialog* dialog = openDeleteDialog();
     QVERIFY(dialog);
     QCOMPARE(dialog->titleText(), QStringLiteral("Delete account"));
     QCOMPARE(dialog->text(),

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "controller/drive_provider.h"
+#include "controls/ask.h"
 #include "controls/lazy_grid.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
@@ -71,7 +72,7 @@ int main(int argc, char** argv) {
   folders->_toggleSelection(QStringLiteral("12/Jane Doe/Imaging"));
   folders->_toggleSelection(QStringLiteral("12/Jane Doe/Prescriptions"));
   save(nav, "11-selection");
-  auto shown = ModernDeleteDialog::open(folders, ModernDeleteDialog::forFolder("Imaging"));
+  auto shown = ask(folders, ModernDeleteDialog::forFolder("Imaging"));
   save(nav, "11-delete-dialog");
   nav.dismissTop();
   messages::statusSnackBar(folders,
@@ -91,9 +92,8 @@ int main(int argc, char** argv) {
   files->setSearchText(QStringLiteral("zzz"));
   save(nav, "12-no-results");
   files->setSearchText(QString());
-  auto shownFiles = ModernDeleteDialog::open(
-      files,
-      ModernDeleteDialog::forFiles("Delete 1 Files?", "1 selected files", Icon::deleteSweep));
+  auto shownFiles = ask(files, ModernDeleteDialog::forFiles("Delete 1 Files?", "1 selected files",
+                                                            Icon::deleteSweep));
   save(nav, "12-delete-dialog");
   nav.dismissTop();
   nav.pop();

@@ -16,6 +16,7 @@
 #include "controller/background_task_manager.h"
 #include "controller/drive_provider.h"
 #include "controls/app_confirm_dialog.h"
+#include "controls/ask.h"
 #include "controls/create_folder.h"
 #include "controls/drive_file_dialogs.h"
 #include "controls/drive_folder_dialog.h"
@@ -215,10 +216,10 @@ class OfflineScreensTest : public QObject {
     save(nav, "delete_file_dialog");
     nav.pop();
     test::await(std::move(opened));
-    QCoro::Task<bool> asked = CountConfirmDialog::ask(nav.top(), "Delete 3 items?");
+    QCoro::Task<QVariant> asked = ask(nav.top(), new CountConfirmDialog("Delete 3 items?"));
     save(nav, "delete_items_dialog");
     nav.pop();
-    QVERIFY(!test::await(std::move(asked)));
+    QVERIFY(!test::await(std::move(asked)).toBool());
   }
 };
 

@@ -3,6 +3,7 @@
 #include <ui_engine/ui_app.h>
 
 #include <QCoro/QCoroSignal>
+#include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "controls/ask.h"
+#include "controls/home_widgets.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
 #include "controls/spinner.h"
@@ -45,8 +48,39 @@ ConfirmOutcome outcomeOf(const QVariant& result) {
 
 AppConfirmDialog::AppConfirmDialog(QString title, QString message, QString highlightedName,
                                    Icon icon, ConfirmAction onConfirm, QWidget* parent)
-    : QWidget(parent), onConfirm_(std::move(onConfirm)) {
+    : AppConfirmDialog(
+          ConfirmTexts{std::move(title), std::move(message), std::move(highlightedName)}, icon,
+          std::move(onConfirm), ConfirmStyle{}, parent) {}
+
+AppConfirmDialog::AppConfirmDialog(ConfirmTexts texts, Icon icon, ConfirmAction onConfirm,
+                                   ConfirmStyle style, QWidget* parent)
+    : QWidget(parent), onConfirm_(std::move(onConfirm)), style_(style) {
   setObjectName(QStringLiteral("AppConfirmDialog"));
+  if (style_.look == ConfirmLook::centered) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    buildCentered(texts, icon);
+  } else {
+    buildHeading(texts, icon);
+  }
+  error_->setObjectName(QStringLiteral("confirmError"));
+  error_->setTextFormat(Qt::PlainText);
+  error_->setWordWrap(true);
+  error_->setStyleSheet(QStringLiteral("color: %1;").arg(kRed.name()));
+  error_->hide();
+  connect(cancel_, &QPushButton::clicked, this, [this] {
+    if (!busy_) close(outcomeMap(QStringLiteral("cancelled")));
+  });
+  connect(delete_, &QPushButton::clicked, this, [this] { _confirm(); });
+  auto* overlay = new QHBoxLayout(delete_);
+  overlay->setContentsMargins(0, 0, 0, 0);
+  spinner_ = new Spinner(18, palette::white, 2.0, delete_);
+  spinner_->setObjectName(QStringLiteral("confirmSpinner"));
+  spinner_->hide();
+  overlay->addWidget(spinner_, 0, Qt::AlignCenter);
+}
+
+void AppConfirmDialog::buildHeading(const ConfirmTexts& texts, Icon icon) {
+  const QColor& accent = style_.danger ? kRed : palette::richBlack;
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(24, 24, 24, 20);
   column->setSpacing(16);
@@ -55,39 +89,46 @@ AppConfirmDialog::AppConfirmDialog(QString title, QString message, QString highl
   heading->setSpacing(12);
   auto* badge = new QLabel(this);
   badge->setFixedSize(40, 40);
-  badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(kRedTint.name()));
+  badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;")
+                           .arg((style_.danger ? kRedTint : palette::slate100).name()));
   auto* badgeLayout = new QHBoxLayout(badge);
   badgeLayout->setContentsMargins(0, 0, 0, 0);
-  badgeLayout->addWidget(new IconView(icon, 22, kRed, badge), 0, Qt::AlignCenter);
+  badgeLayout->addWidget(new IconView(icon, 22, accent, badge), 0, Qt::AlignCenter);
   heading->addWidget(badge);
-  auto* titleLabel = new QLabel(title, this);
-  titleLabel->setObjectName(QStringLiteral("confirmTitle"));
-  titleLabel->setTextFormat(Qt::PlainText);
-  titleLabel->setWordWrap(true);
-  QFont titleFont = titleLabel->font();
+  title_ = new QLabel(texts.title, this);
+  title_->setObjectName(QStringLiteral("confirmTitle"));
+  title_->setTextFormat(Qt::PlainText);
+  title_->setWordWrap(true);
+  QFont titleFont = title_->font();
   titleFont.setPixelSize(18);
   titleFont.setWeight(QFont::Bold);
-  titleLabel->setFont(titleFont);
-  titleLabel->setStyleSheet(palette::sheet(QStringLiteral("color: @slate900;")));
-  heading->addWidget(titleLabel, 1);
+  title_->setFont(titleFont);
+  title_->setStyleSheet(palette::sheet(QStringLiteral("color: @slate900;")));
+  heading->addWidget(title_, 1);
   column->addLayout(heading);
 
-  auto* paragraph = new QLabel(this);
-  paragraph->setObjectName(QStringLiteral("confirmMessage"));
-  paragraph->setTextFormat(Qt::RichText);
-  paragraph->setWordWrap(true);
-  paragraph->setText(message.toHtmlEscaped() + QStringLiteral(" <b>") +
-                     highlightedName.toHtmlEscaped() + QStringLiteral("</b>"));
-  QFont paragraphFont = paragraph->font();
+  message_ = new QLabel(this);
+  message_->setObjectName(QStringLiteral("confirmMessage"));
+  message_->setTextFormat(Qt::RichText);
+  message_->setWordWrap(true);
+  QString html = texts.message.toHtmlEscaped();
+  if (!texts.highlighted.isEmpty())
+    html += QStringLiteral(" <b>") + texts.highlighted.toHtmlEscaped() + QStringLiteral("</b>");
+  message_->setText(html);
+  QFont paragraphFont = message_->font();
   paragraphFont.setPixelSize(14);
-  paragraph->setFont(paragraphFont);
-  paragraph->setStyleSheet(palette::sheet(QStringLiteral("color: @slate600;")));
-  column->addWidget(paragraph);
+  message_->setFont(paragraphFont);
+  message_->setStyleSheet(palette::sheet(QStringLiteral("color: @slate600;")));
+  column->addWidget(message_);
+
+  error_ = new QLabel(this);
+  error_->setFont(paragraphFont);
+  column->addWidget(error_);
 
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(8);
   buttons->addStretch(1);
-  cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+  cancel_ = new QPushButton(texts.cancel, this);
   cancel_->setObjectName(QStringLiteral("confirmCancel"));
   cancel_->setCursor(Qt::PointingHandCursor);
   cancel_->setFixedHeight(40);
@@ -96,34 +137,89 @@ AppConfirmDialog::AppConfirmDialog(QString title, QString message, QString highl
       " font-weight: 600; font-size: 14px; border-radius: 10px; }"
       "QPushButton:hover { background: @slate100; }"
       "QPushButton:disabled { color: @slate300; }")));
-  connect(cancel_, &QPushButton::clicked, this, [this] {
-    if (!busy_) close(outcomeMap(QStringLiteral("cancelled")));
-  });
   buttons->addWidget(cancel_);
 
-  delete_ = new QPushButton(QStringLiteral("Delete"), this);
+  delete_ = new QPushButton(texts.confirm, this);
   delete_->setObjectName(QStringLiteral("confirmDelete"));
   delete_->setCursor(Qt::PointingHandCursor);
-  delete_->setFixedSize(96, 40);
+  // 96 wide, or as wide as a longer label needs.
+  QFont labelFont;
+  labelFont.setPixelSize(14);
+  labelFont.setWeight(QFont::DemiBold);
+  delete_->setFixedSize(qMax(96, QFontMetrics(labelFont).horizontalAdvance(texts.confirm) + 32),
+                        40);
   delete_->setStyleSheet(
-      palette::sheet(
-          QStringLiteral(
-              "QPushButton { color: white; background: %1; border: none; font-weight: 600;"
-              " font-size: 14px; border-radius: 10px; }"
-              "QPushButton:disabled { color: transparent; background: @red600/0.55; }"))
-          .arg(kRed.name()));
-  connect(delete_, &QPushButton::clicked, this, [this] { _confirm(); });
-  auto* overlay = new QHBoxLayout(delete_);
-  overlay->setContentsMargins(0, 0, 0, 0);
-  spinner_ = new Spinner(18, palette::white, 2.0, delete_);
-  spinner_->setObjectName(QStringLiteral("confirmSpinner"));
-  spinner_->hide();
-  overlay->addWidget(spinner_, 0, Qt::AlignCenter);
+      QStringLiteral("QPushButton { color: white; background: %1; border: none; font-weight: 600;"
+                     " font-size: 14px; border-radius: 10px; }"
+                     "QPushButton:disabled { color: transparent; background: %2; }")
+          .arg(accent.name(), palette::css(palette::withAlpha(accent, 0.55))));
   buttons->addWidget(delete_);
   column->addLayout(buttons);
 }
 
+void AppConfirmDialog::buildCentered(const ConfirmTexts& texts, Icon icon) {
+  const QColor& accent = style_.danger ? palette::danger : palette::richBlack;
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(28, 28, 28, 24);
+  column->setSpacing(0);
+  auto* badge = new QWidget(this);
+  badge->setObjectName(QStringLiteral("confirmBadge"));
+  badge->setFixedSize(64, 64);
+  auto* badgeLayout = new QVBoxLayout(badge);
+  badgeLayout->setContentsMargins(18, 18, 18, 18);
+  badgeLayout->addWidget(new IconView(icon, 28, accent, badge));
+  badge->setStyleSheet(palette::sheet(
+      style_.danger
+          ? QStringLiteral("#confirmBadge { background: @red500/0.12; border-radius: 32px; }")
+          : QStringLiteral("#confirmBadge { background: @slate100; border-radius: 32px; }")));
+  column->addWidget(badge, 0, Qt::AlignHCenter);
+  column->addSpacing(16);
+  title_ = home_widgets::label(texts.title, 22, 700, palette::richBlack, this);
+  title_->setObjectName(QStringLiteral("confirmTitle"));
+  title_->setAlignment(Qt::AlignCenter);
+  column->addWidget(title_);
+  column->addSpacing(8);
+  message_ = home_widgets::label(texts.message, 15, 500, palette::textSecondary, this);
+  message_->setObjectName(QStringLiteral("confirmText"));
+  message_->setAlignment(Qt::AlignCenter);
+  message_->setWordWrap(true);
+  column->addWidget(message_);
+  error_ = home_widgets::label(QString(), 14, 500, kRed, this);
+  error_->setAlignment(Qt::AlignCenter);
+  column->addWidget(error_);
+  column->addSpacing(24);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(12);
+  cancel_ = home_widgets::filledButton(texts.cancel, palette::gray100, this);
+  cancel_->setObjectName(QStringLiteral("confirmCancel"));
+  cancel_->setStyleSheet(cancel_->styleSheet().replace(
+      QStringLiteral("color: white"), palette::sheet(QStringLiteral("color: @gray700"))));
+  delete_ = home_widgets::filledButton(texts.confirm, accent, this);
+  delete_->setObjectName(QStringLiteral("confirmButton"));
+  row->addWidget(cancel_, 1);
+  row->addWidget(delete_, 1);
+  column->addLayout(row);
+}
+
+QString AppConfirmDialog::titleText() const { return title_->text(); }
+QString AppConfirmDialog::text() const { return message_->text(); }
+
+QString AppConfirmDialog::errorShown() const {
+  return error_->isVisibleTo(this) ? error_->text() : QString();
+}
+
+void AppConfirmDialog::setBusy(bool busy) {
+  busy_ = busy;
+  cancel_->setEnabled(!busy);
+  delete_->setEnabled(!busy);
+  spinner_->setVisible(busy);
+}
+
 QSize AppConfirmDialog::sizeHint() const {
+  if (style_.look == ConfirmLook::centered) {
+    const int height = layout()->heightForWidth(style_.width);
+    return {style_.width, height > 0 ? height : layout()->sizeHint().height()};
+  }
   const int width = 420;
   return {width, layout()->hasHeightForWidth() ? layout()->heightForWidth(width)
                                                : layout()->sizeHint().height()};
@@ -133,7 +229,8 @@ void AppConfirmDialog::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
-  shape.addRoundedRect(QRectF(rect()), 16, 16);
+  const qreal radius = style_.look == ConfirmLook::centered ? 20 : 16;
+  shape.addRoundedRect(QRectF(rect()), radius, radius);
   p.fillPath(shape, palette::white);
 }
 
@@ -143,13 +240,14 @@ void AppConfirmDialog::close(const QVariant& result) {
 
 QCoro::Task<void> AppConfirmDialog::_confirm() {
   if (busy_) co_return;
-  busy_ = true;
-  cancel_->setEnabled(false);
-  delete_->setEnabled(false);
-  spinner_->show();
+  setBusy(true);
+  error_->hide();
   // A dialog whose action runs cannot be dismissed.
-  if (ui::Navigator* navigator = ui::Navigator::of(this))
-    if (ui::Route* route = navigator->routeOf(this)) route->setDismissible(false);
+  ui::Route* route = nullptr;
+  if (ui::Navigator* navigator = ui::Navigator::of(this)) route = navigator->routeOf(this);
+  QPointer<ui::Route> shownRoute(route);
+  const bool dismissible = route && route->isDismissible();
+  if (route) route->setDismissible(false);
 
   QPointer<AppConfirmDialog> self(this);
   // The dialog may go while the action runs: what the rest needs is copied.
@@ -164,7 +262,18 @@ QCoro::Task<void> AppConfirmDialog::_confirm() {
   } catch (...) {
     result = outcomeMap(QStringLiteral("failed"), QStringLiteral("Unknown error"));
   }
-  run->end(outcomeOf(result));
+  const ConfirmOutcome outcome = outcomeOf(result);
+  if (outcome.kind == ConfirmOutcome::Kind::failed && self && self->staysOnFailure_ && shownRoute &&
+      !shownRoute->isFinished()) {
+    // Still asked: the user reads why and tries again or cancels.
+    run->started = false;
+    self->error_->setText(outcome.message);
+    self->error_->show();
+    self->setBusy(false);
+    shownRoute->setDismissible(dismissible);
+    co_return;
+  }
+  run->end(outcome);
   // Still shown: close with the outcome. The busy flag stays: the dialog is gone.
   if (self) self->close(result);
 }
@@ -172,16 +281,8 @@ QCoro::Task<void> AppConfirmDialog::_confirm() {
 QCoro::Task<ConfirmOutcome> AppConfirmDialog::open(QWidget* context, AppConfirmDialog* dialog,
                                                    bool reportFailure, bool dismissible) {
   QPointer<QWidget> opener(context);
-  ui::Navigator* navigator = context ? ui::Navigator::of(context) : ui::Navigator::root();
-  if (!navigator) {
-    delete dialog;
-    co_return ConfirmOutcome{};
-  }
   const std::shared_ptr<confirm_detail::ActionRun> run = dialog->run_;
-  ui::Route* route = navigator->showDialog(dialog, dismissible);
-  QVariant result = route->result();
-  if (!route->isFinished()) result = co_await qCoro(route, &ui::Route::finished);
-  ConfirmOutcome outcome = outcomeOf(result);
+  ConfirmOutcome outcome = outcomeOf(co_await ask(context, dialog, dismissible));
   if (run->started && outcome.kind == ConfirmOutcome::Kind::cancelled) {
     // Taken off the stack while its action ran (a logout, a closed window):
     // the action's own outcome, not a cancellation.
@@ -192,6 +293,15 @@ QCoro::Task<ConfirmOutcome> AppConfirmDialog::open(QWidget* context, AppConfirmD
     messages::toast(opener.data(), QStringLiteral("Delete failed: ") + outcome.message,
                     messages::ToastKind::error);
   co_return outcome;
+}
+
+void AppConfirmDialog::openThen(QWidget* context, AppConfirmDialog* dialog,
+                                std::function<void()> onDone) {
+  [](QWidget* context, AppConfirmDialog* dialog,
+     std::function<void()> onDone) -> QCoro::Task<void> {
+    const ConfirmOutcome outcome = co_await open(context, dialog, false);
+    if (outcome.kind == ConfirmOutcome::Kind::done && onDone) onDone();
+  }(context, dialog, std::move(onDone));
 }
 
 }  // namespace vexo

@@ -7,6 +7,7 @@
 
 #include "controls/look/icons.h"
 
+class QLabel;
 class QPushButton;
 
 namespace vexo {
@@ -42,19 +43,51 @@ class ActionRun : public QObject {
 };
 }  // namespace confirm_detail
 
-// The shared delete confirmation: a heading with a red badge and the title, the
-// message followed by the highlighted name in bold, then "Cancel" and "Delete".
-// "Delete" runs the confirm action once, with both buttons disabled and a
-// spinner in the red button meanwhile, then closes the dialog with the action's
-// outcome. While the action runs the dialog cannot be dismissed (neither a tap
-// outside nor Escape closes it). Open it with AppConfirmDialog::open.
+// What a confirmation says: its title, its message (followed by `highlighted`
+// in bold when that is not empty) and the labels of its two buttons.
+struct ConfirmTexts {
+  QString title;
+  QString message;
+  QString highlighted;
+  QString confirm = QStringLiteral("Delete");
+  QString cancel = QStringLiteral("Cancel");
+};
+
+// How a confirmation is laid out.
+//  - heading: 420 wide; a small square badge beside the title, the message
+//    below, then a plain cancel button and a 96-wide confirm button on the
+//    right (the deletions).
+//  - centered: `width` wide; a round badge above the centred title and
+//    message, then the two buttons filled and side by side (leaving the
+//    session, deleting the account, unstored voice notes).
+enum class ConfirmLook { heading, centered };
+
+struct ConfirmStyle {
+  ConfirmLook look = ConfirmLook::heading;
+  // A red confirm button and badge; dark ones otherwise.
+  bool danger = true;
+  int width = 420;
+};
+
+// The app's confirmation. The confirm button runs the confirm action once,
+// with both buttons disabled and a spinner in the confirm button meanwhile,
+// then closes the dialog with the action's outcome. While the action runs the
+// dialog cannot be dismissed (neither a tap outside nor Escape closes it). A
+// dialog told to stay on failure shows the failure's text under the message
+// instead, and can be confirmed again or cancelled. Open it with
+// AppConfirmDialog::open.
 class AppConfirmDialog : public QWidget {
   Q_OBJECT
  public:
   using ConfirmAction = std::function<QCoro::Task<void>()>;
 
+  AppConfirmDialog(ConfirmTexts texts, Icon icon, ConfirmAction onConfirm = {},
+                   ConfirmStyle style = {}, QWidget* parent = nullptr);
   AppConfirmDialog(QString title, QString message, QString highlightedName, Icon icon,
                    ConfirmAction onConfirm, QWidget* parent = nullptr);
+
+  // A failed action leaves the dialog open with the failure's text in it.
+  void setStaysOnFailure(bool stays) { staysOnFailure_ = stays; }
 
   // Shows `dialog` as a modal dialog over the navigator that holds `context`
   // and gives its outcome once it closes. With `reportFailure` (openers that
@@ -62,26 +95,46 @@ class AppConfirmDialog : public QWidget {
   // "Delete failed: " followed by the failure's text. When the dialog is taken
   // off the stack by someone else while its action runs, the outcome is still
   // the action's, given once it ends. Without `dismissible` a click beside
-  // the dialog (or Escape) does not close it.
+  // the dialog (or Escape) does not close it. The dialog also closes when
+  // `context` goes.
   static QCoro::Task<ConfirmOutcome> open(QWidget* context, AppConfirmDialog* dialog,
                                           bool reportFailure, bool dismissible = true);
+  // Opens `dialog` (dismissible) and calls `onDone` once it closed after its
+  // action succeeded.
+  static void openThen(QWidget* context, AppConfirmDialog* dialog, std::function<void()> onDone);
 
   bool isBusy() const { return busy_; }
+  bool isDanger() const { return style_.danger; }
+  QString titleText() const;
+  // The message as shown (for the heading look, with the highlighted part's markup).
+  QString text() const;
+  // The failure shown in the dialog (empty when none is).
+  QString errorShown() const;
+  QPushButton* cancelButton() const { return cancel_; }
+  QPushButton* confirmButton() const { return delete_; }
   QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void buildHeading(const ConfirmTexts& texts, Icon icon);
+  void buildCentered(const ConfirmTexts& texts, Icon icon);
   QCoro::Task<void> _confirm();
   void close(const QVariant& result);
+  void setBusy(bool busy);
 
   ConfirmAction onConfirm_;
+  ConfirmStyle style_;
+  bool staysOnFailure_ = false;
   std::shared_ptr<confirm_detail::ActionRun> run_ = std::make_shared<confirm_detail::ActionRun>();
   bool busy_ = false;
-  QPushButton* cancel_;
-  QPushButton* delete_;
-  Spinner* spinner_;
+  QLabel* title_ = nullptr;
+  QLabel* message_ = nullptr;
+  QLabel* error_ = nullptr;
+  QPushButton* cancel_ = nullptr;
+  QPushButton* delete_ = nullptr;
+  Spinner* spinner_ = nullptr;
 };
 
 }  // namespace vexo

@@ -148,15 +148,6 @@ CreateFolder::CreateFolder(DriveProvider& drive, QString title, FolderType type,
 
 CreateFolder::~CreateFolder() = default;
 
-QCoro::Task<void> CreateFolder::open(QWidget* context, QString title, FolderType type, QString path,
-                                     QString name) {
-  ui::Navigator* navigator = context ? ui::Navigator::of(context) : ui::Navigator::root();
-  if (!navigator) co_return;
-  auto* dialog = new CreateFolder(std::move(title), type, std::move(path), std::move(name));
-  ui::Route* route = navigator->showDialog(dialog, true);
-  if (!route->isFinished()) co_await qCoro(route, &ui::Route::finished);
-}
-
 void CreateFolder::build() {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);

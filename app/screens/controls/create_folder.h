@@ -35,10 +35,6 @@ class CreateFolder : public QWidget {
                QString name = QString(), QWidget* parent = nullptr);
   ~CreateFolder() override;
 
-  // Shows the dialog over the navigator of `context` and waits until it closes.
-  static QCoro::Task<void> open(QWidget* context, QString title, FolderType type, QString path,
-                                QString name = QString());
-
   // The date picker (tests put their own; empty: date_picker::pick): the picked
   // day, or none.
   using DatePicker =

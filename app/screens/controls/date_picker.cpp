@@ -13,6 +13,7 @@
 #include <QTextCharFormat>
 #include <QVBoxLayout>
 
+#include "controls/ask.h"
 #include "controls/dialog_parts.h"
 #include "controls/look/palette.h"
 
@@ -113,12 +114,8 @@ QCoro::Task<std::optional<QDate>> pick(QWidget* context, QDate first, QDate last
     const Picker picker = testPicker();
     co_return co_await picker(context, first, last, start);
   }
-  ui::Navigator* navigator = context ? ui::Navigator::of(context) : ui::Navigator::root();
-  if (!navigator) co_return std::nullopt;
-  auto* dialog = new DatePickerDialog(first, last, start, primary.value_or(palette::black));
-  ui::Route* route = navigator->showDialog(dialog, true);
-  QVariant result = route->result();
-  if (!route->isFinished()) result = co_await qCoro(route, &ui::Route::finished);
+  const QVariant result = co_await ask(
+      context, new DatePickerDialog(first, last, start, primary.value_or(palette::black)));
   if (result.typeId() != QMetaType::QDate) co_return std::nullopt;
   const QDate picked = result.toDate();
   if (!picked.isValid() || (first.isValid() && picked < first) || (last.isValid() && picked > last))

@@ -54,12 +54,6 @@ AppConfirmDialog* DeleteFile::make(DriveProvider& drive, const QString& name, co
                               [store, target] { return deleteFileAction(store, target); });
 }
 
-QCoro::Task<ConfirmOutcome> DeleteFile::open(QWidget* context, QString name, QString path,
-                                             bool reportFailure) {
-  AppConfirmDialog* dialog = make(AppStores::instance().get<DriveProvider>(), name, path);
-  co_return co_await AppConfirmDialog::open(context, dialog, reportFailure);
-}
-
 AppConfirmDialog* DeleteFolder::make(DriveProvider& drive, const QString& title,
                                      const QString& path, const QString& name) {
   DriveProvider* store = &drive;
@@ -67,12 +61,6 @@ AppConfirmDialog* DeleteFolder::make(DriveProvider& drive, const QString& title,
   return new AppConfirmDialog(title, QStringLiteral("This will permanently delete"),
                               name + QLatin1Char('.'), Icon::folder,
                               [store, target] { return deleteFolderAction(store, target); });
-}
-
-QCoro::Task<ConfirmOutcome> DeleteFolder::open(QWidget* context, QString title, QString path,
-                                               QString name, bool reportFailure) {
-  AppConfirmDialog* dialog = make(AppStores::instance().get<DriveProvider>(), title, path, name);
-  co_return co_await AppConfirmDialog::open(context, dialog, reportFailure);
 }
 
 }  // namespace vexo

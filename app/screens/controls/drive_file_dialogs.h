@@ -22,15 +22,11 @@ class Spinner;
 // extension).
 QString renamedFileName(const QString& oldName, const QString& typed);
 
-// The confirmation that deletes one drive file ("Delete file?"). It gives
-// its opener the outcome: done, failed with the failure's text, or
-// cancelled. With `reportFailure` a failure is also shown as the error toast
-// "Delete failed: " and the text.
+// The confirmation that deletes one drive file ("Delete file?"); open it
+// with AppConfirmDialog::open.
 class DeleteFile {
  public:
   static AppConfirmDialog* make(DriveProvider& drive, const QString& name, const QString& path);
-  static QCoro::Task<ConfirmOutcome> open(QWidget* context, QString name, QString path,
-                                          bool reportFailure = true);
 };
 
 // The confirmation that deletes a drive folder with everything in it; as
@@ -39,8 +35,6 @@ class DeleteFolder {
  public:
   static AppConfirmDialog* make(DriveProvider& drive, const QString& title, const QString& path,
                                 const QString& name);
-  static QCoro::Task<ConfirmOutcome> open(QWidget* context, QString title, QString path,
-                                          QString name, bool reportFailure = true);
 };
 
 }  // namespace vexo

@@ -86,13 +86,6 @@ NameDialog::NameDialog(NameDialogTexts texts, QWidget* parent)
 
 NameDialog::~NameDialog() = default;
 
-QCoro::Task<void> NameDialog::showModal(QWidget* context, std::unique_ptr<NameDialog> dialog) {
-  ui::Navigator* navigator = context ? ui::Navigator::of(context) : ui::Navigator::root();
-  if (!navigator) co_return;
-  ui::Route* route = navigator->showDialog(dialog.release(), false);
-  if (!route->isFinished()) co_await qCoro(route, &ui::Route::finished);
-}
-
 QString NameDialog::errorShown() const { return errorLabel_->text(); }
 
 QString NameDialog::noticeShown() const {

@@ -79,10 +79,6 @@ class NameDialog : public QWidget {
   // Sends the typed name; the reply's meta, or none when no reply came.
   virtual QCoro::Task<std::optional<Meta>> save(QString text) = 0;
 
-  // Shows `dialog` over the navigator that holds `context` and ends when it
-  // has closed, however it closed.
-  static QCoro::Task<void> showModal(QWidget* context, std::unique_ptr<NameDialog> dialog);
-
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 

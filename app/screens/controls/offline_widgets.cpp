@@ -25,25 +25,7 @@
 
 namespace vexo {
 
-namespace offline_ui {
-QCoro::Task<QVariant> showDialog(QWidget* context, QWidget* content, bool barrierDismissible) {
-  ui::Navigator* navigator = context ? ui::Navigator::of(context) : ui::Navigator::root();
-  if (!navigator) {
-    delete content;
-    co_return QVariant();
-  }
-  ui::Route* route = navigator->showDialog(content, barrierDismissible);
-  QPointer<ui::Route> guard(route);
-  QVariant result = route->result();
-  if (!route->isFinished()) result = co_await qCoro(route, &ui::Route::finished);
-  co_return result;
-}
-
-void closeDialog(QWidget* content, const QVariant& result) {
-  if (ui::Navigator* navigator = ui::Navigator::of(content)) navigator->popRoute(content, result);
-}
-
-}  // namespace offline_ui
+namespace offline_ui {}  // namespace offline_ui
 
 // ---- SelectionBar ------------------------------------------------------------
 

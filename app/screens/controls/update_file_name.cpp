@@ -87,15 +87,6 @@ UpdateFileName::UpdateFileName(DriveProvider& drive, QString title, QString path
   refresh();
 }
 
-QCoro::Task<void> UpdateFileName::open(QWidget* context, QString title, QString path,
-                                       QString name) {
-  ui::Navigator* navigator = context ? ui::Navigator::of(context) : ui::Navigator::root();
-  if (!navigator) co_return;
-  auto* dialog = new UpdateFileName(std::move(title), std::move(path), std::move(name));
-  ui::Route* route = navigator->showDialog(dialog, true);
-  if (!route->isFinished()) co_await qCoro(route, &ui::Route::finished);
-}
-
 QString UpdateFileName::text() const { return input_->text(); }
 
 void UpdateFileName::setText(const QString& text) {

@@ -27,8 +27,6 @@ class UpdateFileName : public QWidget {
   UpdateFileName(DriveProvider& drive, QString title, QString path, QString name,
                  QWidget* parent = nullptr);
 
-  static QCoro::Task<void> open(QWidget* context, QString title, QString path, QString name);
-
   QString text() const;
   void setText(const QString& text);
   const std::optional<QString>& error() const { return error_; }

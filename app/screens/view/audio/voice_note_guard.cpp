@@ -8,11 +8,10 @@
 #include <QPushButton>
 
 #include "controller/session.h"
-#include "controls/route_end.h"
+#include "controls/app_confirm_dialog.h"
 #include "services/audio/audio_processing_manager.h"
 #include "utils/app_stores.h"
 #include "view/audio/audio_recording_screen.h"
-#include "view/settings/settings_dialog.h"
 
 namespace vexo::voice_note_guard {
 namespace {
@@ -89,15 +88,12 @@ QCoro::Task<bool> confirmLeaving(ui::Navigator* navigator, QString confirmLabel)
   const bool recording = recordingOpen(navigator);
   if (!recording && !unstoredNotes()) co_return true;
   if (!navigator) co_return false;
-  auto* dialog = new settings::ConfirmDialog(Icon::logout, title(),
-                                             recording ? recordingText() : text(), confirmLabel);
+  auto* dialog =
+      new AppConfirmDialog({title(), recording ? recordingText() : text(), {}, confirmLabel},
+                           Icon::logout, {}, {ConfirmLook::centered});
   dialog->setObjectName(QStringLiteral("VoiceNotesNotStoredDialog"));
-  QPointer<ui::Navigator> nav(navigator);
-  QObject::connect(dialog->confirmButton(), &QPushButton::clicked, dialog, [dialog, nav] {
-    if (nav) nav->popRoute(dialog, QVariant(true));
-  });
-  const QVariant result = co_await RouteEnd(navigator->showDialog(dialog, true));
-  co_return result.toBool();
+  const ConfirmOutcome outcome = co_await AppConfirmDialog::open(navigator, dialog, false);
+  co_return outcome.kind == ConfirmOutcome::Kind::done;
 }
 
 void install(ui::Navigator* navigator) {

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "controller/drive_provider.h"
+#include "controls/ask.h"
 #include "controls/lazy_grid.h"
 #include "controls/look/messages.h"
 #include "view/browser/browser_parts.h"
@@ -168,10 +169,10 @@ QCoro::Task<bool> BrowserGridPage::deleteAskedTwice(ModernDeleteDialog* dialog,
                                                     std::function<AppConfirmDialog*()> confirm,
                                                     QString doneText) {
   QPointer<BrowserGridPage> self(this);
-  const std::optional<bool> sure = co_await ModernDeleteDialog::open(this, dialog);
-  if (!self || sure != true) co_return false;
+  const bool sure = (co_await ask(this, dialog)).toBool();
+  if (!self || !sure) co_return false;
   AppConfirmDialog* confirmation = confirm();
-  const ConfirmOutcome outcome = co_await browser_parts::confirmWithDrive(this, confirmation);
+  const ConfirmOutcome outcome = co_await AppConfirmDialog::open(this, confirmation, false, false);
   if (!self || outcome.kind == ConfirmOutcome::Kind::cancelled) co_return false;
   if (outcome.kind == ConfirmOutcome::Kind::done)
     _showSnackBar(doneText);

@@ -295,11 +295,6 @@ class FadeCover : public QWidget {
 
 void fadeIn(QWidget* widget, int ms) { new FadeCover(widget, ms); }
 
-QCoro::Task<ConfirmOutcome> confirmWithDrive(QWidget* context, AppConfirmDialog* dialog) {
-  // A click beside it does not close it.
-  co_return co_await AppConfirmDialog::open(context, dialog, false, false);
-}
-
 QString failureReason(const std::exception& failure) {
   if (const auto* own = dynamic_cast<const Exception*>(&failure)) return own->message();
   return QString::fromUtf8(failure.what());

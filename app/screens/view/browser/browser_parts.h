@@ -130,11 +130,6 @@ QWidget* header(QWidget* parent, QWidget* back, const QString& caption, const QS
 // page area behind it.
 void fadeIn(QWidget* widget, int ms);
 
-// Opens the drive's confirmation `dialog` (its "Delete" runs the drive
-// operation) over the navigator of `context`; a click on its barrier does
-// not close it. Gives the outcome: done, failed or cancelled.
-QCoro::Task<ConfirmOutcome> confirmWithDrive(QWidget* context, AppConfirmDialog* dialog);
-
 // The text of a failure for a list of names: its message without the
 // "Exception: " prefix.
 QString failureReason(const std::exception& failure);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "controller/drive_provider.h"
+#include "controls/ask.h"
 #include "controls/drive_file_dialogs.h"
 #include "controls/drive_file_transfers.h"
 #include "controls/lazy_grid.h"
@@ -255,7 +256,7 @@ QCoro::Task<void> DesktopPatientsDetailsFiles::_openFile(StorageItemPtr item) {
 QCoro::Task<void> DesktopPatientsDetailsFiles::_showRenameDialog(StorageItemPtr item) {
   QPointer<DesktopPatientsDetailsFiles> self(this);
   auto* dialog = new UpdateFileName(drive_, QStringLiteral("Rename File"), item->path, item->name);
-  co_await offline_ui::showDialog(this, dialog, false);
+  co_await ask(this, dialog, false);
   if (self) self->reload();
 }
 
@@ -317,14 +318,17 @@ QCoro::Task<void> DesktopPatientsDetailsFiles::_showDeleteSelectedDialog() {
   QPointer<DesktopPatientsDetailsFiles> self(this);
   QPointer<DriveProvider> drive(&drive_);
   const int n = int(_selectedPaths.size());
-  const std::optional<bool> sure = co_await ModernDeleteDialog::open(
-      this,
-      ModernDeleteDialog::forFiles(
-          QStringLiteral("Delete ") +
-              count_text::of(n, QStringLiteral("File"), QStringLiteral("Files")) + QLatin1Char('?'),
-          count_text::of(n, QStringLiteral("selected file"), QStringLiteral("selected files")),
-          Icon::deleteSweep));
-  if (!self || !drive || sure != true) co_return;
+  const bool sure =
+      (co_await ask(
+           this,
+           ModernDeleteDialog::forFiles(
+               QStringLiteral("Delete ") +
+                   count_text::of(n, QStringLiteral("File"), QStringLiteral("Files")) +
+                   QLatin1Char('?'),
+               count_text::of(n, QStringLiteral("selected file"), QStringLiteral("selected files")),
+               Icon::deleteSweep)))
+          .toBool();
+  if (!self || !drive || !sure) co_return;
   const QStringList paths = _selectedPaths;
   BatchOutcome outcome;
   outcome.total = int(paths.size());

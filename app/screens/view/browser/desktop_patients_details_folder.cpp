@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "controller/drive_provider.h"
+#include "controls/ask.h"
 #include "controls/create_folder.h"
 #include "controls/drive_file_dialogs.h"
 #include "controls/lazy_grid.h"
@@ -129,7 +130,7 @@ QCoro::Task<void> DesktopPatientsDetailsFolder::reload() {
 }
 
 QCoro::Task<void> DesktopPatientsDetailsFolder::showDrivePanel(QWidget* dialog) {
-  co_await offline_ui::showDialog(this, dialog, false);
+  co_await ask(this, dialog, false);
 }
 
 QCoro::Task<void> DesktopPatientsDetailsFolder::_createFolder() {

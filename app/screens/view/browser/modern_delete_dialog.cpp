@@ -2,7 +2,6 @@
 
 #include <ui_engine/ui_app.h>
 
-#include <QCoro/QCoroSignal>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -99,20 +98,6 @@ ModernDeleteDialog::ModernDeleteDialog(BrowserLook look, const QString& title,
   buttons->addWidget(delete_, 1);
   column->addLayout(buttons);
   setFixedWidth(width_);
-}
-
-QCoro::Task<std::optional<bool>> ModernDeleteDialog::open(QWidget* context,
-                                                          ModernDeleteDialog* dialog) {
-  ui::Navigator* navigator = context ? ui::Navigator::of(context) : ui::Navigator::root();
-  if (!navigator) {
-    delete dialog;
-    co_return std::nullopt;
-  }
-  ui::Route* route = navigator->showDialog(dialog, true);
-  QVariant result = route->result();
-  if (!route->isFinished()) result = co_await qCoro(route, &ui::Route::finished);
-  if (!result.isValid()) co_return std::nullopt;
-  co_return result.toBool();
 }
 
 void ModernDeleteDialog::close(bool confirmed) {

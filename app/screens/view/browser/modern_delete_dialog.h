@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
 #include <QWidget>
-#include <optional>
 
 #include "controls/look/icons.h"
 #include "view/browser/browser_look.h"
@@ -16,7 +14,7 @@ class DialogButton;
 // The browser pages' own delete confirmation, asked before the drive's: a
 // round pale-red badge with a red delete icon, a title, a line that names
 // what goes, then "Cancel" and "Delete" side by side in a white rounded
-// panel. Shown modally over a black barrier at 54 %: "Delete" closes it
+// panel. Asked with ask() over a black barrier at 54 %: "Delete" closes it
 // with true, "Cancel" with false, and a click on the barrier (or Escape)
 // with no value; callers go on only on true.
 //  - Folders page (420 wide): "Delete Folder?" and "Are you sure you want to
@@ -31,10 +29,6 @@ class ModernDeleteDialog : public QWidget {
   static ModernDeleteDialog* forFolder(const QString& itemName);
   // The files page's dialog.
   static ModernDeleteDialog* forFiles(const QString& title, const QString& subject, Icon icon);
-
-  // Shows `dialog` over the navigator of `context`; true on "Delete", false
-  // on "Cancel", none when dismissed (or with no navigator).
-  static QCoro::Task<std::optional<bool>> open(QWidget* context, ModernDeleteDialog* dialog);
 
   BrowserLook look() const { return look_; }
   QString titleText() const;

@@ -1,5 +1,6 @@
 #include "view/categories/add_category_field_pop_up.h"
 
+#include "controls/ask.h"
 #include "services/api/network_repository.h"
 #include "utils/app_stores.h"
 #include "utils/exception.h"
@@ -46,8 +47,7 @@ AddCategoryFieldPopUp::~AddCategoryFieldPopUp() = default;
 
 QCoro::Task<void> AddCategoryFieldPopUp::open(QWidget* context,
                                               std::optional<CategoryField> field) {
-  std::unique_ptr<NameDialog> dialog = std::make_unique<AddCategoryFieldPopUp>(std::move(field));
-  co_await showModal(context, std::move(dialog));
+  co_await ask(context, new AddCategoryFieldPopUp(std::move(field)), false);
 }
 
 QCoro::Task<std::optional<Meta>> AddCategoryFieldPopUp::save(QString text) {

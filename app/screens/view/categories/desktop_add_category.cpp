@@ -1,5 +1,6 @@
 #include "view/categories/desktop_add_category.h"
 
+#include "controls/ask.h"
 #include "services/api/network_repository.h"
 #include "utils/app_stores.h"
 #include "utils/exception.h"
@@ -39,8 +40,7 @@ DesktopAddCategory::DesktopAddCategory(std::optional<CategoryData> category, QWi
 DesktopAddCategory::~DesktopAddCategory() = default;
 
 QCoro::Task<void> DesktopAddCategory::open(QWidget* context, std::optional<CategoryData> category) {
-  std::unique_ptr<NameDialog> dialog = std::make_unique<DesktopAddCategory>(std::move(category));
-  co_await showModal(context, std::move(dialog));
+  co_await ask(context, new DesktopAddCategory(std::move(category)), false);
 }
 
 QCoro::Task<std::optional<Meta>> DesktopAddCategory::save(QString text) {

@@ -20,7 +20,7 @@
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "utils/shared_preferences.h"
-#include "view/categories/delete_category_pop_up.h"
+#include "view/catalog_delete.h"
 #include "view/categories/desktop_add_category.h"
 #include "view/categories/desktop_category_card.h"
 
@@ -177,7 +177,7 @@ QCoro::Task<void> DesktopManageCategory::desktopAddCategoryDialog(
 
 QCoro::Task<void> DesktopManageCategory::deleteCategoryDialog(qint64 id, QString title) {
   QPointer<DesktopManageCategory> self(this);
-  co_await DeleteCategoryPopUp::open(this, id, std::move(title));
+  co_await confirmCatalogDelete(this, CatalogItem::category, id, std::move(title));
   if (self) self->listCategory();
 }
 

@@ -24,8 +24,8 @@
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "utils/shared_preferences.h"
+#include "view/catalog_delete.h"
 #include "view/categories/add_category_field_pop_up.h"
-#include "view/categories/delete_category_field_pop_up.h"
 #include "view/categories/desktop_category_field_card.h"
 
 namespace vexo {
@@ -226,7 +226,7 @@ QCoro::Task<void> DesktopManageFields::addCategoryFieldDialog(std::optional<Cate
 
 QCoro::Task<void> DesktopManageFields::deleteCategoryFieldDialog(qint64 id, QString title) {
   QPointer<DesktopManageFields> self(this);
-  co_await DeleteCategoryFieldPopUp::open(this, id, std::move(title));
+  co_await confirmCatalogDelete(this, CatalogItem::categoryField, id, std::move(title));
   if (self) self->listDiseases();
 }
 

@@ -1,5 +1,6 @@
 #include "view/diseases/desktop_add_diseases.h"
 
+#include "controls/ask.h"
 #include "services/api/network_repository.h"
 #include "utils/app_stores.h"
 #include "utils/exception.h"
@@ -39,8 +40,7 @@ DesktopAddDiseases::DesktopAddDiseases(std::optional<Disease> disease, QWidget* 
 DesktopAddDiseases::~DesktopAddDiseases() = default;
 
 QCoro::Task<void> DesktopAddDiseases::open(QWidget* context, std::optional<Disease> disease) {
-  std::unique_ptr<NameDialog> dialog = std::make_unique<DesktopAddDiseases>(std::move(disease));
-  co_await showModal(context, std::move(dialog));
+  co_await ask(context, new DesktopAddDiseases(std::move(disease)), false);
 }
 
 QCoro::Task<std::optional<Meta>> DesktopAddDiseases::save(QString text) {

@@ -27,7 +27,7 @@
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "utils/shared_preferences.h"
-#include "view/diseases/delete_diseases.h"
+#include "view/catalog_delete.h"
 #include "view/diseases/desktop_add_diseases.h"
 #include "view/diseases/desktop_diseases_card.h"
 
@@ -479,7 +479,8 @@ QCoro::Task<void> DesktopManageDiseases::desktopAddDiseasesDialog(std::optional<
 
 QCoro::Task<void> DesktopManageDiseases::deleteDiseaseDialog(Disease disease) {
   QPointer<DesktopManageDiseases> self(this);
-  co_await DeleteDiseases::open(this, disease.id.value_or(0), disease.title.value_or(QString()));
+  co_await confirmCatalogDelete(this, CatalogItem::disease, disease.id.value_or(0),
+                                disease.title.value_or(QString()));
   if (self) self->listDiseases();
 }
 

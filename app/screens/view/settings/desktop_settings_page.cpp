@@ -14,6 +14,7 @@
 #include "controller/drive_provider.h"
 #include "controller/main_page.h"
 #include "controller/session.h"
+#include "controls/app_confirm_dialog.h"
 #include "controls/elided_label.h"
 #include "controls/flow_layout.h"
 #include "controls/look/messages.h"
@@ -27,7 +28,6 @@
 #include "utils/shared_preferences.h"
 #include "view/settings/settings_card.h"
 #include "view/settings/settings_controls.h"
-#include "view/settings/settings_dialog.h"
 
 namespace vexo {
 
@@ -382,38 +382,34 @@ QCoro::Task<void> DesktopSettingsPage::changeFolder() {
   messages::snackBar(this, QStringLiteral("Sync folder updated"), {}, kMessageMs);
 }
 
-ConfirmDialog* DesktopSettingsPage::showLogoutDialog() {
-  ui::Navigator* navigator = ui::Navigator::of(this);
-  if (!navigator) return nullptr;
-  auto* dialog = new ConfirmDialog(Icon::logout, QStringLiteral("Logout"),
-                                   QStringLiteral("Are you sure you want to logout from this "
-                                                  "desktop app?"),
-                                   QStringLiteral("Logout"));
+AppConfirmDialog* DesktopSettingsPage::showLogoutDialog() {
+  if (!ui::Navigator::of(this)) return nullptr;
+  auto* dialog = new AppConfirmDialog(
+      {QStringLiteral("Logout"),
+       QStringLiteral("Are you sure you want to logout from this desktop app?"),
+       {},
+       QStringLiteral("Logout")},
+      Icon::logout, {}, {ConfirmLook::centered});
   dialog->setObjectName(QStringLiteral("SettingsLogoutDialog"));
-  connect(dialog->confirmButton(), &QPushButton::clicked, dialog, [dialog, navigator] {
-    navigator->popRoute(dialog);
-    logout();
-  });
-  navigator->showDialog(dialog, true);
+  AppConfirmDialog::openThen(this, dialog, [] { logout(); });
   return dialog;
 }
 
-ConfirmDialog* DesktopSettingsPage::showDeleteAccountDialog() {
-  ui::Navigator* navigator = ui::Navigator::of(this);
-  if (!navigator) return nullptr;
-  auto* dialog = new ConfirmDialog(
-      Icon::deleteForever, QStringLiteral("Delete account"),
-      QStringLiteral("This will permanently delete your Vexo account and associated data. "
-                     "This action cannot be undone."),
-      QStringLiteral("Delete Account"));
+AppConfirmDialog* DesktopSettingsPage::showDeleteAccountDialog() {
+  if (!ui::Navigator::of(this)) return nullptr;
+  auto* dialog = new AppConfirmDialog(
+      {QStringLiteral("Delete account"),
+       QStringLiteral("This will permanently delete your Vexo account and associated data. "
+                      "This action cannot be undone."),
+       {},
+       QStringLiteral("Delete Account")},
+      Icon::deleteForever, {}, {ConfirmLook::centered});
   dialog->setObjectName(QStringLiteral("DeleteAccountDialog"));
   QPointer<DesktopSettingsPage> self(this);
-  connect(dialog->confirmButton(), &QPushButton::clicked, dialog, [dialog, navigator, self] {
-    navigator->popRoute(dialog);
+  // A click beside the dialog closes it.
+  AppConfirmDialog::openThen(this, dialog, [self] {
     if (self) self->deleteAccount();
   });
-  // A click beside the dialog closes it.
-  navigator->showDialog(dialog, true);
   return dialog;
 }
 

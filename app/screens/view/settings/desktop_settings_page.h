@@ -14,6 +14,7 @@ class QScrollArea;
 
 namespace vexo {
 
+class AppConfirmDialog;
 class ElidedLabel;
 
 class DriveProvider;
@@ -21,7 +22,6 @@ class Spinner;
 
 namespace settings {
 class Card;
-class ConfirmDialog;
 class Field;
 class Pill;
 class QuickLink;
@@ -57,8 +57,8 @@ class DesktopSettingsPage : public QWidget {
   // sync root and the message. A cancelled chooser does nothing.
   QCoro::Task<void> changeFolder();
   // The confirmations (shown over the page's navigator).
-  settings::ConfirmDialog* showLogoutDialog();
-  settings::ConfirmDialog* showDeleteAccountDialog();
+  AppConfirmDialog* showLogoutDialog();
+  AppConfirmDialog* showDeleteAccountDialog();
   // The logout: ends the session (every step runs, failures are logged) and
   // the root shows the splash screen.
   static QCoro::Task<void> logout();

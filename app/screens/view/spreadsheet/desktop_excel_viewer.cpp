@@ -19,6 +19,7 @@
 
 #include "controller/drive_provider.h"
 #include "controller/spreadsheet_duplicate.h"
+#include "controls/ask.h"
 #include "controls/home_widgets.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
@@ -464,7 +465,7 @@ QCoro::Task<void> DesktopExcelViewer::_saveByHand() {
     question.noLabel = QStringLiteral("Cancel");
     question.yesLabel = QStringLiteral("Replace");
     question.yesColor = palette::red600;
-    const bool replace = co_await SpreadsheetQuestionDialog::ask(this, question);
+    const bool replace = (co_await ask(this, new SpreadsheetQuestionDialog(question))).toBool();
     if (!self || !replace || busy_) co_return;
   }
   co_await _saveData();
@@ -481,7 +482,7 @@ QCoro::Task<void> DesktopExcelViewer::_onBackPressed() {
     question.noLabel = QStringLiteral("Cancel");
     question.yesLabel = QStringLiteral("Save & Exit");
     question.yesColor = palette::richBlack;
-    const bool goOn = co_await SpreadsheetQuestionDialog::ask(this, question);
+    const bool goOn = (co_await ask(this, new SpreadsheetQuestionDialog(question))).toBool();
     if (!self || !goOn) co_return;
   }
 
@@ -501,7 +502,7 @@ QCoro::Task<void> DesktopExcelViewer::_onBackPressed() {
     question.noLabel = QStringLiteral("Stay");
     question.yesLabel = QStringLiteral("Leave without saving");
     question.yesColor = palette::red600;
-    const bool leave = co_await SpreadsheetQuestionDialog::ask(this, question);
+    const bool leave = (co_await ask(this, new SpreadsheetQuestionDialog(question))).toBool();
     if (self && leave) closeScreen();
     co_return;
   }
@@ -527,7 +528,7 @@ QCoro::Task<void> DesktopExcelViewer::_onBackPressed() {
   question.noLabel = QStringLiteral("Stay");
   question.yesLabel = QStringLiteral("Leave without saving");
   question.yesColor = palette::red600;
-  const bool leave = co_await SpreadsheetQuestionDialog::ask(this, question);
+  const bool leave = (co_await ask(this, new SpreadsheetQuestionDialog(question))).toBool();
   if (self && leave) closeScreen();
 }
 

@@ -4,10 +4,10 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "controls/ask.h"
 #include "controls/home_widgets.h"
 #include "controls/look/palette.h"
 #include "view/spreadsheet/spreadsheet_choice_tile.h"
-#include "view/spreadsheet/spreadsheet_dialog_route.h"
 
 namespace vexo {
 
@@ -82,13 +82,13 @@ void DuplicateSpreadsheetDialog::submit() {
   QVariantMap answer;
   answer.insert(QStringLiteral("title"), title_->text().trimmed());
   answer.insert(QStringLiteral("withData"), mode_ == Mode::structureAndData);
-  spreadsheet_dialogs::answer(this, answer);
+  vexo::answer(this, answer);
 }
 
 QCoro::Task<std::optional<spreadsheet_duplicate::Config>> DuplicateSpreadsheetDialog::ask(
     QWidget* context, QString sourceTitle) {
   auto* dialog = new DuplicateSpreadsheetDialog(std::move(sourceTitle));
-  const QVariant answer = co_await spreadsheet_dialogs::ask(context, dialog);
+  const QVariant answer = co_await vexo::ask(context, dialog);
   if (!answer.isValid()) co_return std::nullopt;
   const QVariantMap map = answer.toMap();
   spreadsheet_duplicate::Config config;

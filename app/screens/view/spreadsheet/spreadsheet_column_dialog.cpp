@@ -5,11 +5,11 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "controls/ask.h"
 #include "controls/home_widgets.h"
 #include "controls/look/palette.h"
 #include "utils/record_rules.h"
 #include "view/spreadsheet/spreadsheet_choice_tile.h"
-#include "view/spreadsheet/spreadsheet_dialog_route.h"
 
 namespace vexo {
 
@@ -94,7 +94,7 @@ void SpreadsheetColumnDialog::submit() {
   QVariantMap answer;
   answer.insert(QStringLiteral("name"), config->name);
   answer.insert(QStringLiteral("image"), config->type == ColumnType::image);
-  spreadsheet_dialogs::answer(this, answer);
+  vexo::answer(this, answer);
 }
 
 namespace {
@@ -112,13 +112,13 @@ std::optional<ColumnConfig> configOf(const QVariant& answer) {
 
 QCoro::Task<std::optional<ColumnConfig>> SpreadsheetColumnDialog::showAdd(QWidget* context) {
   auto* dialog = new SpreadsheetColumnDialog(std::nullopt);
-  co_return configOf(co_await spreadsheet_dialogs::ask(context, dialog));
+  co_return configOf(co_await vexo::ask(context, dialog));
 }
 
 QCoro::Task<std::optional<ColumnConfig>> SpreadsheetColumnDialog::showEdit(QWidget* context,
                                                                            ColumnConfig column) {
   auto* dialog = new SpreadsheetColumnDialog(std::move(column));
-  co_return configOf(co_await spreadsheet_dialogs::ask(context, dialog));
+  co_return configOf(co_await vexo::ask(context, dialog));
 }
 
 }  // namespace vexo

@@ -7,10 +7,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "controls/ask.h"
 #include "controls/dialog_parts.h"
 #include "controls/home_widgets.h"
 #include "controls/look/palette.h"
-#include "view/spreadsheet/spreadsheet_dialog_route.h"
 
 namespace vexo {
 
@@ -45,7 +45,7 @@ QPushButton* SpreadsheetDialogFrame::addButtons(QVBoxLayout* layout, const QStri
   buttons->addStretch(1);
   cancel_ = home_widgets::textButton(QStringLiteral("Cancel"), this);
   cancel_->setObjectName(QStringLiteral("cancelButton"));
-  connect(cancel_, &QPushButton::clicked, this, [this] { spreadsheet_dialogs::answer(this); });
+  connect(cancel_, &QPushButton::clicked, this, [this] { answer(this); });
   buttons->addWidget(cancel_);
   QPushButton* confirm = home_widgets::filledButton(confirmLabel, palette::richBlack, this);
   confirm->setObjectName(confirmName);

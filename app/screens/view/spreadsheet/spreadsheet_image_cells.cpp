@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "controller/drive_provider.h"
+#include "controls/ask.h"
 #include "controls/look/icons.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
@@ -95,11 +96,6 @@ void drawSpinner(QPainter& painter, const QPointF& centre, qreal radius, const Q
   painter.setBrush(Qt::NoBrush);
   painter.drawArc(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius),
                   -angle * 16, 270 * 16);
-}
-
-void closeDialog(QWidget* dialog) {
-  if (!dialog) return;
-  if (ui::Navigator* navigator = ui::Navigator::of(dialog)) navigator->popRoute(dialog);
 }
 
 }  // namespace
@@ -436,10 +432,10 @@ void SpreadsheetImageCells::showImageOptionsDialog(int row, int column) {
   const QString text = d_->grid->text(row, column);
   auto* dialog = new ImageOptionsDialog(!text.isEmpty());
   nav->showDialog(dialog, true);
-  connect(dialog, &ImageOptionsDialog::cancelled, dialog, [dialog] { closeDialog(dialog); });
+  connect(dialog, &ImageOptionsDialog::cancelled, dialog, [dialog] { answer(dialog); });
   connect(dialog, &ImageOptionsDialog::chosen, this,
           [this, dialog, id, text](ImageOptionsDialog::Choice choice) {
-            closeDialog(dialog);
+            answer(dialog);
             const std::optional<QPoint> at = positionOf(id);
             if (!at) return;
             switch (choice) {
@@ -465,10 +461,10 @@ void SpreadsheetImageCells::showImageUrlDialog(int row, int column) {
   const CellId id = d_->grid->cellId(row, column);
   auto* dialog = new ImageUrlDialog(d_->grid->text(row, column));
   nav->showDialog(dialog, true);
-  connect(dialog, &ImageUrlDialog::cancelled, dialog, [dialog] { closeDialog(dialog); });
+  connect(dialog, &ImageUrlDialog::cancelled, dialog, [dialog] { answer(dialog); });
   connect(dialog, &ImageUrlDialog::saved, this, [this, dialog, id](const QString& text) {
     setCellText(id, text);
-    closeDialog(dialog);
+    answer(dialog);
   });
 }
 
@@ -480,13 +476,13 @@ void SpreadsheetImageCells::showImagePreview(QString imageRef, int row, int colu
       d_->grid->column(column).name + QStringLiteral(" - Row ") + QString::number(row + 1);
   auto* dialog = new ImagePreviewDialog(&imageLoader(), std::move(imageRef), caption);
   nav->showDialog(dialog, true);
-  connect(dialog, &ImagePreviewDialog::closeRequested, dialog, [dialog] { closeDialog(dialog); });
+  connect(dialog, &ImagePreviewDialog::closeRequested, dialog, [dialog] { answer(dialog); });
   connect(dialog, &ImagePreviewDialog::changeRequested, this, [this, dialog, id] {
-    closeDialog(dialog);
+    answer(dialog);
     if (const std::optional<QPoint> at = positionOf(id)) showImageOptionsDialog(at->y(), at->x());
   });
   connect(dialog, &ImagePreviewDialog::removeRequested, this, [this, dialog, id] {
-    closeDialog(dialog);
+    answer(dialog);
     setCellText(id, QString());
   });
 }

@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "controls/ask.h"
 #include "controls/home_widgets.h"
 #include "controls/look/palette.h"
-#include "view/spreadsheet/spreadsheet_dialog_route.h"
 
 namespace vexo {
 
@@ -38,13 +38,11 @@ SpreadsheetQuestionDialog::SpreadsheetQuestionDialog(const Question& question, Q
   buttons->addStretch(1);
   no_ = home_widgets::textButton(question.noLabel, this);
   no_->setObjectName(QStringLiteral("noButton"));
-  connect(no_, &QPushButton::clicked, this,
-          [this] { spreadsheet_dialogs::answer(this, QVariant(false)); });
+  connect(no_, &QPushButton::clicked, this, [this] { answer(this, QVariant(false)); });
   buttons->addWidget(no_);
   yes_ = home_widgets::filledButton(question.yesLabel, question.yesColor, this);
   yes_->setObjectName(QStringLiteral("yesButton"));
-  connect(yes_, &QPushButton::clicked, this,
-          [this] { spreadsheet_dialogs::answer(this, QVariant(true)); });
+  connect(yes_, &QPushButton::clicked, this, [this] { answer(this, QVariant(true)); });
   buttons->addWidget(yes_);
   outer->addLayout(buttons);
 }
@@ -59,12 +57,6 @@ void SpreadsheetQuestionDialog::paintEvent(QPaintEvent*) {
   QPainterPath path;
   path.addRoundedRect(QRectF(rect()), 16, 16);
   p.fillPath(path, palette::white);
-}
-
-QCoro::Task<bool> SpreadsheetQuestionDialog::ask(QWidget* context, Question question) {
-  auto* dialog = new SpreadsheetQuestionDialog(question);
-  const QVariant answer = co_await spreadsheet_dialogs::ask(context, dialog);
-  co_return answer.toBool();
 }
 
 }  // namespace vexo

@@ -12,7 +12,8 @@ namespace vexo {
 // two buttons, the answer "no" (left) and the answer "yes" (right, filled).
 // Closing it by any other means (a click outside, Escape) answers no. The
 // editor asks it when images are still uploading ("Upload in Progress") and
-// when leaving would not save ("Leave without saving?").
+// when leaving would not save ("Leave without saving?"). Ask it with ask():
+// the answer is true only for the "yes" button.
 class SpreadsheetQuestionDialog : public QWidget {
   Q_OBJECT
  public:
@@ -26,8 +27,6 @@ class SpreadsheetQuestionDialog : public QWidget {
   };
 
   explicit SpreadsheetQuestionDialog(const Question& question, QWidget* parent = nullptr);
-  // True only for the "yes" button.
-  static QCoro::Task<bool> ask(QWidget* context, Question question);
 
   QPushButton* noButton() const { return no_; }
   QPushButton* yesButton() const { return yes_; }

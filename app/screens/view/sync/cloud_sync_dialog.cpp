@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "controls/ask.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
@@ -78,12 +79,11 @@ void CloudSyncDialog::close(bool start) {
 
 void CloudSyncDialog::ask(QWidget* context, const QString& destination,
                           std::function<void(bool)> done) {
-  ui::Navigator* navigator = ui::Navigator::of(context);
-  if (!navigator) return;
-  ui::Route* route = navigator->showDialog(new CloudSyncDialog(destination), true);
-  QObject::connect(route, &ui::Route::finished, context, [done](const QVariant& result) {
-    done(result.typeId() == QMetaType::Bool && result.toBool());
-  });
+  [](QPointer<QWidget> owner, QWidget* dialog,
+     std::function<void(bool)> done) -> QCoro::Task<void> {
+    const QVariant result = co_await vexo::ask(owner.data(), dialog);
+    if (owner) done(result.typeId() == QMetaType::Bool && result.toBool());
+  }(context, new CloudSyncDialog(destination), std::move(done));
 }
 
 void CloudSyncDialog::paintEvent(QPaintEvent*) {

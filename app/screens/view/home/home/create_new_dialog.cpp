@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "controls/ask.h"
 #include "controls/home_widgets.h"
 #include "controls/look/palette.h"
 #include "view/home/home/create_option_tile.h"
@@ -18,14 +19,6 @@
 #include "view/home/home/home_style.h"
 
 namespace vexo {
-
-namespace {
-
-void closeDialog(QWidget* content) {
-  if (ui::Navigator* navigator = ui::Navigator::of(content)) navigator->popRoute(content);
-}
-
-}  // namespace
 
 CreateNewDialog::CreateNewDialog(std::function<void(UseCaseType)> onPick, QWidget* parent)
     : DialogPanel(500, 20, parent) {
@@ -50,7 +43,7 @@ CreateNewDialog::CreateNewDialog(std::function<void(UseCaseType)> onPick, QWidge
     const UseCaseType kind = option.kind;
     connect(tile, &QAbstractButton::clicked, this, [this, onPick, kind] {
       // The dialog closes first, then the form opens.
-      closeDialog(this);
+      answer(this);
       onPick(kind);
     });
   }
@@ -60,7 +53,7 @@ CreateNewDialog::CreateNewDialog(std::function<void(UseCaseType)> onPick, QWidge
   row->addStretch(1);
   cancel_ = home_widgets::textButton(QStringLiteral("Cancel"), this);
   cancel_->setObjectName(QStringLiteral("createCancel"));
-  connect(cancel_, &QPushButton::clicked, this, [this] { closeDialog(this); });
+  connect(cancel_, &QPushButton::clicked, this, [this] { answer(this); });
   row->addWidget(cancel_);
   column->addLayout(row);
 }

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "controls/ask.h"
 #include "controls/home_widgets.h"
 #include "controls/look/palette.h"
 #include "view/home/home/filter_option_tile.h"
@@ -16,14 +17,6 @@
 #include "view/home/home/home_style.h"
 
 namespace vexo {
-
-namespace {
-
-void closeDialog(QWidget* content) {
-  if (ui::Navigator* navigator = ui::Navigator::of(content)) navigator->popRoute(content);
-}
-
-}  // namespace
 
 HomeFilterDialog::HomeFilterDialog(home_records::KindFilter current,
                                    std::function<void(home_records::KindFilter)> onPick,
@@ -45,7 +38,7 @@ HomeFilterDialog::HomeFilterDialog(home_records::KindFilter current,
     connect(tile, &QAbstractButton::clicked, this, [this, onPick, kind] {
       QPointer<HomeFilterDialog> self(this);
       onPick(kind);
-      if (self) closeDialog(self);
+      if (self) answer(self);
     });
   }
 }

@@ -15,6 +15,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "controls/ask.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
@@ -52,7 +53,7 @@ CountConfirmDialog::CountConfirmDialog(const QString& title, QWidget* parent) : 
               "QPushButton { color: %1; background: transparent; border: none; padding: 0 16px;"
               " border-radius: 8px; } QPushButton:hover { background: @slate100; }"))
           .arg(palette::textBody.name()));
-  connect(cancel, &QPushButton::clicked, this, [this] { offline_ui::closeDialog(this, false); });
+  connect(cancel, &QPushButton::clicked, this, [this] { answer(this, false); });
   buttons->addWidget(cancel);
   auto* remove = new QPushButton(QStringLiteral("Delete"), this);
   remove->setObjectName(QStringLiteral("confirmDelete"));
@@ -64,15 +65,9 @@ CountConfirmDialog::CountConfirmDialog(const QString& title, QWidget* parent) : 
           QStringLiteral("QPushButton { color: white; background: %1; border: none;"
                          " border-radius: 8px; } QPushButton:hover { background: @red600; }"))
           .arg(palette::danger.name()));
-  connect(remove, &QPushButton::clicked, this, [this] { offline_ui::closeDialog(this, true); });
+  connect(remove, &QPushButton::clicked, this, [this] { answer(this, true); });
   buttons->addWidget(remove);
   column->addLayout(buttons);
-}
-
-QCoro::Task<bool> CountConfirmDialog::ask(QWidget* context, QString title) {
-  const QVariant result =
-      co_await offline_ui::showDialog(context, new CountConfirmDialog(title), true);
-  co_return result.typeId() == QMetaType::Bool&& result.toBool();
 }
 
 void CountConfirmDialog::paintEvent(QPaintEvent*) {

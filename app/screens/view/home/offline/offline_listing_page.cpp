@@ -11,6 +11,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "controller/background_task_manager.h"
+#include "controls/ask.h"
 #include "controls/lazy_grid.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
@@ -113,7 +114,7 @@ void OfflineListingPage::_clearSelection() {
 
 QCoro::Task<bool> OfflineListingPage::deleteSelection(QString title) {
   QPointer<OfflineListingPage> self(this);
-  const bool confirmed = co_await CountConfirmDialog::ask(this, title);
+  const bool confirmed = (co_await ask(this, new CountConfirmDialog(title))).toBool();
   if (!self || !confirmed) co_return false;
   const QStringList paths = selectedPaths_;
   // One after another; a link is removed itself and never followed. A path

@@ -16,11 +16,11 @@
 
 #include "controller/drive_provider.h"
 #include "controller/session.h"
+#include "controls/app_confirm_dialog.h"
 #include "controls/look/palette.h"
 #include "utils/app_stores.h"
 #include "view/home/home/home_layout.h"
 #include "view/home/home/home_style.h"
-#include "view/home/shell/logout_dialog.h"
 
 namespace vexo {
 using home_style::easeInOut;
@@ -188,12 +188,13 @@ void ModernSidebar::paintEvent(QPaintEvent*) {
 void ModernSidebar::_showLogoutDialog(QWidget* context) {
   ui::Navigator* navigator = ui::Navigator::of(context);
   if (!navigator) return;
-  auto* dialog = new LogoutDialog;
-  QObject::connect(dialog->logoutButton(), &QPushButton::clicked, dialog, [dialog, navigator] {
-    navigator->popRoute(dialog);
-    logout();
-  });
-  navigator->showDialog(dialog, true);
+  auto* dialog = new AppConfirmDialog({QStringLiteral("Logout"),
+                                       QStringLiteral("Are you sure you want to logout?"),
+                                       {},
+                                       QStringLiteral("Logout")},
+                                      Icon::logout, {}, {ConfirmLook::centered, true, 400});
+  dialog->setObjectName(QStringLiteral("LogoutDialog"));
+  AppConfirmDialog::openThen(context, dialog, [] { logout(); });
 }
 
 QCoro::Task<void> ModernSidebar::logout() {

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include "controller/background_task_manager.h"
+#include "controls/ask.h"
 #include "controls/elided_label.h"
 #include "controls/linear_bar.h"
 #include "controls/look/icons.h"
@@ -72,7 +73,7 @@ FilesTasksPanel::FilesTasksPanel(BackgroundTaskManager& manager, QWidget* parent
   close->setCursor(Qt::PointingHandCursor);
   close->setAutoRaise(true);
   close->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 4px; }"));
-  connect(close, &QToolButton::clicked, this, [this] { offline_ui::closeDialog(this); });
+  connect(close, &QToolButton::clicked, this, [this] { answer(this); });
   header->addWidget(close);
   column->addLayout(header);
 

@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "controls/ask.h"
 #include "controls/elided_label.h"
 #include "controls/linear_bar.h"
 #include "controls/look/icons.h"
@@ -246,7 +247,7 @@ void TasksPanelDialog::rebuild() {
   updateGeometry();
 }
 
-void TasksPanelDialog::closePanel() { offline_ui::closeDialog(this); }
+void TasksPanelDialog::closePanel() { answer(this); }
 
 bool TasksPanelDialog::summaryShown() const { return summary_->isVisibleTo(this); }
 QString TasksPanelDialog::summaryText() const { return overallText_->text(); }
