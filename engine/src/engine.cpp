@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
+#include <QLibrary>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -27,8 +28,6 @@
 #include <windows.h>
 
 #include <QApplication>
-#else
-#include <dlfcn.h>
 #endif
 
 struct UiPluginRegistrar_ {
@@ -48,7 +47,7 @@ struct UiEngine_ {
   QByteArray entrypoint;
   QStringList arguments;
   bool running = false;
-  void* appLibrary = nullptr;
+  std::unique_ptr<QLibrary> appLibrary;
   std::unique_ptr<QFile> icuData;
   std::vector<std::unique_ptr<UiPluginRegistrar_>> registrars;
   UiTextureRegistrar_ textures;
@@ -73,20 +72,7 @@ struct UiViewController_ {
 
 namespace {
 
-// The app library, opened and searched with the system's own loader.
 #if defined(_WIN32)
-void* openLibrary(const QString& path) {
-  return ::LoadLibraryExW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(path).utf16()),
-                          nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-}
-void* findEntry(void* library, const char* name) {
-  return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(library), name));
-}
-void closeLibrary(void* library) { ::FreeLibrary(static_cast<HMODULE>(library)); }
-QString loadError() {
-  return QStringLiteral("error %1").arg(static_cast<unsigned long>(::GetLastError()));
-}
-
 // The host program is a plain Win32 one: the engine makes the widget
 // application itself, once, on the host's thread. The host's message loop
 // drives it (Qt's dispatcher runs from the window messages it posts).
@@ -103,13 +89,6 @@ QString pathText(const UiPathChar* path) {
   return path ? QString::fromWCharArray(path) : QString();
 }
 #else
-void* openLibrary(const QString& path) {
-  return dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-}
-void* findEntry(void* library, const char* name) { return dlsym(library, name); }
-void closeLibrary(void* library) { dlclose(library); }
-QString loadError() { return QString::fromLocal8Bit(dlerror()); }
-
 QString pathText(const UiPathChar* path) { return QString::fromUtf8(path); }
 #endif
 
@@ -177,18 +156,23 @@ bool startEngine(UiEngine_* engine) {
     status = U_ZERO_ERROR;
   }
 
-  engine->appLibrary = openLibrary(engine->appLibraryPath);
-  if (!engine->appLibrary) {
-    std::fprintf(stderr, "ui_engine: cannot load the app library: %s\n", qPrintable(loadError()));
+  // Every symbol bound at once and none shared with later libraries: a
+  // missing one stops the start here, not at some later call.
+  engine->appLibrary = std::make_unique<QLibrary>(engine->appLibraryPath);
+  engine->appLibrary->setLoadHints(QLibrary::ResolveAllSymbolsHint);
+  if (!engine->appLibrary->load()) {
+    std::fprintf(stderr, "ui_engine: cannot load the app library: %s\n",
+                 qPrintable(engine->appLibrary->errorString()));
+    engine->appLibrary.reset();
     return false;
   }
   const QByteArray entryName =
       engine->entrypoint.isEmpty() ? QByteArray(UI_APP_DEFAULT_ENTRYPOINT) : engine->entrypoint;
-  auto entry = reinterpret_cast<void (*)()>(findEntry(engine->appLibrary, entryName.constData()));
+  auto entry = reinterpret_cast<void (*)()>(engine->appLibrary->resolve(entryName.constData()));
   if (!entry) {
     std::fprintf(stderr, "ui_engine: the app library has no entry %s\n", entryName.constData());
-    closeLibrary(engine->appLibrary);
-    engine->appLibrary = nullptr;
+    engine->appLibrary->unload();
+    engine->appLibrary.reset();
     return false;
   }
   engine->running = true;
@@ -428,10 +412,8 @@ unsigned int UiGetDpiForMonitor(UiNativeMonitor monitor) {
   // (and its screens) may exist: the system answers for it.
   using GetDpiForMonitorFunction = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
   static const auto getDpiForMonitor = [] {
-    const HMODULE shcore = ::LoadLibraryW(L"shcore.dll");
-    return shcore ? reinterpret_cast<GetDpiForMonitorFunction>(
-                        reinterpret_cast<void*>(::GetProcAddress(shcore, "GetDpiForMonitor")))
-                  : nullptr;
+    return reinterpret_cast<GetDpiForMonitorFunction>(
+        QLibrary::resolve(QStringLiteral("shcore"), "GetDpiForMonitor"));
   }();
   constexpr int kEffectiveDpi = 0;  // MDT_EFFECTIVE_DPI
   UINT dpiX = 96, dpiY = 96;

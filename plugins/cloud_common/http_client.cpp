@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <QElapsedTimer>
+#include <QLibrary>
 #include <QUrl>
 #include <mutex>
 #include <type_traits>
@@ -11,12 +12,6 @@
 #include "cloud_common/cloud_app.h"
 #include "cloud_common/cloud_log.h"
 #include "cloud_common/worker_pool.h"
-
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
 
 namespace vexo::cloud {
 namespace {
@@ -42,37 +37,36 @@ struct Curl {
   void (*slistFreeAll)(curl_slist*) = nullptr;
 };
 
+// Opens libcurl by its name, every symbol bound at once. The Windows package
+// ships it beside the program (its build names it libcurl-4.dll, or
+// libcurl.dll).
+bool openCurl(QLibrary& library) {
 #if defined(_WIN32)
-// The package ships libcurl beside the program (its build names it
-// libcurl-4.dll, or libcurl.dll).
-void* openCurl() {
-  for (const wchar_t* name : {L"libcurl-4.dll", L"libcurl.dll"})
-    if (HMODULE library = ::LoadLibraryW(name)) return library;
-  return nullptr;
-}
-void* curlEntry(void* library, const char* name) {
-  return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(library), name));
-}
-QByteArray curlLoadError() { return QByteArray::number(quint32(::GetLastError())); }
+  const char* const names[] = {"libcurl-4", "libcurl"};
 #else
-void* openCurl() { return dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL); }
-void* curlEntry(void* library, const char* name) { return dlsym(library, name); }
-QByteArray curlLoadError() { return QByteArray(dlerror()); }
+  const char* const names[] = {"curl"};
 #endif
+  library.setLoadHints(QLibrary::ResolveAllSymbolsHint | QLibrary::PreventUnloadHint);
+  for (const char* name : names) {
+    library.setFileNameAndVersion(QString::fromLatin1(name), 4);
+    if (library.load()) return true;
+  }
+  return false;
+}
 
 const Curl& curl() {
   static const Curl api = [] {
     Curl c;
     // Stays mapped for the process, like a library linked at load time.
-    void* library = openCurl();
-    if (!library) {
-      qCWarning(lcCloud, "[cloud] libcurl not loaded: %s", curlLoadError().constData());
+    QLibrary library;
+    if (!openCurl(library)) {
+      qCWarning(lcCloud, "[cloud] libcurl not loaded: %s", qPrintable(library.errorString()));
       return c;
     }
     bool all = true;
     auto bind = [&](auto& function, const char* name) {
       function =
-          reinterpret_cast<std::remove_reference_t<decltype(function)>>(curlEntry(library, name));
+          reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
       all = all && function;
     };
     bind(c.globalInit, "curl_global_init");

@@ -9,7 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "utils/atomic_file.h"
+#include "utils/files/atomic_file.h"
+#include "utils/files/file_replace.h"
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -133,6 +134,36 @@ class TestAtomicFile : public QObject {
 #endif
   }
 
+  // The temporary file is only ever a new entry: whatever is already at its
+  // name (a link planted there included, even one that points nowhere yet)
+  // is left as it is and nothing is written through it; the writer then
+  // takes another name.
+  void aTakenTemporaryNameIsNotWrittenThrough_data() {
+    QTest::addColumn<QString>("planted");
+    QTest::newRow("a link to a file") << "link";
+    QTest::newRow("a link to a file not there yet") << "dangling";
+    QTest::newRow("a file") << "file";
+  }
+  void aTakenTemporaryNameIsNotWrittenThrough() {
+#ifndef Q_OS_UNIX
+    QSKIP("links need a Unix file system here");
+#else
+    QFETCH(QString, planted);
+    const QString name = at(".data.bin.abcdefgh.part");
+    writePlain(at("victim"), "victim");
+    if (planted == QLatin1String("link")) QVERIFY(QFile::link(at("victim"), name));
+    if (planted == QLatin1String("dangling")) QVERIFY(QFile::link(at("not-yet"), name));
+    if (planted == QLatin1String("file")) writePlain(name, "someone's");
+    int fd = -1;
+    const int code = file_replace::createNew(QFile::encodeName(name).toStdString(), &fd);
+    QVERIFY(file_replace::nameTaken(code));
+    QCOMPARE(fd, -1);
+    QCOMPARE(readFile(at("victim")), QByteArray("victim"));
+    QVERIFY(!QFileInfo::exists(at("not-yet")));
+    if (planted == QLatin1String("file")) QCOMPARE(readFile(name), QByteArray("someone's"));
+#endif
+  }
+
   // The file, then its folder, and the folders made for it, are forced to
   // the disk before the commit returns.
   void durableBeforeCommitReturns() {
@@ -184,8 +215,8 @@ class TestAtomicFile : public QObject {
     batch.clear();
     QVERIFY(QDir().mkpath(at("c/2.txt/inside")));
     writePlain(at("c/3.txt"), "old");
-    for (const QString& name : {"1.txt", "2.txt", "3.txt"}) {
-      files.push_back(std::make_unique<AtomicFile>(at(QStringLiteral("c/") + name)));
+    for (const char* name : {"1.txt", "2.txt", "3.txt"}) {
+      files.push_back(std::make_unique<AtomicFile>(at(QStringLiteral("c/") + QLatin1String(name))));
       QVERIFY(files.back()->open());
       files.back()->device().write("new");
       batch.push_back(files.back().get());

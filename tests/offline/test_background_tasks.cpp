@@ -17,8 +17,8 @@
 #include "controller/background_task_manager.h"
 #include "services/storage/device_tree.h"
 #include "support/test_files.h"
-#include "utils/atomic_file.h"
 #include "utils/exception.h"
+#include "utils/files/atomic_file.h"
 
 using namespace vexo;
 

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -17,6 +16,7 @@
 
 #include "controller/preview_files.h"
 #include "drive/drive_fixture.h"
+#include "support/run_folders.h"
 
 using namespace vexo;
 
@@ -52,14 +52,6 @@ mode_t modeOf(const QString& path) {
 }
 
 const QString kReport = QStringLiteral("12/John Carter/Sample files/report.pdf");
-
-void makeAnHourOld(const QString& path) {
-  timeval times[2];
-  ::gettimeofday(&times[0], nullptr);
-  times[0].tv_sec -= 3600;
-  times[1] = times[0];
-  QCOMPARE(::utimes(QFile::encodeName(path).constData(), times), 0);
-}
 
 }  // namespace
 
@@ -226,21 +218,14 @@ class PreviewFilesTest : public QObject {
 
     // Another app, still running: it holds its lock.
     const QString running = users + QStringLiteral("/run-4000001-aaaaaa");
-    writeFile(running + QLatin1Char('/') + oldName, "in use");
-    writeFile(running + QStringLiteral("/.owner"), QByteArray());
-    const int lock = ::open(QFile::encodeName(running + QStringLiteral("/.owner")).constData(),
-                            O_RDWR | O_CLOEXEC);
-    QVERIFY(lock >= 0);
-    QCOMPARE(::flock(lock, LOCK_EX | LOCK_NB), 0);
-    makeAnHourOld(running);
+    const int lock = test::plantRunFolder(running, oldName, true);
     // An app that has ended (its lock went with it), one that ended before
     // it made its lock file, and a loose copy of an older layout.
     const QString ended = users + QStringLiteral("/run-4000002-bbbbbb");
-    writeFile(ended + QLatin1Char('/') + oldName, "left");
-    writeFile(ended + QStringLiteral("/.owner"), QByteArray());
+    test::plantRunFolder(ended, oldName, false);
     const QString unlocked = users + QStringLiteral("/run-4000003-cccccc");
     QVERIFY(QDir().mkpath(unlocked));
-    makeAnHourOld(unlocked);
+    test::makeAnHourOld(unlocked);
     writeFile(users + QLatin1Char('/') + oldName, "loose");
 
     preview_files::removeEarlierCopies();
@@ -252,7 +237,7 @@ class PreviewFilesTest : public QObject {
     left.sort();
     kept.sort();
     QCOMPARE(left, kept);
-    QCOMPARE(readAll(running + QLatin1Char('/') + oldName), QByteArray("in use"));
+    QCOMPARE(readAll(running + QLatin1Char('/') + oldName), QByteArray("left by another app"));
     QCOMPARE(readAll(current), QByteArray("%PDF report"));
     QCOMPARE(readAll(preview_files::copiesFolder() + QLatin1Char('/') + oldName),
              QByteArray("mine"));

@@ -12,8 +12,8 @@
 #include "standins/device_standin.h"
 #include "support/test_support.h"
 #include "utils/app_settings.h"
-#include "utils/atomic_file.h"
 #include "utils/exception.h"
+#include "utils/files/atomic_file.h"
 #include "wifi_sync/wifi_sync_client.h"
 
 using namespace vexo;

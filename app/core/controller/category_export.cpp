@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "services/documents/xlsx_workbook.h"
-#include "utils/atomic_file.h"
+#include "utils/files/atomic_file.h"
 #include "utils/log.h"
 
 namespace vexo::category_export {

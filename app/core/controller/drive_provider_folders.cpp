@@ -3,13 +3,13 @@
 // flag, the cache and the listing shown again.
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include "controller/drive_provider.h"
 #include "model/spreadsheet_csv.h"
 #include "services/storage/device_tree.h"
 #include "services/storage/drive_path_guard.h"
 #include "utils/exception.h"
+#include "utils/files/private_folder.h"
 #include "utils/log.h"
 
 namespace vexo {
@@ -264,8 +264,7 @@ QCoro::Task<std::optional<QString>> DriveProvider::downloadFile(QString fileName
   auto saved = std::make_shared<std::optional<QString>>();
   Step step = [&store, fileName, path, chooseTarget, saved]() -> QCoro::Task<void> {
     drive_path::checked(path);
-    QTemporaryDir scratch;
-    if (!scratch.isValid()) throw Exception(QStringLiteral("No temporary folder"));
+    const ScratchFolder scratch;
     const QString source = co_await store.fileForSaving(path, scratch.path());
     const std::optional<QString> chosen = co_await chooseTarget(fileName);
     if (!chosen) {

@@ -8,7 +8,7 @@
 #include <QVariant>
 #include <cmath>
 
-#include "utils/atomic_file.h"
+#include "utils/files/atomic_file.h"
 #include "utils/log.h"
 
 namespace vexo {

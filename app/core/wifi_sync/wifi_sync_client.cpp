@@ -16,10 +16,10 @@
 
 #include "services/api/http_request.h"
 #include "utils/app_settings.h"
-#include "utils/atomic_file.h"
 #include "utils/count_text.h"
 #include "utils/download_mark.h"
 #include "utils/exception.h"
+#include "utils/files/atomic_file.h"
 #include "utils/log.h"
 #include "wifi_sync/discovery.h"
 #include "wifi_sync/sync_paths.h"

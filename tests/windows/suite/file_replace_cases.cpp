@@ -1,12 +1,13 @@
 // The app's file writer's Windows step: the new file takes the target's
 // place in one step, and the target is kept whole whenever that step fails.
+#include <io.h>
 #include <windows.h>
 
 #include <string>
 
 #include "check.h"
 #include "program_run.h"
-#include "utils/file_replace.h"
+#include "utils/files/file_replace.h"
 
 namespace {
 
@@ -66,4 +67,24 @@ TEST_CASE(file_replace_keeps_the_target_when_the_step_fails) {
   CHECK_EQ(ReadAll(target), std::string("old bytes"));
   CHECK_EQ(ReadAll(source), std::string("new bytes"));
   CHECK((::GetFileAttributesW(source.c_str()) & FILE_ATTRIBUTE_HIDDEN) != 0);
+}
+
+// The writer's temporary file is only ever a new, hidden entry: a file
+// already at its name is neither opened nor changed.
+TEST_CASE(file_replace_creates_only_a_new_hidden_file) {
+  const std::wstring folder = NewFolder(L"create_new");
+  const std::wstring taken = folder + L"\\.notes.txt.taken.part";
+  WriteAll(taken, "someone's", FILE_ATTRIBUTE_NORMAL);
+  int fd = -1;
+  CHECK(vexo::file_replace::nameTaken(vexo::file_replace::createNew(taken, &fd)));
+  CHECK_EQ(fd, -1);
+  CHECK_EQ(ReadAll(taken), std::string("someone's"));
+
+  const std::wstring fresh = folder + L"\\.notes.txt.fresh.part";
+  CHECK_EQ(vexo::file_replace::createNew(fresh, &fd), 0);
+  CHECK(fd >= 0);
+  if (fd >= 0) ::_close(fd);
+  CHECK((::GetFileAttributesW(fresh.c_str()) & FILE_ATTRIBUTE_HIDDEN) != 0);
+  CHECK_EQ(vexo::file_replace::removeFile(fresh), 0);
+  CHECK(!Exists(fresh));
 }

@@ -10,13 +10,13 @@
 #include <QImageReader>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 #include "services/api/picture_download.h"
+#include "utils/files/atomic_file.h"
 #include "utils/record_rules.h"
 
 namespace vexo {
@@ -91,13 +91,9 @@ QImage decodeAndStore(const QByteArray& bytes, const QString& file, qint64 cap) 
   const QString folder = QFileInfo(file).path();
   if (!QDir().mkpath(folder)) return image;
   QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  QSaveFile out(file);
-  if (out.open(QIODevice::WriteOnly) && image.save(&out, "PNG")) {
-    out.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    if (out.commit()) evict(folder, cap);
-  } else {
-    out.cancelWriting();
-  }
+  AtomicFile out(file);
+  out.setNewFilePermissions(QFile::ReadOwner | QFile::WriteOwner);
+  if (out.open() && image.save(&out.device(), "PNG") && out.commit()) evict(folder, cap);
   return image;
 }
 

@@ -9,6 +9,7 @@
 
 #include "services/storage/device_tree.h"
 #include "utils/exception.h"
+#include "utils/files/private_folder.h"
 #include "utils/shared_preferences.h"
 
 namespace vexo::voice_notes {
@@ -18,9 +19,6 @@ QString& rootSetting() {
   static QString value;
   return value;
 }
-
-constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                          QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
 
 }  // namespace
 
@@ -37,17 +35,14 @@ QString folderOf(const QString& doctorId) {
   bool number = false;
   doctorId.toLongLong(&number);
   if (!number) throw Exception(QStringLiteral("No doctor is signed in"));
-  const QString base = root();
-  const QString path = base + QLatin1Char('/') + doctorId;
-  device_tree::ensureDir(path);
-  device_tree::checkNotLink(path);
-  QFile::setPermissions(base, kOwnerOnly);
-  bool usable = QFile::setPermissions(path, kOwnerOnly);
-#ifdef Q_OS_WIN
-  usable = true;  // the app data location lies in the user's own profile there
-#endif
-  if (!usable || !QFileInfo(path).isDir())
+  const QString path = root() + QLatin1Char('/') + doctorId;
+  try {
+    PrivateFolder::makeOwnerOnly(path);
+  } catch (const std::exception&) {
     throw Exception(QStringLiteral("Cannot make the voice notes folder ") + path);
+  }
+  // The folder of every doctor's folder too, where the system lets it.
+  QFile::setPermissions(root(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   return path;
 }
 

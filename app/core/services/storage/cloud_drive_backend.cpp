@@ -4,7 +4,6 @@
 #include <QMap>
 #include <QMimeDatabase>
 #include <QStringDecoder>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "services/storage/device_tree.h"
 #include "services/storage/drive_path_guard.h"
 #include "utils/count_text.h"
+#include "utils/files/private_folder.h"
 #include "utils/log.h"
 
 namespace vexo {
@@ -305,8 +305,7 @@ QCoro::Task<QStringList> CloudDriveBackend::copyFolder(QString oldPath, QString 
 
 QCoro::Task<void> CloudDriveBackend::copyObject(QString from, QString to,
                                                 std::optional<QString> contentType) {
-  QTemporaryDir scratch;
-  if (!scratch.isValid()) throw Exception(QStringLiteral("No temporary folder"));
+  const ScratchFolder scratch;
   const QString local = scratch.filePath(QStringLiteral("object"));
   co_await DesktopStorageRest::downloadToFile(from, local);
   co_await DesktopStorageRest::uploadFile(

@@ -6,7 +6,6 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QPointer>
-#include <QSaveFile>
 #include <QSet>
 #include <QUrl>
 #include <functional>
@@ -17,6 +16,7 @@
 #include "utils/app_settings.h"
 #include "utils/download_mark.h"
 #include "utils/exception.h"
+#include "utils/files/atomic_file.h"
 #include "utils/trusted_network.h"
 
 namespace vexo {
@@ -416,24 +416,17 @@ QCoro::Task<QByteArray> DesktopStorageRest::downloadBytes(QString path) {
 
 QCoro::Task<void> DesktopStorageRest::downloadToFile(QString path, QString targetPath) {
   const std::optional<QString> token = co_await idToken();
-  QSaveFile out(targetPath);
-  if (!out.open(QIODevice::WriteOnly))
+  AtomicFile out(targetPath);
+  if (!out.open())
     throw Exception(QStringLiteral("Cannot write %1: %2").arg(targetPath, out.errorString()));
   Request request = objectRequest(path, QStringLiteral("alt=media"), token, Kind::Transfer,
                                   QStringLiteral("download"));
-  QSaveFile* file = &out;
-  request.sink = [file](const QByteArray& piece) { return file->write(piece) == piece.size(); };
-  HttpReply reply;
-  try {
-    reply = co_await send(std::move(request));
-  } catch (...) {
-    out.cancelWriting();
-    throw;
-  }
-  if (reply.status != 200) {
-    out.cancelWriting();
-    throw objectFailure(reply.status, QStringLiteral("download"), path);
-  }
+  AtomicFile* file = &out;
+  request.sink = [file](const QByteArray& piece) {
+    return file->device().write(piece) == piece.size();
+  };
+  const HttpReply reply = co_await send(std::move(request));
+  if (reply.status != 200) throw objectFailure(reply.status, QStringLiteral("download"), path);
   if (!out.commit())
     throw Exception(QStringLiteral("Cannot write %1: %2").arg(targetPath, out.errorString()));
   download_mark::markFromInternet(targetPath);

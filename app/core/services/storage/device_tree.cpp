@@ -8,8 +8,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
-#include <QTemporaryFile>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cerrno>
 #include <cstring>
@@ -25,23 +23,17 @@
 #include <cstdio>
 #endif
 #ifdef Q_OS_WIN
-#include <io.h>
 #include <windows.h>
 #endif
 
-#include "utils/atomic_file.h"
 #include "utils/exception.h"
+#include "utils/files/atomic_file.h"
+#include "utils/files/file_tree.h"
 
 namespace vexo::device_tree {
 namespace {
 
-bool isLinkInfo(const QFileInfo& info) {
-#if QT_VERSION >= QT_VERSION_CHECK(6, 2, 0)
-  return info.isSymLink() || info.isJunction();
-#else
-  return info.isSymLink();
-#endif
-}
+bool isLinkInfo(const QFileInfo& info) { return file_tree::isLink(info); }
 
 std::mutex hookMutex;
 std::function<void()>& workerHook() {
@@ -231,10 +223,7 @@ QStringList scanDirs(const QString& dir) {
 
 bool isLink(const QString& fullPath) { return isLinkInfo(QFileInfo(fullPath)); }
 
-bool present(const QString& path) {
-  const QFileInfo info(path);
-  return info.exists() || isLinkInfo(info);
-}
+bool present(const QString& path) { return file_tree::present(path); }
 
 bool sameEntry(const QString& a, const QString& b) {
 #ifdef Q_OS_UNIX
@@ -309,24 +298,7 @@ void writeWholeWith(const QString& path, const std::function<void(QFileDevice&)>
   writeBeside(path, fill);
 }
 
-void syncToDisk(const QString& path) {
-#ifdef Q_OS_WIN
-  // A folder's entries are durable with its files' own flush there.
-  if (QFileInfo(path).isDir()) return;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) || _commit(file.handle()) != 0)
-    throw Exception(QStringLiteral("Cannot flush %1 to the disk").arg(path));
-#else
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    throw Exception(QStringLiteral("Cannot flush %1: %2").arg(path, qt_error_string(errno)));
-  const int rc = ::fsync(fd);
-  const int error = errno;
-  ::close(fd);
-  if (rc != 0)
-    throw Exception(QStringLiteral("Cannot flush %1: %2").arg(path, qt_error_string(error)));
-#endif
-}
+void syncToDisk(const QString& path) { file_tree::syncToDisk(path); }
 
 QString isoLocal(const QDateTime& time) {
   return time.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
@@ -525,33 +497,7 @@ QCoro::Task<void> copyTree(QString source, QString target) {
 // ---- Deletes and sizes --------------------------------------------------------------
 
 bool removeTreeNow(const QString& fullPath, QString* error) {
-  const QFileInfo info(fullPath);
-  if (!present(fullPath)) return true;
-  auto fail = [error](const QString& what) {
-    if (error) *error = what;
-    return false;
-  };
-  if (isLinkInfo(info)) {
-    // Remove the link itself: a file link with remove(), a directory link
-    // or junction on Windows with rmdir().
-    if (QFile::remove(fullPath) || QDir().rmdir(fullPath)) return true;
-    return fail(QStringLiteral("Cannot remove link %1").arg(fullPath));
-  }
-  if (!info.isDir()) {
-    QFile file(fullPath);
-    if (file.remove()) return true;
-    return fail(QStringLiteral("Cannot remove %1: %2").arg(fullPath, file.errorString()));
-  }
-  bool ok = true;
-  QDirIterator entries(fullPath,
-                       QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-  while (entries.hasNext()) {
-    entries.next();
-    if (!removeTreeNow(entries.filePath(), error)) ok = false;
-  }
-  if (!ok) return false;
-  if (!QDir().rmdir(fullPath)) return fail(QStringLiteral("Cannot remove %1").arg(fullPath));
-  return true;
+  return file_tree::removeTree(fullPath, error);
 }
 
 QStringList removeEntries(const QStringList& paths) {

@@ -21,6 +21,17 @@ using NativePath = std::string;  // the path's bytes as the file system takes th
 // code (GetLastError, errno).
 int replace(const NativePath& source, const NativePath& target);
 
+// Creates the file `path` anew, open for writing: an entry already at the
+// name, a link included, is never opened or written through (the code then
+// satisfies nameTaken). Hidden on Windows. Returns 0 with a C runtime file
+// descriptor in `fd`, or the system's error code.
+int createNew(const NativePath& path, int* fd);
+bool nameTaken(int code);
+
+// Removes the entry `path` itself (a link, never what it points to).
+// Returns 0 or the system's error code.
+int removeFile(const NativePath& path);
+
 // Forces the entries of `folder` to the disk; on Windows the replace is
 // already written through. Returns 0 or errno.
 int syncFolder(const NativePath& folder);

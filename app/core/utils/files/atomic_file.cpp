@@ -1,4 +1,4 @@
-#include "utils/atomic_file.h"
+#include "utils/files/atomic_file.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -6,7 +6,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <mutex>
 
-#include "utils/file_replace.h"
+#include "utils/files/file_replace.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -129,34 +129,12 @@ bool AtomicFile::open() {
   const QString folder = QFileInfo(target_).absolutePath();
   for (int attempt = 0; attempt < 64; ++attempt) {
     const QString candidate = folder + QLatin1Char('/') + temporaryName(target_);
-#ifdef _WIN32
-    const HANDLE handle = ::CreateFileW(native(candidate).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-      const DWORD code = ::GetLastError();
-      if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
-      error_ = lastError();
+    int fd = -1;
+    if (const int code = file_replace::createNew(native(candidate), &fd); code != 0) {
+      if (file_replace::nameTaken(code)) continue;
+      error_ = qt_error_string(code);
       return false;
     }
-    const int fd = ::_open_osfhandle(intptr_t(handle), _O_RDWR | _O_BINARY);
-    if (fd < 0) {
-      ::CloseHandle(handle);
-      ::DeleteFileW(native(candidate).c_str());
-      error_ = QStringLiteral("cannot open the temporary file");
-      return false;
-    }
-#else
-    // Exclusive and not through a link: an entry already at the name, a
-    // link included, makes it try another name.
-    const int fd = ::open(QFile::encodeName(candidate).constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      error_ = lastError();
-      return false;
-    }
-#endif
     temporary_ = candidate;
     if (!file_.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
 #ifdef _WIN32
@@ -246,15 +224,15 @@ void AtomicFile::startWriteback() {
   const qint64 end = file_.pos();
   // One request at a time: a disk still busy with the last one is not asked
   // again; the next request covers both.
-  if (end <= _writtenBack || _writebackBusy->load()) return;
+  if (end <= writtenBack_ || writebackBusy_->load()) return;
   // Even starting the writing can wait on a busy disk: a worker asks, through
   // a handle of its own, so the writer never waits for it.
   const int handle = ::dup(file_.handle());
   if (handle < 0) return;
-  const qint64 from = _writtenBack;
-  _writtenBack = end;
-  _writebackBusy->store(true);
-  (void)QtConcurrent::run([handle, from, end, busy = _writebackBusy] {
+  const qint64 from = writtenBack_;
+  writtenBack_ = end;
+  writebackBusy_->store(true);
+  (void)QtConcurrent::run([handle, from, end, busy = writebackBusy_] {
     ::sync_file_range(handle, from, end - from, SYNC_FILE_RANGE_WRITE);
     ::close(handle);
     busy->store(false);
@@ -292,13 +270,7 @@ bool AtomicFile::commitAll(const std::vector<AtomicFile*>& files, QString* faile
 void AtomicFile::discard() {
   if (file_.isOpen()) file_.close();
   finished_ = false;
-  if (!committed_ && !temporary_.isEmpty()) {
-#ifdef _WIN32
-    ::DeleteFileW(native(temporary_).c_str());
-#else
-    ::unlink(QFile::encodeName(temporary_).constData());
-#endif
-  }
+  if (!committed_ && !temporary_.isEmpty()) file_replace::removeFile(native(temporary_));
   temporary_.clear();
 }
 

@@ -92,9 +92,9 @@ class AtomicFile {
   std::optional<QFileDevice::Permissions> fresh_;
   QString error_;
   bool committed_ = false;
-  qint64 _writtenBack = 0;  // the bytes startWriteback has sent to the disk
+  qint64 writtenBack_ = 0;  // the bytes startWriteback has sent to the disk
   // While a worker still asks the disk for the last request.
-  std::shared_ptr<std::atomic<bool>> _writebackBusy = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<std::atomic<bool>> writebackBusy_ = std::make_shared<std::atomic<bool>>(false);
   bool finished_ = false;  // written, flushed and closed
 };
 
