@@ -11,9 +11,9 @@
 
 #include "main/my_app.h"
 #include "main/startup.h"
+#include "services/api/firebase_rest_auth.h"
 #include "services/api/network_repository.h"
 #include "services/auth/auth_session.h"
-#include "services/auth/firebase_rest_auth.h"
 #include "services/auth/token_store.h"
 #include "utils/app_settings.h"
 #include "utils/app_stores.h"

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QTest>
+#include <memory>
 #include <utility>
 
 #include "account_fixture.h"
@@ -21,6 +22,7 @@
 #include "view/init_screen/desktop_sign_up.h"
 #include "view/init_screen/sign_up_success_dialog.h"
 #include "view/init_screen/splash.h"
+#include "view/routes.h"
 
 using namespace vexo;
 using test::AccountFixture;
@@ -605,6 +607,24 @@ class AccountScreensTest : public QObject {
     ui::testing::flushMessages();
     QCOMPARE(f.cloud.calls.size(), 1);
     QCOMPARE(f.top(), first);
+  }
+
+  // ---- Routes ------------------------------------------------------------------------
+
+  // The route table builds each account screen: the forms reach one another
+  // only through it.
+  void routeTableBuildsEachAccountScreen() {
+    const struct {
+      QWidget* (*make)();
+      const char* name;
+    } screens[] = {{routes::makeLogin, "DesktopLogin"},
+                   {routes::makeSignUp, "DesktopSignUp"},
+                   {routes::makeForgotPassword, "DesktopForgotPassword"}};
+    for (const auto& screen : screens) {
+      std::unique_ptr<QWidget> made(screen.make());
+      QCOMPARE(made->objectName(), QString::fromLatin1(screen.name));
+      QCOMPARE(QByteArray(made->metaObject()->className()), QByteArray("vexo::") + screen.name);
+    }
   }
 };
 

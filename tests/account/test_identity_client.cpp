@@ -4,7 +4,7 @@
 #include <QTcpServer>
 #include <QTest>
 
-#include "services/auth/firebase_rest_auth.h"
+#include "services/api/firebase_rest_auth.h"
 #include "standins/http_standin.h"
 #include "standins/identity_standin.h"
 #include "support/test_support.h"

@@ -113,18 +113,18 @@ class BrowserPagesTest : public QObject {
   void useDrive(StorageBackend backend) { drive_ = fx_->makeDrive(backend); }
 
   DesktopPatientsDetailsFolder* openFolders(const QString& id, const QString& name) {
-    drive_->updatePage(11, id, name);
-    drive_->updateFolderFiles(id, name);
-    auto* page = new DesktopPatientsDetailsFolder(*drive_);
+    const page_args::RecordFolders record{id, name};
+    drive_->pageState().open(record);
+    auto* page = new DesktopPatientsDetailsFolder(*drive_, record);
     nav_->push(page);
     (void)QTest::qWaitFor([&] { return drive_->folders().has_value() && !drive_->isLoading(); });
     return page;
   }
 
   DesktopPatientsDetailsFiles* openFiles(const QString& id, const QString& name) {
-    drive_->updateFolderFiles(kRecord, QStringLiteral("Ann"));
-    drive_->updatePage(12, id, name);
-    auto* page = new DesktopPatientsDetailsFiles(*drive_);
+    const page_args::FolderFiles folder{id, name, {kRecord, QStringLiteral("Ann")}};
+    drive_->pageState().open(folder);
+    auto* page = new DesktopPatientsDetailsFiles(*drive_, folder);
     nav_->push(page);
     (void)QTest::qWaitFor([&] { return drive_->files().has_value() && !drive_->isLoading(); });
     return page;
@@ -243,11 +243,17 @@ class BrowserPagesTest : public QObject {
     QVERIFY(page->selectedPaths().isEmpty());
     QVERIFY(!bar->isVisible());
 
-    // Out of selection mode a tap opens the folder's files.
+    // Out of selection mode a tap opens the folder's files, with the record
+    // they belong to.
     page->cardAt(1)->clickPart(CompactFolderGridCard::kCardPart);
     QCOMPARE(drive_->page(), 12);
     QCOMPARE(drive_->fileId(), kRecord + "/B");
     QCOMPARE(drive_->fileName(), QStringLiteral("B"));
+    const PageArguments opened = drive_->pageState().arguments();
+    const auto* files = std::get_if<page_args::FolderFiles>(&opened);
+    QVERIFY(files);
+    QCOMPARE(files->record.folderId, kRecord);
+    QCOMPARE(files->record.name, QStringLiteral("Ann"));
   }
 
   void foldersDeleteAsksTwice_data() {
@@ -339,7 +345,7 @@ class BrowserPagesTest : public QObject {
     auto* page = openFolders(kRecord, QStringLiteral("Ann"));
     page->_goBack();
     QCOMPARE(drive_->page(), 1);
-    QCOMPARE(drive_->fileId(), kRecord);
+    QVERIFY(std::holds_alternative<std::monostate>(drive_->pageState().arguments()));
     QCOMPARE(drive_->folderId(), kRecord);
     QCOMPARE(drive_->folderName(), QStringLiteral("Ann"));
   }

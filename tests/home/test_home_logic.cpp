@@ -11,6 +11,7 @@
 #include "services/storage/sync_folder_reader.h"
 #include "support/test_support.h"
 #include "utils/exception.h"
+#include "utils/record_rules.h"
 #include "view/home/home/home_layout.h"
 #include "view/home/home/home_records.h"
 #include "view/home/home/offline_folder_grid_card.h"
@@ -260,10 +261,9 @@ class HomeLogicTest : public QObject {
   }
 
   void recordCardTexts() {
-    QCOMPARE(RecordCardPainter::initials(QStringLiteral("  ana   maria lopez ")),
-             QStringLiteral("AL"));
-    QCOMPARE(RecordCardPainter::initials(QStringLiteral("bob")), QStringLiteral("B"));
-    QCOMPARE(RecordCardPainter::initials(QStringLiteral("   ")), QStringLiteral("NA"));
+    QCOMPARE(record_rules::initials(QStringLiteral("  ana   maria lopez ")), QStringLiteral("AL"));
+    QCOMPARE(record_rules::initials(QStringLiteral("bob")), QStringLiteral("B"));
+    QCOMPARE(record_rules::initials(QStringLiteral("   ")), QStringLiteral("NA"));
     QCOMPARE(RecordCardPainter::nameLine(std::nullopt), QStringLiteral("Untitled record"));
     QCOMPARE(RecordCardPainter::badgeLabel(record(1, "a", "PERSONAL_PHOTOS")),
              QStringLiteral("Event"));

@@ -204,9 +204,19 @@ class MainViewTest : public QObject {
     QCOMPARE(fieldsPage->category(), renal);
 
     state.open(page_args::RecordFolders{"12/Ann", "Ann"});
-    QVERIFY(qobject_cast<DesktopPatientsDetailsFolder*>(shown()));
+    auto* recordPage = qobject_cast<DesktopPatientsDetailsFolder*>(shown());
+    QVERIFY(recordPage);
+    QCOMPARE(recordPage->titleText(), QStringLiteral("Ann"));
+    // A folder opened without its record belongs to the record held: its
+    // back leads there.
     state.open(page_args::FolderFiles{"12/Ann/Scans", "Scans"});
-    QVERIFY(qobject_cast<DesktopPatientsDetailsFiles*>(shown()));
+    auto* folderPage = qobject_cast<DesktopPatientsDetailsFiles*>(shown());
+    QVERIFY(folderPage);
+    QCOMPARE(folderPage->titleText(), QStringLiteral("Scans"));
+    folderPage->_goBack();
+    recordPage = qobject_cast<DesktopPatientsDetailsFolder*>(shown());
+    QVERIFY(recordPage);
+    QCOMPARE(recordPage->titleText(), QStringLiteral("Ann"));
 
     state.open(page_args::OfflineSubFolders{record});
     auto* subFolders = qobject_cast<PatientsSubFolderListDesktop*>(shown());

@@ -12,7 +12,6 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include "controls/look/icon_cache.h"
 #include "controls/look/icons.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"

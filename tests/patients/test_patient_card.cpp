@@ -135,7 +135,7 @@ class PatientCardTest : public QObject {
     QFETCH(QString, initials);
     const std::optional<QString> value = name.isNull() ? std::nullopt : std::optional(name);
     QCOMPARE(RecordCardPainter::nameLine(value), line);
-    QCOMPARE(RecordCardPainter::initials(value), initials);
+    QCOMPARE(record_rules::initials(value), initials);
   }
 
   void kindBadgeAccentAndSubtitle_data() {

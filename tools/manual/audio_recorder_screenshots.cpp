@@ -15,8 +15,8 @@
 
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
-#include "services/audio/audio_recorder.h"
 #include "services/audio/voice_note_files.h"
+#include "services/platform/audio_recorder.h"
 #include "utils/assets.h"
 #include "utils/bundled_fonts.h"
 #include "utils/shared_preferences.h"

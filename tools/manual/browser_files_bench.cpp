@@ -124,12 +124,13 @@ struct PageRun {
 };
 PageRun openPage(test::DriveFixture& fx, ui::Navigator& nav, int files) {
   std::unique_ptr<DriveProvider> drive = fx.makeDrive(StorageBackend::cloud);
-  drive->updateFolderFiles(QStringLiteral("12/Ann"), QStringLiteral("Ann"));
-  drive->updatePage(12, kFolder, QStringLiteral("Scans"));
+  const page_args::FolderFiles scans{
+      kFolder, QStringLiteral("Scans"), {QStringLiteral("12/Ann"), QStringLiteral("Ann")}};
+  drive->pageState().open(scans);
   QElapsedTimer clock;
   clock.start();
   const double cpuBefore = threadCpuMs();
-  auto* page = new DesktopPatientsDetailsFiles(*drive);
+  auto* page = new DesktopPatientsDetailsFiles(*drive, scans);
   nav.push(page);
   const auto shown = [&] {
     if (drive->isLoading() || !drive->files() || drive->files()->size() != files) return false;
@@ -165,9 +166,10 @@ int pageProcess(const QString& mode, const QString& origin, const QString& bucke
   // Scrolling: every frame moves the grid by one wheel step and draws the
   // whole window.
   std::unique_ptr<DriveProvider> drive = fx.makeDrive(StorageBackend::cloud);
-  drive->updateFolderFiles(QStringLiteral("12/Ann"), QStringLiteral("Ann"));
-  drive->updatePage(12, kFolder, QStringLiteral("Scans"));
-  auto* page = new DesktopPatientsDetailsFiles(*drive);
+  const page_args::FolderFiles scans{
+      kFolder, QStringLiteral("Scans"), {QStringLiteral("12/Ann"), QStringLiteral("Ann")}};
+  drive->pageState().open(scans);
+  auto* page = new DesktopPatientsDetailsFiles(*drive, scans);
   nav.push(page);
   while (drive->isLoading() || !drive->files() || page->grid()->count() != files)
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

@@ -63,9 +63,9 @@ int main(int argc, char** argv) {
   nav.push(new QWidget);
   nav.show();
 
-  drive->updatePage(11, QStringLiteral("12/Jane Doe"), QStringLiteral("Jane Doe"));
-  drive->updateFolderFiles(QStringLiteral("12/Jane Doe"), QStringLiteral("Jane Doe"));
-  auto* folders = new DesktopPatientsDetailsFolder(*drive);
+  const page_args::RecordFolders record{QStringLiteral("12/Jane Doe"), QStringLiteral("Jane Doe")};
+  drive->pageState().open(record);
+  auto* folders = new DesktopPatientsDetailsFolder(*drive, record);
   nav.push(folders);
   QTest::qWaitFor([&] { return folders->contentState() == QLatin1String("grid"); }, 20000);
   save(nav, "11-folders");
@@ -82,8 +82,10 @@ int main(int argc, char** argv) {
   save(nav, "11-failure-snack");
   nav.pop();
 
-  drive->updatePage(12, QStringLiteral("12/Jane Doe/Lab Results"), QStringLiteral("Lab Results"));
-  auto* files = new DesktopPatientsDetailsFiles(*drive);
+  const page_args::FolderFiles labResults{QStringLiteral("12/Jane Doe/Lab Results"),
+                                          QStringLiteral("Lab Results"), record};
+  drive->pageState().open(labResults);
+  auto* files = new DesktopPatientsDetailsFiles(*drive, labResults);
   nav.push(files);
   QTest::qWaitFor([&] { return files->contentState() == QLatin1String("grid"); }, 20000);
   save(nav, "12-files");

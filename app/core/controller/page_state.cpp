@@ -11,7 +11,7 @@ PageArguments PageState::arguments() const {
     case MainPage::recordFolders:
       return page_args::RecordFolders{fileId_, fileName_};
     case MainPage::folderFiles:
-      return page_args::FolderFiles{fileId_, fileName_};
+      return page_args::FolderFiles{fileId_, fileName_, {folderId_, folderName_}};
     case MainPage::offlineSubFolders:
       return page_args::OfflineSubFolders{offlineRecordFolder_};
     case MainPage::offlineFolderFiles:
@@ -47,6 +47,11 @@ void PageState::open(const page_args::RecordFolders& args) {
 }
 
 void PageState::open(const page_args::FolderFiles& args) {
+  // Without a record of its own the folder belongs to the record held.
+  if (!args.record.folderId.isEmpty()) {
+    folderId_ = args.record.folderId;
+    folderName_ = args.record.name;
+  }
   moveTo(main_page::numberOf(args.page), args.folderId, args.name);
   emit changed();
 }

@@ -19,11 +19,13 @@ struct RecordFolders {
   QString folderId;
   QString name;
 };
-// 12: a folder's files; the folder id and its name.
+// 12: a folder's files; the folder id and its name, with the record whose
+// folders it is among (where "back" leads).
 struct FolderFiles {
   static constexpr MainPage page = MainPage::folderFiles;
   QString folderId;
   QString name;
+  RecordFolders record{};
 };
 // 13: the sub-folders of a record folder on the device (its full path).
 struct OfflineSubFolders {

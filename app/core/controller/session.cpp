@@ -8,11 +8,11 @@
 
 #include "controller/drive_provider.h"
 #include "model/account_records.h"
+#include "services/api/firebase_rest_auth.h"
 #include "services/api/network_repository.h"
 #include "services/audio/audio_processing_manager.h"
 #include "services/auth/auth_session.h"
 #include "services/auth/desktop_firebase_session.h"
-#include "services/auth/firebase_rest_auth.h"
 #include "services/auth/token_store.h"
 #include "services/platform/cloud_auth.h"
 #include "utils/app_stores.h"

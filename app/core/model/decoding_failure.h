@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/exception.h"
+#include "model/exception.h"
 
 namespace vexo {
 

@@ -1,5 +1,6 @@
 #include "utils/record_rules.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 #include <limits>
 
@@ -130,6 +131,14 @@ bool isAvatarServiceUrl(const QString& url) {
   const QString servicePath =
       service.path().endsWith(QLatin1Char('/')) ? service.path().chopped(1) : service.path();
   return address.path().startsWith(servicePath + QStringLiteral("/api/"));
+}
+
+QString initials(const std::optional<QString>& name) {
+  static const QRegularExpression blanks(QStringLiteral("\\s+"));
+  const QStringList pieces = name.value_or(QString()).trimmed().split(blanks, Qt::SkipEmptyParts);
+  if (pieces.isEmpty()) return QStringLiteral("NA");
+  if (pieces.size() == 1) return pieces.first().left(1).toUpper();
+  return (pieces.first().left(1) + pieces.last().left(1)).toUpper();
 }
 
 QString uriComponent(const QString& text) {

@@ -58,6 +58,10 @@ QString avatarFallback(const QString& name, bool encoded);
 bool isAvatarServiceUrl(const QString& url);
 // encodeURIComponent.
 QString uriComponent(const QString& text);
+// The letters drawn in place of a record's picture: the first letters of
+// the name's first and last words, upper-cased; the first letter alone for
+// one word; "NA" for a blank name or none.
+QString initials(const std::optional<QString>& name);
 
 // ---- Whole numbers --------------------------------------------------------------
 // An optional "+" or "-" then ASCII digits only, nothing around them (no

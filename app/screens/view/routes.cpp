@@ -26,7 +26,9 @@
 #include "view/home/offline/desktop_sub_folder_files_list.h"
 #include "view/home/offline/patients_sub_folder_list_desktop.h"
 #include "view/home/shell/desktop_main_view.h"
+#include "view/init_screen/desktop_forgot_password.h"
 #include "view/init_screen/desktop_login.h"
+#include "view/init_screen/desktop_sign_up.h"
 #include "view/init_screen/splash.h"
 #include "view/patients/desktop_patients_list.h"
 #include "view/preview/file_preview.h"
@@ -40,17 +42,22 @@ namespace vexo::routes {
 
 QWidget* makeSplash() { return new Splash; }
 
+namespace {
+
 // The screens with text wait for the bundled fonts (registered on a worker
 // at start-up) so that they never lay out with a substitute.
-QWidget* makeLogin() {
+template <class Screen>
+QWidget* withFonts() {
   bundled_fonts::waitUntilRegistered();
-  return new DesktopLogin;
+  return new Screen;
 }
 
-QWidget* makeMainView() {
-  bundled_fonts::waitUntilRegistered();
-  return new DesktopMainView;
-}
+}  // namespace
+
+QWidget* makeLogin() { return withFonts<DesktopLogin>(); }
+QWidget* makeMainView() { return withFonts<DesktopMainView>(); }
+QWidget* makeSignUp() { return withFonts<DesktopSignUp>(); }
+QWidget* makeForgotPassword() { return withFonts<DesktopForgotPassword>(); }
 
 // ---- Pages of the main view ----------------------------------------------------
 
@@ -85,9 +92,13 @@ const std::vector<PageEntry>& pageTable() {
       {MainPage::settings, "DesktopSettingsPage",
        [](const PageArguments&) -> QWidget* { return new DesktopSettingsPage; }},
       {MainPage::recordFolders, "DesktopPatientsDetailsFolder",
-       [](const PageArguments&) -> QWidget* { return new DesktopPatientsDetailsFolder; }},
+       [](const PageArguments& args) -> QWidget* {
+         return new DesktopPatientsDetailsFolder(argumentsOf<page_args::RecordFolders>(args));
+       }},
       {MainPage::folderFiles, "DesktopPatientsDetailsFiles",
-       [](const PageArguments&) -> QWidget* { return new DesktopPatientsDetailsFiles; }},
+       [](const PageArguments& args) -> QWidget* {
+         return new DesktopPatientsDetailsFiles(argumentsOf<page_args::FolderFiles>(args));
+       }},
       {MainPage::offlineSubFolders, "PatientsSubFolderListDesktop",
        [](const PageArguments& args) -> QWidget* {
          return new PatientsSubFolderListDesktop(argumentsOf<page_args::OfflineSubFolders>(args));

@@ -29,6 +29,11 @@ namespace vexo::routes {
 QWidget* makeSplash();
 QWidget* makeLogin();
 QWidget* makeMainView();
+// The account screens the sign-in screen leads to: pushed over it, they
+// leave by popping back to it or by putting a new sign-in screen in their
+// place.
+QWidget* makeSignUp();
+QWidget* makeForgotPassword();
 
 // ---- Pages of the main view ----------------------------------------------------
 // The class name of a page's screen.

@@ -5,7 +5,7 @@
 #include <QObject>
 #include <memory>
 
-#include "services/audio/audio_recorder.h"
+#include "services/platform/audio_recorder.h"
 
 namespace vexo {
 

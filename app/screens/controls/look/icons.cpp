@@ -7,8 +7,6 @@
 #include <QPixmapCache>
 #include <QSvgRenderer>
 
-#include "controls/look/icon_cache.h"
-
 namespace vexo {
 namespace icons {
 namespace {

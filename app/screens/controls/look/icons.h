@@ -182,6 +182,13 @@ void paint(QPainter& painter, const QRectF& rect, Icon icon, const QColor& color
 // pixmap of `size` logical pixels at twice that resolution.
 QIcon icon(Icon icon, const QColor& color, int size = 24);
 
+// icon() keeps every icon it made, by glyph, colour and size, for the whole
+// application (a bounded cache). These two look past it.
+// The icon drawn afresh, as icon() would make it.
+QIcon renderIcon(Icon icon, const QColor& color, int size = 24);
+// How many icons the cache holds now.
+qsizetype cachedIconCount();
+
 }  // namespace icons
 
 // One glyph of a fixed size in one colour; it lets the mouse through.

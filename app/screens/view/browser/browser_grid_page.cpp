@@ -49,7 +49,8 @@ void BrowserGridPage::showEvent(QShowEvent* event) {
   });
 }
 
-void BrowserGridPage::addHeader(const QString& caption, const QList<QWidget*>& actions) {
+void BrowserGridPage::addHeader(const QString& caption, const QString& title,
+                                const QList<QWidget*>& actions) {
   QPointer<BrowserGridPage> self(this);
   auto* back = new HoverIconButton(
       setup_.look, Icon::arrowBackCached,
@@ -57,8 +58,7 @@ void BrowserGridPage::addHeader(const QString& caption, const QList<QWidget*>& a
         if (self) self->_goBack();
       },
       QStringLiteral("Go Back"));
-  column_->addWidget(
-      browser_parts::header(content_, back, caption, drive_.fileName(), actions, &title_));
+  column_->addWidget(browser_parts::header(content_, back, caption, title, actions, &title_));
 }
 
 void BrowserGridPage::buildLower(const QList<SelectionButton*>& actions) {

@@ -85,9 +85,9 @@ class BrowserGridPage : public QWidget {
 
   void showEvent(QShowEvent* event) override;
 
-  // Adds the header row: the back button, `caption` above the drive's
-  // fileName, `actions` at the right.
-  void addHeader(const QString& caption, const QList<QWidget*>& actions);
+  // Adds the header row: the back button, `caption` above `title`, `actions`
+  // at the right.
+  void addHeader(const QString& caption, const QString& title, const QList<QWidget*>& actions);
   // Adds the selection bar (`actions`, then "Select All" and "Cancel"), the
   // download card and the body to the column, under what the page put there.
   void buildLower(const QList<SelectionButton*>& actions);

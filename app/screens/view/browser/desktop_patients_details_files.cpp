@@ -74,11 +74,15 @@ void DesktopPatientsDetailsFiles::setFileOpenerForTest(FileOpener opener) {
   fileOpener() = std::move(opener);
 }
 
-DesktopPatientsDetailsFiles::DesktopPatientsDetailsFiles(QWidget* parent)
-    : DesktopPatientsDetailsFiles(AppStores::instance().get<DriveProvider>(), parent) {}
+DesktopPatientsDetailsFiles::DesktopPatientsDetailsFiles(page_args::FolderFiles folder,
+                                                         QWidget* parent)
+    : DesktopPatientsDetailsFiles(AppStores::instance().get<DriveProvider>(), std::move(folder),
+                                  parent) {}
 
-DesktopPatientsDetailsFiles::DesktopPatientsDetailsFiles(DriveProvider& drive, QWidget* parent)
-    : BrowserGridPage(drive, filesSetup(), parent) {
+DesktopPatientsDetailsFiles::DesktopPatientsDetailsFiles(DriveProvider& drive,
+                                                         page_args::FolderFiles folder,
+                                                         QWidget* parent)
+    : BrowserGridPage(drive, filesSetup(), parent), folder_(std::move(folder)) {
   setObjectName(QStringLiteral("DesktopPatientsDetailsFiles"));
   const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
   thumbnails_ = new FileThumbnails(drive_, QSize(kTile, kTile) * ratio, this);
@@ -112,7 +116,7 @@ void DesktopPatientsDetailsFiles::_buildHeader() {
       new ModernButton(BrowserLook::files, Icon::upload, QStringLiteral("Upload File"), [self] {
         if (self) self->_uploadFiles();
       });
-  addHeader(QStringLiteral("Files in Folder"), {record, upload});
+  addHeader(QStringLiteral("Files in Folder"), folder_.name, {record, upload});
 }
 
 QWidget* DesktopPatientsDetailsFiles::_buildSearchBar() {
@@ -197,7 +201,6 @@ StorageItemList DesktopPatientsDetailsFiles::_getFilteredFiles() const {
 }
 
 void DesktopPatientsDetailsFiles::refresh() {
-  title_->setText(drive_.fileName());
   clear_->setVisible(!search_->text().isEmpty());
   shown_ = _getFilteredFiles();
   if (!drive_.isLoading() && shown_.isEmpty()) {
@@ -242,7 +245,7 @@ StorageItemPtr DesktopPatientsDetailsFiles::listedAt(const QString& path) const 
   return nullptr;
 }
 
-void DesktopPatientsDetailsFiles::reload() { drive_.filesInFolderDesktop(drive_.fileId()); }
+void DesktopPatientsDetailsFiles::reload() { drive_.filesInFolderDesktop(folder_.folderId); }
 
 // ---- Files one by one ---------------------------------------------------------------------
 
@@ -409,23 +412,18 @@ QCoro::Task<void> DesktopPatientsDetailsFiles::_downloadSelected() {
 QCoro::Task<void> DesktopPatientsDetailsFiles::_uploadFiles() {
   // The drive queues the chosen files and lists the folder again once the
   // queue has drained.
-  co_await uploadPickedFiles(drive_, drive_.fileId());
+  co_await uploadPickedFiles(drive_, folder_.folderId);
 }
 
 QCoro::Task<void> DesktopPatientsDetailsFiles::_recordAudio() {
   QPointer<DesktopPatientsDetailsFiles> self(this);
-  routes::AudioRecorderArgs args{drive_.fileId()};
+  routes::AudioRecorderArgs args{folder_.folderId};
   const std::optional<QVariant> result =
       co_await routes::showAudioRecorderDialog(this, std::move(args));
   // Only a completed recording changes the folder.
   if (self && result && result->toBool()) self->reload();
 }
 
-void DesktopPatientsDetailsFiles::_goBack() {
-  const QString id = drive_.folderId();
-  const QString name = drive_.folderName();
-  drive_.updatePage(11, id, name);
-  drive_.updateFolderFiles(id, name);
-}
+void DesktopPatientsDetailsFiles::_goBack() { drive_.pageState().open(folder_.record); }
 
 }  // namespace vexo

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "controller/page_state.h"
 #include "model/storage_item.h"
 #include "services/platform/url_launcher.h"
 #include "view/browser/browser_grid_page.h"
@@ -18,21 +19,22 @@ class FileThumbnails;
 class HoverIconButton;
 class PageVeil;
 
-// Page 12 of the main view: the files of one drive folder (the drive's
-// fileId, named by fileName) under a search field, as a grid of file
-// cards, five columns, 120 high, 16 apart. The user uploads files into the
-// folder, records an audio note into it, opens a file in the preview,
-// renames, deletes (asked twice) and downloads files one by one, and selects
-// files to download or delete them together; a file that fails does not
-// stop the others, and the outcome says how many of how many went and
-// which failed. Back leads to the record's folders (page 11). Each visit
-// makes a new page: empty search, nothing selected, the listing started
-// after the first frame, a 400 ms fade-in.
+// Page 12 of the main view: the files of one drive folder (its arguments:
+// the folder's drive path and name, and its record) under a search field,
+// as a grid of file cards, five columns, 120 high, 16 apart. The user
+// uploads files into the folder, records an audio note into it, opens a
+// file in the preview, renames, deletes (asked twice) and downloads files
+// one by one, and selects files to download or delete them together; a
+// file that fails does not stop the others, and the outcome says how many
+// of how many went and which failed. Back leads to the record's folders
+// (page 11). Each visit makes a new page: empty search, nothing selected,
+// the listing started after the first frame, a 400 ms fade-in.
 class DesktopPatientsDetailsFiles : public BrowserGridPage {
   Q_OBJECT
  public:
-  explicit DesktopPatientsDetailsFiles(QWidget* parent = nullptr);
-  explicit DesktopPatientsDetailsFiles(DriveProvider& drive, QWidget* parent = nullptr);
+  explicit DesktopPatientsDetailsFiles(page_args::FolderFiles folder, QWidget* parent = nullptr);
+  DesktopPatientsDetailsFiles(DriveProvider& drive, page_args::FolderFiles folder,
+                              QWidget* parent = nullptr);
   ~DesktopPatientsDetailsFiles() override;
 
   // ---- State ---------------------------------------------------------------------
@@ -79,6 +81,7 @@ class DesktopPatientsDetailsFiles : public BrowserGridPage {
   // Lists the folder again, not waited for.
   void reload();
 
+  const page_args::FolderFiles folder_;
   QString _downloadingName;
   StorageItemList shown_;  // _getFilteredFiles() as last laid out
 

@@ -46,11 +46,15 @@ BrowserGridPage::Setup foldersSetup() {
 
 }  // namespace
 
-DesktopPatientsDetailsFolder::DesktopPatientsDetailsFolder(QWidget* parent)
-    : DesktopPatientsDetailsFolder(AppStores::instance().get<DriveProvider>(), parent) {}
+DesktopPatientsDetailsFolder::DesktopPatientsDetailsFolder(page_args::RecordFolders record,
+                                                           QWidget* parent)
+    : DesktopPatientsDetailsFolder(AppStores::instance().get<DriveProvider>(), std::move(record),
+                                   parent) {}
 
-DesktopPatientsDetailsFolder::DesktopPatientsDetailsFolder(DriveProvider& drive, QWidget* parent)
-    : BrowserGridPage(drive, foldersSetup(), parent) {
+DesktopPatientsDetailsFolder::DesktopPatientsDetailsFolder(DriveProvider& drive,
+                                                           page_args::RecordFolders record,
+                                                           QWidget* parent)
+    : BrowserGridPage(drive, foldersSetup(), parent), record_(std::move(record)) {
   setObjectName(QStringLiteral("DesktopPatientsDetailsFolder"));
   _buildHeader();
   QPointer<DesktopPatientsDetailsFolder> self(this);
@@ -76,7 +80,7 @@ void DesktopPatientsDetailsFolder::_buildHeader() {
       new ModernButton(BrowserLook::folders, Icon::folderAdd, QStringLiteral("New Folder"), [self] {
         if (self) self->_createFolder();
       });
-  addHeader(QStringLiteral("Patient Folder"), {newFolder});
+  addHeader(QStringLiteral("Patient Folder"), record_.name, {newFolder});
 }
 
 void DesktopPatientsDetailsFolder::bindCard(QWidget* card, int index) {
@@ -104,7 +108,6 @@ void DesktopPatientsDetailsFolder::bindCard(QWidget* card, int index) {
 // ---- What is shown ----------------------------------------------------------------------
 
 void DesktopPatientsDetailsFolder::refresh() {
-  title_->setText(drive_.fileName());
   showListing(drive_.isLoading(), int(listed(drive_).size()));
   refreshSelection();
 }
@@ -126,7 +129,7 @@ CompactFolderGridCard* DesktopPatientsDetailsFolder::cardAt(int index) const {
 // ---- Actions ------------------------------------------------------------------------------
 
 QCoro::Task<void> DesktopPatientsDetailsFolder::reload() {
-  co_await drive_.folderInPatientsDesktop(drive_.fileId());
+  co_await drive_.folderInPatientsDesktop(record_.folderId);
 }
 
 QCoro::Task<void> DesktopPatientsDetailsFolder::showDrivePanel(QWidget* dialog) {
@@ -136,7 +139,7 @@ QCoro::Task<void> DesktopPatientsDetailsFolder::showDrivePanel(QWidget* dialog) 
 QCoro::Task<void> DesktopPatientsDetailsFolder::_createFolder() {
   QPointer<DesktopPatientsDetailsFolder> self(this);
   auto* dialog = new CreateFolder(drive_, QStringLiteral("Create New Folder"), FolderType::Create,
-                                  drive_.fileId(), drive_.fileName());
+                                  record_.folderId, record_.name);
   // The dialog creates the folder and tells how it went; closed either way,
   // the list is read again.
   co_await showDrivePanel(dialog);
@@ -165,15 +168,11 @@ QCoro::Task<void> DesktopPatientsDetailsFolder::_deleteFolder(StorageFolder fold
 }
 
 void DesktopPatientsDetailsFolder::_openFolder(const StorageFolder& folder) {
-  drive_.updatePage(12, folder.path, folder.name);
+  drive_.pageState().open(page_args::FolderFiles{folder.path, folder.name, record_});
 }
 
-void DesktopPatientsDetailsFolder::_goBack() {
-  const QString id = drive_.fileId();
-  const QString name = drive_.fileName();
-  drive_.updatePage(1, id, name);
-  drive_.updateFolderFiles(id, name);
-}
+// Home holds on to the record: the drive's folder operations reload it.
+void DesktopPatientsDetailsFolder::_goBack() { drive_.pageState().open(MainPage::home); }
 
 QCoro::Task<void> DesktopPatientsDetailsFolder::_downloadSelected() {
   if (_selectedPaths.isEmpty() || _isDownloading) co_return;

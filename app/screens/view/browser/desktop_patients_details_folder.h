@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "controller/page_state.h"
 #include "model/storage_folder.h"
 #include "view/browser/browser_grid_page.h"
 
@@ -11,20 +12,21 @@ namespace vexo {
 
 class CompactFolderGridCard;
 
-// Page 11 of the main view: the sub-folders of one record's folder (the
-// drive's fileId, named by fileName) as a grid of folder cards, four
-// columns, 110 high, 16 apart. The user creates, edits and deletes
-// sub-folders through the drive's folder dialogs (a delete asks twice),
-// opens a sub-folder's files (page 12), and selects folders to download
-// them: one destination folder is asked for, then each selected folder's
-// tree is copied into it in turn, a failed one not stopping the others.
-// Back always leads home (page 1). Each visit makes a new page: nothing
+// Page 11 of the main view: the sub-folders of one record's folder (its
+// arguments: the folder's drive path and the record's name) as a grid of
+// folder cards, four columns, 110 high, 16 apart. The user creates, edits
+// and deletes sub-folders through the drive's folder dialogs (a delete asks
+// twice), opens a sub-folder's files (page 12), and selects folders to
+// download them: one destination folder is asked for, then each selected
+// folder's tree is copied into it in turn, a failed one not stopping the
+// others. Back always leads home (page 1). Each visit makes a new page: nothing
 // selected, the listing started after the first frame, a 400 ms fade-in.
 class DesktopPatientsDetailsFolder : public BrowserGridPage {
   Q_OBJECT
  public:
-  explicit DesktopPatientsDetailsFolder(QWidget* parent = nullptr);
-  explicit DesktopPatientsDetailsFolder(DriveProvider& drive, QWidget* parent = nullptr);
+  explicit DesktopPatientsDetailsFolder(page_args::RecordFolders record, QWidget* parent = nullptr);
+  DesktopPatientsDetailsFolder(DriveProvider& drive, page_args::RecordFolders record,
+                               QWidget* parent = nullptr);
   ~DesktopPatientsDetailsFolder() override;
 
   // ---- What the page shows (tests and the screenshots) ---------------------------
@@ -52,6 +54,8 @@ class DesktopPatientsDetailsFolder : public BrowserGridPage {
   // waits until it closes.
   QCoro::Task<void> showDrivePanel(QWidget* dialog);
   QCoro::Task<void> reload();
+
+  const page_args::RecordFolders record_;
 };
 
 }  // namespace vexo

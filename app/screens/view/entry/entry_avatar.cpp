@@ -12,7 +12,6 @@
 #include "services/api/avatar_cache.h"
 #include "utils/assets.h"
 #include "utils/record_rules.h"
-#include "view/home/home/record_card_painter.h"
 
 namespace vexo {
 
@@ -103,7 +102,7 @@ void EntryAvatar::paintEvent(QPaintEvent*) {
     p.fillPath(clip, palette::tealWash);
     p.setPen(palette::richBlack);
     p.setFont(text_styles::satoshi(30, 700));
-    p.drawText(circle, Qt::AlignCenter, RecordCardPainter::initials(name_));
+    p.drawText(circle, Qt::AlignCenter, record_rules::initials(name_));
   }
   if (spinner_->isVisible()) p.fillPath(clip, palette::withAlpha(palette::black, 0.35));
   p.restore();

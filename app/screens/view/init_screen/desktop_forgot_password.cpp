@@ -1,32 +1,11 @@
 #include "view/init_screen/desktop_forgot_password.h"
 
-#include <ui_engine/ui_app.h>
-
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPointer>
-#include <QScrollArea>
-#include <QStackedWidget>
-#include <QVBoxLayout>
 
-#include "services/platform/cloud_auth.h"
-#include "utils/form_validators.h"
-#include "utils/log.h"
-#include "utils/platform_exception.h"
-#include "view/init_screen/account_field.h"
 #include "view/init_screen/account_form.h"
 #include "view/init_screen/branding_panel.h"
-#include "view/init_screen/desktop_login.h"
-#include "view/init_screen/primary_button.h"
 
 namespace vexo {
-
-using account_ui::AccountField;
-using account_ui::ErrorBanner;
-using account_ui::kSomethingWentWrong;
-using account_ui::LinkButton;
-using account_ui::PrimaryButton;
 
 // ---- DesktopForgotPassword ----------------------------------------------------------
 

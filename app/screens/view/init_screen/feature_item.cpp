@@ -11,7 +11,6 @@
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
 #include "view/init_screen/account_form.h"
-#include "view/init_screen/branding_panel.h"
 
 namespace vexo {
 

@@ -25,8 +25,8 @@
 #include "view/init_screen/account_field.h"
 #include "view/init_screen/account_form.h"
 #include "view/init_screen/branding_panel.h"
-#include "view/init_screen/desktop_login.h"
 #include "view/init_screen/primary_button.h"
+#include "view/routes.h"
 
 namespace vexo {
 
@@ -207,7 +207,7 @@ QWidget* ForgotPasswordForm::_buildSuccessState() {
   connect(backButton, &QPushButton::clicked, this, [this] {
     // A new sign-in screen takes this screen's place.
     ui::Navigator* navigator = ui::Navigator::of(screen_);
-    if (navigator && navigator->top() == screen_) navigator->pushReplacement(new DesktopLogin);
+    if (navigator && navigator->top() == screen_) navigator->pushReplacement(routes::makeLogin());
   });
   column->addWidget(backButton);
   column->addSpacing(12);

@@ -22,17 +22,16 @@
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
 #include "model/decoding_failure.h"
+#include "services/api/firebase_rest_auth.h"
 #include "services/api/http_failure.h"
-#include "services/auth/firebase_rest_auth.h"
 #include "utils/app_stores.h"
 #include "utils/form_validators.h"
 #include "utils/log.h"
 #include "view/init_screen/account_field.h"
 #include "view/init_screen/account_form.h"
 #include "view/init_screen/branding_panel.h"
-#include "view/init_screen/desktop_forgot_password.h"
-#include "view/init_screen/desktop_sign_up.h"
 #include "view/init_screen/primary_button.h"
+#include "view/routes.h"
 
 namespace vexo {
 
@@ -116,7 +115,7 @@ LoginForm::LoginForm(bool narrow, QWidget* screen, QWidget* parent)
                                 QStringLiteral("forgotPasswordLink"), 13, content);
   connect(forgot, &QPushButton::clicked, this, [this] {
     if (ui::Navigator* navigator = ui::Navigator::of(screen_))
-      navigator->push(new DesktopForgotPassword);
+      navigator->push(routes::makeForgotPassword());
   });
   column_->addWidget(forgot, 0, Qt::AlignRight);
   column_->addSpacing(8);
@@ -138,7 +137,8 @@ LoginForm::LoginForm(bool narrow, QWidget* screen, QWidget* parent)
   auto* create = new LinkButton(QStringLiteral("Create account"),
                                 QStringLiteral("createAccountLink"), 14, content);
   connect(create, &QPushButton::clicked, this, [this] {
-    if (ui::Navigator* navigator = ui::Navigator::of(screen_)) navigator->push(new DesktopSignUp);
+    if (ui::Navigator* navigator = ui::Navigator::of(screen_))
+      navigator->push(routes::makeSignUp());
   });
   column_->addLayout(
       account_ui::makeLinkRow(QStringLiteral("Don't have an account? "), create, content));

@@ -15,17 +15,16 @@
 #include <optional>
 
 #include "controller/session.h"
-#include "services/auth/firebase_rest_auth.h"
+#include "services/api/firebase_rest_auth.h"
 #include "utils/app_stores.h"
 #include "utils/form_validators.h"
 #include "utils/log.h"
 #include "view/init_screen/account_field.h"
 #include "view/init_screen/account_form.h"
 #include "view/init_screen/branding_panel.h"
-#include "view/init_screen/desktop_login.h"
-#include "view/init_screen/desktop_sign_up.h"
 #include "view/init_screen/primary_button.h"
 #include "view/init_screen/sign_up_success_dialog.h"
+#include "view/routes.h"
 
 namespace vexo {
 
@@ -101,7 +100,7 @@ SignUpForm::SignUpForm(QWidget* screen, QWidget* parent) : QWidget(parent), scre
   connect(signIn, &QPushButton::clicked, this, [this] {
     if (ui::Navigator* navigator = ui::Navigator::of(screen_);
         navigator && navigator->top() == screen_)
-      navigator->pushReplacement(new DesktopLogin);
+      navigator->pushReplacement(routes::makeLogin());
   });
   column->addLayout(
       account_ui::makeLinkRow(QStringLiteral("Already have an account? "), signIn, content));
@@ -223,7 +222,8 @@ void SignUpForm::_showSuccessDialog(const QString& email) {
   connect(dialog, &SignUpSuccessDialog::continueToSignIn, dialog, [navigator, dialog, screen] {
     navigator->popRoute(dialog);
     // A new sign-in screen takes the sign-up screen's place.
-    if (screen && navigator->top() == screen.data()) navigator->pushReplacement(new DesktopLogin);
+    if (screen && navigator->top() == screen.data())
+      navigator->pushReplacement(routes::makeLogin());
   });
   navigator->showDialog(dialog, false);
 }

@@ -17,8 +17,6 @@
 #include "view/init_screen/account_field.h"
 #include "view/init_screen/account_form.h"
 #include "view/init_screen/branding_panel.h"
-#include "view/init_screen/desktop_login.h"
-#include "view/init_screen/desktop_sign_up.h"
 #include "view/init_screen/primary_button.h"
 
 namespace vexo {

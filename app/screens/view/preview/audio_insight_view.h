@@ -15,13 +15,12 @@ class QSlider;
 
 namespace vexo {
 
-class FilePreView;
-
 // The body of the file preview for a recording (mp3, wav, m4a, aac): the
 // note's header card with an inline player, the AI summary (Markdown) and
 // the transcript (plain text) that the audio pipeline stores beside the
-// recording, and a card of actions. It reads and acts on the preview's
-// state: its player, busy flag and the two notes read when it prepared.
+// recording, and a card of actions. It knows nothing of the preview that
+// holds it: the preview hands it the notes it read, tells it the player's
+// state and its busy flag, and runs what the buttons ask for.
 //
 // Wider than 900: two columns, 4 : 6 (header and actions | summary and
 // transcript); else one column (header, summary, transcript, actions).
@@ -30,7 +29,28 @@ class AudioInsightView : public QWidget {
  public:
   static constexpr int kTwoColumnsAbove = 900;
 
-  explicit AudioInsightView(FilePreView& preview, QWidget* parent = nullptr);
+  // The recording and the notes read beside it when the preview prepared.
+  struct Notes {
+    QString path;
+    QString name;
+    std::optional<QString> summaryText;
+    std::optional<QString> transcriptText;
+    std::optional<QString> summaryPath;
+    std::optional<QString> transcriptPath;
+  };
+  // Where the player is.
+  struct Playback {
+    bool ready = false;
+    bool playing = false;
+    qint64 duration = 0;
+    qint64 position = 0;
+  };
+
+  explicit AudioInsightView(Notes notes, QWidget* parent = nullptr);
+
+  void showPlayback(const Playback& playback);
+  // While the preview is busy the actions are disabled.
+  void setBusy(bool busy);
 
   // mm:ss below an hour; from an hour on (or when asked, to match a longer
   // time beside it) h:mm:ss: 1 h 5 min 7 s reads 1:05:07.
@@ -38,6 +58,15 @@ class AudioInsightView : public QWidget {
 
   bool isTwoColumns() const { return twoColumns_.value_or(false); }
   QSlider* slider() const { return slider_; }
+
+ signals:
+  void playPauseClicked();
+  void seekRequested(double positionMs);
+  void downloadClicked();
+  void shareClicked();
+  void openClicked();
+  // "Download Transcript" or "Download Summary": the note's drive path.
+  void relatedDownloadClicked(const QString& path);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -51,10 +80,8 @@ class AudioInsightView : public QWidget {
   QPushButton* _audioActionButton(Icon icon, const QString& label, std::function<void()> action,
                                   QWidget* parent);
   void arrange(bool twoColumns);
-  void refreshPlayer();
-  void refreshBusy();
 
-  FilePreView& preview_;
+  Notes notes_;
   QScrollArea* scroll_ = nullptr;
   QWidget* headerCard_ = nullptr;
   QWidget* summary_ = nullptr;

@@ -422,11 +422,31 @@ QWidget* FilePreView::_buildViewer() {
       return centredColumn(card, kTextCardWidth, true);
     }
     case Viewer::audio:
-      return new AudioInsightView(*this);
+      return buildAudioInsight();
     case Viewer::unavailable:
       break;
   }
   return buildUnavailableCard();
+}
+
+QWidget* FilePreView::buildAudioInsight() {
+  auto* view = new AudioInsightView(
+      {path_, name_, summaryText_, transcriptText_, summaryPath_, transcriptPath_});
+  const auto showPlayback = [this, view] {
+    view->showPlayback({audioReady_, player_ && player_->isPlaying(), duration_, position_});
+  };
+  showPlayback();
+  view->setBusy(busy_);
+  connect(this, &FilePreView::audioChanged, view, showPlayback);
+  connect(this, &FilePreView::busyChanged, view, &AudioInsightView::setBusy);
+  connect(view, &AudioInsightView::playPauseClicked, this, &FilePreView::_toggleAudioPlayback);
+  connect(view, &AudioInsightView::seekRequested, this, &FilePreView::_seekAudio);
+  connect(view, &AudioInsightView::downloadClicked, this, [this] { _download(); });
+  connect(view, &AudioInsightView::shareClicked, this, [this] { _share(); });
+  connect(view, &AudioInsightView::openClicked, this, [this] { _openLocalFile(); });
+  connect(view, &AudioInsightView::relatedDownloadClicked, this,
+          [this](const QString& path) { _downloadRelatedFile(path); });
+  return view;
 }
 
 QWidget* FilePreView::buildUnavailableCard() {

@@ -134,6 +134,9 @@ class FilePreView : public QWidget {
   void rebuildBody();
   QWidget* _buildViewer();
   QWidget* _buildErrorView();
+  // The recording's body: it shows the notes and the player, and asks this
+  // screen to play, seek, download, share and open.
+  QWidget* buildAudioInsight();
   QWidget* buildUnavailableCard();
   void relayout();
 

@@ -2,12 +2,12 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegularExpression>
 
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
 #include "model/use_case.h"
+#include "utils/record_rules.h"
 #include "view/home/home/home_style.h"
 
 namespace vexo {
@@ -23,14 +23,6 @@ void paintPill(QPainter& p, const QRectF& r, const QColor& fill) {
 }
 
 }  // namespace
-
-QString RecordCardPainter::initials(const std::optional<QString>& name) {
-  static const QRegularExpression blanks(QStringLiteral("\\s+"));
-  const QStringList pieces = name.value_or(QString()).trimmed().split(blanks, Qt::SkipEmptyParts);
-  if (pieces.isEmpty()) return QStringLiteral("NA");
-  if (pieces.size() == 1) return pieces.first().left(1).toUpper();
-  return (pieces.first().left(1) + pieces.last().left(1)).toUpper();
-}
 
 QString RecordCardPainter::nameLine(const std::optional<QString>& name) {
   const QString trimmed = name.value_or(QString()).trimmed();
@@ -109,7 +101,7 @@ void RecordCardPainter::paintCard(QPainter& p, const QRect& rect, int index, boo
   } else {
     p.setFont(text_styles::satoshi(16, 700));
     p.setPen(accentColor);
-    p.drawText(avatar, Qt::AlignCenter, initials(record.nameOfPatient));
+    p.drawText(avatar, Qt::AlignCenter, record_rules::initials(record.nameOfPatient));
   }
 
   // The menu button.

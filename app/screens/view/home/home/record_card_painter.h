@@ -43,7 +43,6 @@ class RecordCardPainter : public CardGridPainter {
   static QRect menuButtonRect(const QRect& card);
 
   // Texts of the card.
-  static QString initials(const std::optional<QString>& name);
   static QString nameLine(const std::optional<QString>& name);
   static QString badgeLabel(const ListPatientsResponseDatum& record);
   static QString subtitle(const ListPatientsResponseDatum& record);

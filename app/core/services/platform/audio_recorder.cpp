@@ -1,4 +1,4 @@
-#include "services/audio/audio_recorder.h"
+#include "services/platform/audio_recorder.h"
 
 namespace vexo {
 

@@ -1,4 +1,4 @@
-#include "services/auth/firebase_rest_auth.h"
+#include "services/api/firebase_rest_auth.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
