@@ -7,11 +7,11 @@
 #include <QTest>
 #include <QWindow>
 
+#include "controller/audio_processing_manager.h"
 #include "controller/drive_provider.h"
 #include "main/my_app.h"
 #include "main/startup.h"
 #include "services/api/network_repository.h"
-#include "services/audio/audio_processing_manager.h"
 #include "services/auth/auth_session.h"
 #include "services/auth/desktop_firebase_session.h"
 #include "services/auth/token_store.h"

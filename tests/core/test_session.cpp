@@ -10,10 +10,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "controller/audio_processing_manager.h"
 #include "controller/drive_provider.h"
 #include "controller/session.h"
 #include "main/my_app.h"
-#include "services/audio/audio_processing_manager.h"
 #include "services/audio/voice_note_files.h"
 #include "services/auth/auth_session.h"
 #include "services/auth/token_store.h"

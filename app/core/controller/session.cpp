@@ -6,10 +6,10 @@
 #include <coroutine>
 #include <memory>
 
+#include "controller/audio_processing_manager.h"
 #include "controller/drive_provider.h"
 #include "model/account_records.h"
 #include "services/api/network_repository.h"
-#include "services/audio/audio_processing_manager.h"
 #include "services/auth/auth_session.h"
 #include "services/auth/desktop_firebase_session.h"
 #include "services/auth/firebase_rest_auth.h"

@@ -3,13 +3,13 @@
 #include <QApplication>
 #include <QPalette>
 
+#include "controller/audio_processing_manager.h"
 #include "controller/background_task_manager.h"
 #include "controller/drive_provider.h"
 #include "controller/session.h"
 #include "controls/look/palette.h"
 #include "main/window_close_guard.h"
 #include "services/api/network_repository.h"
-#include "services/audio/audio_processing_manager.h"
 #include "services/audio/audio_recorder.h"
 #include "services/auth/auth_session.h"
 #include "services/platform/audio_recorder_client.h"

@@ -7,9 +7,9 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "controller/audio_processing_manager.h"
 #include "controller/session.h"
 #include "controls/route_end.h"
-#include "services/audio/audio_processing_manager.h"
 #include "utils/app_stores.h"
 #include "view/audio/audio_recording_screen.h"
 #include "view/settings/settings_dialog.h"

@@ -5,11 +5,11 @@
 #include <QResizeEvent>
 #include <QTimer>
 
+#include "controller/audio_processing_manager.h"
 #include "controller/drive_provider.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
 #include "controls/offline_widgets.h"
-#include "services/audio/audio_processing_manager.h"
 #include "utils/app_stores.h"
 #include "view/home/home/home_layout.h"
 #include "view/home/home/home_style.h"
