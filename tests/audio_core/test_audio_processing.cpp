@@ -17,9 +17,9 @@
 #include <mutex>
 #include <thread>
 
+#include "controller/audio_processing_manager.h"
 #include "drive/drive_fixture.h"
 #include "services/audio/audio_ai_service.h"
-#include "services/audio/audio_processing_manager.h"
 #include "services/audio/voice_note_files.h"
 #include "standins/ai_standin.h"
 #include "utils/app_settings.h"

@@ -14,12 +14,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "controller/audio_processing_manager.h"
 #include "controller/background_task_manager.h"
 #include "controller/drive_provider.h"
 #include "controls/app_confirm_dialog.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
-#include "services/audio/audio_processing_manager.h"
 #include "services/audio/voice_note_files.h"
 #include "services/platform/audio_recorder.h"
 #include "support/test_notices.h"

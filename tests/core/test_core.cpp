@@ -7,11 +7,12 @@
 #include <QTest>
 #include <QWindow>
 
+#include "controller/audio_processing_manager.h"
 #include "controller/drive_provider.h"
+#include "controller/session.h"
 #include "main/my_app.h"
 #include "main/startup.h"
 #include "services/api/network_repository.h"
-#include "services/audio/audio_processing_manager.h"
 #include "services/auth/auth_session.h"
 #include "services/auth/desktop_firebase_session.h"
 #include "services/auth/token_store.h"
@@ -330,7 +331,7 @@ class CoreTest : public QObject {
     if (forced) {
       test::await(AuthSession::handleUnauthorized());  // no navigator: no screen change
     } else {
-      QCoro::Task<void> signingOut = drive.signOut();
+      QCoro::Task<void> signingOut = AppStores::instance().get<Session>().logout();
       QCOMPARE(drive.page(), 1);  // at once, before anything is awaited
       test::await(std::move(signingOut));
     }

@@ -10,11 +10,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "controller/audio_processing_manager.h"
 #include "controller/drive_provider.h"
 #include "controller/session.h"
+#include "controller/wifi_sync_session.h"
 #include "controls/app_confirm_dialog.h"
 #include "main/my_app.h"
-#include "services/audio/audio_processing_manager.h"
 #include "services/audio/voice_note_files.h"
 #include "services/auth/auth_session.h"
 #include "services/auth/token_store.h"
@@ -220,6 +221,10 @@ class SessionTest : public QObject {
     test::await(TokenStore::instance().setToken(QStringLiteral("jwt-12")));
     DriveProvider& drive = AppStores::instance().get<DriveProvider>();
     drive.updatePage(12, QStringLiteral("12/Ann"), QStringLiteral("Ann"));
+    drive.cacheMetadata(QStringLiteral("12/Ann/a.txt"), CloudStorageObject());
+    WifiSyncSession& phone = AppStores::instance().get<WifiSyncSession>();
+    phone.toggle(QStringLiteral("Ann"));
+    phone.setDeleteAfterSync(true);
     if (uploading) {
       drive.enqueueLocalFileForUpload(QStringLiteral("12/Ann"), QStringLiteral("a.txt"),
                                       writeFile(files, QStringLiteral("a.txt")));
@@ -261,6 +266,11 @@ class SessionTest : public QObject {
     // refused token leaves it (and the remembered credentials) in place.
     QCOMPARE(drive.page(), 1);
     QCOMPARE(drive.fileId(), QString());
+    QVERIFY(drive.metadataCache().isEmpty());
+    // The phone sync starts over: nothing selected, nothing deleted after a run.
+    QCOMPARE(phone.selectedPatients(), QStringList());
+    QVERIFY(!phone.deleteAfterSync());
+    QCOMPARE(phone.statusMessage(), QStringLiteral("Not connected"));
     QCOMPARE(cloud.signOuts, forced ? 0 : 1);
     QCOMPARE(log.lines().filter(QStringLiteral("User signed out successfully")).size(),
              cloudRefuses ? 0 : 1);

@@ -61,6 +61,8 @@ DriveFixture::DriveFixture(int id) : doctorId(id) {
   AppSettings::instance().reload();
   SharedPreferences::instance().clear();
   SharedPreferences::instance().setInt(QStringLiteral("doctorId"), doctorId);
+  // Each test's drive starts on the home page, as the app's first does.
+  PageState::shared().reset();
 
   fakeChannel(QStringLiteral("vexo/cloud_auth"),
               [this](const QString& method, const QCborValue&) -> QCborValue {

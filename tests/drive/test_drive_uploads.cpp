@@ -229,7 +229,8 @@ class DriveUploadsTest : public QObject {
     drive->enqueueLocalFileForUpload(QStringLiteral("12/Ann"), QStringLiteral("a.txt"),
                                      fx->localFile("a.txt", "A"));
     QTRY_COMPARE(waiting, 1);
-    test::await(drive->signOut());
+    drive->dropUploadQueue();
+    test::await(drive->cancelRunningUpload());
     QVERIFY(drive->uploadQueue().isEmpty());
     gate.start(0);
     QTRY_VERIFY(!drive->isProcessingQueue());
@@ -341,7 +342,8 @@ class DriveUploadsTest : public QObject {
     drive->enqueueLocalFileForUpload(QStringLiteral("12/Ann"), QStringLiteral("b.txt"),
                                      fx->localFile("b.txt", "B"));
     QVERIFY(drive->isProcessingQueue());
-    test::await(drive->signOut());
+    drive->dropUploadQueue();
+    test::await(drive->cancelRunningUpload());
     QVERIFY(drive->uploadQueue().isEmpty());
     QVERIFY(QTest::qWaitFor([&] { return !drive->isProcessingQueue(); }, 5000));
     // A later upload starts the worker again.

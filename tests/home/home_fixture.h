@@ -18,6 +18,7 @@
 #include "controller/background_task_manager.h"
 #include "controller/drive_provider.h"
 #include "controller/session.h"
+#include "controller/wifi_sync_session.h"
 #include "main/startup.h"
 #include "services/api/network_client.h"
 #include "services/api/network_manager.h"
@@ -74,8 +75,10 @@ inline void provideHomeStores(NetworkManager* manager, qint64 doctorId, const QS
   AppStores::instance().provide<NetworkRepository>(
       [manager] { return new NetworkRepository(manager); });
   AppStores::instance().provide<DriveProvider>([] { return new DriveProvider; });
+  AppStores::instance().provide<PageState>([] { return new PageState; });
   AppStores::instance().provide<BackgroundTaskManager>([] { return new BackgroundTaskManager; });
   AppStores::instance().provide<Session>([] { return new Session; });
+  AppStores::instance().provide<WifiSyncSession>([] { return new WifiSyncSession; });
   SharedPreferences& prefs = SharedPreferences::instance();
   prefs.setInt(QString::fromLatin1(prefs::kDoctorId), int(doctorId));
   prefs.setBool(QString::fromLatin1(prefs::kLoggedIn), true);

@@ -129,6 +129,7 @@ class OfflinePagesTest : public QObject {
 
   void init() {
     dir_ = new QTemporaryDir;
+    PageState::shared().reset();
     drive_ = new DriveProvider;
     tasks_ = new BackgroundTaskManager;
     nav_ = new ui::Navigator;

@@ -21,11 +21,11 @@
 #include <QTextList>
 #include <QWheelEvent>
 
+#include "controller/audio_processing_manager.h"
 #include "controller/preview_files.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
 #include "drive/drive_fixture.h"
-#include "services/audio/audio_processing_manager.h"
 #include "services/audio/voice_note_files.h"
 #include "services/media/audio_player.h"
 #include "services/media/media_backend.h"

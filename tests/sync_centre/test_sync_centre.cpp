@@ -13,6 +13,7 @@
 
 #include "controller/drive_provider.h"
 #include "controller/main_page.h"
+#include "controller/wifi_sync_session.h"
 #include "controls/look/messages.h"
 #include "drive/drive_fixture.h"
 #include "support/test_support.h"
@@ -92,6 +93,7 @@ class SyncCentreTest : public QObject {
     test::DriveFixture* f = fx.get();
     AppStores::instance().provide<DriveProvider>(
         [f] { return f->makeDrive(StorageBackend::cloud).release(); });
+    AppStores::instance().provide<WifiSyncSession>([] { return new WifiSyncSession; });
     picked.clear();
     chooserCalls = 0;
   }

@@ -20,11 +20,13 @@
 #include <QTest>
 #include <memory>
 
+#include "controller/wifi_sync_session.h"
 #include "controls/look/messages.h"
 #include "standins/http_standin.h"
 #include "support/test_support.h"
 #include "sync_centre/sync_fixture.h"
 #include "utils/app_settings.h"
+#include "utils/app_stores.h"
 #include "view/sync/wifi_sync_tab.h"
 #include "wifi_sync/wifi_sync_client.h"
 
@@ -137,6 +139,7 @@ class WifiSyncTabTest : public QObject {
   void initTestCase() {
     test::isolateUserFiles();
     messages::snackBarDurationMs() = 60000;
+    AppStores::instance().provide<WifiSyncSession>([] { return new WifiSyncSession; });
     test::fakeChannel(QStringLiteral("vexo/file_dialogs"),
                       [this](const QString& method, const QCborValue&) -> QCborValue {
                         if (method != QLatin1String("getDirectoryPath")) return {};

@@ -26,8 +26,8 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "controller/audio_processing_manager.h"
 #include "drive/drive_fixture.h"
-#include "services/audio/audio_processing_manager.h"
 #include "standins/ai_standin.h"
 #include "utils/app_settings.h"
 

@@ -27,8 +27,10 @@
 #include <ctime>
 #include <functional>
 
+#include "controller/wifi_sync_session.h"
 #include "controls/look/messages.h"
 #include "utils/app_settings.h"
+#include "utils/app_stores.h"
 #include "view/sync/destination_card.h"
 #include "view/sync/wifi_sync_tab.h"
 
@@ -79,6 +81,7 @@ int main(int argc, char** argv) {
   qputenv("VEXO_WIFI_SYNC_PORT", parser.value(QStringLiteral("port")).toUtf8());
   AppSettings::instance().reload();
   messages::snackBarDurationMs() = 60000;
+  AppStores::instance().provide<WifiSyncSession>([] { return new WifiSyncSession; });
 
   ui::Navigator navigator;
   navigator.resize(1000, 1400);

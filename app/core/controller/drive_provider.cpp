@@ -9,8 +9,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include "services/auth/token_store.h"
-#include "services/platform/cloud_auth.h"
 #include "services/storage/device_tree.h"
 #include "services/storage/drive_path_guard.h"
 #include "utils/exception.h"
@@ -32,16 +30,15 @@ DriveProvider::DriveProvider() {
   cacheCleanupTimer_.setInterval(kCacheCleanupInterval);
   connect(&cacheCleanupTimer_, &QTimer::timeout, this, &DriveProvider::cleanMetadataCacheTick);
   cacheCleanupTimer_.start();
-  connect(&pageState_, &PageState::changed, this, &DriveProvider::changed);
 }
 
 DriveProvider::~DriveProvider() { dispose(); }
 
+PageState& DriveProvider::pageState() const { return PageState::shared(); }
+
 void DriveProvider::dispose() {
   cacheCleanupTimer_.stop();
-  const QList<UploadQueueItem*> items = uploadQueue_;
-  uploadQueue_.clear();
-  for (UploadQueueItem* item : items) item->deleteLater();
+  dropUploadQueue(false);
 }
 
 void DriveProvider::cleanMetadataCacheTick() {
@@ -117,11 +114,11 @@ void DriveProvider::pruneCache(const QString& prefix) {
 // ---- Page state -------------------------------------------------------------
 
 void DriveProvider::updatePage(int page, const QString& fileId, const QString& fileName) {
-  pageState_.setPage(page, fileId, fileName);
+  pageState().setPage(page, fileId, fileName);
 }
 
 void DriveProvider::updateFolderFiles(const QString& folderId, const QString& folderName) {
-  pageState_.setFolder(folderId, folderName);
+  pageState().setFolder(folderId, folderName);
 }
 
 void DriveProvider::addDiseases(const QList<Disease>& diseases) {
@@ -138,7 +135,7 @@ void DriveProvider::setDiseases(const QList<Disease>& diseases) {
 }
 
 void DriveProvider::updateCategoryData(const CategoryData& category) {
-  pageState_.setCategory(category);
+  pageState().setCategory(category);
 }
 
 // ---- Storage mode -----------------------------------------------------------
@@ -218,7 +215,7 @@ QCoro::Task<void> DriveProvider::applyOfflineMode(bool offline) {
     if (!self) co_return;
   }
   std::optional<PageArguments> page;
-  if (next != backend_) page = co_await pageAfterSwitch(pageState_, next, deviceRootPath());
+  if (next != backend_) page = co_await pageAfterSwitch(pageState(), next, deviceRootPath());
   if (!self || switchNumber != gModeSwitches) co_return;
   if (!offline) syncRoot_.reset();
   backend_ = next;
@@ -226,9 +223,9 @@ QCoro::Task<void> DriveProvider::applyOfflineMode(bool offline) {
     std::visit(
         [this](const auto& args) {
           if constexpr (std::is_same_v<std::decay_t<decltype(args)>, std::monostate>)
-            pageState_.open(MainPage::home);
+            pageState().open(MainPage::home);
           else
-            pageState_.open(args);
+            pageState().open(args);
         },
         *page);
   }
@@ -270,76 +267,36 @@ QCoro::Task<void> DriveProvider::configureDesktopSyncRoot() {
 }
 
 void DriveProvider::resetSessionState() {
-  pageState_.reset();
   deviceRoot_.reset();
-  folders_.reset();
-  files_.reset();
-  metadataCache_.clear();
+  forgetListings();
   // No notification: the screens of the session are on their way out, and a
   // main view still shown must not open (and load) another page meanwhile.
   // The next main view reads the state when it is made.
 }
 
-QCoro::Task<void> DriveProvider::signOut(SignOutCause cause) {
-  QPointer<DriveProvider> self(this);
-  // The queue goes first, before any wait, so that no retry starts meanwhile;
-  // the page state is forgotten after the notification, quietly, so that a
-  // main view on its way out opens no other page.
+void DriveProvider::forgetListings() {
+  folders_.reset();
+  files_.reset();
+  metadataCache_.clear();
+}
+
+void DriveProvider::dropUploadQueue(bool notifyListeners) {
   const QList<UploadQueueItem*> queued = uploadQueue_;
   uploadQueue_.clear();
   for (UploadQueueItem* item : queued) item->deleteLater();
-  notify();
-  resetSessionState();
-  if (!runningUploadId_.isEmpty()) {
-    const QString running = runningUploadId_;
-    runningUploadId_.clear();
-    try {
-      co_await CloudStorage::cancelUpload(running);
-    } catch (const std::exception& e) {
-      // The upload may have ended meanwhile.
-      log(QStringLiteral("cancelUpload error: ") + describeFailure(e));
-    }
-  }
-  // Every step runs even when one before it failed: a cloud session that
-  // cannot be signed out must not keep the server token in force.
-  bool failed = false;
-  const auto step = [&failed](const std::exception& e) {
-    failed = true;
-    log(QStringLiteral("signOut error: ") + describeFailure(e));
-  };
-  SharedPreferences& prefs = SharedPreferences::instance();
-  if (cause == SignOutCause::logout) {
-    prefs.clear();
-  } else {
-    // A refused token ends the doctor's session; the device's offline switch
-    // and sync folder stay for the next sign-in.
-    for (const char* key :
-         {prefs::kDoctorId, prefs::kLoggedIn, prefs::kUserName, prefs::kUserProfile})
-      prefs.remove(QString::fromLatin1(key));
-  }
-  // A refused token leaves the native cloud session and the remembered
-  // credentials in place: only the button signs the cloud out.
-  if (cause == SignOutCause::logout) {
-    try {
-      co_await CloudAuth::signOut();
-    } catch (const std::exception& e) {
-      step(e);
-    }
-  }
+  if (notifyListeners) notify();
+}
+
+QCoro::Task<void> DriveProvider::cancelRunningUpload() {
+  if (runningUploadId_.isEmpty()) co_return;
+  const QString running = runningUploadId_;
+  runningUploadId_.clear();
   try {
-    co_await TokenStore::instance().clear();
+    co_await CloudStorage::cancelUpload(running);
   } catch (const std::exception& e) {
-    step(e);
+    // The upload may have ended meanwhile.
+    log(QStringLiteral("cancelUpload error: ") + describeFailure(e));
   }
-  if (!self) co_return;
-  // What a listing or an upload that ended during the waits brought in.
-  metadataCache_.clear();
-  const QList<UploadQueueItem*> items = uploadQueue_;
-  uploadQueue_.clear();
-  for (UploadQueueItem* item : items) item->deleteLater();
-  folders_.reset();
-  files_.reset();
-  if (!failed) log(QStringLiteral("User signed out successfully"));
 }
 
 QString DriveProvider::recordFolderId(qint64 doctorId, const QString& recordName) {

@@ -14,7 +14,6 @@
 #include <optional>
 
 #include "controller/page_state.h"
-#include "controller/sign_out_cause.h"
 #include "model/category_records.h"
 #include "model/disease.h"
 #include "model/storage_backend.h"
@@ -30,13 +29,15 @@ class QWidget;
 
 namespace vexo {
 
-// The app-wide store of the drive and of the main view's page state. One
-// instance lives for the whole process; screens listen to `changed`.
+// The app-wide store of the drive. One instance lives for the whole process;
+// screens listen to `changed`.
 //
 // It holds where drive operations go (the storage backend, the online /
 // offline switch and the two device roots), the results of the listings,
-// the upload queue, the storage figures and the metadata cache, and the
-// navigation state of the main view. Every drive operation checks its paths,
+// the upload queue, the storage figures and the metadata cache. The page the
+// main view shows is a store of its own (PageState): the drive reads it to
+// list "the shown record's folder" again after a change, and a switch of the
+// backend takes the page along. Every drive operation checks its paths,
 // then hands the storage work to the backend chosen when it starts:
 //   cloud  - CloudDriveBackend: cloud storage through DesktopStorageRest
 //            (queued uploads and the older file listing through the cloud
@@ -66,16 +67,16 @@ class DriveProvider : public QObject {
   bool isLoading() const { return isLoading_; }
   bool isOffline() const { return isOffline_; }
 
-  // The main view's page state (its own store; its changes are the drive's
-  // changes too). The page accessors below read it.
-  PageState& pageState() { return pageState_; }
-  const PageState& pageState() const { return pageState_; }
-  int page() const { return pageState_.number(); }
-  int previousPage() const { return pageState_.previousNumber(); }
-  const QString& fileId() const { return pageState_.fileId(); }
-  const QString& folderId() const { return pageState_.folderId(); }
-  const QString& fileName() const { return pageState_.fileName(); }
-  const QString& folderName() const { return pageState_.folderName(); }
+  // The main view's page state (PageState::shared()). It notifies on its
+  // own; the page accessors below forward to it for the callers that still
+  // reach it through the drive.
+  PageState& pageState() const;
+  int page() const { return pageState().number(); }
+  int previousPage() const { return pageState().previousNumber(); }
+  const QString& fileId() const { return pageState().fileId(); }
+  const QString& folderId() const { return pageState().folderId(); }
+  const QString& fileName() const { return pageState().fileName(); }
+  const QString& folderName() const { return pageState().folderName(); }
   const QString& usedStorageText() const { return usedStorageText_; }
   const QString& totalStorageText() const { return totalStorageText_; }
   const std::optional<QList<StorageFolder>>& folders() const { return folders_; }
@@ -85,16 +86,16 @@ class DriveProvider : public QObject {
   bool isProcessingQueue() const { return isProcessingQueue_; }
   const QHash<QString, CloudStorageObject>& metadataCache() const { return metadataCache_; }
   QTimer* cacheCleanupTimer() { return &cacheCleanupTimer_; }
-  const QString& offlinePatientFolder() const { return pageState_.offlineRecordFolder(); }
-  const QString& offlineFolder() const { return pageState_.offlineFolder(); }
-  const std::optional<CategoryData>& selectedCategory() const { return pageState_.category(); }
+  const QString& offlinePatientFolder() const { return pageState().offlineRecordFolder(); }
+  const QString& offlineFolder() const { return pageState().offlineFolder(); }
+  const std::optional<CategoryData>& selectedCategory() const { return pageState().category(); }
 
   // Quiet steps of the page state (see PageState): a page moves with
   // pageState().open(...), which notifies.
-  void setFileId(const QString& id) { pageState_.setFileId(id); }
-  void setFileName(const QString& name) { pageState_.setFileName(name); }
-  void setOfflinePatientFolder(const QString& path) { pageState_.setOfflineRecordFolder(path); }
-  void setOfflineFolder(const QString& path) { pageState_.setOfflineFolder(path); }
+  void setFileId(const QString& id) { pageState().setFileId(id); }
+  void setFileName(const QString& name) { pageState().setFileName(name); }
+  void setOfflinePatientFolder(const QString& path) { pageState().setOfflineRecordFolder(path); }
+  void setOfflineFolder(const QString& path) { pageState().setOfflineFolder(path); }
   void clearDiseases() { diseases_.clear(); }
 
   // ---- Page state and storage mode ----------------------------------------
@@ -111,21 +112,18 @@ class DriveProvider : public QObject {
   void setBackend(StorageBackend backend);
   QCoro::Task<void> initDeviceRoot(qint64 doctorId);
   QCoro::Task<void> configureDesktopSyncRoot();
-  // Ends the doctor's session: forgets the page state and listings at once
-  // (resetSessionState), drops the upload queue (the upload on its way is
-  // cancelled, and no dropped item is sent again), then clears the
-  // preferences (a refused token: only the doctor's own, see
-  // Session), signs the cloud session out and clears the server token.
-  // Shows no screen (the session's owner, Session, says "signed out").
-  // Never fails: a failing step is logged and the next one still runs.
-  QCoro::Task<void> signOut(SignOutCause cause = SignOutCause::logout);
-  // Forgets what belongs to the signed-in doctor's session: the page goes
-  // back to home (previous page home too), the shown record and folder, the
-  // offline record folder and folder, the selected category, the device root
-  // "vexo/<doctor id>", the listings and the metadata cache. Every logout
-  // (the logout button, the forced logout on a refused token) runs it. It
-  // notifies nobody: the next main view reads the state when it is made.
+  // ---- End of the doctor's session (Session runs these) -------------------
+  // Drops every queued upload: no dropped item is sent again. Notifies
+  // unless told not to.
+  void dropUploadQueue(bool notifyListeners = true);
+  // Cancels the cloud upload on its way, if any; never fails.
+  QCoro::Task<void> cancelRunningUpload();
+  // Forgets what belongs to the signed-in doctor's session: the device root
+  // "vexo/<doctor id>", the listings and the metadata cache. It notifies
+  // nobody: the next main view reads the state when it is made.
   void resetSessionState();
+  // Forgets the listings and the metadata cache, quietly.
+  void forgetListings();
   void addDiseases(const QList<Disease>& diseases);
   // Replaces the disease list (logged as addDiseases logs) and notifies.
   void setDiseases(const QList<Disease>& diseases);
@@ -296,7 +294,6 @@ class DriveProvider : public QObject {
   std::optional<QString> syncRoot_;
   bool isLoading_ = false;
   bool isOffline_ = false;
-  PageState pageState_;
   QString usedStorageText_ = QStringLiteral("0");
   QString totalStorageText_ = QStringLiteral("0");
   std::optional<QList<StorageFolder>> folders_;

@@ -1,10 +1,17 @@
 #include "controller/page_state.h"
 
+#include "utils/app_stores.h"
 #include "utils/log.h"
 
 namespace vexo {
 
 PageState::PageState(QObject* parent) : QObject(parent) {}
+
+PageState& PageState::shared() {
+  AppStores& stores = AppStores::instance();
+  if (!stores.provided<PageState>()) stores.provide<PageState>([] { return new PageState; });
+  return stores.get<PageState>();
+}
 
 PageArguments PageState::arguments() const {
   switch (page()) {

@@ -52,10 +52,10 @@ using PageArguments = std::variant<std::monostate, page_args::RecordFolders, pag
                                    page_args::OfflineSubFolders, page_args::OfflineFolderFiles,
                                    page_args::CategoryFields>;
 
-// The main view's page state: the page number, the page before it and what
-// the pages are opened with. Every move to a page sets the page and its
-// arguments together and notifies once through `changed`; the main view
-// builds the page from it.
+// The main view's page state, an app-wide store of its own: the page number,
+// the page before it and what the pages are opened with. Every move to a
+// page sets the page and its arguments together and notifies once through
+// `changed`; the main view builds the page from it.
 //
 // The arguments of the record and offline pages stay held after their page
 // is left (a drive operation reloads "the shown record's folder"; the
@@ -65,6 +65,10 @@ class PageState : public QObject {
   Q_OBJECT
  public:
   explicit PageState(QObject* parent = nullptr);
+
+  // The app's page state: the store the root provides; a drive or a page
+  // made without the root (a tool, a test) finds one made on first use.
+  static PageState& shared();
 
   // The page number as set (the sidebar lights its entry by number).
   int number() const { return number_; }

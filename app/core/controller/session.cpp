@@ -6,11 +6,13 @@
 #include <coroutine>
 #include <memory>
 
+#include "controller/audio_processing_manager.h"
 #include "controller/drive_provider.h"
+#include "controller/page_state.h"
+#include "controller/wifi_sync_session.h"
 #include "model/account_records.h"
 #include "services/api/firebase_rest_auth.h"
 #include "services/api/network_repository.h"
-#include "services/audio/audio_processing_manager.h"
 #include "services/auth/auth_session.h"
 #include "services/auth/desktop_firebase_session.h"
 #include "services/auth/token_store.h"
@@ -155,14 +157,58 @@ void Session::setSigningOut(bool signingOut) {
 }
 
 QCoro::Task<void> Session::endSession(SignOutCause cause) {
+  AppStores& stores = AppStores::instance();
   // The session's audio jobs stop first, so that none queues anything into
   // the next one; their recordings stay in the doctor's folder.
-  AppStores& stores = AppStores::instance();
   if (stores.created<AudioProcessingManager>()) stores.get<AudioProcessingManager>().endSession();
-  // The drive holds the session's data beside its own (queue, listings, page
-  // state) and clears the preferences, the cloud session and the token in
-  // the same pass. It never fails.
-  co_await AppStores::instance().get<DriveProvider>().signOut(cause);
+  // The phone sync's connection closes; a run stops at its next piece and
+  // nothing more is deleted on the phone.
+  if (stores.created<WifiSyncSession>()) stores.get<WifiSyncSession>().end();
+  QPointer<DriveProvider> drive(&stores.get<DriveProvider>());
+  // The queue goes first, before any wait, so that no retry starts meanwhile;
+  // the page state is forgotten after the notification, quietly, so that a
+  // main view on its way out opens no other page.
+  drive->dropUploadQueue();
+  if (stores.created<PageState>()) stores.get<PageState>().reset();
+  drive->resetSessionState();
+  co_await drive->cancelRunningUpload();
+  // Every step runs even when one before it failed: a cloud session that
+  // cannot be signed out must not keep the server token in force.
+  bool failed = false;
+  const auto step = [&failed](const std::exception& e) {
+    failed = true;
+    log(QStringLiteral("signOut error: ") + describeFailure(e));
+  };
+  SharedPreferences& prefs = SharedPreferences::instance();
+  if (cause == SignOutCause::logout) {
+    prefs.clear();
+  } else {
+    // A refused token ends the doctor's session; the device's offline switch
+    // and sync folder stay for the next sign-in.
+    for (const char* key :
+         {prefs::kDoctorId, prefs::kLoggedIn, prefs::kUserName, prefs::kUserProfile})
+      prefs.remove(QString::fromLatin1(key));
+  }
+  // A refused token leaves the native cloud session and the remembered
+  // credentials in place: only the button signs the cloud out.
+  if (cause == SignOutCause::logout) {
+    try {
+      co_await CloudAuth::signOut();
+    } catch (const std::exception& e) {
+      step(e);
+    }
+  }
+  try {
+    co_await TokenStore::instance().clear();
+  } catch (const std::exception& e) {
+    step(e);
+  }
+  // What a listing or an upload that ended during the waits brought in.
+  if (drive) {
+    drive->forgetListings();
+    drive->dropUploadQueue(false);
+  }
+  if (!failed) log(QStringLiteral("User signed out successfully"));
 }
 
 QCoro::Task<void> Session::logout(bool forgetCloudCredentials) {

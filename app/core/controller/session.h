@@ -20,11 +20,12 @@ struct SignUpResponseData;
 // and show the outcome. The root listens to `signedIn` and `signedOut` and
 // shows the screens they lead to; the session itself shows none.
 //
-// Ending a session runs one clearing sequence whatever the cause: the audio
-// jobs of the session (their recordings wait for the next start), the upload
-// queue (the running upload cancelled), the drive's listings, cache and page
-// state, the preferences, the native cloud session and the server token, all
-// awaited, then `signedOut` once. The logout clears every preference; a
+// Ending a session runs one clearing sequence whatever the cause, here and
+// nowhere else: the audio jobs of the session (their recordings wait for the
+// next start), the phone sync's connection (a run on its way stops), the
+// upload queue (the running upload cancelled), the page state, the drive's
+// device root, listings and cache, the preferences, the native cloud session
+// and the server token, all awaited, then `signedOut` once. The logout clears every preference; a
 // refused token removes the doctor's own ("doctorId", "logged_in",
 // "userName", "userProfile") and keeps the device's offline switch and sync
 // folder. One sign-out runs at a time: a request for another while one runs
@@ -121,6 +122,9 @@ class Session : public QObject {
  private:
   // The logout's clearing pass, without the check that may keep the session.
   QCoro::Task<void> signOutNow(bool forgetCloudCredentials);
+  // The clearing pass of every ending session, whatever its cause (see the
+  // class comment). Never fails: a failing step is logged and the next one
+  // still runs.
   QCoro::Task<void> endSession(SignOutCause cause);
   // Stores the signed-in doctor's session; throws before writing anything
   // when the reply has no usable doctor id.

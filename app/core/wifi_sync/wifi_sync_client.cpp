@@ -137,8 +137,9 @@ void WifiSyncClient::cancelSync() {
 }
 
 QCoro::Task<bool> WifiSyncClient::connect(QString address) {
-  // A run of the earlier connection ends here, and sends nothing more.
-  ++d_->session;
+  // A run of the earlier connection ends here, and sends nothing more; so
+  // does the answer of an earlier handshake still on its way.
+  const quint64 session = ++d_->session;
   stopTransfer();
   baseUrl_ = QStringLiteral("http://%1:%2").arg(address).arg(port());
   const QString base = *baseUrl_;
@@ -163,7 +164,7 @@ QCoro::Task<bool> WifiSyncClient::connect(QString address) {
                             .arg(gTimeouts.connectMs));
       throw;
     }
-    if (alive.expired()) co_return false;
+    if (alive.expired() || session != d_->session) co_return false;
     if (reply.status != 200) {
       isConnected_ = false;
       if (onStatus) onStatus(QStringLiteral("Connection failed: %1").arg(reply.status));
@@ -179,7 +180,7 @@ QCoro::Task<bool> WifiSyncClient::connect(QString address) {
   } catch (const std::exception& failure) {
     error = messageOf(failure);
   }
-  if (alive.expired()) co_return false;
+  if (alive.expired() || session != d_->session) co_return false;
   log(QStringLiteral("❌ Connection failed: ") + error);
   isConnected_ = false;
   if (onStatus) onStatus(QStringLiteral("Connection failed: ") + _friendlyConnectionError(error));

@@ -61,7 +61,8 @@ class WifiSyncClient {
   std::function<void(const QString& name, qint64 received, qint64 total)> onFileProgress;
   std::function<void(int done, int total)> onProgress;
 
-  // Never throws; false with the reason in onStatus.
+  // Never throws; false with the reason in onStatus. A connect overtaken by a
+  // later connect or a disconnect comes to false and reports nothing.
   QCoro::Task<bool> connect(QString address);
   // The addresses that answered a handshake on the local networks (the
   // setting "wifi_sync_candidates" replaces the machine's own networks).

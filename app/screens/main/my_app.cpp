@@ -3,13 +3,15 @@
 #include <QApplication>
 #include <QPalette>
 
+#include "controller/audio_processing_manager.h"
 #include "controller/background_task_manager.h"
 #include "controller/drive_provider.h"
+#include "controller/page_state.h"
 #include "controller/session.h"
+#include "controller/wifi_sync_session.h"
 #include "controls/look/palette.h"
 #include "main/window_close_guard.h"
 #include "services/api/network_repository.h"
-#include "services/audio/audio_processing_manager.h"
 #include "services/auth/auth_session.h"
 #include "services/platform/audio_recorder.h"
 #include "services/platform/audio_recorder_client.h"
@@ -25,10 +27,12 @@ void MyApp::provideStores() {
   NetworkManager* manager = networkManager_;
   stores.provide<NetworkRepository>([manager] { return new NetworkRepository(manager); });
   stores.provide<DriveProvider>([] { return new DriveProvider; });
+  stores.provide<PageState>([] { return new PageState; });
   stores.provide<UploadQueueManager>([] { return new UploadQueueManager; });
   stores.provide<BackgroundTaskManager>([] { return new BackgroundTaskManager; });
   stores.provide<AudioProcessingManager>([] { return new AudioProcessingManager; });
   stores.provide<Session>([] { return new Session; });
+  stores.provide<WifiSyncSession>([] { return new WifiSyncSession; });
   audioRecorderSource() = [] { return new PluginAudioRecorder; };
   // The backend client's refusal stage ends the session through the auth
   // entry, which knows no store above it. Captureless: the coroutine keeps

@@ -16,13 +16,13 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "controller/audio_processing_manager.h"
 #include "controller/drive_provider.h"
 #include "controls/look/icons.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
 #include "controls/spinner.h"
-#include "services/audio/audio_processing_manager.h"
 #include "services/audio/voice_note_files.h"
 #include "services/platform/audio_recorder.h"
 #include "utils/app_stores.h"

@@ -7,9 +7,10 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "controller/audio_processing_manager.h"
 #include "controller/session.h"
 #include "controls/app_confirm_dialog.h"
-#include "services/audio/audio_processing_manager.h"
+#include "controls/route_end.h"
 #include "utils/app_stores.h"
 #include "view/audio/audio_recording_screen.h"
 

@@ -13,11 +13,12 @@
 #include <QVBoxLayout>
 #include <limits>
 
+#include "controller/audio_processing_manager.h"
 #include "controls/elided_label.h"
 #include "controls/flow_layout.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
-#include "services/audio/audio_processing_manager.h"
+#include "services/media/audio_player.h"
 #include "utils/app_stores.h"
 #include "view/preview/selectable_text_view.h"
 

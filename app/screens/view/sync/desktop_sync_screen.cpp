@@ -8,11 +8,10 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "controller/drive_provider.h"
+#include "controller/page_state.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
-#include "utils/app_stores.h"
 #include "view/sync/sync_tab_view.h"
 
 namespace vexo {
@@ -217,9 +216,8 @@ QWidget* DesktopSyncScreen::_buildHeader(bool compact) {
       QStringLiteral("QPushButton { background: @slate100; border: none; border-radius: 10px; }"
                      " QPushButton:hover { background: @slate200; }")));
   connect(back, &QPushButton::clicked, this, [] {
-    if (!AppStores::instance().provided<DriveProvider>()) return;
-    DriveProvider& drive = AppStores::instance().get<DriveProvider>();
-    drive.updatePage(drive.previousPage());
+    PageState& pages = PageState::shared();
+    pages.setPage(pages.previousNumber());
   });
   row->addWidget(back, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;

@@ -12,15 +12,15 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "controller/wifi_sync_session.h"
 #include "controls/flow_layout.h"
 #include "controls/look/icons.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
 #include "controls/spinner.h"
+#include "utils/app_stores.h"
 #include "utils/count_text.h"
-#include "utils/exception.h"
-#include "utils/log.h"
 #include "view/sync/destination_card.h"
 #include "view/sync/sync_button.h"
 #include "view/sync/sync_overlay.h"
@@ -33,7 +33,6 @@ namespace vexo {
 namespace {
 
 constexpr int kSnackMs = 4000;
-constexpr int kProgressDrawMs = 100;
 
 QLabel* textLabel(const QString& text, const QFont& font, const QString& colourSheet,
                   QWidget* parent) {
@@ -44,20 +43,12 @@ QLabel* textLabel(const QString& text, const QFont& font, const QString& colourS
   return label;
 }
 
-QString nameOf(const QJsonObject& entry) {
-  return entry.value(QStringLiteral("name")).toVariant().toString();
-}
-
-// The failure's own words, without the "Exception: " of its text form.
-QString failureText(const std::exception& failure) {
-  if (const auto* own = dynamic_cast<const Exception*>(&failure)) return own->message();
-  return describeFailure(failure);
-}
-
 }  // namespace
 
 WifiSyncTab::WifiSyncTab(QWidget* parent)
-    : QWidget(parent), client_(std::make_shared<WifiSyncClient>()) {
+    : QWidget(parent),
+      session_(&AppStores::instance().get<WifiSyncSession>()),
+      token_(session_->attach()) {
   setObjectName(QStringLiteral("_WifiSyncTab"));
   QVBoxLayout* column = sync_parts::tabColumn(
       this, QStringLiteral("wifiTabContent"),
@@ -98,44 +89,22 @@ WifiSyncTab::WifiSyncTab(QWidget* parent)
   column->addStretch(1);
 
   overlay_ = new SyncOverlay(QStringLiteral("Scanning network..."), this);
-  progressTimer_ = new QTimer(this);
-  progressTimer_->setSingleShot(true);
-  progressTimer_->setInterval(kProgressDrawMs);
-  connect(progressTimer_, &QTimer::timeout, this, [this] { drawProgress(); });
-  _setupCallbacks();
+  connect(session_, &WifiSyncSession::changed, this, &WifiSyncTab::refresh);
   refresh();
 }
 
+// The session's reports of a run still on its way have nowhere to go now;
+// the run itself ends at its next file with "Not connected".
 WifiSyncTab::~WifiSyncTab() {
-  // Reports of a run still on its way have nowhere to go now; the run itself
-  // ends at its next file with "Not connected".
-  client_->onStatus = nullptr;
-  client_->onProgress = nullptr;
-  client_->onFileProgress = nullptr;
-  client_->disconnect();
+  if (session_) session_->release(token_);
 }
 
+const WifiSyncClient& WifiSyncTab::client() const { return session_->client(); }
+QString WifiSyncTab::statusMessage() const { return session_->statusMessage(); }
+QStringList WifiSyncTab::selectedPatients() const { return session_->selectedPatients(); }
 QString WifiSyncTab::destinationPath() const { return destination_->path(); }
-
-void WifiSyncTab::_setupCallbacks() {
-  QPointer<WifiSyncTab> self(this);
-  client_->onStatus = [self](const QString& text) {
-    if (!self) return;
-    self->statusMessage_ = text;
-    self->refresh();
-  };
-  client_->onProgress = [self](int done, int total) {
-    if (!self) return;
-    self->syncedCount_ = done;
-    self->totalCount_ = total;
-    self->scheduleProgress();
-  };
-  client_->onFileProgress = [self](const QString& name, qint64, qint64) {
-    if (!self) return;
-    self->currentFile_ = name;
-    self->scheduleProgress();
-  };
-}
+bool WifiSyncTab::isSyncing() const { return session_->isSyncing(); }
+bool WifiSyncTab::isScanning() const { return session_->isScanning(); }
 
 // ---- Cards ---------------------------------------------------------------------
 
@@ -165,10 +134,7 @@ QWidget* WifiSyncTab::connectionCard() {
   first->addStretch(1);
   disconnect_ = sync_parts::textButton(QStringLiteral("Disconnect"), palette::danger,
                                        QStringLiteral("disconnectButton"));
-  connect(disconnect_, &QPushButton::clicked, this, [this] {
-    client_->disconnect();
-    refresh();
-  });
+  connect(disconnect_, &QPushButton::clicked, this, [this] { session_->disconnectDevice(); });
   first->addWidget(disconnect_);
   column->addLayout(first);
 
@@ -186,7 +152,8 @@ QWidget* WifiSyncTab::connectionCard() {
   address_->setStyleSheet(palette::sheet(QStringLiteral(
       "QLineEdit { color: @slate900; background: @slate50; border: 1px solid @slate200;"
       " border-radius: 10px; padding: 0 10px; } QLineEdit:focus { border-color: @richBlack; }")));
-  connect(address_, &QLineEdit::returnPressed, this, [this] { _connect(address_->text()); });
+  connect(address_, &QLineEdit::returnPressed, this,
+          [this] { session_->connectTo(address_->text()); });
   addressRow->addWidget(address_, 1);
   connect_ = new QPushButton(QStringLiteral("Connect"), box);
   connect_->setObjectName(QStringLiteral("connectButton"));
@@ -197,7 +164,8 @@ QWidget* WifiSyncTab::connectionCard() {
       "QPushButton { color: @white; background: @richBlack; border: none; border-radius: 10px;"
       " padding: 0 22px; } QPushButton:hover { background: @richBlackHover; }"
       " QPushButton:disabled { background: @slate300; }")));
-  connect(connect_, &QPushButton::clicked, this, [this] { _connect(address_->text().trimmed()); });
+  connect(connect_, &QPushButton::clicked, this,
+          [this] { session_->connectTo(address_->text().trimmed()); });
   addressRow->addWidget(connect_);
   column->addLayout(addressRow);
 
@@ -218,9 +186,7 @@ QWidget* WifiSyncTab::connectionCard() {
   discoverRow->addWidget(discoverSpinner_);
   discoverRow->addStretch(1);
   discoverSpinner_->hide();
-  connect(discover_, &QPushButton::clicked, this, [this] {
-    if (!isScanning_ && !isSyncing_) _discover();
-  });
+  connect(discover_, &QPushButton::clicked, this, [this] { session_->discover(); });
   discoveryRow->addWidget(discover_);
   status_ =
       textLabel(QString(), text_styles::satoshi(13), QStringLiteral("color: @slate500;"), box);
@@ -249,23 +215,11 @@ QWidget* WifiSyncTab::foldersCard() {
   first->addStretch(1);
   QPushButton* all = sync_parts::textButton(QStringLiteral("Select All"), palette::richBlack,
                                             QStringLiteral("selectAllButton"));
-  connect(all, &QPushButton::clicked, this, [this] {
-    selected_.clear();
-    for (const QJsonObject& entry : patients_) {
-      const QString name = nameOf(entry);
-      if (!selected_.contains(name)) selected_.append(name);
-    }
-    rebuildFolderChips();
-    refresh();
-  });
+  connect(all, &QPushButton::clicked, this, [this] { session_->selectAll(); });
   first->addWidget(all);
   QPushButton* none = sync_parts::textButton(QStringLiteral("Clear"), palette::slate500,
                                              QStringLiteral("clearButton"));
-  connect(none, &QPushButton::clicked, this, [this] {
-    selected_.clear();
-    rebuildFolderChips();
-    refresh();
-  });
+  connect(none, &QPushButton::clicked, this, [this] { session_->clearSelection(); });
   first->addWidget(none);
   column->addLayout(first);
   auto* chips = new QWidget(box);
@@ -292,7 +246,7 @@ QWidget* WifiSyncTab::optionsCard() {
   deleteAfter_ = new SyncSwitch(false, box);
   deleteAfter_->setObjectName(QStringLiteral("deleteAfterSwitch"));
   connect(deleteAfter_, &QAbstractButton::toggled, this,
-          [this](bool on) { deleteAfterSync_ = on; });
+          [this](bool on) { session_->setDeleteAfterSync(on); });
   row->addWidget(deleteAfter_);
   return box;
 }
@@ -331,7 +285,7 @@ QWidget* WifiSyncTab::progressCard() {
   // deleted on the device.
   QPushButton* cancel = sync_parts::textButton(QStringLiteral("Cancel"), palette::danger,
                                                QStringLiteral("cancelSyncButton"));
-  connect(cancel, &QPushButton::clicked, this, [this] { client_->cancelSync(); });
+  connect(cancel, &QPushButton::clicked, this, [this] { session_->cancel(); });
   column->addWidget(cancel, 0, Qt::AlignRight);
   progress_ = box;
   return box;
@@ -339,73 +293,12 @@ QWidget* WifiSyncTab::progressCard() {
 
 // ---- Actions ---------------------------------------------------------------------
 
-QCoro::Task<void> WifiSyncTab::_connect(QString address) {
-  // A run stays with the device it started with.
-  if (address.isEmpty() || isSyncing_) co_return;
-  QPointer<WifiSyncTab> self(this);
-  std::shared_ptr<WifiSyncClient> client = client_;
-  statusMessage_ = QStringLiteral("Connecting...");
-  refresh();
-  const bool connected = co_await client->connect(address);
-  if (!self) co_return;
-  refresh();
-  if (!connected) co_return;
-  QList<QJsonObject> listing;
-  try {
-    listing = co_await client->listPatients();
-  } catch (const std::exception&) {
-    // The client has logged it; the tab keeps what it showed.
-    if (self) refresh();
-    co_return;
-  }
-  if (!self) co_return;
-  patients_ = listing;
-  selected_.clear();
-  for (const QJsonObject& entry : patients_) {
-    const QString name = nameOf(entry);
-    if (!selected_.contains(name)) selected_.append(name);
-  }
-  rebuildFolderChips();
-  refresh();
-}
-
-QCoro::Task<void> WifiSyncTab::_discover() {
-  QPointer<WifiSyncTab> self(this);
-  isScanning_ = true;
-  refresh();
-  QStringList found;
-  try {
-    found = co_await WifiSyncClient::discoverDevices();
-  } catch (const std::exception& e) {
-    log(QStringLiteral("Discovery failed: ") + describeFailure(e));
-  }
-  if (!self) co_return;
-  discovered_ = found;
-  isScanning_ = false;
-  rebuildDeviceChips();
-  refresh();
-}
-
 QCoro::Task<void> WifiSyncTab::_startSync() {
-  if (destinationPath().isEmpty() || !client_->isConnected() || isSyncing_) co_return;
   QPointer<WifiSyncTab> self(this);
-  std::shared_ptr<WifiSyncClient> client = client_;
-  isSyncing_ = true;
-  refresh();
-  const QString destination = destinationPath();
-  const QStringList names = selected_;
-  SyncResult result;
-  try {
-    result = co_await client->syncToLocal(deleteAfterSync_, destination, names);
-  } catch (const std::exception& e) {
-    result.success = false;
-    result.error = failureText(e);
-  }
-  if (!self) co_return;  // the tab closed meanwhile: the outcome is not shown
-  isSyncing_ = false;
-  progressTimer_->stop();
-  if (result.success) lastSyncTime_ = sync_parts::lastSyncStamp();
-  refresh();
+  const std::optional<SyncResult> outcome = co_await session_->run(destinationPath());
+  // Not started, or the tab closed meanwhile: the outcome is not shown.
+  if (!self || !outcome) co_return;
+  const SyncResult& result = *outcome;
   if (result.success) {
     messages::snackBar(this, result.summary(), {}, kSnackMs);
   } else if (result.error) {
@@ -421,22 +314,13 @@ QCoro::Task<void> WifiSyncTab::_startSync() {
   }
 }
 
-void WifiSyncTab::toggle(const QString& name) {
-  if (selected_.contains(name))
-    selected_.removeAll(name);
-  else
-    selected_.append(name);
-  rebuildFolderChips();
-  refresh();
-}
-
 // ---- Showing the state -------------------------------------------------------------
 
 void WifiSyncTab::rebuildFolderChips() {
   folderChips_->clear();
-  for (const QJsonObject& entry : patients_) {
-    const QString name = nameOf(entry);
-    const bool on = selected_.contains(name);
+  for (const QJsonObject& entry : session_->patients()) {
+    const QString name = WifiSyncSession::nameOf(entry);
+    const bool on = session_->selectedPatients().contains(name);
     const QJsonValue count = entry.value(QStringLiteral("fileCount"));
     const qint64 files = count.isDouble() ? qint64(count.toDouble()) : 0;
     QPushButton* chip =
@@ -455,7 +339,7 @@ void WifiSyncTab::rebuildFolderChips() {
                             " QPushButton:hover { background: @slate50; }")));
     chip->setIcon(icons::icon(on ? Icon::check : Icon::folderCached,
                               on ? palette::richBlack : palette::slate500, 16));
-    connect(chip, &QPushButton::clicked, this, [this, name] { toggle(name); });
+    connect(chip, &QPushButton::clicked, this, [this, name] { session_->toggle(name); });
     folderChips_->addWidget(chip);
     chip->show();
   }
@@ -463,7 +347,7 @@ void WifiSyncTab::rebuildFolderChips() {
 
 void WifiSyncTab::rebuildDeviceChips() {
   deviceChips_->clear();
-  for (const QString& address : discovered_) {
+  for (const QString& address : session_->discoveredDevices()) {
     QPushButton* chip =
         sync_parts::chip(Icon::smartphone, address, true, QStringLiteral("deviceChip"));
     chip->setStyleSheet(palette::sheet(QStringLiteral(
@@ -471,72 +355,77 @@ void WifiSyncTab::rebuildDeviceChips() {
         " border-radius: 17px; padding: 0 14px; } QPushButton:hover { background: @tealWash; }")));
     connect(chip, &QPushButton::clicked, this, [this, address] {
       address_->setText(address);
-      _connect(address);
+      session_->connectTo(address);
     });
     deviceChips_->addWidget(chip);
     chip->show();
   }
 }
 
-void WifiSyncTab::scheduleProgress() {
-  if (progressTimer_->isActive()) return;
-  const qint64 since = _progressDrawn.isValid() ? _progressDrawn.elapsed() : kProgressDrawMs;
-  if (since >= kProgressDrawMs)
-    drawProgress();
-  else
-    progressTimer_->start(int(kProgressDrawMs - since));
-}
-
 void WifiSyncTab::drawProgress() {
-  progressTimer_->stop();
-  _progressDrawn.start();
-  progressCount_->setText(QStringLiteral("%1 / %2").arg(syncedCount_).arg(totalCount_));
-  progressBar_->setValue(
-      totalCount_ < 1 ? 0 : int(std::clamp(double(syncedCount_) / totalCount_, 0.0, 1.0) * 1000));
-  progressFile_->setVisible(!currentFile_.isEmpty());
+  const int synced = session_->syncedCount();
+  const int total = session_->totalCount();
+  const QString& file = session_->currentFile();
+  progressCount_->setText(QStringLiteral("%1 / %2").arg(synced).arg(total));
+  progressBar_->setValue(total < 1 ? 0 : int(std::clamp(double(synced) / total, 0.0, 1.0) * 1000));
+  progressFile_->setVisible(!file.isEmpty());
   progressFile_->setText(progressFile_->fontMetrics().elidedText(
-      currentFile_, Qt::ElideRight, std::max(40, progressFile_->width())));
-  if (progressFile_->toolTip() != currentFile_) progressFile_->setToolTip(currentFile_);
+      file, Qt::ElideRight, std::max(40, progressFile_->width())));
+  if (progressFile_->toolTip() != file) progressFile_->setToolTip(file);
 }
 
 void WifiSyncTab::refresh() {
-  const bool connected = client_->isConnected();
+  const bool connected = session_->isConnected();
+  const bool syncing = session_->isSyncing();
+  const bool scanning = session_->isScanning();
+  if (shownPatients_ != session_->patients() || shownSelected_ != session_->selectedPatients()) {
+    shownPatients_ = session_->patients();
+    shownSelected_ = session_->selectedPatients();
+    rebuildFolderChips();
+  }
+  if (shownDevices_ != session_->discoveredDevices()) {
+    shownDevices_ = session_->discoveredDevices();
+    rebuildDeviceChips();
+  }
   // While a run is on its way nothing may change its device.
-  connect_->setEnabled(!isSyncing_);
-  address_->setEnabled(!isSyncing_);
-  discover_->setEnabled(!isSyncing_);
-  devices_->setEnabled(!isSyncing_);
-  if (_shownConnected != connected) {
-    _shownConnected = connected;
+  connect_->setEnabled(!syncing);
+  address_->setEnabled(!syncing);
+  discover_->setEnabled(!syncing);
+  devices_->setEnabled(!syncing);
+  if (shownConnected_ != connected) {
+    shownConnected_ = connected;
     pillText_->setText(connected ? QStringLiteral("Connected") : QStringLiteral("Not Connected"));
     pillDot_->setStyleSheet(
         palette::sheet(connected ? QStringLiteral("background: @richBlack; border-radius: 4px;")
                                  : QStringLiteral("background: @slate400; border-radius: 4px;")));
   }
   disconnect_->setVisible(connected);
-  status_->setText(statusMessage_);
-  if (_shownScanning != isScanning_) {
-    _shownScanning = isScanning_;
-    discover_->setText(isScanning_ ? QStringLiteral("      Scanning...")
-                                   : QStringLiteral("Auto-Discover"));
-    discover_->setIcon(isScanning_ ? QIcon() : icons::icon(Icon::search, palette::richBlack, 18));
+  status_->setText(session_->statusMessage());
+  if (shownScanning_ != scanning) {
+    shownScanning_ = scanning;
+    discover_->setText(scanning ? QStringLiteral("      Scanning...")
+                                : QStringLiteral("Auto-Discover"));
+    discover_->setIcon(scanning ? QIcon() : icons::icon(Icon::search, palette::richBlack, 18));
   }
-  discoverSpinner_->setVisible(isScanning_);
-  devices_->setVisible(!discovered_.isEmpty());
+  discoverSpinner_->setVisible(scanning);
+  devices_->setVisible(!session_->discoveredDevices().isEmpty());
   foldersSection_->setVisible(connected);
-  selectionCount_->setText(
-      QStringLiteral("%1 of %2 selected").arg(selected_.size()).arg(patients_.size()));
-  start_->setAllowed(connected && !destinationPath().isEmpty() && !selected_.isEmpty() &&
-                     !isSyncing_);
-  progress_->setVisible(isSyncing_);
+  selectionCount_->setText(QStringLiteral("%1 of %2 selected")
+                               .arg(session_->selectedPatients().size())
+                               .arg(session_->patients().size()));
+  start_->setAllowed(connected && !destinationPath().isEmpty() &&
+                     !session_->selectedPatients().isEmpty() && !syncing);
+  progress_->setVisible(syncing);
   drawProgress();
-  overlay_->setVisible(isScanning_);
-  if (_shownLastSync != lastSyncTime_) {
-    _shownLastSync = lastSyncTime_;
+  overlay_->setVisible(scanning);
+  const QString lastSync =
+      session_->lastSync() ? sync_parts::lastSyncStamp(*session_->lastSync()) : QString();
+  if (shownLastSync_ != lastSync) {
+    shownLastSync_ = lastSync;
     delete lastSync_;
     lastSync_ = nullptr;
-    if (!lastSyncTime_.isEmpty()) {
-      lastSync_ = sync_parts::lastSyncLine(lastSyncTime_);
+    if (!lastSync.isEmpty()) {
+      lastSync_ = sync_parts::lastSyncLine(lastSync);
       lastSyncSlot_->layout()->addWidget(lastSync_);
       lastSync_->show();
     }

@@ -1,19 +1,17 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
-#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
-#include <memory>
 #include <optional>
 
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QTimer;
 
 namespace vexo {
 
@@ -23,59 +21,40 @@ class SyncButton;
 class SyncOverlay;
 class SyncSwitch;
 class WifiSyncClient;
+class WifiSyncSession;
 class FlowLayout;
 
-// The local-network tab of the sync centre: connects to the mobile edition's
-// transfer server (typed or discovered), lists its patient folders for
-// selection and pulls the selected ones into a folder chosen here. All the
-// network work is the tab's client's; the tab shows what it reports. Closing
-// the tab disconnects the client, and reports arriving afterwards are dropped.
+// The local-network tab of the sync centre: shows the phone sync's session
+// (connection, patient folders, selection, run) and calls it; the folder to
+// pull into is chosen here. Closing the tab ends the session: the connection
+// closes, and reports arriving afterwards are dropped.
 class WifiSyncTab : public QWidget {
   Q_OBJECT
  public:
   explicit WifiSyncTab(QWidget* parent = nullptr);
   ~WifiSyncTab() override;
 
-  const WifiSyncClient& client() const { return *client_; }
-  QString statusMessage() const { return statusMessage_; }
-  QStringList selectedPatients() const { return selected_; }
-  QStringList discoveredDevices() const { return discovered_; }
+  const WifiSyncClient& client() const;
+  QString statusMessage() const;
+  QStringList selectedPatients() const;
   QString destinationPath() const;
-  QString lastSyncTime() const { return lastSyncTime_; }
-  bool isSyncing() const { return isSyncing_; }
-  bool isScanning() const { return isScanning_; }
+  bool isSyncing() const;
+  bool isScanning() const;
 
  private:
   QWidget* connectionCard();
   QWidget* foldersCard();
   QWidget* optionsCard();
   QWidget* progressCard();
-  void _setupCallbacks();
-  QCoro::Task<void> _connect(QString address);
-  QCoro::Task<void> _discover();
   QCoro::Task<void> _startSync();
-  void toggle(const QString& name);
   void rebuildFolderChips();
   void rebuildDeviceChips();
   // Shows the whole state; sets only what changed since it was last shown.
   void refresh();
-  // Progress reports (every piece of a file, and each file's end) are drawn
-  // at most every 100 ms; the last one is always drawn, within 100 ms.
-  void scheduleProgress();
   void drawProgress();
 
-  std::shared_ptr<WifiSyncClient> client_;
-  QString lastSyncTime_;
-  QString statusMessage_ = QStringLiteral("Not connected");
-  bool isScanning_ = false;
-  bool isSyncing_ = false;
-  bool deleteAfterSync_ = false;
-  QStringList discovered_;
-  QList<QJsonObject> patients_;
-  QStringList selected_;  // in the order of ticking
-  int syncedCount_ = 0;
-  int totalCount_ = 0;
-  QString currentFile_;
+  QPointer<WifiSyncSession> session_;
+  quint64 token_;
 
   QWidget* pillDot_;
   QLabel* pillText_;
@@ -97,12 +76,13 @@ class WifiSyncTab : public QWidget {
   QLabel* progressCount_;
   QProgressBar* progressBar_;
   QLabel* progressFile_;
-  QTimer* progressTimer_;
-  QElapsedTimer _progressDrawn;  // since the progress was last drawn
   // What refresh last showed, so that it rebuilds only what changed.
-  std::optional<bool> _shownConnected;
-  std::optional<bool> _shownScanning;
-  QString _shownLastSync;
+  std::optional<bool> shownConnected_;
+  std::optional<bool> shownScanning_;
+  QString shownLastSync_;
+  std::optional<QList<QJsonObject>> shownPatients_;
+  QStringList shownSelected_;
+  std::optional<QStringList> shownDevices_;
   QWidget* lastSync_ = nullptr;
   QWidget* lastSyncSlot_;
   SyncOverlay* overlay_;

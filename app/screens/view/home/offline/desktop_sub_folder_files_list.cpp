@@ -30,6 +30,7 @@
 
 #include "controller/background_task_manager.h"
 #include "controller/drive_provider.h"
+#include "controller/page_state.h"
 #include "controls/lazy_grid.h"
 #include "controls/look/icons.h"
 #include "controls/look/messages.h"
@@ -392,7 +393,7 @@ QCoro::Task<void> DesktopSubFolderFilesList::_cardAction(QString path, CardActio
 QCoro::Task<void> DesktopSubFolderFilesList::_openFile(FileItemPtr entry) {
   QPointer<DesktopSubFolderFilesList> self(this);
   if (entry->isDirectory) {
-    drive_.setOfflineFolder(entry->path);
+    PageState::shared().setOfflineFolder(entry->path);
     currentPath_ = entry->path;
     refreshHeader();
     co_await _loadFiles();
@@ -472,9 +473,9 @@ int DesktopSubFolderFilesList::backTarget() const {
 
 void DesktopSubFolderFilesList::goBack() {
   if (backTarget() == main_page::numberOf(MainPage::offlineSubFolders))
-    drive_.pageState().open(page_args::OfflineSubFolders{recordFolder_});
+    PageState::shared().open(page_args::OfflineSubFolders{recordFolder_});
   else
-    drive_.pageState().open(MainPage::home);
+    PageState::shared().open(MainPage::home);
 }
 
 }  // namespace vexo

@@ -23,6 +23,7 @@
 
 #include "controller/background_task_manager.h"
 #include "controller/drive_provider.h"
+#include "controller/page_state.h"
 #include "controls/lazy_grid.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
@@ -120,7 +121,7 @@ int PatientsSubFolderListDesktop::_countItems(const QString& folderPath) {
 
 QWidget* PatientsSubFolderListDesktop::_buildBackButton(QWidget* parent) {
   auto* back = offline_page::buildBackButton(parent);
-  connect(back, &QToolButton::clicked, this, [this] { drive_.pageState().open(MainPage::home); });
+  connect(back, &QToolButton::clicked, this, [] { PageState::shared().open(MainPage::home); });
   return back;
 }
 
@@ -192,7 +193,7 @@ QCoro::Task<void> PatientsSubFolderListDesktop::_loadFolders() {
     // Files and no sub-folder: the files page shows this folder. This page
     // keeps its loading state until that page replaces it.
     QTimer::singleShot(0, this, [this] {
-      drive_.pageState().open(page_args::OfflineFolderFiles{rootPath_, rootPath_});
+      PageState::shared().open(page_args::OfflineFolderFiles{rootPath_, rootPath_});
     });
     emit foldersLoaded();
     co_return;
@@ -228,7 +229,7 @@ void PatientsSubFolderListDesktop::tapFolder(const FolderItem& item) {
     _toggleSelection(item);
     return;
   }
-  drive_.pageState().open(page_args::OfflineFolderFiles{item.path, rootPath_});
+  PageState::shared().open(page_args::OfflineFolderFiles{item.path, rootPath_});
 }
 
 void PatientsSubFolderListDesktop::downloadFolder(const FolderItem& item) {

@@ -5,11 +5,11 @@
 #include <QResizeEvent>
 #include <QTimer>
 
+#include "controller/audio_processing_manager.h"
 #include "controller/drive_provider.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
 #include "controls/offline_widgets.h"
-#include "services/audio/audio_processing_manager.h"
 #include "utils/app_stores.h"
 #include "view/home/home/home_layout.h"
 #include "view/home/home/home_style.h"
@@ -111,6 +111,7 @@ DesktopMainView::DesktopMainView(QWidget* parent)
   uploadCard_ = new UploadQueueCard(this);
   connect(sidebar_, &ModernSidebar::currentWidthChanged, this, &DesktopMainView::relayout);
   connect(&drive_, &DriveProvider::changed, this, &DesktopMainView::rebuild);
+  connect(&PageState::shared(), &PageState::changed, this, &DesktopMainView::rebuild);
   connect(&tasks_, &BackgroundTaskManager::changed, this, &DesktopMainView::refreshTasks);
   connect(header_->taskIndicator(), &TaskIndicator::clicked, this,
           &DesktopMainView::showTasksPanel);
@@ -152,9 +153,10 @@ void DesktopMainView::showEvent(QShowEvent* event) {
 }
 
 void DesktopMainView::rebuild() {
-  sidebar_->setPage(drive_.page());
+  const int page = PageState::shared().number();
+  sidebar_->setPage(page);
   header_->refresh();
-  _jumpToPage(drive_.page());
+  _jumpToPage(page);
   refreshTasks();
   _buildFloatingUploadQueueCard();
   relayout();
@@ -173,7 +175,7 @@ void DesktopMainView::_jumpToPage(int page) {
     page_->deleteLater();
   }
   currentPage_ = shown;
-  page_ = routes::makePage(shown, drive_.pageState().arguments());
+  page_ = routes::makePage(shown, PageState::shared().arguments());
   ++pagesCreated_;
   pageArea_->setPage(page_);
 }

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include "controller/drive_provider.h"
+#include "controller/page_state.h"
 #include "controller/session.h"
 #include "controls/app_confirm_dialog.h"
 #include "controls/look/palette.h"
@@ -84,9 +84,7 @@ ModernSidebar::ModernSidebar(std::function<void()> onToggle, QWidget* parent)
   auto* bottom = divider(this);
   bottom->setObjectName(QStringLiteral("sidebarBottomDivider"));
 
-  auto goTo = [](int page) {
-    return [page] { AppStores::instance().get<DriveProvider>().updatePage(page); };
-  };
+  auto goTo = [](int page) { return [page] { PageState::shared().setPage(page); }; };
   items_.append(new SidebarItem(Icon::home, QStringLiteral("Home"), false, goTo(1), this));
   items_.append(
       new SidebarItem(Icon::cloudSyncCached, QStringLiteral("Cloud Sync"), false, goTo(3), this));

@@ -1,4 +1,4 @@
-#include "services/audio/audio_processing_manager.h"
+#include "controller/audio_processing_manager.h"
 
 #include <QDateTime>
 #include <QDir>
