@@ -3,12 +3,12 @@
 #include <QApplication>
 #include <QPalette>
 
+#include "controller/backend_stores.h"
 #include "controller/background_task_manager.h"
 #include "controller/drive_provider.h"
 #include "controller/session.h"
 #include "controls/look/palette.h"
 #include "main/window_close_guard.h"
-#include "services/api/network_repository.h"
 #include "services/audio/audio_processing_manager.h"
 #include "services/audio/audio_recorder.h"
 #include "services/auth/auth_session.h"
@@ -22,13 +22,11 @@ namespace vexo {
 
 void MyApp::provideStores() {
   AppStores& stores = AppStores::instance();
-  NetworkManager* manager = networkManager_;
-  stores.provide<NetworkRepository>([manager] { return new NetworkRepository(manager); });
+  provideBackendStores(networkManager_);
   stores.provide<DriveProvider>([] { return new DriveProvider; });
   stores.provide<UploadQueueManager>([] { return new UploadQueueManager; });
   stores.provide<BackgroundTaskManager>([] { return new BackgroundTaskManager; });
   stores.provide<AudioProcessingManager>([] { return new AudioProcessingManager; });
-  stores.provide<Session>([] { return new Session; });
   audioRecorderSource() = [] { return new PluginAudioRecorder; };
   // The backend client's refusal stage ends the session through the auth
   // entry, which knows no store above it. Captureless: the coroutine keeps

@@ -2,8 +2,8 @@
 
 #include <ui_engine/ui_app.h>
 
+#include "controller/catalog_store.h"
 #include "controls/look/messages.h"
-#include "services/api/network_repository.h"
 #include "utils/app_stores.h"
 #include "utils/exception.h"
 
@@ -26,13 +26,10 @@ DeleteCategoryFieldPopUp::DeleteCategoryFieldPopUp(qint64 id, QString title, Dia
 }
 
 QCoro::Task<void> DeleteCategoryFieldPopUp::deleteCategoryField(DialogRef dialog, qint64 id) {
-  DeleteCategoryFieldRequest request;
-  request.categoryFieldId = id;
-  NetworkRepository& repository = AppStores::instance().get<NetworkRepository>();
-  // A request that fails ends the action as failed (the repository throws).
-  const NullResponseBody reply = co_await repository.deleteCategoryFieldAPI(request);
-  if (reply.meta.succeeded()) co_return;
-  const QString message = reply.meta.message.value_or(QString());
+  // A request that fails ends the action as failed (the store throws).
+  const Meta meta = co_await AppStores::instance().get<CatalogStore>().deleteField(id);
+  if (meta.succeeded()) co_return;
+  const QString message = meta.message.value_or(QString());
   messages::toast(dialog->data(),
                   message.isEmpty() ? QStringLiteral("Could not delete field") : message,
                   messages::ToastKind::error);

@@ -2,8 +2,8 @@
 
 #include <ui_engine/ui_app.h>
 
+#include "controller/catalog_store.h"
 #include "controls/look/messages.h"
-#include "services/api/network_repository.h"
 #include "utils/app_stores.h"
 #include "utils/exception.h"
 
@@ -24,13 +24,10 @@ DeleteCategoryPopUp::DeleteCategoryPopUp(qint64 id, QString title, DialogRef sel
 }
 
 QCoro::Task<void> DeleteCategoryPopUp::deleteCategory(DialogRef dialog, qint64 id) {
-  DeleteCategoryRequestBody request;
-  request.categoryId = id;
-  NetworkRepository& repository = AppStores::instance().get<NetworkRepository>();
-  // A request that fails ends the action as failed (the repository throws).
-  const NullResponseBody reply = co_await repository.deleteCategoryAPI(request);
-  if (reply.meta.succeeded()) co_return;
-  const QString message = reply.meta.message.value_or(QString());
+  // A request that fails ends the action as failed (the store throws).
+  const Meta meta = co_await AppStores::instance().get<CatalogStore>().deleteCategory(id);
+  if (meta.succeeded()) co_return;
+  const QString message = meta.message.value_or(QString());
   messages::toast(dialog->data(),
                   message.isEmpty() ? QStringLiteral("Could not delete category") : message,
                   messages::ToastKind::error);

@@ -13,6 +13,7 @@ class QLineEdit;
 
 namespace vexo {
 
+class CatalogStore;
 class DesktopCategoryCard;
 
 // Page 5: the doctor's categories newest first, a search by title, and the
@@ -63,12 +64,15 @@ class DesktopManageCategory : public QWidget {
 
  private:
   void rebuild();
+  // Shows the newest load's outcome once it has come.
+  void takeCategories();
 
+  CatalogStore& catalog_;
   QLineEdit* _searchController = nullptr;
   std::optional<ListCategoryResponseBody> _categoryReply;
   std::optional<QString> _failure;
   QList<CategoryData> _categories;
-  quint64 loadGeneration_ = 0;
+  quint64 shownLoad_ = 0;
   QAbstractButton* add_ = nullptr;
   category_page_parts::Body body_;
 };

@@ -11,32 +11,23 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "controller/catalog_store.h"
 #include "controller/category_export.h"
 #include "controller/drive_provider.h"
 #include "controller/main_page.h"
+#include "controller/records_store.h"
 #include "controls/custom_button.h"
 #include "controls/look/icons.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
-#include "model/json.h"
-#include "services/api/network_repository.h"
 #include "utils/app_stores.h"
 #include "utils/exception.h"
 #include "utils/log.h"
-#include "utils/shared_preferences.h"
 #include "view/categories/add_category_field_pop_up.h"
 #include "view/categories/delete_category_field_pop_up.h"
 #include "view/categories/desktop_category_field_card.h"
 
 namespace vexo {
-
-namespace {
-
-qint64 doctorId() {
-  return SharedPreferences::instance().getInt(QString::fromLatin1(prefs::kDoctorId)).value_or(0);
-}
-
-}  // namespace
 
 void DesktopManageFields::sortNewestFirst(QList<CategoryField>& fields) {
   std::stable_sort(fields.begin(), fields.end(),
@@ -58,8 +49,11 @@ QList<CategoryField> DesktopManageFields::matching(const QList<CategoryField>& s
 }
 
 DesktopManageFields::DesktopManageFields(CategoryData category, QWidget* parent)
-    : QWidget(parent), category_(std::move(category)) {
+    : QWidget(parent),
+      catalog_(AppStores::instance().get<CatalogStore>()),
+      category_(std::move(category)) {
   setObjectName(QStringLiteral("DesktopManageFields"));
+  connect(&catalog_, &CatalogStore::changed, this, &DesktopManageFields::takeFields);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(24, 24, 24, 24);
   column->setSpacing(16);
@@ -138,31 +132,23 @@ void DesktopManageFields::rebuild() {
 }
 
 QCoro::Task<void> DesktopManageFields::listDiseases() {
-  QPointer<DesktopManageFields> self(this);
-  const quint64 generation = ++loadGeneration_;
   _fieldReply.reset();
   _fields.clear();
   rebuild();
+  co_await catalog_.loadFields(category_.id);
+}
 
-  NetworkRepository& repository = AppStores::instance().get<NetworkRepository>();
-  if (!repository.manager()) co_return;  // no backend client in this process
-  ListCategoryFieldRequest request;
-  request.categoryId = category_.id;
-  std::optional<ListCategoryFieldResponse> reply;
-  try {
-    reply = co_await repository.listCategoryFieldAPI(request);
-  } catch (const std::exception& e) {
-    // The spinner stays; nothing is shown.
-    log(QStringLiteral("listCategoryField failed: ") + describeFailure(e));
-  }
-  if (!self || !reply || generation != self->loadGeneration_) co_return;
-  log(QStringLiteral("Response: ") + QString::fromUtf8(json::write(reply->toJson())));
-  QList<CategoryField> sorted = reply->data;
+void DesktopManageFields::takeFields() {
+  const Listing<ListCategoryFieldResponse>& listing = catalog_.fields();
+  if (!listing.takeNew(shownLoad_)) return;
+  // A load that failed leaves the spinner; nothing is shown.
+  if (!listing.reply) return;
+  QList<CategoryField> sorted = listing.reply->data;
   sortNewestFirst(sorted);
-  self->_fieldReply = std::move(reply);
-  self->_fields = std::move(sorted);
-  self->rebuild();
-  emit self->loaded();
+  _fieldReply = listing.reply;
+  _fields = std::move(sorted);
+  rebuild();
+  emit loaded();
 }
 
 void DesktopManageFields::search(const QString& text) {
@@ -173,14 +159,9 @@ void DesktopManageFields::search(const QString& text) {
 
 QCoro::Task<void> DesktopManageFields::listPatientOfCategory() {
   QPointer<DesktopManageFields> self(this);
-  NetworkRepository& repository = AppStores::instance().get<NetworkRepository>();
-  if (!repository.manager()) co_return;
-  GetPatientsListOfCategoryRequestBody request;
-  request.doctorId = doctorId();
-  request.categoryId = category_.id;
   std::optional<ListPatientsResponse> reply;
   try {
-    reply = co_await repository.listPatientsOfCategoryAPI(request);
+    reply = co_await AppStores::instance().get<RecordsStore>().recordsOfCategory(category_.id);
   } catch (const std::exception& e) {
     // No patients: an export then says why it cannot run.
     log(QStringLiteral("listPatientOfCategory failed: ") + describeFailure(e));

@@ -14,6 +14,7 @@ class QLineEdit;
 
 namespace vexo {
 
+class CatalogStore;
 class DesktopCategoryFieldCard;
 
 // Page 51: the named fields of a category, newest first, a search by title,
@@ -74,14 +75,17 @@ class DesktopManageFields : public QWidget {
 
  private:
   void rebuild();
+  // Shows the newest field load's outcome once it has come.
+  void takeFields();
 
+  CatalogStore& catalog_;
   CategoryData category_;
   QLineEdit* _searchController = nullptr;
   std::optional<ListCategoryFieldResponse> _fieldReply;
   QList<CategoryField> _fields;
   std::optional<QString> _downloadsDirectory;
   std::optional<ListPatientsResponse> _categoryPatients;
-  quint64 loadGeneration_ = 0;
+  quint64 shownLoad_ = 0;
   QAbstractButton* back_ = nullptr;
   QAbstractButton* import_ = nullptr;
   QAbstractButton* add_ = nullptr;

@@ -4,8 +4,8 @@
 
 #include <QPointer>
 
+#include "controller/catalog_store.h"
 #include "controls/look/messages.h"
-#include "services/api/network_repository.h"
 #include "utils/app_stores.h"
 #include "utils/exception.h"
 
@@ -26,20 +26,17 @@ DeleteDiseases::DeleteDiseases(qint64 id, QString title, DialogRef self, QWidget
 }
 
 QCoro::Task<void> DeleteDiseases::deleteDisease(DialogRef dialog, qint64 id) {
-  DeleteDiseasesRequest request;
-  request.diseaseId = id;
-  NetworkRepository& repository = AppStores::instance().get<NetworkRepository>();
-  std::optional<DeleteDiseasesResponse> reply;
+  std::optional<Meta> meta;
   try {
-    reply = co_await repository.deleteDiseasesAPI(request);
+    meta = co_await AppStores::instance().get<CatalogStore>().deleteDisease(id);
   } catch (const std::exception& e) {
     // Nothing else would tell the user: the failure's own toast.
     messages::toast(dialog->data(), QStringLiteral("Delete failed: ") + describeFailure(e),
                     messages::ToastKind::error);
     throw;
   }
-  if (reply->meta.succeeded()) co_return;
-  const QString message = reply->meta.message.value_or(QString());
+  if (meta->succeeded()) co_return;
+  const QString message = meta->message.value_or(QString());
   messages::toast(dialog->data(),
                   message.isEmpty() ? QStringLiteral("Could not delete disease") : message,
                   messages::ToastKind::error);

@@ -15,18 +15,14 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "controller/catalog_store.h"
 #include "controller/drive_provider.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
 #include "controls/spinner.h"
-#include "model/json.h"
-#include "services/api/network_repository.h"
 #include "utils/app_stores.h"
 #include "utils/count_text.h"
-#include "utils/exception.h"
-#include "utils/log.h"
-#include "utils/shared_preferences.h"
 #include "view/diseases/delete_diseases.h"
 #include "view/diseases/desktop_add_diseases.h"
 #include "view/diseases/desktop_diseases_card.h"
@@ -147,10 +143,6 @@ QPushButton* filledButton(const QString& label, Icon icon, QWidget* parent) {
   return button;
 }
 
-qint64 doctorId() {
-  return SharedPreferences::instance().getInt(QString::fromLatin1(prefs::kDoctorId)).value_or(0);
-}
-
 }  // namespace
 
 // ---- Rules --------------------------------------------------------------------
@@ -178,8 +170,11 @@ QList<Disease> DesktopManageDiseases::matching(const QList<Disease>& source, con
 // ---- The page -----------------------------------------------------------------
 
 DesktopManageDiseases::DesktopManageDiseases(QWidget* parent)
-    : QWidget(parent), drive_(AppStores::instance().get<DriveProvider>()) {
+    : QWidget(parent),
+      drive_(AppStores::instance().get<DriveProvider>()),
+      catalog_(AppStores::instance().get<CatalogStore>()) {
   setObjectName(QStringLiteral("DesktopManageDiseases"));
+  connect(&catalog_, &CatalogStore::changed, this, &DesktopManageDiseases::takeDiseases);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(24, 24, 24, 24);
   column->setSpacing(20);
@@ -438,32 +433,23 @@ void DesktopManageDiseases::rebuild() {
 }
 
 QCoro::Task<void> DesktopManageDiseases::listDiseases() {
-  QPointer<DesktopManageDiseases> self(this);
-  const quint64 generation = ++loadGeneration_;
   _diseaseReply.reset();
   _diseases.clear();
   rebuild();
+  co_await catalog_.loadDiseases();
+}
 
-  NetworkRepository& repository = AppStores::instance().get<NetworkRepository>();
-  if (!repository.manager()) co_return;  // no backend client in this process
-  ListDiseasesRequest request;
-  request.doctorId = doctorId();
-  std::optional<ListDiseasesResponse> reply;
-  try {
-    reply = co_await repository.listDiseasesAPI(request);
-  } catch (const std::exception& e) {
-    // The spinner stays; nothing is shown.
-    log(QStringLiteral("listDiseases failed: ") + describeFailure(e));
-  }
-  // Only the newest load shows its reply.
-  if (!self || !reply || generation != self->loadGeneration_) co_return;
-  QList<Disease> sorted = reply->data;
+void DesktopManageDiseases::takeDiseases() {
+  const Listing<ListDiseasesResponse>& listing = catalog_.diseases();
+  if (!listing.takeNew(shownLoad_)) return;
+  // A load that failed leaves the spinner; nothing is shown.
+  if (!listing.reply) return;
+  QList<Disease> sorted = listing.reply->data;
   sortNewestFirst(sorted);
-  log(QStringLiteral("Response: ") + QString::fromUtf8(json::write(reply->toJson())));
-  self->_diseaseReply = std::move(reply);
-  self->_diseases = std::move(sorted);
-  self->rebuild();
-  emit self->loaded();
+  _diseaseReply = listing.reply;
+  _diseases = std::move(sorted);
+  rebuild();
+  emit loaded();
 }
 
 void DesktopManageDiseases::search(const QString& value) {

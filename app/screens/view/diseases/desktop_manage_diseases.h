@@ -17,6 +17,7 @@ class QVBoxLayout;
 
 namespace vexo {
 
+class CatalogStore;
 class DesktopDiseasesCard;
 class DriveProvider;
 
@@ -76,12 +77,15 @@ class DesktopManageDiseases : public QWidget {
   QWidget* _buildTable();
   void _buildBody();
   void rebuild();
+  // Shows the newest disease load's outcome once it has come.
+  void takeDiseases();
 
   DriveProvider& drive_;
+  CatalogStore& catalog_;
   QLineEdit* _searchController = nullptr;
   std::optional<ListDiseasesResponse> _diseaseReply;
   QList<Disease> _diseases;
-  quint64 loadGeneration_ = 0;
+  quint64 shownLoad_ = 0;
 
   QLabel* total_ = nullptr;
   QLabel* chip_ = nullptr;
