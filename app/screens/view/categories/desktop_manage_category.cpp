@@ -53,9 +53,9 @@ DesktopManageCategory::DesktopManageCategory(QWidget* parent)
   tools->setSpacing(16);
   tools->addWidget(
       category_page_parts::searchField(QStringLiteral("categorySearch"),
-                                       QStringLiteral("Search Category"), &_searchController, this),
+                                       QStringLiteral("Search Category"), &searchController_, this),
       1);
-  connect(_searchController, &QLineEdit::textChanged, this,
+  connect(searchController_, &QLineEdit::textChanged, this,
           [this](const QString& value) { search(value); });
   add_ = new UploadButton(
       QStringLiteral("Add Category"), Icon::add, [this] { desktopAddCategoryDialog(); }, this);
@@ -84,21 +84,21 @@ DesktopManageCategory::~DesktopManageCategory() = default;
 
 void DesktopManageCategory::rebuild() {
   category_page_parts::clearRows(body_);
-  if (_failure) {
-    body_.failure->setText(*_failure);
+  if (failure_) {
+    body_.failure->setText(*failure_);
     body_.stack->setCurrentWidget(body_.failure);
     return;
   }
-  if (!_categoryReply) {
+  if (!categoryReply_) {
     body_.stack->setCurrentWidget(body_.loading);
     return;
   }
-  if (_categories.isEmpty()) {
+  if (categories_.isEmpty()) {
     body_.stack->setCurrentWidget(body_.empty);
     return;
   }
   int at = 0;
-  for (const CategoryData& category : _categories) {
+  for (const CategoryData& category : categories_) {
     auto* card = new DesktopCategoryCard(
         category,
         [category] {
@@ -117,9 +117,9 @@ void DesktopManageCategory::rebuild() {
 }
 
 QCoro::Task<void> DesktopManageCategory::listCategory() {
-  _categoryReply.reset();
-  _categories.clear();
-  _failure.reset();
+  categoryReply_.reset();
+  categories_.clear();
+  failure_.reset();
   rebuild();
   co_await catalog_.loadCategories();
 }
@@ -128,21 +128,21 @@ void DesktopManageCategory::takeCategories() {
   const Listing<ListCategoryResponseBody>& listing = catalog_.categories();
   if (!listing.takeNew(shownLoad_)) return;
   if (!listing.reply) {
-    _failure = QStringLiteral("Could not load categories: ") + listing.failure.value_or(QString());
+    failure_ = QStringLiteral("Could not load categories: ") + listing.failure.value_or(QString());
     rebuild();
     return;
   }
   QList<CategoryData> sorted = listing.reply->data;
   sortNewestFirst(sorted);
-  _categoryReply = listing.reply;
-  _categories = std::move(sorted);
+  categoryReply_ = listing.reply;
+  categories_ = std::move(sorted);
   rebuild();
   emit loaded();
 }
 
 void DesktopManageCategory::search(const QString& text) {
-  if (!_categoryReply) return;  // nothing to search before the first reply
-  _categories = matching(_categoryReply->data, text);
+  if (!categoryReply_) return;  // nothing to search before the first reply
+  categories_ = matching(categoryReply_->data, text);
   rebuild();
 }
 

@@ -76,9 +76,9 @@ DesktopManageFields::DesktopManageFields(CategoryData category, QWidget* parent)
   tools->addWidget(back);
   tools->addWidget(
       category_page_parts::searchField(QStringLiteral("fieldSearch"),
-                                       QStringLiteral("Search Fields"), &_searchController, this),
+                                       QStringLiteral("Search Fields"), &searchController_, this),
       1);
-  connect(_searchController, &QLineEdit::textChanged, this,
+  connect(searchController_, &QLineEdit::textChanged, this,
           [this](const QString& value) { search(value); });
   import_ = new UploadButton(
       QStringLiteral("Import Data"), Icon::download, [this] { importIntoExcel(); }, this);
@@ -110,16 +110,16 @@ DesktopManageFields::~DesktopManageFields() = default;
 
 void DesktopManageFields::rebuild() {
   category_page_parts::clearRows(body_);
-  if (!_fieldReply) {
+  if (!fieldReply_) {
     body_.stack->setCurrentWidget(body_.loading);
     return;
   }
-  if (_fields.isEmpty()) {
+  if (fields_.isEmpty()) {
     body_.stack->setCurrentWidget(body_.empty);
     return;
   }
   int at = 0;
-  for (const CategoryField& field : _fields) {
+  for (const CategoryField& field : fields_) {
     auto* card = new DesktopCategoryFieldCard(
         field, [] {}, [this, field] { addCategoryFieldDialog(field); },
         [this, field] {
@@ -132,8 +132,8 @@ void DesktopManageFields::rebuild() {
 }
 
 QCoro::Task<void> DesktopManageFields::listDiseases() {
-  _fieldReply.reset();
-  _fields.clear();
+  fieldReply_.reset();
+  fields_.clear();
   rebuild();
   co_await catalog_.loadFields(category_.id);
 }
@@ -145,15 +145,15 @@ void DesktopManageFields::takeFields() {
   if (!listing.reply) return;
   QList<CategoryField> sorted = listing.reply->data;
   sortNewestFirst(sorted);
-  _fieldReply = listing.reply;
-  _fields = std::move(sorted);
+  fieldReply_ = listing.reply;
+  fields_ = std::move(sorted);
   rebuild();
   emit loaded();
 }
 
 void DesktopManageFields::search(const QString& text) {
-  if (!_fieldReply) return;  // nothing to search before the first reply
-  _fields = matching(_fieldReply->data, text);
+  if (!fieldReply_) return;  // nothing to search before the first reply
+  fields_ = matching(fieldReply_->data, text);
   rebuild();
 }
 
@@ -167,12 +167,12 @@ QCoro::Task<void> DesktopManageFields::listPatientOfCategory() {
     log(QStringLiteral("listPatientOfCategory failed: ") + describeFailure(e));
   }
   if (!self || !reply) co_return;
-  self->_categoryPatients = std::move(reply);
+  self->categoryPatients_ = std::move(reply);
   emit self->patientsLoaded();
 }
 
 void DesktopManageFields::initDownloadsDirectoryState() {
-  _downloadsDirectory = category_export::downloadsDirectory();
+  downloadsDirectory_ = category_export::downloadsDirectory();
 }
 
 QCoro::Task<void> DesktopManageFields::importIntoExcel() {
@@ -180,9 +180,9 @@ QCoro::Task<void> DesktopManageFields::importIntoExcel() {
   // The toast goes over the navigator even when the page has gone meanwhile.
   QPointer<QWidget> context(ui::Navigator::of(this));
   if (!context) context = this;
-  std::optional<QString> downloads = _downloadsDirectory;
+  std::optional<QString> downloads = downloadsDirectory_;
   QString title = category_.title.value_or(QString());
-  std::optional<ListPatientsResponse> patients = _categoryPatients;
+  std::optional<ListPatientsResponse> patients = categoryPatients_;
   const category_export::Outcome outcome = co_await category_export::exportPatients(
       std::move(downloads), std::move(title), std::move(patients));
   if (outcome.written)

@@ -247,19 +247,19 @@ QWidget* DesktopManageDiseases::_buildToolbar() {
   boxRow->setContentsMargins(14, 0, 8, 0);
   boxRow->setSpacing(10);
   boxRow->addWidget(new IconView(Icon::search, 20, palette::slate400, box));
-  _searchController = new QLineEdit(box);
-  _searchController->setObjectName(QStringLiteral("diseaseSearchBox"));
-  _searchController->setPlaceholderText(QStringLiteral("Search diseases by name"));
-  _searchController->setFrame(false);
-  _searchController->setFont(text_styles::satoshi(15, 500));
-  _searchController->setStyleSheet(
+  searchController_ = new QLineEdit(box);
+  searchController_->setObjectName(QStringLiteral("diseaseSearchBox"));
+  searchController_->setPlaceholderText(QStringLiteral("Search diseases by name"));
+  searchController_->setFrame(false);
+  searchController_->setFont(text_styles::satoshi(15, 500));
+  searchController_->setStyleSheet(
       palette::sheet(QStringLiteral("QLineEdit { background: transparent; color: @slate900; }")));
-  QPalette searchPalette = _searchController->palette();
+  QPalette searchPalette = searchController_->palette();
   searchPalette.setColor(QPalette::PlaceholderText, palette::slate400);
-  _searchController->setPalette(searchPalette);
-  connect(_searchController, &QLineEdit::textChanged, this,
+  searchController_->setPalette(searchPalette);
+  connect(searchController_, &QLineEdit::textChanged, this,
           [this](const QString& value) { search(value); });
-  boxRow->addWidget(_searchController, 1);
+  boxRow->addWidget(searchController_, 1);
   clear_ = new QToolButton(box);
   clear_->setObjectName(QStringLiteral("clearSearch"));
   clear_->setToolTip(QStringLiteral("Clear search"));
@@ -271,7 +271,7 @@ QWidget* DesktopManageDiseases::_buildToolbar() {
   clear_->setStyleSheet(palette::sheet(
       QStringLiteral("QToolButton { border: none; border-radius: 8px; background: transparent; }"
                      "QToolButton:hover { background: @slate100; }")));
-  connect(clear_, &QToolButton::clicked, this, [this] { _searchController->clear(); });
+  connect(clear_, &QToolButton::clicked, this, [this] { searchController_->clear(); });
   boxRow->addWidget(clear_);
   row->addWidget(box, 1);
 
@@ -357,10 +357,10 @@ void DesktopManageDiseases::_buildBody() {
       " border-radius: 10px; padding: 0 18px; }"
       "QPushButton:hover { background: @slate50; }")));
   connect(emptyButton, &QPushButton::clicked, this, [this] {
-    if (_searchController->text().isEmpty())
+    if (searchController_->text().isEmpty())
       desktopAddDiseasesDialog();
     else
-      _searchController->clear();  // runs the search with an empty text
+      searchController_->clear();  // runs the search with an empty text
   });
   emptyButton_ = emptyButton;
   emptyColumn->addSpacing(6);
@@ -391,9 +391,9 @@ void DesktopManageDiseases::_buildBody() {
 }
 
 void DesktopManageDiseases::rebuild() {
-  total_->setText(QString::number(_diseaseReply ? _diseaseReply->data.size() : 0));
-  chip_->setText(count_text::of(_diseases.size(), QStringLiteral("item"), QStringLiteral("items")));
-  clear_->setVisible(!_searchController->text().isEmpty());
+  total_->setText(QString::number(diseaseReply_ ? diseaseReply_->data.size() : 0));
+  chip_->setText(count_text::of(diseases_.size(), QStringLiteral("item"), QStringLiteral("items")));
+  clear_->setVisible(!searchController_->text().isEmpty());
 
   // The rows are made afresh from the list shown.
   while (rows_->count() > 1) {
@@ -405,12 +405,12 @@ void DesktopManageDiseases::rebuild() {
     delete item;
   }
 
-  if (!_diseaseReply) {
+  if (!diseaseReply_) {
     body_->setCurrentWidget(loading_);
     return;
   }
-  if (_diseases.isEmpty()) {
-    const bool searching = !_searchController->text().isEmpty();
+  if (diseases_.isEmpty()) {
+    const bool searching = !searchController_->text().isEmpty();
     emptyTitle_->setText(searching ? QStringLiteral("No diseases match your search")
                                    : QStringLiteral("No diseases added yet"));
     emptyText_->setText(
@@ -423,7 +423,7 @@ void DesktopManageDiseases::rebuild() {
     return;
   }
   int at = 0;
-  for (const Disease& disease : _diseases) {
+  for (const Disease& disease : diseases_) {
     auto* card = new DesktopDiseasesCard(
         disease, [] {}, [this, disease] { desktopAddDiseasesDialog(disease); },
         [this, disease] { deleteDiseaseDialog(disease); }, list_);
@@ -433,8 +433,8 @@ void DesktopManageDiseases::rebuild() {
 }
 
 QCoro::Task<void> DesktopManageDiseases::listDiseases() {
-  _diseaseReply.reset();
-  _diseases.clear();
+  diseaseReply_.reset();
+  diseases_.clear();
   rebuild();
   co_await catalog_.loadDiseases();
 }
@@ -446,14 +446,14 @@ void DesktopManageDiseases::takeDiseases() {
   if (!listing.reply) return;
   QList<Disease> sorted = listing.reply->data;
   sortNewestFirst(sorted);
-  _diseaseReply = listing.reply;
-  _diseases = std::move(sorted);
+  diseaseReply_ = listing.reply;
+  diseases_ = std::move(sorted);
   rebuild();
   emit loaded();
 }
 
 void DesktopManageDiseases::search(const QString& value) {
-  _diseases = matching(_diseaseReply ? _diseaseReply->data : QList<Disease>(), value);
+  diseases_ = matching(diseaseReply_ ? diseaseReply_->data : QList<Disease>(), value);
   rebuild();
 }
 

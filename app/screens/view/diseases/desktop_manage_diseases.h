@@ -49,9 +49,9 @@ class DesktopManageDiseases : public QWidget {
   static QList<Disease> matching(const QList<Disease>& source, const QString& query);
 
   // ---- State (tests) ---------------------------------------------------------
-  const std::optional<ListDiseasesResponse>& diseaseReply() const { return _diseaseReply; }
-  const QList<Disease>& diseases() const { return _diseases; }
-  QLineEdit* searchBox() const { return _searchController; }
+  const std::optional<ListDiseasesResponse>& diseaseReply() const { return diseaseReply_; }
+  const QList<Disease>& diseases() const { return diseases_; }
+  QLineEdit* searchBox() const { return searchController_; }
   QToolButton* clearButton() const { return clear_; }
   QString totalEntriesText() const;
   QString itemsChipText() const;
@@ -82,9 +82,9 @@ class DesktopManageDiseases : public QWidget {
 
   DriveProvider& drive_;
   CatalogStore& catalog_;
-  QLineEdit* _searchController = nullptr;
-  std::optional<ListDiseasesResponse> _diseaseReply;
-  QList<Disease> _diseases;
+  QLineEdit* searchController_ = nullptr;
+  std::optional<ListDiseasesResponse> diseaseReply_;
+  QList<Disease> diseases_;
   quint64 shownLoad_ = 0;
 
   QLabel* total_ = nullptr;
