@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 
+#include "controller/backend_stores.h"
 #include "controller/background_task_manager.h"
 #include "controller/drive_provider.h"
 #include "controller/session.h"
@@ -72,12 +73,10 @@ inline void setUpHomeTests() {
 // The app's stores as the main view has them, `manager` behind the
 // repository, and "Dr. Who" (`doctorId`) signed in with `token`.
 inline void provideHomeStores(NetworkManager* manager, qint64 doctorId, const QString& token) {
-  AppStores::instance().provide<NetworkRepository>(
-      [manager] { return new NetworkRepository(manager); });
+  provideBackendStores(manager);
   AppStores::instance().provide<DriveProvider>([] { return new DriveProvider; });
   AppStores::instance().provide<PageState>([] { return new PageState; });
   AppStores::instance().provide<BackgroundTaskManager>([] { return new BackgroundTaskManager; });
-  AppStores::instance().provide<Session>([] { return new Session; });
   AppStores::instance().provide<WifiSyncSession>([] { return new WifiSyncSession; });
   SharedPreferences& prefs = SharedPreferences::instance();
   prefs.setInt(QString::fromLatin1(prefs::kDoctorId), int(doctorId));

@@ -257,6 +257,30 @@ QCoro::Task<void> Session::forcedLogout() {
   if (forcedLogoutHeld_) co_await qCoro(this, &Session::forcedLogoutReleased);
 }
 
+// ---- What the session holds ------------------------------------------------------
+
+std::optional<qint64> Session::doctorId() const {
+  return SharedPreferences::instance().getInt(QString::fromLatin1(prefs::kDoctorId));
+}
+
+QString Session::userName() const {
+  return SharedPreferences::instance()
+      .getString(QString::fromLatin1(prefs::kUserName))
+      .value_or(QString());
+}
+
+QString Session::syncFolder() const {
+  return SharedPreferences::instance()
+      .getString(QString::fromLatin1(prefs::kCloudSyncPath))
+      .value_or(QString());
+}
+
+void Session::setSyncFolder(const QString& path) {
+  SharedPreferences::instance().setString(QString::fromLatin1(prefs::kCloudSyncPath), path);
+}
+
+void Session::loadStored() { SharedPreferences::instance(); }
+
 // ---- Deleting the account ---------------------------------------------------------
 
 void Session::setDeletingAccount(bool deleting) {

@@ -94,6 +94,21 @@ class Session : public QObject {
 
   bool isSigningOut() const { return signingOut_; }
 
+  // ---- What the session holds ------------------------------------------------------
+  // Kept in the preferences, so that a restart finds the session as it was.
+  // The signed-in doctor's id, which keys every request about their data;
+  // none when nobody is signed in.
+  std::optional<qint64> doctorId() const;
+  // The doctor's e-mail as the sign-in stored it ("userName"); empty when none.
+  QString userName() const;
+  // The device folder the doctor chose to keep their records in; empty when
+  // none was chosen. It belongs to the device: a refused token keeps it.
+  QString syncFolder() const;
+  void setSyncFolder(const QString& path);
+  // Loads the stored session once, early in the start, so that the first
+  // screen finds it read.
+  static void loadStored();
+
   // What a deletion of the account came to.
   struct Deletion {
     enum class Status {

@@ -4,6 +4,7 @@
 #include <QPalette>
 
 #include "controller/audio_processing_manager.h"
+#include "controller/backend_stores.h"
 #include "controller/background_task_manager.h"
 #include "controller/drive_provider.h"
 #include "controller/page_state.h"
@@ -24,14 +25,12 @@ namespace vexo {
 
 void MyApp::provideStores() {
   AppStores& stores = AppStores::instance();
-  NetworkManager* manager = networkManager_;
-  stores.provide<NetworkRepository>([manager] { return new NetworkRepository(manager); });
+  provideBackendStores(networkManager_);
   stores.provide<DriveProvider>([] { return new DriveProvider; });
   stores.provide<PageState>([] { return new PageState; });
   stores.provide<UploadQueueManager>([] { return new UploadQueueManager; });
   stores.provide<BackgroundTaskManager>([] { return new BackgroundTaskManager; });
   stores.provide<AudioProcessingManager>([] { return new AudioProcessingManager; });
-  stores.provide<Session>([] { return new Session; });
   stores.provide<WifiSyncSession>([] { return new WifiSyncSession; });
   audioRecorderSource() = [] { return new PluginAudioRecorder; };
   // The backend client's refusal stage ends the session through the auth

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "controller/preview_files.h"
+#include "controller/session.h"
 #include "main/my_app.h"
 #include "services/api/network_manager.h"
 #include "services/api/networking.h"
@@ -21,7 +22,6 @@
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "utils/secure_origin.h"
-#include "utils/shared_preferences.h"
 #include "utils/trusted_network.h"
 
 namespace vexo::startup {
@@ -63,7 +63,7 @@ QCoro::Task<void> main() {
     log(QStringLiteral("Firebase init skipped/failed: ") + describeFailure(e));
   }
   // 6. The preferences store, held for the process.
-  SharedPreferences::instance();
+  Session::loadStored();
   // 7.
   log(QStringLiteral("Init Operating System: true"));
   log(QStringLiteral("INSIDE DESKTOP"));

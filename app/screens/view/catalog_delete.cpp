@@ -3,15 +3,15 @@
 #include <QPointer>
 #include <memory>
 
+#include "controller/catalog_store.h"
 #include "controls/look/messages.h"
-#include "services/api/network_repository.h"
 #include "utils/app_stores.h"
 #include "utils/exception.h"
 
 namespace vexo {
 namespace {
 
-NetworkRepository& repository() { return AppStores::instance().get<NetworkRepository>(); }
+CatalogStore& catalog() { return AppStores::instance().get<CatalogStore>(); }
 
 const CatalogDelete kCategory{QStringLiteral("DeleteCategoryPopUp"),
                               QStringLiteral("Delete category?"),
@@ -19,24 +19,15 @@ const CatalogDelete kCategory{QStringLiteral("DeleteCategoryPopUp"),
                               Icon::folderDelete,
                               QStringLiteral("Could not delete category"),
                               false,
-                              [](qint64 id) -> QCoro::Task<Meta> {
-                                DeleteCategoryRequestBody request;
-                                request.categoryId = id;
-                                co_return (co_await repository().deleteCategoryAPI(request)).meta;
-                              }};
+                              [](qint64 id) { return catalog().deleteCategory(id); }};
 
-const CatalogDelete kCategoryField{
-    QStringLiteral("DeleteCategoryFieldPopUp"),
-    QStringLiteral("Delete field?"),
-    QStringLiteral("This will permanently delete the field"),
-    Icon::deleteBin,
-    QStringLiteral("Could not delete field"),
-    false,
-    [](qint64 id) -> QCoro::Task<Meta> {
-      DeleteCategoryFieldRequest request;
-      request.categoryFieldId = id;
-      co_return (co_await repository().deleteCategoryFieldAPI(request)).meta;
-    }};
+const CatalogDelete kCategoryField{QStringLiteral("DeleteCategoryFieldPopUp"),
+                                   QStringLiteral("Delete field?"),
+                                   QStringLiteral("This will permanently delete the field"),
+                                   Icon::deleteBin,
+                                   QStringLiteral("Could not delete field"),
+                                   false,
+                                   [](qint64 id) { return catalog().deleteField(id); }};
 
 const CatalogDelete kDisease{QStringLiteral("DeleteDiseases"),
                              QStringLiteral("Delete disease?"),
@@ -44,11 +35,7 @@ const CatalogDelete kDisease{QStringLiteral("DeleteDiseases"),
                              Icon::healing,
                              QStringLiteral("Could not delete disease"),
                              true,
-                             [](qint64 id) -> QCoro::Task<Meta> {
-                               DeleteDiseasesRequest request;
-                               request.diseaseId = id;
-                               co_return (co_await repository().deleteDiseasesAPI(request)).meta;
-                             }};
+                             [](qint64 id) { return catalog().deleteDisease(id); }};
 
 // Runs the row's request; toasts over the dialog while it is shown.
 QCoro::Task<void> runDelete(const CatalogDelete& row, std::shared_ptr<QPointer<QWidget>> dialog,

@@ -1,5 +1,6 @@
 #include "view/categories/add_category_field_pop_up.h"
 
+#include "controller/catalog_store.h"
 #include "controls/ask.h"
 #include "services/api/network_repository.h"
 #include "utils/app_stores.h"
@@ -52,12 +53,9 @@ QCoro::Task<void> AddCategoryFieldPopUp::open(QWidget* context,
 
 QCoro::Task<std::optional<Meta>> AddCategoryFieldPopUp::save(QString text) {
   if (!field_) co_return std::nullopt;
-  EditCategoryFieldRequestBody request;
-  request.categoryFieldId = field_->id;
-  request.title = text;
-  NetworkRepository& repository = AppStores::instance().get<NetworkRepository>();
+  CatalogStore& catalog = AppStores::instance().get<CatalogStore>();
   try {
-    co_return (co_await repository.editCategoryFieldAPI(request)).meta;
+    co_return co_await catalog.editField(field_->id, text);
   } catch (const std::exception& e) {
     // The dialog stays busy; "Cancel" closes it.
     log(QStringLiteral("editCategoryField failed: ") + describeFailure(e));

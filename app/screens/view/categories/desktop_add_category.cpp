@@ -1,19 +1,15 @@
 #include "view/categories/desktop_add_category.h"
 
+#include "controller/catalog_store.h"
 #include "controls/ask.h"
 #include "services/api/network_repository.h"
 #include "utils/app_stores.h"
 #include "utils/exception.h"
 #include "utils/log.h"
-#include "utils/shared_preferences.h"
 
 namespace vexo {
 
 namespace {
-
-qint64 doctorId() {
-  return SharedPreferences::instance().getInt(QString::fromLatin1(prefs::kDoctorId)).value_or(0);
-}
 
 NameDialogTexts textsFor(const std::optional<CategoryData>& category) {
   NameDialogTexts texts;
@@ -46,18 +42,10 @@ QCoro::Task<void> DesktopAddCategory::open(QWidget* context, std::optional<Categ
 QCoro::Task<std::optional<Meta>> DesktopAddCategory::save(QString text) {
   // The dialog may be gone when the reply comes: nothing of it is read after.
   const bool editing = category_.has_value();
-  NetworkRepository& repository = AppStores::instance().get<NetworkRepository>();
+  CatalogStore& catalog = AppStores::instance().get<CatalogStore>();
   try {
-    if (editing) {
-      EditCategoryRequestBody request;
-      request.categoryId = category_->id;
-      request.title = text;
-      co_return (co_await repository.editCategoryAPI(request)).meta;
-    }
-    AddCategoryRequestBody request;
-    request.doctorId = doctorId();
-    request.title = text;
-    co_return (co_await repository.addCategoryAPI(request)).meta;
+    if (editing) co_return co_await catalog.editCategory(category_->id, text);
+    co_return co_await catalog.addCategory(text);
   } catch (const std::exception& e) {
     log((editing ? QStringLiteral("editCategory failed: ")
                  : QStringLiteral("addCategory failed: ")) +

@@ -9,13 +9,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "controller/catalog_store.h"
 #include "controller/drive_provider.h"
 #include "controller/main_page.h"
 #include "controls/custom_button.h"
 #include "controls/load_failure_view.h"
 #include "controls/look/palette.h"
-#include "model/json.h"
-#include "services/api/network_repository.h"
 #include "utils/app_stores.h"
 #include "utils/exception.h"
 #include "utils/log.h"
@@ -25,14 +24,6 @@
 #include "view/categories/desktop_category_card.h"
 
 namespace vexo {
-
-namespace {
-
-qint64 doctorId() {
-  return SharedPreferences::instance().getInt(QString::fromLatin1(prefs::kDoctorId)).value_or(0);
-}
-
-}  // namespace
 
 void DesktopManageCategory::sortNewestFirst(QList<CategoryData>& categories) {
   std::stable_sort(categories.begin(), categories.end(),
@@ -53,8 +44,10 @@ QList<CategoryData> DesktopManageCategory::matching(const QList<CategoryData>& s
   return found;
 }
 
-DesktopManageCategory::DesktopManageCategory(QWidget* parent) : QWidget(parent) {
+DesktopManageCategory::DesktopManageCategory(QWidget* parent)
+    : QWidget(parent), catalog_(AppStores::instance().get<CatalogStore>()) {
   setObjectName(QStringLiteral("DesktopManageCategory"));
+  connect(&catalog_, &CatalogStore::changed, this, &DesktopManageCategory::takeCategories);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(24, 24, 24, 24);
   column->setSpacing(16);
@@ -63,9 +56,9 @@ DesktopManageCategory::DesktopManageCategory(QWidget* parent) : QWidget(parent) 
   tools->setSpacing(16);
   tools->addWidget(
       category_page_parts::searchField(QStringLiteral("categorySearch"),
-                                       QStringLiteral("Search Category"), &_searchController, this),
+                                       QStringLiteral("Search Category"), &searchController_, this),
       1);
-  connect(_searchController, &QLineEdit::textChanged, this,
+  connect(searchController_, &QLineEdit::textChanged, this,
           [this](const QString& value) { search(value); });
   add_ = new UploadButton(
       QStringLiteral("Add Category"), Icon::add, [this] { desktopAddCategoryDialog(); }, this);
@@ -94,21 +87,21 @@ DesktopManageCategory::~DesktopManageCategory() = default;
 
 void DesktopManageCategory::rebuild() {
   category_page_parts::clearRows(body_);
-  if (_failure) {
-    body_.failure->setText(*_failure);
+  if (failure_) {
+    body_.failure->setText(*failure_);
     body_.stack->setCurrentWidget(body_.failure);
     return;
   }
-  if (!_categoryReply) {
+  if (!categoryReply_) {
     body_.stack->setCurrentWidget(body_.loading);
     return;
   }
-  if (_categories.isEmpty()) {
+  if (categories_.isEmpty()) {
     body_.stack->setCurrentWidget(body_.empty);
     return;
   }
   int at = 0;
-  for (const CategoryData& category : _categories) {
+  for (const CategoryData& category : categories_) {
     auto* card = new DesktopCategoryCard(
         category,
         [category] {
@@ -127,44 +120,32 @@ void DesktopManageCategory::rebuild() {
 }
 
 QCoro::Task<void> DesktopManageCategory::listCategory() {
-  QPointer<DesktopManageCategory> self(this);
-  const quint64 generation = ++loadGeneration_;
-  _categoryReply.reset();
-  _categories.clear();
-  _failure.reset();
+  categoryReply_.reset();
+  categories_.clear();
+  failure_.reset();
   rebuild();
+  co_await catalog_.loadCategories();
+}
 
-  NetworkRepository& repository = AppStores::instance().get<NetworkRepository>();
-  if (!repository.manager()) co_return;  // no backend client in this process
-  ListCategoryRequestBody request;
-  request.doctorId = doctorId();
-  std::optional<ListCategoryResponseBody> reply;
-  QString failure;
-  try {
-    reply = co_await repository.listCategoryAPI(request);
-  } catch (const std::exception& e) {
-    failure = describeFailure(e);
-    log(QStringLiteral("listCategory failed: ") + failure);
+void DesktopManageCategory::takeCategories() {
+  const Listing<ListCategoryResponseBody>& listing = catalog_.categories();
+  if (!listing.takeNew(shownLoad_)) return;
+  if (!listing.reply) {
+    failure_ = QStringLiteral("Could not load categories: ") + listing.failure.value_or(QString());
+    rebuild();
+    return;
   }
-  // Only the newest load shows its outcome.
-  if (!self || generation != self->loadGeneration_) co_return;
-  if (!reply) {
-    self->_failure = QStringLiteral("Could not load categories: ") + failure;
-    self->rebuild();
-    co_return;
-  }
-  log(QStringLiteral("Response: ") + QString::fromUtf8(json::write(reply->toJson())));
-  QList<CategoryData> sorted = reply->data;
+  QList<CategoryData> sorted = listing.reply->data;
   sortNewestFirst(sorted);
-  self->_categoryReply = std::move(reply);
-  self->_categories = std::move(sorted);
-  self->rebuild();
-  emit self->loaded();
+  categoryReply_ = listing.reply;
+  categories_ = std::move(sorted);
+  rebuild();
+  emit loaded();
 }
 
 void DesktopManageCategory::search(const QString& text) {
-  if (!_categoryReply) return;  // nothing to search before the first reply
-  _categories = matching(_categoryReply->data, text);
+  if (!categoryReply_) return;  // nothing to search before the first reply
+  categories_ = matching(categoryReply_->data, text);
   rebuild();
 }
 

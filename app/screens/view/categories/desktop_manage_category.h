@@ -13,6 +13,7 @@ class QLineEdit;
 
 namespace vexo {
 
+class CatalogStore;
 class DesktopCategoryCard;
 
 // Page 5: the doctor's categories newest first, a search by title, and the
@@ -43,14 +44,14 @@ class DesktopManageCategory : public QWidget {
   static QList<CategoryData> matching(const QList<CategoryData>& source, const QString& text);
 
   // ---- State (tests) ---------------------------------------------------------
-  const std::optional<ListCategoryResponseBody>& categoryReply() const { return _categoryReply; }
-  const QList<CategoryData>& categories() const { return _categories; }
-  QLineEdit* searchBox() const { return _searchController; }
+  const std::optional<ListCategoryResponseBody>& categoryReply() const { return categoryReply_; }
+  const QList<CategoryData>& categories() const { return categories_; }
+  QLineEdit* searchBox() const { return searchController_; }
   QAbstractButton* addButton() const { return add_; }
   // "loading", "empty", "list" or "failure".
   QString bodyState() const;
   // The text shown for the newest load when it failed.
-  const std::optional<QString>& failureText() const { return _failure; }
+  const std::optional<QString>& failureText() const { return failure_; }
   QAbstractButton* retryButton() const;
   QList<DesktopCategoryCard*> cards() const;
 
@@ -63,12 +64,15 @@ class DesktopManageCategory : public QWidget {
 
  private:
   void rebuild();
+  // Shows the newest load's outcome once it has come.
+  void takeCategories();
 
-  QLineEdit* _searchController = nullptr;
-  std::optional<ListCategoryResponseBody> _categoryReply;
-  std::optional<QString> _failure;
-  QList<CategoryData> _categories;
-  quint64 loadGeneration_ = 0;
+  CatalogStore& catalog_;
+  QLineEdit* searchController_ = nullptr;
+  std::optional<ListCategoryResponseBody> categoryReply_;
+  std::optional<QString> failure_;
+  QList<CategoryData> categories_;
+  quint64 shownLoad_ = 0;
   QAbstractButton* add_ = nullptr;
   category_page_parts::Body body_;
 };

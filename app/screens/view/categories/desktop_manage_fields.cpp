@@ -11,15 +11,15 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "controller/catalog_store.h"
 #include "controller/category_export.h"
 #include "controller/drive_provider.h"
 #include "controller/main_page.h"
+#include "controller/records_store.h"
 #include "controls/custom_button.h"
 #include "controls/look/icons.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
-#include "model/json.h"
-#include "services/api/network_repository.h"
 #include "utils/app_stores.h"
 #include "utils/exception.h"
 #include "utils/log.h"
@@ -29,14 +29,6 @@
 #include "view/categories/desktop_category_field_card.h"
 
 namespace vexo {
-
-namespace {
-
-qint64 doctorId() {
-  return SharedPreferences::instance().getInt(QString::fromLatin1(prefs::kDoctorId)).value_or(0);
-}
-
-}  // namespace
 
 void DesktopManageFields::sortNewestFirst(QList<CategoryField>& fields) {
   std::stable_sort(fields.begin(), fields.end(),
@@ -58,8 +50,11 @@ QList<CategoryField> DesktopManageFields::matching(const QList<CategoryField>& s
 }
 
 DesktopManageFields::DesktopManageFields(CategoryData category, QWidget* parent)
-    : QWidget(parent), category_(std::move(category)) {
+    : QWidget(parent),
+      catalog_(AppStores::instance().get<CatalogStore>()),
+      category_(std::move(category)) {
   setObjectName(QStringLiteral("DesktopManageFields"));
+  connect(&catalog_, &CatalogStore::changed, this, &DesktopManageFields::takeFields);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(24, 24, 24, 24);
   column->setSpacing(16);
@@ -82,9 +77,9 @@ DesktopManageFields::DesktopManageFields(CategoryData category, QWidget* parent)
   tools->addWidget(back);
   tools->addWidget(
       category_page_parts::searchField(QStringLiteral("fieldSearch"),
-                                       QStringLiteral("Search Fields"), &_searchController, this),
+                                       QStringLiteral("Search Fields"), &searchController_, this),
       1);
-  connect(_searchController, &QLineEdit::textChanged, this,
+  connect(searchController_, &QLineEdit::textChanged, this,
           [this](const QString& value) { search(value); });
   import_ = new UploadButton(
       QStringLiteral("Import Data"), Icon::download, [this] { importIntoExcel(); }, this);
@@ -116,16 +111,16 @@ DesktopManageFields::~DesktopManageFields() = default;
 
 void DesktopManageFields::rebuild() {
   category_page_parts::clearRows(body_);
-  if (!_fieldReply) {
+  if (!fieldReply_) {
     body_.stack->setCurrentWidget(body_.loading);
     return;
   }
-  if (_fields.isEmpty()) {
+  if (fields_.isEmpty()) {
     body_.stack->setCurrentWidget(body_.empty);
     return;
   }
   int at = 0;
-  for (const CategoryField& field : _fields) {
+  for (const CategoryField& field : fields_) {
     auto* card = new DesktopCategoryFieldCard(
         field, [] {}, [this, field] { addCategoryFieldDialog(field); },
         [this, field] {
@@ -138,60 +133,47 @@ void DesktopManageFields::rebuild() {
 }
 
 QCoro::Task<void> DesktopManageFields::listDiseases() {
-  QPointer<DesktopManageFields> self(this);
-  const quint64 generation = ++loadGeneration_;
-  _fieldReply.reset();
-  _fields.clear();
+  fieldReply_.reset();
+  fields_.clear();
   rebuild();
+  co_await catalog_.loadFields(category_.id);
+}
 
-  NetworkRepository& repository = AppStores::instance().get<NetworkRepository>();
-  if (!repository.manager()) co_return;  // no backend client in this process
-  ListCategoryFieldRequest request;
-  request.categoryId = category_.id;
-  std::optional<ListCategoryFieldResponse> reply;
-  try {
-    reply = co_await repository.listCategoryFieldAPI(request);
-  } catch (const std::exception& e) {
-    // The spinner stays; nothing is shown.
-    log(QStringLiteral("listCategoryField failed: ") + describeFailure(e));
-  }
-  if (!self || !reply || generation != self->loadGeneration_) co_return;
-  log(QStringLiteral("Response: ") + QString::fromUtf8(json::write(reply->toJson())));
-  QList<CategoryField> sorted = reply->data;
+void DesktopManageFields::takeFields() {
+  const Listing<ListCategoryFieldResponse>& listing = catalog_.fields();
+  if (!listing.takeNew(shownLoad_)) return;
+  // A load that failed leaves the spinner; nothing is shown.
+  if (!listing.reply) return;
+  QList<CategoryField> sorted = listing.reply->data;
   sortNewestFirst(sorted);
-  self->_fieldReply = std::move(reply);
-  self->_fields = std::move(sorted);
-  self->rebuild();
-  emit self->loaded();
+  fieldReply_ = listing.reply;
+  fields_ = std::move(sorted);
+  rebuild();
+  emit loaded();
 }
 
 void DesktopManageFields::search(const QString& text) {
-  if (!_fieldReply) return;  // nothing to search before the first reply
-  _fields = matching(_fieldReply->data, text);
+  if (!fieldReply_) return;  // nothing to search before the first reply
+  fields_ = matching(fieldReply_->data, text);
   rebuild();
 }
 
 QCoro::Task<void> DesktopManageFields::listPatientOfCategory() {
   QPointer<DesktopManageFields> self(this);
-  NetworkRepository& repository = AppStores::instance().get<NetworkRepository>();
-  if (!repository.manager()) co_return;
-  GetPatientsListOfCategoryRequestBody request;
-  request.doctorId = doctorId();
-  request.categoryId = category_.id;
   std::optional<ListPatientsResponse> reply;
   try {
-    reply = co_await repository.listPatientsOfCategoryAPI(request);
+    reply = co_await AppStores::instance().get<RecordsStore>().recordsOfCategory(category_.id);
   } catch (const std::exception& e) {
     // No patients: an export then says why it cannot run.
     log(QStringLiteral("listPatientOfCategory failed: ") + describeFailure(e));
   }
   if (!self || !reply) co_return;
-  self->_categoryPatients = std::move(reply);
+  self->categoryPatients_ = std::move(reply);
   emit self->patientsLoaded();
 }
 
 void DesktopManageFields::initDownloadsDirectoryState() {
-  _downloadsDirectory = category_export::downloadsDirectory();
+  downloadsDirectory_ = category_export::downloadsDirectory();
 }
 
 QCoro::Task<void> DesktopManageFields::importIntoExcel() {
@@ -199,9 +181,9 @@ QCoro::Task<void> DesktopManageFields::importIntoExcel() {
   // The toast goes over the navigator even when the page has gone meanwhile.
   QPointer<QWidget> context(ui::Navigator::of(this));
   if (!context) context = this;
-  std::optional<QString> downloads = _downloadsDirectory;
+  std::optional<QString> downloads = downloadsDirectory_;
   QString title = category_.title.value_or(QString());
-  std::optional<ListPatientsResponse> patients = _categoryPatients;
+  std::optional<ListPatientsResponse> patients = categoryPatients_;
   const category_export::Outcome outcome = co_await category_export::exportPatients(
       std::move(downloads), std::move(title), std::move(patients));
   if (outcome.written)

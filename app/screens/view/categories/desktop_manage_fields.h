@@ -14,6 +14,7 @@ class QLineEdit;
 
 namespace vexo {
 
+class CatalogStore;
 class DesktopCategoryFieldCard;
 
 // Page 51: the named fields of a category, newest first, a search by title,
@@ -50,13 +51,13 @@ class DesktopManageFields : public QWidget {
 
   // ---- State (tests) ---------------------------------------------------------
   const CategoryData& category() const { return category_; }
-  const std::optional<ListCategoryFieldResponse>& fieldReply() const { return _fieldReply; }
-  const std::optional<ListPatientsResponse>& categoryPatients() const { return _categoryPatients; }
-  const std::optional<QString>& downloadsDirectory() const { return _downloadsDirectory; }
+  const std::optional<ListCategoryFieldResponse>& fieldReply() const { return fieldReply_; }
+  const std::optional<ListPatientsResponse>& categoryPatients() const { return categoryPatients_; }
+  const std::optional<QString>& downloadsDirectory() const { return downloadsDirectory_; }
   void setDownloadsDirectoryForTest(std::optional<QString> folder) {
-    _downloadsDirectory = std::move(folder);
+    downloadsDirectory_ = std::move(folder);
   }
-  QLineEdit* searchBox() const { return _searchController; }
+  QLineEdit* searchBox() const { return searchController_; }
   QAbstractButton* backButton() const { return back_; }
   QAbstractButton* importButton() const { return import_; }
   QAbstractButton* addButton() const { return add_; }
@@ -74,14 +75,17 @@ class DesktopManageFields : public QWidget {
 
  private:
   void rebuild();
+  // Shows the newest field load's outcome once it has come.
+  void takeFields();
 
+  CatalogStore& catalog_;
   CategoryData category_;
-  QLineEdit* _searchController = nullptr;
-  std::optional<ListCategoryFieldResponse> _fieldReply;
-  QList<CategoryField> _fields;
-  std::optional<QString> _downloadsDirectory;
-  std::optional<ListPatientsResponse> _categoryPatients;
-  quint64 loadGeneration_ = 0;
+  QLineEdit* searchController_ = nullptr;
+  std::optional<ListCategoryFieldResponse> fieldReply_;
+  QList<CategoryField> fields_;
+  std::optional<QString> downloadsDirectory_;
+  std::optional<ListPatientsResponse> categoryPatients_;
+  quint64 shownLoad_ = 0;
   QAbstractButton* back_ = nullptr;
   QAbstractButton* import_ = nullptr;
   QAbstractButton* add_ = nullptr;

@@ -1,19 +1,15 @@
 #include "view/diseases/desktop_add_diseases.h"
 
+#include "controller/catalog_store.h"
 #include "controls/ask.h"
 #include "services/api/network_repository.h"
 #include "utils/app_stores.h"
 #include "utils/exception.h"
 #include "utils/log.h"
-#include "utils/shared_preferences.h"
 
 namespace vexo {
 
 namespace {
-
-qint64 doctorId() {
-  return SharedPreferences::instance().getInt(QString::fromLatin1(prefs::kDoctorId)).value_or(0);
-}
 
 NameDialogTexts textsFor(const std::optional<Disease>& disease) {
   const QString enterName = QStringLiteral("Please enter Disease Name");
@@ -46,18 +42,10 @@ QCoro::Task<void> DesktopAddDiseases::open(QWidget* context, std::optional<Disea
 QCoro::Task<std::optional<Meta>> DesktopAddDiseases::save(QString text) {
   // The dialog may be gone when the reply comes: nothing of it is read after.
   const bool editing = disease_.has_value();
-  NetworkRepository& repository = AppStores::instance().get<NetworkRepository>();
+  CatalogStore& catalog = AppStores::instance().get<CatalogStore>();
   try {
-    if (editing) {
-      EditDiseasesRequest request;
-      request.diseaseId = disease_->id.value_or(0);
-      request.title = text;
-      co_return (co_await repository.editDiseasesAPI(request)).meta;
-    }
-    AddDiseasesRequest request;
-    request.doctorId = doctorId();
-    request.title = text;
-    co_return (co_await repository.addDiseasesAPI(request)).meta;
+    if (editing) co_return co_await catalog.editDisease(disease_->id.value_or(0), text);
+    co_return co_await catalog.addDisease(text);
   } catch (const std::exception& e) {
     log((editing ? QStringLiteral("editDiseases failed: ")
                  : QStringLiteral("addDiseases failed: ")) +

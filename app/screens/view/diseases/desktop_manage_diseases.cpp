@@ -15,13 +15,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "controller/catalog_store.h"
 #include "controller/drive_provider.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
 #include "controls/spinner.h"
-#include "model/json.h"
-#include "services/api/network_repository.h"
 #include "utils/app_stores.h"
 #include "utils/count_text.h"
 #include "utils/exception.h"
@@ -147,10 +146,6 @@ QPushButton* filledButton(const QString& label, Icon icon, QWidget* parent) {
   return button;
 }
 
-qint64 doctorId() {
-  return SharedPreferences::instance().getInt(QString::fromLatin1(prefs::kDoctorId)).value_or(0);
-}
-
 }  // namespace
 
 // ---- Rules --------------------------------------------------------------------
@@ -178,8 +173,11 @@ QList<Disease> DesktopManageDiseases::matching(const QList<Disease>& source, con
 // ---- The page -----------------------------------------------------------------
 
 DesktopManageDiseases::DesktopManageDiseases(QWidget* parent)
-    : QWidget(parent), drive_(AppStores::instance().get<DriveProvider>()) {
+    : QWidget(parent),
+      drive_(AppStores::instance().get<DriveProvider>()),
+      catalog_(AppStores::instance().get<CatalogStore>()) {
   setObjectName(QStringLiteral("DesktopManageDiseases"));
+  connect(&catalog_, &CatalogStore::changed, this, &DesktopManageDiseases::takeDiseases);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(24, 24, 24, 24);
   column->setSpacing(20);
@@ -252,19 +250,19 @@ QWidget* DesktopManageDiseases::_buildToolbar() {
   boxRow->setContentsMargins(14, 0, 8, 0);
   boxRow->setSpacing(10);
   boxRow->addWidget(new IconView(Icon::search, 20, palette::slate400, box));
-  _searchController = new QLineEdit(box);
-  _searchController->setObjectName(QStringLiteral("diseaseSearchBox"));
-  _searchController->setPlaceholderText(QStringLiteral("Search diseases by name"));
-  _searchController->setFrame(false);
-  _searchController->setFont(text_styles::satoshi(15, 500));
-  _searchController->setStyleSheet(
+  searchController_ = new QLineEdit(box);
+  searchController_->setObjectName(QStringLiteral("diseaseSearchBox"));
+  searchController_->setPlaceholderText(QStringLiteral("Search diseases by name"));
+  searchController_->setFrame(false);
+  searchController_->setFont(text_styles::satoshi(15, 500));
+  searchController_->setStyleSheet(
       palette::sheet(QStringLiteral("QLineEdit { background: transparent; color: @slate900; }")));
-  QPalette searchPalette = _searchController->palette();
+  QPalette searchPalette = searchController_->palette();
   searchPalette.setColor(QPalette::PlaceholderText, palette::slate400);
-  _searchController->setPalette(searchPalette);
-  connect(_searchController, &QLineEdit::textChanged, this,
+  searchController_->setPalette(searchPalette);
+  connect(searchController_, &QLineEdit::textChanged, this,
           [this](const QString& value) { search(value); });
-  boxRow->addWidget(_searchController, 1);
+  boxRow->addWidget(searchController_, 1);
   clear_ = new QToolButton(box);
   clear_->setObjectName(QStringLiteral("clearSearch"));
   clear_->setToolTip(QStringLiteral("Clear search"));
@@ -276,7 +274,7 @@ QWidget* DesktopManageDiseases::_buildToolbar() {
   clear_->setStyleSheet(palette::sheet(
       QStringLiteral("QToolButton { border: none; border-radius: 8px; background: transparent; }"
                      "QToolButton:hover { background: @slate100; }")));
-  connect(clear_, &QToolButton::clicked, this, [this] { _searchController->clear(); });
+  connect(clear_, &QToolButton::clicked, this, [this] { searchController_->clear(); });
   boxRow->addWidget(clear_);
   row->addWidget(box, 1);
 
@@ -362,10 +360,10 @@ void DesktopManageDiseases::_buildBody() {
       " border-radius: 10px; padding: 0 18px; }"
       "QPushButton:hover { background: @slate50; }")));
   connect(emptyButton, &QPushButton::clicked, this, [this] {
-    if (_searchController->text().isEmpty())
+    if (searchController_->text().isEmpty())
       desktopAddDiseasesDialog();
     else
-      _searchController->clear();  // runs the search with an empty text
+      searchController_->clear();  // runs the search with an empty text
   });
   emptyButton_ = emptyButton;
   emptyColumn->addSpacing(6);
@@ -396,9 +394,9 @@ void DesktopManageDiseases::_buildBody() {
 }
 
 void DesktopManageDiseases::rebuild() {
-  total_->setText(QString::number(_diseaseReply ? _diseaseReply->data.size() : 0));
-  chip_->setText(count_text::of(_diseases.size(), QStringLiteral("item"), QStringLiteral("items")));
-  clear_->setVisible(!_searchController->text().isEmpty());
+  total_->setText(QString::number(diseaseReply_ ? diseaseReply_->data.size() : 0));
+  chip_->setText(count_text::of(diseases_.size(), QStringLiteral("item"), QStringLiteral("items")));
+  clear_->setVisible(!searchController_->text().isEmpty());
 
   // The rows are made afresh from the list shown.
   while (rows_->count() > 1) {
@@ -410,12 +408,12 @@ void DesktopManageDiseases::rebuild() {
     delete item;
   }
 
-  if (!_diseaseReply) {
+  if (!diseaseReply_) {
     body_->setCurrentWidget(loading_);
     return;
   }
-  if (_diseases.isEmpty()) {
-    const bool searching = !_searchController->text().isEmpty();
+  if (diseases_.isEmpty()) {
+    const bool searching = !searchController_->text().isEmpty();
     emptyTitle_->setText(searching ? QStringLiteral("No diseases match your search")
                                    : QStringLiteral("No diseases added yet"));
     emptyText_->setText(
@@ -428,7 +426,7 @@ void DesktopManageDiseases::rebuild() {
     return;
   }
   int at = 0;
-  for (const Disease& disease : _diseases) {
+  for (const Disease& disease : diseases_) {
     auto* card = new DesktopDiseasesCard(
         disease, [] {}, [this, disease] { desktopAddDiseasesDialog(disease); },
         [this, disease] { deleteDiseaseDialog(disease); }, list_);
@@ -438,36 +436,27 @@ void DesktopManageDiseases::rebuild() {
 }
 
 QCoro::Task<void> DesktopManageDiseases::listDiseases() {
-  QPointer<DesktopManageDiseases> self(this);
-  const quint64 generation = ++loadGeneration_;
-  _diseaseReply.reset();
-  _diseases.clear();
+  diseaseReply_.reset();
+  diseases_.clear();
   rebuild();
+  co_await catalog_.loadDiseases();
+}
 
-  NetworkRepository& repository = AppStores::instance().get<NetworkRepository>();
-  if (!repository.manager()) co_return;  // no backend client in this process
-  ListDiseasesRequest request;
-  request.doctorId = doctorId();
-  std::optional<ListDiseasesResponse> reply;
-  try {
-    reply = co_await repository.listDiseasesAPI(request);
-  } catch (const std::exception& e) {
-    // The spinner stays; nothing is shown.
-    log(QStringLiteral("listDiseases failed: ") + describeFailure(e));
-  }
-  // Only the newest load shows its reply.
-  if (!self || !reply || generation != self->loadGeneration_) co_return;
-  QList<Disease> sorted = reply->data;
+void DesktopManageDiseases::takeDiseases() {
+  const Listing<ListDiseasesResponse>& listing = catalog_.diseases();
+  if (!listing.takeNew(shownLoad_)) return;
+  // A load that failed leaves the spinner; nothing is shown.
+  if (!listing.reply) return;
+  QList<Disease> sorted = listing.reply->data;
   sortNewestFirst(sorted);
-  log(QStringLiteral("Response: ") + QString::fromUtf8(json::write(reply->toJson())));
-  self->_diseaseReply = std::move(reply);
-  self->_diseases = std::move(sorted);
-  self->rebuild();
-  emit self->loaded();
+  diseaseReply_ = listing.reply;
+  diseases_ = std::move(sorted);
+  rebuild();
+  emit loaded();
 }
 
 void DesktopManageDiseases::search(const QString& value) {
-  _diseases = matching(_diseaseReply ? _diseaseReply->data : QList<Disease>(), value);
+  diseases_ = matching(diseaseReply_ ? diseaseReply_->data : QList<Disease>(), value);
   rebuild();
 }
 

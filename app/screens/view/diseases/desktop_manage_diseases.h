@@ -17,6 +17,7 @@ class QVBoxLayout;
 
 namespace vexo {
 
+class CatalogStore;
 class DesktopDiseasesCard;
 class DriveProvider;
 
@@ -48,9 +49,9 @@ class DesktopManageDiseases : public QWidget {
   static QList<Disease> matching(const QList<Disease>& source, const QString& query);
 
   // ---- State (tests) ---------------------------------------------------------
-  const std::optional<ListDiseasesResponse>& diseaseReply() const { return _diseaseReply; }
-  const QList<Disease>& diseases() const { return _diseases; }
-  QLineEdit* searchBox() const { return _searchController; }
+  const std::optional<ListDiseasesResponse>& diseaseReply() const { return diseaseReply_; }
+  const QList<Disease>& diseases() const { return diseases_; }
+  QLineEdit* searchBox() const { return searchController_; }
   QToolButton* clearButton() const { return clear_; }
   QString totalEntriesText() const;
   QString itemsChipText() const;
@@ -76,12 +77,15 @@ class DesktopManageDiseases : public QWidget {
   QWidget* _buildTable();
   void _buildBody();
   void rebuild();
+  // Shows the newest disease load's outcome once it has come.
+  void takeDiseases();
 
   DriveProvider& drive_;
-  QLineEdit* _searchController = nullptr;
-  std::optional<ListDiseasesResponse> _diseaseReply;
-  QList<Disease> _diseases;
-  quint64 loadGeneration_ = 0;
+  CatalogStore& catalog_;
+  QLineEdit* searchController_ = nullptr;
+  std::optional<ListDiseasesResponse> diseaseReply_;
+  QList<Disease> diseases_;
+  quint64 shownLoad_ = 0;
 
   QLabel* total_ = nullptr;
   QLabel* chip_ = nullptr;

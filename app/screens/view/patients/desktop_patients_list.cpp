@@ -11,6 +11,7 @@
 #include <numeric>
 
 #include "controller/drive_provider.h"
+#include "controller/records_store.h"
 #include "controls/custom_button.h"
 #include "controls/load_failure_view.h"
 #include "controls/loading_widget.h"
@@ -19,11 +20,9 @@
 #include "controls/no_page_found.h"
 #include "controls/spinner.h"
 #include "services/api/avatar_cache.h"
-#include "services/api/network_repository.h"
 #include "utils/app_stores.h"
 #include "utils/exception.h"
 #include "utils/log.h"
-#include "utils/shared_preferences.h"
 #include "view/home/home/card_grid_view.h"
 #include "view/home/home/card_menu.h"
 #include "view/home/home/delete_patients.h"
@@ -85,8 +84,11 @@ bool found(const ListPatientsResponseDatum& record, QStringView lowerQuery) {
 }  // namespace
 
 DesktopPatientsList::DesktopPatientsList(QWidget* parent)
-    : QWidget(parent), drive_(AppStores::instance().get<DriveProvider>()) {
+    : QWidget(parent),
+      drive_(AppStores::instance().get<DriveProvider>()),
+      records_(AppStores::instance().get<RecordsStore>()) {
   setObjectName(QStringLiteral("DesktopPatientsList"));
+  connect(&records_, &RecordsStore::changed, this, &DesktopPatientsList::takeRecords);
 
   loadingWidget_ = new LoadingWidget(this);
   body_ = new QWidget(this);
@@ -149,45 +151,38 @@ bool DesktopPatientsList::isShownByNavigator() const {
 // ---- Records ---------------------------------------------------------------------
 
 QCoro::Task<void> DesktopPatientsList::patientsList() {
-  QPointer<DesktopPatientsList> self(this);
-  const quint64 generation = ++loadGeneration_;
   // A reload keeps the list on show until the new one arrives.
   if (!lastReply_) {
     shown_.clear();
     failure_.reset();
     refresh();
   }
+  co_await records_.load();
+}
 
-  NetworkRepository& repository = AppStores::instance().get<NetworkRepository>();
-  if (!repository.manager()) co_return;  // no backend client in this process
-  ListPatientsRequest request;
-  request.doctorId =
-      SharedPreferences::instance().getInt(QString::fromLatin1(prefs::kDoctorId)).value_or(0);
-  std::optional<ListPatientsResponse> reply;
-  QString failure;
-  try {
-    reply = co_await repository.listPatientsAPI(request);
-  } catch (const std::exception& e) {
-    failure = describeFailure(e);
-    log(QStringLiteral("patientsList failed: ") + failure);
+void DesktopPatientsList::takeRecords() {
+  const Listing<ListPatientsResponse>& listing = records_.records();
+  if (!listing.takeNew(takenLoad_)) return;
+  if (!listing.reply) {
+    lastReply_.reset();
+    shown_.clear();
+    failure_ = QStringLiteral("Could not load records: ") + listing.failure.value_or(QString());
+    refresh();
+    return;
   }
-  // Only the newest load may show its outcome.
-  if (!self || generation != self->loadGeneration_) co_return;
-  if (!reply) {
-    self->lastReply_.reset();
-    self->shown_.clear();
-    self->failure_ = QStringLiteral("Could not load records: ") + failure;
-    self->refresh();
-    co_return;
-  }
-  emit self->recordsReplyArrived();
+  showRecords(*listing.reply, listing.answered);
+}
+
+QCoro::Task<void> DesktopPatientsList::showRecords(ListPatientsResponse reply, quint64 load) {
+  QPointer<DesktopPatientsList> self(this);
+  emit recordsReplyArrived();
   if (!self) co_return;  // closed by a receiver of the signal
   // Sorted on a worker; the grid takes the outcome in one step.
   home_records::SortedRecords sorted =
-      co_await home_records::sortOnWorker(std::move(reply->data), QString());
+      co_await home_records::sortOnWorker(std::move(reply.data), QString());
   // The page may have gone, or a newer load started, in the meantime.
-  if (!self || generation != self->loadGeneration_) co_return;
-  reply->data = std::move(sorted.all);
+  if (!self || self->records_.records().load != load) co_return;
+  reply.data = std::move(sorted.all);
   // The search typed and the place scrolled to stay.
   const int scrolled = self->grid_->verticalScrollBar()->value();
   self->failure_.reset();

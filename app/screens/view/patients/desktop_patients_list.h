@@ -19,6 +19,7 @@ class LoadingWidget;
 class NoPageFound;
 class PatientsSearchBar;
 class RecordCardPainter;
+class RecordsStore;
 class Spinner;
 
 // Page 2: every record of the signed-in doctor, sorted by name, as a grid of
@@ -89,8 +90,12 @@ class DesktopPatientsList : public QWidget {
   void editRecord(const Record& record);
   void deleteRecord(const Record& record);
   bool isShownByNavigator() const;
+  // Shows the newest record load's outcome once it has come.
+  void takeRecords();
+  QCoro::Task<void> showRecords(ListPatientsResponse reply, quint64 load);
 
   DriveProvider& drive_;
+  RecordsStore& records_;
   // State.
   bool loading_ = true;
   bool initialised_ = false;
@@ -98,7 +103,7 @@ class DesktopPatientsList : public QWidget {
   // The grid's records: positions in the last reply's sorted records.
   QList<int> shown_;
   std::optional<QString> failure_;
-  quint64 loadGeneration_ = 0;
+  quint64 takenLoad_ = 0;
 
   // Parts.
   LoadingWidget* loadingWidget_;

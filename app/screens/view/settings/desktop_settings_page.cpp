@@ -25,7 +25,6 @@
 #include "utils/app_stores.h"
 #include "utils/exception.h"
 #include "utils/log.h"
-#include "utils/shared_preferences.h"
 #include "view/settings/settings_card.h"
 #include "view/settings/settings_controls.h"
 
@@ -58,10 +57,6 @@ QLabel* textLabel(const QString& text, qreal size, int weight, const QColor& col
   return label;
 }
 
-QString preference(const char* key) {
-  return SharedPreferences::instance().getString(QString::fromLatin1(key)).value_or(QString());
-}
-
 }  // namespace
 
 DesktopSettingsPage::StorageFigures DesktopSettingsPage::storageFigures(const QString& usedText,
@@ -76,7 +71,7 @@ DesktopSettingsPage::StorageFigures DesktopSettingsPage::storageFigures(const QS
 DesktopSettingsPage::DesktopSettingsPage(QWidget* parent)
     : QWidget(parent), drive_(AppStores::instance().get<DriveProvider>()) {
   setObjectName(QStringLiteral("DesktopSettingsPage"));
-  syncFolder_ = preference(prefs::kCloudSyncPath);
+  syncFolder_ = AppStores::instance().get<Session>().syncFolder();
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -296,10 +291,10 @@ QWidget* DesktopSettingsPage::_buildDeletePanel() {
 // ---- Reading the state ---------------------------------------------------------------
 
 void DesktopSettingsPage::rebuild() {
-  SharedPreferences& prefs = SharedPreferences::instance();
-  const QString email = preference(prefs::kUserName);
+  const Session& session = AppStores::instance().get<Session>();
+  const QString email = session.userName();
   email_->setValue(email.isEmpty() ? QStringLiteral("Unknown email") : email);
-  const std::optional<qint64> doctorId = prefs.getInt(QString::fromLatin1(prefs::kDoctorId));
+  const std::optional<qint64> doctorId = session.doctorId();
   doctorId_->setValue(doctorId ? QString::number(*doctorId) : QStringLiteral("—"));
 
   const bool cloud = drive_.backend() == StorageBackend::cloud;
@@ -373,7 +368,7 @@ QCoro::Task<void> DesktopSettingsPage::changeFolder() {
   if (!picked || picked->isEmpty()) co_return;
   const QString path = *picked;
   // The drive reads the folder from the preference: it is stored first.
-  SharedPreferences::instance().setString(QString::fromLatin1(prefs::kCloudSyncPath), path);
+  AppStores::instance().get<Session>().setSyncFolder(path);
   DriveProvider& drive = AppStores::instance().get<DriveProvider>();
   co_await drive.configureDesktopSyncRoot();
   if (!self) co_return;

@@ -10,11 +10,10 @@
 #include <QVBoxLayout>
 
 #include "controller/drive_provider.h"
+#include "controller/records_store.h"
 #include "controls/loading_widget.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
-#include "model/json.h"
-#include "services/api/network_repository.h"
 #include "utils/app_stores.h"
 #include "utils/exception.h"
 #include "utils/log.h"
@@ -150,21 +149,14 @@ QCoro::Task<void> DeletePatients::_deletePatients() {
   const QString folderId = folderId_;
   setBusy(true);
 
-  DeletePatientsRequest request;
-  request.patientId = *id;
-  log(QStringLiteral("Delete Patients Request: ") +
-      QString::fromUtf8(json::write(request.toJson())));
-  NetworkRepository& repository = AppStores::instance().get<NetworkRepository>();
   std::optional<DeletePatientsResponse> reply;
   QString failure;
   try {
-    reply = co_await repository.deletePatientsAPI(request);
+    reply = co_await AppStores::instance().get<RecordsStore>().deleteRecord(*id);
   } catch (const std::exception& e) {
     failure = describeFailure(e);
   }
   if (reply) {
-    log(QStringLiteral("Delete Patients Response: ") +
-        QString::fromUtf8(json::write(reply->toJson())));
     if (!reply->meta.succeeded()) {
       const QString message = reply->meta.message.value_or(QString()).trimmed();
       failure =

@@ -10,16 +10,16 @@
 
 #include "controller/drive_provider.h"
 #include "controller/record_save.h"
+#include "controller/records_store.h"
+#include "controller/session.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
 #include "controls/no_page_found.h"
-#include "services/api/network_repository.h"
 #include "services/storage/sync_folder_reader.h"
 #include "utils/app_stores.h"
 #include "utils/exception.h"
 #include "utils/log.h"
-#include "utils/shared_preferences.h"
 #include "view/home/home/active_filter_chip.h"
 #include "view/home/home/card_grid_view.h"
 #include "view/home/home/card_menu.h"
@@ -60,11 +60,7 @@ QCoro::Task<void> runLogged(QCoro::Task<void> task, QString what) {
   }
 }
 
-QString syncFolderPreference() {
-  return SharedPreferences::instance()
-      .getString(QString::fromLatin1(prefs::kCloudSyncPath))
-      .value_or(QString());
-}
+QString syncFolderPreference() { return AppStores::instance().get<Session>().syncFolder(); }
 
 struct ReadOutcome {
   std::optional<sync_folder::OfflineData> data;
@@ -80,16 +76,16 @@ ReadOutcome readOnWorker(QString root) {
 }  // namespace
 
 DesktopHome::DesktopHome(QWidget* parent)
-    : QWidget(parent), drive_(AppStores::instance().get<DriveProvider>()) {
+    : QWidget(parent),
+      drive_(AppStores::instance().get<DriveProvider>()),
+      records_(AppStores::instance().get<RecordsStore>()) {
   setObjectName(QStringLiteral("DesktopHome"));
 
   // Online view.
   onlineView_ = new QWidget(this);
   onlineView_->setObjectName(QStringLiteral("homeOnlineView"));
   header_ = new HomeHeader(onlineView_);
-  header_->setUserName(SharedPreferences::instance()
-                           .getString(QString::fromLatin1(prefs::kUserName))
-                           .value_or(QString()));
+  header_->setUserName(AppStores::instance().get<Session>().userName());
   chip_ = new ActiveFilterChip(onlineView_);
   chip_->hide();
   grid_ = new CardGridView(onlineView_);
@@ -118,13 +114,14 @@ DesktopHome::DesktopHome(QWidget* parent)
           [this](int index, int, const QPoint&) { openOfflineRecord(index); });
 
   connect(&drive_, &DriveProvider::changed, this, &DesktopHome::rebuild);
+  connect(&records_, &RecordsStore::changed, this, &DesktopHome::takeRecords);
   rebuild();
 
   // The start sequence: every step starts without waiting for the others.
   patientsList();
   listDiseases();
   _readFolders();
-  if (const std::optional<qint64> id = doctorId()) {
+  if (const std::optional<qint64> id = AppStores::instance().get<Session>().doctorId()) {
     runLogged(drive_.createDoctorFolderInFirebase(QString::number(*id)),
               QStringLiteral("createDoctorFolderInFirebase"));
     runLogged(drive_.initDeviceRoot(*id), QStringLiteral("initDeviceRoot"));
@@ -139,48 +136,40 @@ bool DesktopHome::isShownByNavigator() const {
   return navigator && navigator->depth() > 0;
 }
 
-std::optional<qint64> DesktopHome::doctorId() const {
-  return SharedPreferences::instance().getInt(QString::fromLatin1(prefs::kDoctorId));
-}
-
 // ---- Record list -------------------------------------------------------------
 
 QCoro::Task<void> DesktopHome::patientsList() {
-  QPointer<DesktopHome> self(this);
-  const quint64 generation = ++loadGeneration_;
   // A reload keeps the list on show until the new one arrives.
   if (!lastReply_) {
     shownRecords_.clear();
     rebuild();
   }
+  co_await records_.load();
+}
 
-  NetworkRepository& repository = AppStores::instance().get<NetworkRepository>();
-  if (!repository.manager()) co_return;  // no backend client in this process
-  ListPatientsRequest request;
-  request.doctorId = doctorId().value_or(0);
-  std::optional<ListPatientsResponse> reply;
-  try {
-    reply = co_await repository.listPatientsAPI(request);
-  } catch (const std::exception& e) {
-    // Not shown: the empty state stays until the next load.
-    log(QStringLiteral("patientsList failed: ") + describeFailure(e));
-  }
-  // Only the newest load may show its reply.
-  if (!self || !reply || generation != self->loadGeneration_) co_return;
-  emit self->recordsReplyArrived();
+void DesktopHome::takeRecords() {
+  const Listing<ListPatientsResponse>& listing = records_.records();
+  if (!listing.takeNew(takenLoad_)) return;
+  // A load that failed is not shown: the empty state stays until the next one.
+  if (listing.reply) showRecords(*listing.reply, listing.answered);
+}
+
+QCoro::Task<void> DesktopHome::showRecords(ListPatientsResponse reply, quint64 load) {
+  QPointer<DesktopHome> self(this);
+  emit recordsReplyArrived();
   if (!self) co_return;  // closed by a receiver of the signal
   // Sorted and searched on a worker; the grid takes the outcome in one step.
-  QString searched = self->searchText_;
+  QString searched = searchText_;
   home_records::SortedRecords sorted =
-      co_await home_records::sortOnWorker(std::move(reply->data), searched);
+      co_await home_records::sortOnWorker(std::move(reply.data), searched);
   // The page may have gone, or a newer load started, in the meantime.
-  if (!self || generation != self->loadGeneration_) co_return;
-  reply->data = std::move(sorted.all);
+  if (!self || self->records_.records().load != load) co_return;
+  reply.data = std::move(sorted.all);
   // The search typed and the place scrolled to stay.
   const int scrolled = self->grid_->verticalScrollBar()->value();
   self->shownRecords_ = self->searchText_ == searched
                             ? std::move(sorted.found)
-                            : home_records::search(reply->data, self->searchText_);
+                            : home_records::search(reply.data, self->searchText_);
   self->lastReply_ = std::move(reply);
   self->rebuild();
   self->grid_->verticalScrollBar()->setValue(scrolled);

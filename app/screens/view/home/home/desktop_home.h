@@ -21,6 +21,7 @@ class HomeHeader;
 class NoPageFound;
 class AvatarCache;
 class RecordCardPainter;
+class RecordsStore;
 class OfflineFolderGridCard;
 class ActiveFilterChip;
 class OfflineHeaderCard;
@@ -107,16 +108,19 @@ class DesktopHome : public QWidget {
   void layoutOffline();
   void onCardClicked(int index, int part, const QPoint& globalPos);
   void showCardMenu(int index, const QPoint& globalPos);
-  std::optional<qint64> doctorId() const;
+  // Shows the newest record load's outcome once it has come.
+  void takeRecords();
+  QCoro::Task<void> showRecords(ListPatientsResponse reply, quint64 load);
   bool isShownByNavigator() const;
 
   DriveProvider& drive_;
+  RecordsStore& records_;
   // Online state.
   home_records::KindFilter kindFilter_;
   QString searchText_;
   std::optional<ListPatientsResponse> lastReply_;
   QList<ListPatientsResponseDatum> shownRecords_;
-  quint64 loadGeneration_ = 0;
+  quint64 takenLoad_ = 0;
   // Offline state.
   QList<ListPatientsResponseDatum> offlineRecords_;
   QStringList offlineFolderPaths_;
