@@ -22,6 +22,7 @@
 #include <QWheelEvent>
 
 #include "controller/preview_files.h"
+#include "controls/image_viewer.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
 #include "drive/drive_fixture.h"
@@ -44,7 +45,6 @@
 #include "utils/shown_text.h"
 #include "view/preview/audio_insight_view.h"
 #include "view/preview/file_preview.h"
-#include "view/preview/image_viewer.h"
 #include "view/preview/pdf_page_view.h"
 #include "view/preview/preview_header.h"
 #include "view/preview/selectable_text_view.h"

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "controller/drive_provider.h"
+#include "controls/home_style.h"
 #include "controls/loading_widget.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
@@ -18,7 +19,6 @@
 #include "utils/app_stores.h"
 #include "utils/exception.h"
 #include "utils/log.h"
-#include "view/home/home/home_style.h"
 
 namespace vexo {
 namespace {

@@ -9,9 +9,9 @@
 #include <QStringLiteral>
 #include <QWidget>
 
+#include "controls/home_style.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
-#include "view/home/home/home_style.h"
 
 namespace vexo {
 

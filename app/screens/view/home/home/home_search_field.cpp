@@ -10,10 +10,10 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include "controls/home_style.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
 #include "view/home/home/home_records.h"
-#include "view/home/home/home_style.h"
 
 namespace vexo {
 

@@ -6,13 +6,13 @@
 #include <QTimer>
 
 #include "controller/drive_provider.h"
+#include "controls/home_layout.h"
+#include "controls/home_style.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
 #include "controls/offline_widgets.h"
 #include "services/audio/audio_processing_manager.h"
 #include "utils/app_stores.h"
-#include "view/home/home/home_layout.h"
-#include "view/home/home/home_style.h"
 #include "view/home/offline/offline_page_common.h"
 #include "view/home/offline/task_indicator.h"
 #include "view/home/shell/modern_header.h"

@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "controller/drive_provider.h"
+#include "controls/home_style.h"
 #include "controls/look/palette.h"
-#include "view/home/home/home_style.h"
 
 namespace vexo {
 

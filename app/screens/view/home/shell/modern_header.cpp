@@ -8,12 +8,12 @@
 #include <cmath>
 
 #include "controller/drive_provider.h"
+#include "controls/home_style.h"
 #include "controls/home_widgets.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/offline_widgets.h"
 #include "utils/app_stores.h"
-#include "view/home/home/home_style.h"
 #include "view/home/offline/task_indicator.h"
 
 namespace vexo {

@@ -16,10 +16,10 @@
 
 #include "controller/drive_provider.h"
 #include "controller/session.h"
+#include "controls/home_layout.h"
+#include "controls/home_style.h"
 #include "controls/look/palette.h"
 #include "utils/app_stores.h"
-#include "view/home/home/home_layout.h"
-#include "view/home/home/home_style.h"
 #include "view/home/shell/logout_dialog.h"
 
 namespace vexo {
