@@ -440,7 +440,7 @@ class FilePreviewTest : public QObject {
     QVERIFY(preview->isBusy());
     QVERIFY(!header->backButton()->isEnabled());
     for (QPushButton* action : header->actions()) QVERIFY(!action->isEnabled());
-    auto* layer = preview->findChild<QWidget*>(QStringLiteral("busyLayer"));
+    auto* layer = preview->findChild<QWidget*>(QStringLiteral("veil"));
     QVERIFY(layer->isVisible());
     QCOMPARE(layer->geometry(), preview->rect());
     QVERIFY(buttonLabels(layer).isEmpty());

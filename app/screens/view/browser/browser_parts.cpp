@@ -190,29 +190,6 @@ QString BrowserEmptyState::title() const { return title_->text(); }
 
 QString BrowserEmptyState::line() const { return line_->text(); }
 
-// ---- PageVeil --------------------------------------------------------------------------
-
-PageVeil::PageVeil(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("PageVeil"));
-  spinner_ = new Spinner(36, palette::black, 3.0, this);
-  parent->installEventFilter(this);
-  setGeometry(parent->rect());
-  hide();
-}
-
-bool PageVeil::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == parentWidget() && event->type() == QEvent::Resize) {
-    setGeometry(parentWidget()->rect());
-    spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
-  }
-  return QWidget::eventFilter(watched, event);
-}
-
-void PageVeil::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), palette::withAlpha(palette::white, 0.7));
-}
-
 namespace browser_parts {
 
 QWidget* header(QWidget* parent, QWidget* back, const QString& caption, const QString& title,

@@ -16,6 +16,7 @@
 #include "controls/offline_widgets.h"
 #include "controls/pick_save_location.h"
 #include "controls/update_file_name.h"
+#include "controls/veil.h"
 #include "services/platform/file_dialogs.h"
 #include "utils/app_stores.h"
 #include "utils/count_text.h"
@@ -86,7 +87,7 @@ DesktopPatientsDetailsFiles::DesktopPatientsDetailsFiles(DriveProvider& drive, Q
   column_->addWidget(_buildSearchBar());
   buildLower(_buildSelectionActions());
 
-  veil_ = new PageVeil(this);
+  veil_ = new Veil(Veil::hazy(), QString(), this);
 
   connect(&drive_, &DriveProvider::changed, this, &DesktopPatientsDetailsFiles::refresh);
   refresh();

@@ -20,6 +20,7 @@
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
 #include "controls/spinner.h"
+#include "controls/veil.h"
 #include "services/documents/docx_text.h"
 #include "services/media/audio_player.h"
 #include "services/platform/file_dialogs.h"
@@ -199,19 +200,7 @@ FilePreView::FilePreView(DriveProvider& drive, QString path, QString name, QWidg
   bodyLayout->setContentsMargins(0, 0, 0, 0);
   body_->raise();
 
-  busyLayer_ = new QWidget(this);
-  busyLayer_->setObjectName(QStringLiteral("busyLayer"));
-  busyLayer_->setAttribute(Qt::WA_StyledBackground, true);
-  busyLayer_->setStyleSheet(
-      palette::sheet(QStringLiteral("#busyLayer { background: @white/0.85; }")));
-  auto* busyColumn = new QVBoxLayout(busyLayer_);
-  busyColumn->setAlignment(Qt::AlignCenter);
-  busyColumn->setSpacing(14);
-  busyColumn->addWidget(new Spinner(40, palette::primary, 3, busyLayer_), 0, Qt::AlignHCenter);
-  busyColumn->addWidget(label(QStringLiteral("Processing..."), text_styles::satoshi(15, 600),
-                              QStringLiteral("color: @slate700;"), busyLayer_),
-                        0, Qt::AlignHCenter);
-  busyLayer_->hide();
+  veil_ = new Veil(Veil::frosted(), QStringLiteral("Processing..."), this);
 
   // The header's slide: 300 ms, ease in and out, from its place to twice
   // its height down.
@@ -487,8 +476,7 @@ void FilePreView::setBusy(bool busy) {
   if (busy == busy_) return;
   busy_ = busy;
   header_->setBusy(busy);
-  busyLayer_->setVisible(busy);
-  if (busy) busyLayer_->raise();
+  veil_->setVisible(busy);
   emit busyChanged(busy);
 }
 
@@ -573,7 +561,6 @@ void FilePreView::relayout() {
   const int headerHeight = header_->sizeHint().height();
   header_->setGeometry(0, qRound(headerOffset_ * headerHeight), width(), headerHeight);
   body_->setGeometry(0, headerHeight, width(), qMax(0, height() - headerHeight));
-  busyLayer_->setGeometry(rect());
 }
 
 void FilePreView::resizeEvent(QResizeEvent*) {
@@ -582,7 +569,7 @@ void FilePreView::resizeEvent(QResizeEvent*) {
 }
 
 void FilePreView::mousePressEvent(QMouseEvent* event) {
-  // A press that no control took: on free space, or on the busy layer.
+  // A press that no control took: on free space, or on the veil.
   if (busy_ || event->button() != Qt::LeftButton) {
     event->accept();
     return;

@@ -18,12 +18,12 @@
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
 #include "controls/spinner.h"
+#include "controls/veil.h"
 #include "utils/count_text.h"
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "view/sync/destination_card.h"
 #include "view/sync/sync_button.h"
-#include "view/sync/sync_overlay.h"
 #include "view/sync/sync_parts.h"
 #include "view/sync/sync_switch.h"
 #include "wifi_sync/wifi_sync_client.h"
@@ -97,7 +97,7 @@ WifiSyncTab::WifiSyncTab(QWidget* parent)
   column->addWidget(lastSyncSlot_);
   column->addStretch(1);
 
-  overlay_ = new SyncOverlay(QStringLiteral("Scanning network..."), this);
+  veil_ = new Veil(Veil::frostedLarge(), QStringLiteral("Scanning network..."), this);
   progressTimer_ = new QTimer(this);
   progressTimer_->setSingleShot(true);
   progressTimer_->setInterval(kProgressDrawMs);
@@ -530,7 +530,7 @@ void WifiSyncTab::refresh() {
                      !isSyncing_);
   progress_->setVisible(isSyncing_);
   drawProgress();
-  overlay_->setVisible(isScanning_);
+  veil_->setVisible(isScanning_);
   if (_shownLastSync != lastSyncTime_) {
     _shownLastSync = lastSyncTime_;
     delete lastSync_;

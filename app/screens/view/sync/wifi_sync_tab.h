@@ -20,7 +20,7 @@ namespace vexo {
 class DestinationCard;
 class Spinner;
 class SyncButton;
-class SyncOverlay;
+class Veil;
 class SyncSwitch;
 class WifiSyncClient;
 class FlowLayout;
@@ -105,7 +105,7 @@ class WifiSyncTab : public QWidget {
   QString _shownLastSync;
   QWidget* lastSync_ = nullptr;
   QWidget* lastSyncSlot_;
-  SyncOverlay* overlay_;
+  Veil* veil_;
 };
 
 }  // namespace vexo
