@@ -12,6 +12,7 @@
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "controls/toggle_switch.h"
 #include "controls/veil.h"
 #include "utils/app_stores.h"
 #include "utils/exception.h"
@@ -19,7 +20,6 @@
 #include "view/sync/destination_card.h"
 #include "view/sync/sync_button.h"
 #include "view/sync/sync_parts.h"
-#include "view/sync/sync_switch.h"
 
 namespace vexo {
 
@@ -107,7 +107,8 @@ QWidget* CloudSyncTab::optionTile(int icon, const QString& title, const QString&
   sub->setStyleSheet(palette::sheet(QStringLiteral("color: @slate500;")));
   texts->addWidget(sub);
   row->addLayout(texts, 1);
-  auto* toggle = new SyncSwitch(on, tile);
+  auto* toggle = new ToggleSwitch(palette::richBlack, tile);
+  toggle->setOn(on);
   toggle->setObjectName(objectName);
   connect(toggle, &QAbstractButton::toggled, this, [field](bool checked) { *field = checked; });
   row->addWidget(toggle);

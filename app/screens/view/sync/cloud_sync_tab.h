@@ -8,7 +8,6 @@ namespace vexo {
 class DestinationCard;
 class DriveProvider;
 class SyncButton;
-class SyncSwitch;
 class Veil;
 
 // The cloud copy tab of the sync centre: the doctor's cloud tree (or, offline,

@@ -18,6 +18,7 @@
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
 #include "controls/spinner.h"
+#include "controls/toggle_switch.h"
 #include "controls/veil.h"
 #include "utils/count_text.h"
 #include "utils/exception.h"
@@ -25,7 +26,6 @@
 #include "view/sync/destination_card.h"
 #include "view/sync/sync_button.h"
 #include "view/sync/sync_parts.h"
-#include "view/sync/sync_switch.h"
 #include "wifi_sync/wifi_sync_client.h"
 
 namespace vexo {
@@ -289,7 +289,7 @@ QWidget* WifiSyncTab::optionsCard() {
   texts->addWidget(textLabel(QStringLiteral("Free up space after successful transfer"),
                              text_styles::satoshi(12), QStringLiteral("color: @slate500;"), box));
   row->addLayout(texts, 1);
-  deleteAfter_ = new SyncSwitch(false, box);
+  deleteAfter_ = new ToggleSwitch(palette::richBlack, box);
   deleteAfter_->setObjectName(QStringLiteral("deleteAfterSwitch"));
   connect(deleteAfter_, &QAbstractButton::toggled, this,
           [this](bool on) { deleteAfterSync_ = on; });

@@ -21,7 +21,7 @@ class DestinationCard;
 class Spinner;
 class SyncButton;
 class Veil;
-class SyncSwitch;
+class ToggleSwitch;
 class WifiSyncClient;
 class FlowLayout;
 
@@ -91,7 +91,7 @@ class WifiSyncTab : public QWidget {
   QLabel* selectionCount_;
   FlowLayout* folderChips_;
   DestinationCard* destination_;
-  SyncSwitch* deleteAfter_;
+  ToggleSwitch* deleteAfter_;
   SyncButton* start_;
   QWidget* progress_;
   QLabel* progressCount_;

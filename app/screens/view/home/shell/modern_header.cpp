@@ -129,7 +129,8 @@ QWidget* ModernHeader::_buildModeCard() {
   modeText_->setMinimumWidth(
       QFontMetrics(modeText_->font()).horizontalAdvance(QStringLiteral("Offline")));
   row->addWidget(modeText_);
-  switch_ = new ModeSwitch(card);
+  switch_ = new ToggleSwitch(palette::offline, card);
+  switch_->setObjectName(QStringLiteral("modeSwitch"));
   row->addWidget(switch_);
   connect(switch_, &QAbstractButton::toggled, this, [](bool offline) {
     // Not waited for: the store notifies when it has switched.
