@@ -71,6 +71,7 @@ Veil::Veil(const Look& look, const QString& text, QWidget* parent)
                     Qt::AlignHCenter);
   text_ = new QLabel(this);
   text_->setObjectName(QStringLiteral("veilText"));
+  text_->setTextFormat(Qt::PlainText);
   text_->setFont(text_styles::satoshi(look.textSize, 600));
   text_->setStyleSheet(QStringLiteral("color: %1;").arg(palette::css(look.textColor)));
   text_->setAlignment(Qt::AlignCenter);

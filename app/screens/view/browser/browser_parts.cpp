@@ -15,6 +15,7 @@
 #include "controls/linear_bar.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "controls/rounded_panel.h"
 #include "controls/spinner.h"
 #include "utils/exception.h"
 #include "view/browser/selection_button.h"
@@ -101,12 +102,7 @@ double DownloadProgressCard::value() const { return bar_->value(); }
 
 void DownloadProgressCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath shape;
-  shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-  p.fillPath(shape, palette::white);
-  p.setPen(QPen(palette::gray200, 1));
-  p.drawPath(shape);
+  paintRoundedBox(p, rect(), 12, palette::white, palette::gray200);
 }
 
 // ---- ShimmerRows -------------------------------------------------------------------

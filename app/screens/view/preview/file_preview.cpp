@@ -15,6 +15,7 @@
 #include "controller/drive_provider.h"
 #include "controller/preview_files.h"
 #include "controls/drive_file_transfers.h"
+#include "controls/home_style.h"
 #include "controls/image_viewer.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
@@ -208,9 +209,7 @@ FilePreView::FilePreView(DriveProvider& drive, QString path, QString name, QWidg
   slide_->setDuration(300);
   slide_->setStartValue(0.0);
   slide_->setEndValue(2.0);
-  QEasingCurve easeInOut(QEasingCurve::BezierSpline);
-  easeInOut.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
-  slide_->setEasingCurve(easeInOut);
+  slide_->setEasingCurve(home_style::easeInOut());
   connect(slide_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
     headerOffset_ = value.toReal();
     relayout();

@@ -183,16 +183,10 @@ void CompactOfflineFileGridCard::paintEvent(QPaintEvent*) {
       p.setOpacity(1.0);
     }
   }
-  auto roundButton = [&](const QRectF& r, Icon icon, const QColor& color) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(palette::withAlpha255(palette::black, 30));
-    p.drawEllipse(r.translated(0, 1));
-    p.setBrush(palette::white);
-    p.drawEllipse(r);
-    icons::paint(p, r.adjusted(6, 6, -6, -6), icon, color, 2.0);
-  };
-  if (o.deleteButton) roundButton(roundButtonRect(0), Icon::deleteBin, palette::danger);
-  if (o.downloadButton) roundButton(roundButtonRect(1), Icon::download, palette::emerald500);
+  if (o.deleteButton)
+    paintCornerButton(p, roundButtonRect(0), Icon::deleteBin, palette::danger, 30);
+  if (o.downloadButton)
+    paintCornerButton(p, roundButtonRect(1), Icon::download, palette::emerald500, 30);
   if (o.badge) {
     p.setFont(text_styles::appFace(9, 700));
     const QFontMetricsF metrics(p.font());
