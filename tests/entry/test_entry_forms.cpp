@@ -13,9 +13,9 @@
 #include "controls/create_folder.h"
 #include "controls/custom_button.h"
 #include "controls/custom_drop_down_with_search.h"
+#include "controls/veil.h"
 #include "entry_fixture.h"
 #include "utils/record_rules.h"
-#include "view/entry/busy_layer.h"
 #include "view/entry/date_box.h"
 #include "view/entry/desktop_add_excel.h"
 #include "view/entry/desktop_add_patients.h"
@@ -526,7 +526,7 @@ class EntryFormsTest : public QObject {
     test::click(form->submitButton());
     QCOMPARE(form->nameInput()->message().value_or("-"), emptyName);
     QVERIFY(!form->isBusy());
-    QVERIFY(!form->busyLayer()->isVisible());
+    QVERIFY(!form->veil()->isVisible());
     test::click(form->header()->closeButton());
     QTRY_VERIFY(!host->formShown());
   }

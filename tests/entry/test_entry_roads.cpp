@@ -12,12 +12,12 @@
 
 #include "controls/custom_button.h"
 #include "controls/custom_drop_down_with_search.h"
+#include "controls/veil.h"
 #include "entry_fixture.h"
 #include "support/test_notices.h"
 #include "utils/app_settings.h"
 #include "utils/record_rules.h"
 #include "view/diseases/desktop_add_diseases.h"
-#include "view/entry/busy_layer.h"
 #include "view/entry/desktop_add_excel.h"
 #include "view/entry/desktop_add_patients.h"
 #include "view/entry/desktop_add_personal_photos.h"
@@ -316,7 +316,7 @@ class EntryRoadsTest : public QObject {
     test::typeInto(form->nameInput()->editor(), "Slow");
     test::click(form->submitButton());
     QVERIFY(form->isBusy());
-    QVERIFY(form->busyLayer()->isVisible());
+    QVERIFY(form->veil()->isVisible());
     test::click(form->submitButton());
     QPointer<QWidget> gone = form;
     QVERIFY(host->nav->dismissTop());  // a click outside

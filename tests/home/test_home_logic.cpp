@@ -7,15 +7,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "controls/home_layout.h"
+#include "controls/record_card_painter.h"
 #include "model/json.h"
 #include "services/storage/sync_folder_reader.h"
 #include "support/test_support.h"
 #include "utils/exception.h"
 #include "utils/record_rules.h"
-#include "view/home/home/home_layout.h"
 #include "view/home/home/home_records.h"
 #include "view/home/home/offline_folder_grid_card.h"
-#include "view/home/home/record_card_painter.h"
 #include "view/home/offline/desktop_sub_folder_files_list.h"
 #include "view/home/offline/patients_sub_folder_list_desktop.h"
 #include "view/home/shell/modern_header.h"

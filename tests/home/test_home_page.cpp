@@ -18,19 +18,19 @@
 #include <QThreadPool>
 #include <QToolButton>
 
+#include "controls/card_grid_view.h"
 #include "controls/loading_widget.h"
 #include "controls/no_page_found.h"
+#include "controls/record_card_painter.h"
 #include "home_fixture.h"
 #include "services/storage/desktop_storage_rest.h"
 #include "standins/storage_standin.h"
 #include "utils/app_settings.h"
-#include "view/home/home/card_grid_view.h"
 #include "view/home/home/create_new_dialog.h"
 #include "view/home/home/delete_patients.h"
 #include "view/home/home/desktop_home.h"
 #include "view/home/home/home_filter_dialog.h"
 #include "view/home/home/home_header.h"
-#include "view/home/home/record_card_painter.h"
 #include "view/routes.h"
 
 using namespace vexo;

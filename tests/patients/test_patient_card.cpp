@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "controls/record_card_painter.h"
 #include "services/api/avatar_cache.h"
 #include "standins/avatar_standin.h"
 #include "standins/http_standin.h"
@@ -23,7 +24,6 @@
 #include "utils/bundled_fonts.h"
 #include "utils/record_rules.h"
 #include "utils/trusted_network.h"
-#include "view/home/home/record_card_painter.h"
 
 using namespace vexo;
 using Record = ListPatientsResponseDatum;

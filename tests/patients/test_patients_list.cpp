@@ -13,11 +13,11 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include "controls/card_grid_view.h"
 #include "controls/no_page_found.h"
 #include "controls/spinner.h"
 #include "home/home_fixture.h"
 #include "services/api/avatar_cache.h"
-#include "view/home/home/card_grid_view.h"
 #include "view/home/home/delete_patients.h"
 #include "view/patients/desktop_patients_list.h"
 #include "view/patients/patients_search_bar.h"

@@ -23,6 +23,7 @@
 
 #include "controller/audio_processing_manager.h"
 #include "controller/preview_files.h"
+#include "controls/image_viewer.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
 #include "drive/drive_fixture.h"
@@ -44,7 +45,6 @@
 #include "utils/shown_text.h"
 #include "view/preview/audio_insight_view.h"
 #include "view/preview/file_preview.h"
-#include "view/preview/image_viewer.h"
 #include "view/preview/pdf_page_view.h"
 #include "view/preview/preview_header.h"
 #include "view/preview/selectable_text_view.h"
@@ -440,7 +440,7 @@ class FilePreviewTest : public QObject {
     QVERIFY(preview->isBusy());
     QVERIFY(!header->backButton()->isEnabled());
     for (QPushButton* action : header->actions()) QVERIFY(!action->isEnabled());
-    auto* layer = preview->findChild<QWidget*>(QStringLiteral("busyLayer"));
+    auto* layer = preview->findChild<QWidget*>(QStringLiteral("veil"));
     QVERIFY(layer->isVisible());
     QCOMPARE(layer->geometry(), preview->rect());
     QVERIFY(buttonLabels(layer).isEmpty());

@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include "controller/drive_provider.h"
+#include "controls/image_viewer.h"
 #include "controls/look/palette.h"
 #include "drive/drive_fixture.h"
 #include "services/media/grid_image_loader.h"
@@ -26,7 +27,6 @@
 #include "utils/app_stores.h"
 #include "utils/exception.h"
 #include "utils/platform_exception.h"
-#include "view/preview/image_viewer.h"
 #include "view/spreadsheet/cell_upload_status.h"
 #include "view/spreadsheet/image_options_dialog.h"
 #include "view/spreadsheet/image_preview_dialog.h"

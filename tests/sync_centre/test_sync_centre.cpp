@@ -247,12 +247,12 @@ class SyncCentreTest : public QObject {
     startCopy();
     QTRY_VERIFY(cloudTab()->isSyncing());
     QVERIFY(!startButton()->isEnabled());
-    QCOMPARE(test::labelText(screen, QStringLiteral("overlayText")), QStringLiteral("Syncing..."));
+    QCOMPARE(test::labelText(screen, QStringLiteral("veilText")), QStringLiteral("Syncing..."));
 
     QTRY_COMPARE(test::snackOn(nav.get()).text, QStringLiteral("Sync completed successfully!"));
     QCOMPARE(test::snackOn(nav.get()).kind, QStringLiteral("success"));
     QVERIFY(!cloudTab()->isSyncing());
-    QVERIFY(!test::shown(screen, QStringLiteral("syncOverlay")));
+    QVERIFY(!test::shown(screen, QStringLiteral("veil")));
     QVERIFY(startButton()->isEnabled());
     QVERIFY(kLastSync.match(test::labelText(screen, QStringLiteral("lastSyncText"))).hasMatch());
     QFile copied(target.filePath(QStringLiteral("Ann/sub/b.txt")));
@@ -331,19 +331,19 @@ class SyncCentreTest : public QObject {
     open();
     QTemporaryDir elsewhere;
     auto other = drive().syncCloudTreeToDesktop(elsewhere.path());
-    QTRY_VERIFY(test::shown(screen, QStringLiteral("syncOverlay")));
-    QCOMPARE(test::labelText(screen, QStringLiteral("overlayText")), QStringLiteral("Syncing..."));
+    QTRY_VERIFY(test::shown(screen, QStringLiteral("veil")));
+    QCOMPARE(test::labelText(screen, QStringLiteral("veilText")), QStringLiteral("Syncing..."));
     // The veil takes the clicks meant for the controls under it.
     picked = elsewhere.path();
     QPushButton* browse = screen->findChild<QPushButton*>(QStringLiteral("browseButton"));
-    QWidget* overlay = test::shown(screen, QStringLiteral("syncOverlay"));
+    QWidget* overlay = test::shown(screen, QStringLiteral("veil"));
     const QPoint spot = browse->mapToGlobal(browse->rect().center());
     QVERIFY(overlay->rect().contains(overlay->mapFromGlobal(spot)));
     QWidget* hit = nav->childAt(nav->mapFromGlobal(spot));
     QVERIFY(hit && (hit == overlay || overlay->isAncestorOf(hit)));
     QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFromGlobal(spot));
     test::await(std::move(other));
-    QTRY_VERIFY(!test::shown(screen, QStringLiteral("syncOverlay")));
+    QTRY_VERIFY(!test::shown(screen, QStringLiteral("veil")));
     QCOMPARE(chooserCalls, 0);
   }
 

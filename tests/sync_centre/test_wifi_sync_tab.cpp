@@ -250,7 +250,7 @@ class WifiSyncTabTest : public QObject {
     test::clickOn(button("discoverButton"));
     QTRY_COMPARE(chips("deviceChip"), QStringList({"127.0.0.1"}));
     QVERIFY(!tab->isScanning());
-    QVERIFY(!test::shown(tab, QStringLiteral("syncOverlay")));
+    QVERIFY(!test::shown(tab, QStringLiteral("veil")));
     test::clickOn(tab->findChildren<QPushButton*>(QStringLiteral("deviceChip")).constLast());
     QCOMPARE(field()->text(), QStringLiteral("127.0.0.1"));
     QTRY_COMPARE(pill(), QStringLiteral("Connected"));

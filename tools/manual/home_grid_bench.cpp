@@ -21,13 +21,13 @@
 #include <vector>
 
 #include "controller/record_save.h"
+#include "controls/card_grid_view.h"
 #include "home_fixture.h"
 #include "services/api/network_client.h"
 #include "services/api/network_manager.h"
 #include "services/auth/token_store.h"
 #include "utils/app_stores.h"
 #include "utils/trusted_network.h"
-#include "view/home/home/card_grid_view.h"
 #include "view/home/home/desktop_home.h"
 
 using namespace vexo;

@@ -18,8 +18,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "controls/card_grid_view.h"
 #include "home_fixture.h"
-#include "view/home/home/card_grid_view.h"
 #include "view/home/home/desktop_home.h"
 #include "view/patients/desktop_patients_list.h"
 #include "view/patients/patients_search_bar.h"

@@ -39,13 +39,6 @@ constexpr int kRowPadX = 16;
 const QColor& activeBorder() { return palette::richBlack; }
 const QColor& restBorder() { return palette::lineGray; }
 
-QColor mix(const QColor& from, const QColor& to, qreal t) {
-  return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t,
-                          from.greenF() + (to.greenF() - from.greenF()) * t,
-                          from.blueF() + (to.blueF() - from.blueF()) * t,
-                          from.alphaF() + (to.alphaF() - from.alphaF()) * t);
-}
-
 // The soft shadow of the active field and of the panel: a few widening,
 // fading outlines below the shape.
 void paintSoftShadow(QPainter& p, const QRectF& box, qreal radius, qreal strength) {
@@ -467,7 +460,7 @@ void CustomDropDownWithSearch::paintEvent(QPaintEvent*) {
   shape.addRoundedRect(base.adjusted(width / 2, width / 2, -width / 2, -width / 2), kRadius,
                        kRadius);
   p.fillPath(shape, palette::white);
-  p.setPen(QPen(mix(restBorder(), activeBorder(), t), width));
+  p.setPen(QPen(palette::blend(restBorder(), activeBorder(), t), width));
   p.drawPath(shape);
 
   const QRectF arrow(base.right() - kPaddingX - kArrowSize, base.center().y() - kArrowSize / 2.0,

@@ -105,11 +105,7 @@ qreal CustomTextfield::scale() const {
 
 QColor CustomTextfield::currentBorderColor() const {
   const qreal t = _animationController->currentValue().toDouble();
-  const QColor from = options_.borderColor;
-  const QColor to = palette::steelBlue;
-  return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t,
-                          from.greenF() + (to.greenF() - from.greenF()) * t,
-                          from.blueF() + (to.blueF() - from.blueF()) * t);
+  return palette::blend(options_.borderColor, palette::steelBlue, t);
 }
 
 QRectF CustomTextfield::boxRect() const {

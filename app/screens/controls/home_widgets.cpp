@@ -13,9 +13,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "controls/home_style.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
-#include "view/home/home/home_style.h"
 
 namespace vexo::home_widgets {
 

@@ -1,6 +1,9 @@
 #include "controls/offline_card_base.h"
 
 #include <QMouseEvent>
+#include <QPainter>
+
+#include "controls/look/palette.h"
 
 namespace vexo {
 
@@ -114,6 +117,16 @@ void OfflineCardBase::runGridPart(int part, const std::function<void()>& onTap,
 QRectF OfflineCardBase::cornerButtonRect(int slot, int size, int inset) const {
   const qreal right = width() - inset - slot * (size + 6);
   return QRectF(right - size, inset, size, size);
+}
+
+void OfflineCardBase::paintCornerButton(QPainter& p, const QRectF& rect, Icon icon,
+                                        const QColor& color, int shadowAlpha) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(palette::withAlpha255(palette::black, shadowAlpha));
+  p.drawEllipse(rect.translated(0, 1));
+  p.setBrush(palette::white);
+  p.drawEllipse(rect);
+  icons::paint(p, rect.adjusted(6, 6, -6, -6), icon, color, 2.0);
 }
 
 }  // namespace vexo

@@ -6,6 +6,10 @@
 #include <QWidget>
 #include <functional>
 
+#include "controls/look/icons.h"
+
+class QPainter;
+
 namespace vexo {
 
 // The pointer handling the offline grid cards share: hover with a hand
@@ -75,6 +79,10 @@ class OfflineCardBase : public QWidget {
   // The round button `size` wide in `slot` along the top edge (0 the
   // rightmost, 6 apart), `inset` from the top right corner.
   QRectF cornerButtonRect(int slot, int size, int inset) const;
+  // A white disc in `rect` holding `icon` in `color`, over a shadow one
+  // pixel down of black at `shadowAlpha` (0 to 255).
+  static void paintCornerButton(QPainter& p, const QRectF& rect, Icon icon, const QColor& color,
+                                int shadowAlpha);
 
   // An animated value from 0 to 1 that follows `on` over `ms`.
   static QVariantAnimation* makeFade(QObject* parent, int ms, QEasingCurve curve);

@@ -10,7 +10,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "view/home/offline/progress_ring.h"
+#include "controls/progress_ring.h"
 
 class QLabel;
 class QPushButton;

@@ -111,6 +111,14 @@ QColor withAlpha255(const QColor& color, int alpha) {
   return c;
 }
 
+QColor blend(const QColor& from, const QColor& to, qreal t) {
+  t = qBound(0.0, t, 1.0);
+  return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t,
+                          from.greenF() + (to.greenF() - from.greenF()) * t,
+                          from.blueF() + (to.blueF() - from.blueF()) * t,
+                          from.alphaF() + (to.alphaF() - from.alphaF()) * t);
+}
+
 QString css(const QColor& color) {
   if (color.alpha() == 255) return color.name(QColor::HexRgb);
   return QStringLiteral("rgba(%1, %2, %3, %4)")

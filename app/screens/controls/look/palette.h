@@ -141,6 +141,10 @@ QColor withAlpha(const QColor& color, qreal opacity);
 // `color` with the alpha `alpha` (0 to 255).
 QColor withAlpha255(const QColor& color, int alpha);
 
+// The colour `t` of the way from `from` (0) to `to` (1), alpha included; `t`
+// is held to 0 to 1. The one blend of hovers, fades and selections.
+QColor blend(const QColor& from, const QColor& to, qreal t);
+
 // `color` as a style sheet value: "#rrggbb" when opaque, else
 // "rgba(r, g, b, a)" with the alpha as a fraction of two decimals.
 QString css(const QColor& color);

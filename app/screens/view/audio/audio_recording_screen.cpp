@@ -22,6 +22,7 @@
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "controls/rounded_panel.h"
 #include "controls/spinner.h"
 #include "services/audio/voice_note_files.h"
 #include "services/platform/audio_recorder.h"
@@ -57,23 +58,6 @@ QLabel* makeLabel(const QString& text, const QFont& font, const QString& sheet, 
   label->setAlignment(Qt::AlignHCenter);
   return label;
 }
-
-// The status card: a rounded panel behind its three lines.
-class StatusCard : public QWidget {
- public:
-  explicit StatusCard(QWidget* parent) : QWidget(parent) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-    p.fillPath(shape, palette::recorderCard);
-    p.setPen(QPen(palette::whiteFaint, 1));
-    p.drawPath(shape);
-  }
-};
 
 }  // namespace
 
@@ -398,7 +382,7 @@ QWidget* AudioRecordingScreen::_buildRecorderView() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  auto* card = new StatusCard(content);
+  auto* card = new RoundedPanel(16, palette::recorderCard, palette::whiteFaint, content);
   card->setObjectName(QStringLiteral("recorderStatusCard"));
   auto* cardColumn = new QVBoxLayout(card);
   cardColumn->setContentsMargins(16, 14, 16, 14);

@@ -40,11 +40,4 @@ void BrowserButton::setHovered(bool hovered) {
   hoverFade_->start();
 }
 
-QColor blend(const QColor& from, const QColor& to, qreal t) {
-  return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t,
-                          from.greenF() + (to.greenF() - from.greenF()) * t,
-                          from.blueF() + (to.blueF() - from.blueF()) * t,
-                          from.alphaF() + (to.alphaF() - from.alphaF()) * t);
-}
-
 }  // namespace vexo

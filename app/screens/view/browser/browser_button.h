@@ -36,7 +36,4 @@ class BrowserButton : public QAbstractButton {
   QVariantAnimation* hoverFade_;
 };
 
-// A colour between `from` (t = 0) and `to` (t = 1).
-QColor blend(const QColor& from, const QColor& to, qreal t);
-
 }  // namespace vexo

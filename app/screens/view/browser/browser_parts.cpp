@@ -15,6 +15,7 @@
 #include "controls/linear_bar.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "controls/rounded_panel.h"
 #include "controls/spinner.h"
 #include "utils/exception.h"
 #include "view/browser/selection_button.h"
@@ -101,12 +102,7 @@ double DownloadProgressCard::value() const { return bar_->value(); }
 
 void DownloadProgressCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath shape;
-  shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-  p.fillPath(shape, palette::white);
-  p.setPen(QPen(palette::gray200, 1));
-  p.drawPath(shape);
+  paintRoundedBox(p, rect(), 12, palette::white, palette::gray200);
 }
 
 // ---- ShimmerRows -------------------------------------------------------------------
@@ -189,29 +185,6 @@ void BrowserEmptyState::setContent(Icon icon, const QString& title, const QStrin
 QString BrowserEmptyState::title() const { return title_->text(); }
 
 QString BrowserEmptyState::line() const { return line_->text(); }
-
-// ---- PageVeil --------------------------------------------------------------------------
-
-PageVeil::PageVeil(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("PageVeil"));
-  spinner_ = new Spinner(36, palette::black, 3.0, this);
-  parent->installEventFilter(this);
-  setGeometry(parent->rect());
-  hide();
-}
-
-bool PageVeil::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == parentWidget() && event->type() == QEvent::Resize) {
-    setGeometry(parentWidget()->rect());
-    spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
-  }
-  return QWidget::eventFilter(watched, event);
-}
-
-void PageVeil::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), palette::withAlpha(palette::white, 0.7));
-}
 
 namespace browser_parts {
 

@@ -103,21 +103,6 @@ class BrowserEmptyState : public QWidget {
   Icon icon_ = Icon::folderOff;
 };
 
-// A white veil at 70 % with a spinner in its centre over the whole of its
-// parent; it takes the clicks meant for what it covers.
-class PageVeil : public QWidget {
-  Q_OBJECT
- public:
-  explicit PageVeil(QWidget* parent);
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  Spinner* spinner_;
-};
-
 namespace browser_parts {
 
 // The header row of a page: `back`, a caption above `title` in large bold

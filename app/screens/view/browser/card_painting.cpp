@@ -5,7 +5,6 @@
 
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
-#include "view/browser/browser_button.h"
 
 namespace vexo::card_painting {
 
@@ -14,8 +13,8 @@ void frame(QPainter& p, const QRect& rect, qreal selected) {
   const QRectF box = QRectF(rect).adjusted(border / 2, border / 2, -border / 2, -border / 2);
   QPainterPath shape;
   shape.addRoundedRect(box, 12, 12);
-  p.fillPath(shape, blend(palette::white, palette::indigo50, selected));
-  p.setPen(QPen(blend(palette::gray200, palette::black, selected), border));
+  p.fillPath(shape, palette::blend(palette::white, palette::indigo50, selected));
+  p.setPen(QPen(palette::blend(palette::gray200, palette::black, selected), border));
   p.drawPath(shape);
 }
 

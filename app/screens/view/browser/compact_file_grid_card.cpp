@@ -7,7 +7,6 @@
 
 #include "controls/look/palette.h"
 #include "utils/file_kinds.h"
-#include "view/browser/browser_button.h"
 #include "view/browser/card_painting.h"
 #include "view/browser/file_thumbnails.h"
 
@@ -159,7 +158,7 @@ void CompactFileGridCard::paintTile(QPainter& p) {
   tileShape.addRoundedRect(tile, 8, 8);
   if (isLoadingThumbnail_) {
     const qreal glow = 0.5 + 0.5 * std::sin(shimmerPhase_ * 2 * M_PI);
-    p.fillPath(tileShape, blend(palette::gray100, palette::gray200, glow));
+    p.fillPath(tileShape, palette::blend(palette::gray100, palette::gray200, glow));
   } else if (showsPicture()) {
     p.save();
     p.setClipPath(tileShape);

@@ -17,6 +17,7 @@
 #include "controls/offline_widgets.h"
 #include "controls/pick_save_location.h"
 #include "controls/update_file_name.h"
+#include "controls/veil.h"
 #include "services/platform/file_dialogs.h"
 #include "utils/app_stores.h"
 #include "utils/count_text.h"
@@ -91,7 +92,7 @@ DesktopPatientsDetailsFiles::DesktopPatientsDetailsFiles(DriveProvider& drive,
   column_->addWidget(_buildSearchBar());
   buildLower(_buildSelectionActions());
 
-  veil_ = new PageVeil(this);
+  veil_ = new Veil(Veil::hazy(), QString(), this);
 
   connect(&drive_, &DriveProvider::changed, this, &DesktopPatientsDetailsFiles::refresh);
   refresh();

@@ -17,7 +17,7 @@ namespace vexo {
 class CompactFileGridCard;
 class FileThumbnails;
 class HoverIconButton;
-class PageVeil;
+class Veil;
 
 // Page 12 of the main view: the files of one drive folder (its arguments:
 // the folder's drive path and name, and its record) under a search field,
@@ -44,7 +44,7 @@ class DesktopPatientsDetailsFiles : public BrowserGridPage {
 
   // ---- What the page shows (tests and the screenshots) ---------------------------
   HoverIconButton* clearButton() const { return clear_; }
-  PageVeil* veil() const { return veil_; }
+  Veil* veil() const { return veil_; }
   CompactFileGridCard* cardAt(int index) const;
 
   // ---- Operations ------------------------------------------------------------------
@@ -87,7 +87,7 @@ class DesktopPatientsDetailsFiles : public BrowserGridPage {
 
   QLineEdit* search_ = nullptr;
   HoverIconButton* clear_ = nullptr;
-  PageVeil* veil_ = nullptr;
+  Veil* veil_ = nullptr;
   FileThumbnails* thumbnails_ = nullptr;
 };
 

@@ -39,12 +39,12 @@ void DialogButton::paintEvent(QPaintEvent*) {
       fill = isDestructive_ ? palette::red500 : palette::black;
       fill.setAlphaF(1.0 - 0.10 * t);
     } else {
-      fill = blend(palette::red500, palette::red600, t);
+      fill = palette::blend(palette::red500, palette::red600, t);
     }
     p.fillPath(shape, fill);
     textColor = palette::white;
   } else {
-    p.fillPath(shape, blend(palette::white, palette::gray100, t));
+    p.fillPath(shape, palette::blend(palette::white, palette::gray100, t));
     p.setPen(QPen(palette::gray200, 1));
     p.drawPath(shape);
     textColor = palette::gray600;

@@ -5,10 +5,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 
+#include "controls/icon_button.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
@@ -20,40 +18,23 @@ namespace {
 constexpr int kShares[] = {3, 1, 1, 1};
 constexpr int kRowPaddingX = 16;
 
-// A 24 x 24 icon that runs its action when clicked.
-class RowIconButton : public QAbstractButton {
- public:
-  RowIconButton(Icon icon, const QString& name, const QString& tooltip, QColor ink,
-                std::function<void()> onTap, QWidget* parent)
-      : QAbstractButton(parent), icon_(icon), ink_(std::move(ink)) {
-    setObjectName(name);
-    setToolTip(tooltip);
-    setFixedSize(24, 24);
-    setCursor(Qt::PointingHandCursor);
-    connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {
-      if (onTap) onTap();
-    });
-  }
-  QSize sizeHint() const override { return {24, 24}; }
-
- protected:
-  void enterEvent(QEnterEvent*) override { update(); }
-  void leaveEvent(QEvent*) override { update(); }
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (underMouse() || isDown()) {
-      QPainterPath shape;
-      shape.addRoundedRect(QRectF(rect()), 6, 6);
-      p.fillPath(shape, palette::slate100);
-    }
-    icons::paint(p, QRectF(2, 2, 20, 20), icon_, ink_);
-  }
-
- private:
-  Icon icon_;
-  QColor ink_;
-};
+// A 24 x 24 icon on a pale square while the pointer is over it.
+IconButton* rowButton(Icon icon, const QString& name, const QString& tooltip, const QColor& ink,
+                      std::function<void()> onTap, QWidget* parent) {
+  auto* button = new IconButton(icon,
+                                {.size = 24,
+                                 .radius = 6,
+                                 .fill = Qt::transparent,
+                                 .hotFill = palette::slate100,
+                                 .border = Qt::transparent,
+                                 .hotBorder = Qt::transparent,
+                                 .iconRect = QRectF(2, 2, 20, 20),
+                                 .ink = ink},
+                                std::move(onTap), parent);
+  button->setObjectName(name);
+  button->setToolTip(tooltip);
+  return button;
+}
 
 QWidget* cell(QWidget* parent) {
   auto* w = new QWidget(parent);
@@ -105,8 +86,12 @@ CategoryListRow::CategoryListRow(const QString& title, const QDateTime& createdA
                                  const QDateTime& updatedAt, std::function<void()> onTap,
                                  std::function<void()> onEdit, std::function<void()> onDelete,
                                  QWidget* parent)
-    : QWidget(parent), onTap_(std::move(onTap)) {
-  setCursor(Qt::PointingHandCursor);
+    : TapCard({.radius = 10,
+               .fill = palette::white,
+               .hoverFill = palette::slate50,
+               .border = palette::slate200,
+               .hoverBorder = palette::slate200},
+              std::move(onTap), parent) {
   setFixedHeight(56);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(kRowPaddingX, 0, kRowPaddingX, 0);
@@ -124,12 +109,11 @@ CategoryListRow::CategoryListRow(const QString& title, const QDateTime& createdA
   actionRow->setContentsMargins(0, 0, 0, 0);
   actionRow->setSpacing(10);
   actionRow->addStretch(1);
-  edit_ = new RowIconButton(Icon::edit, QStringLiteral("rowEdit"), QStringLiteral("Edit"),
-                            palette::black, std::move(onEdit), actions);
+  edit_ = rowButton(Icon::edit, QStringLiteral("rowEdit"), QStringLiteral("Edit"), palette::black,
+                    std::move(onEdit), actions);
   actionRow->addWidget(edit_);
-  delete_ =
-      new RowIconButton(Icon::deleteOutline, QStringLiteral("rowDelete"), QStringLiteral("Delete"),
-                        palette::red600, std::move(onDelete), actions);
+  delete_ = rowButton(Icon::deleteOutline, QStringLiteral("rowDelete"), QStringLiteral("Delete"),
+                      palette::red600, std::move(onDelete), actions);
   actionRow->addWidget(delete_);
   actionRow->addStretch(1);
   row->addWidget(actions, kShares[3]);
@@ -138,30 +122,5 @@ CategoryListRow::CategoryListRow(const QString& title, const QDateTime& createdA
 QString CategoryListRow::titleText() const { return title_->text(); }
 QString CategoryListRow::createdShown() const { return created_->text(); }
 QString CategoryListRow::updatedShown() const { return updated_->text(); }
-
-void CategoryListRow::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath shape;
-  shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-  p.fillPath(shape, hovered_ ? palette::slate50 : palette::white);
-  p.setPen(QPen(palette::slate200, 1));
-  p.drawPath(shape);
-}
-
-void CategoryListRow::enterEvent(QEnterEvent*) {
-  hovered_ = true;
-  update();
-}
-
-void CategoryListRow::leaveEvent(QEvent*) {
-  hovered_ = false;
-  update();
-}
-
-void CategoryListRow::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_)
-    onTap_();
-}
 
 }  // namespace vexo

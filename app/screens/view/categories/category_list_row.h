@@ -2,8 +2,9 @@
 
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 #include <functional>
+
+#include "controls/tap_card.h"
 
 class QAbstractButton;
 class QDateTime;
@@ -16,7 +17,7 @@ namespace vexo {
 // yyyy", as the backend wrote them, without conversion to local time) and
 // the edit and delete icons, 10 apart. A click on an icon runs its action;
 // anywhere else on the row, `onTap`.
-class CategoryListRow : public QWidget {
+class CategoryListRow : public TapCard {
   Q_OBJECT
  public:
   CategoryListRow(const QString& title, const QDateTime& createdAt, const QDateTime& updatedAt,
@@ -34,20 +35,12 @@ class CategoryListRow : public QWidget {
   QAbstractButton* editButton() const { return edit_; }
   QAbstractButton* deleteButton() const { return delete_; }
 
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-
  private:
-  std::function<void()> onTap_;
   QLabel* title_ = nullptr;
   QLabel* created_ = nullptr;
   QLabel* updated_ = nullptr;
   QAbstractButton* edit_ = nullptr;
   QAbstractButton* delete_ = nullptr;
-  bool hovered_ = false;
 };
 
 }  // namespace vexo

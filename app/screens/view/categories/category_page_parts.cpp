@@ -3,8 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -15,31 +13,13 @@
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
 #include "controls/no_page_found.h"
+#include "controls/rounded_panel.h"
 #include "controls/spinner.h"
 
 namespace vexo::category_page_parts {
-namespace {
-
-class SearchBox : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    p.fillPath(shape, palette::white);
-    p.setPen(QPen(palette::slate200, 1));
-    p.drawPath(shape);
-  }
-};
-
-}  // namespace
 
 QWidget* searchField(const QString& name, const QString& hint, QLineEdit** edit, QWidget* parent) {
-  auto* box = new SearchBox(parent);
+  auto* box = new RoundedPanel(12, palette::white, palette::slate200, parent);
   box->setFixedHeight(48);
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(14, 0, 14, 0);

@@ -6,11 +6,10 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include "controls/elided_label.h"
+#include "controls/icon_button.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
@@ -18,45 +17,25 @@
 namespace vexo {
 namespace {
 
-// A 30 x 30 icon button with a tooltip: red tones for a destructive action,
-// grey tones otherwise.
-class ActionIconButton : public QAbstractButton {
- public:
-  ActionIconButton(Icon icon, const QString& tooltip, bool isDestructive,
-                   std::function<void()> onTap, QWidget* parent)
-      : QAbstractButton(parent), icon_(icon), destructive_(isDestructive) {
-    setObjectName(isDestructive ? QStringLiteral("deleteDisease") : QStringLiteral("editDisease"));
-    setToolTip(tooltip);
-    setFixedSize(30, 30);
-    setCursor(Qt::PointingHandCursor);
-    connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {
-      if (onTap) onTap();
-    });
-  }
-  QSize sizeHint() const override { return {30, 30}; }
-
- protected:
-  void enterEvent(QEnterEvent*) override { update(); }
-  void leaveEvent(QEvent*) override { update(); }
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const bool hot = underMouse() || isDown();
-    const QColor fill = destructive_ ? (hot ? palette::red100 : palette::red50)
-                                     : (hot ? palette::slate200 : palette::slate100);
-    const QColor ink = destructive_ ? palette::red600 : palette::slate600;
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    p.fillPath(shape, fill);
-    p.setPen(QPen(destructive_ ? palette::red200 : palette::slate200, 1));
-    p.drawPath(shape);
-    icons::paint(p, QRectF(8, 8, 14, 14), icon_, ink);
-  }
-
- private:
-  Icon icon_;
-  bool destructive_;
-};
+// The row's 30 x 30 buttons: red tones for a destructive action, grey
+// tones otherwise.
+IconButton* actionButton(Icon icon, const QString& tooltip, bool isDestructive,
+                         std::function<void()> onTap, QWidget* parent) {
+  const bool red = isDestructive;
+  const IconButton::Look look{.size = 30,
+                              .radius = 8,
+                              .fill = red ? palette::red50 : palette::slate100,
+                              .hotFill = red ? palette::red100 : palette::slate200,
+                              .border = red ? palette::red200 : palette::slate200,
+                              .hotBorder = red ? palette::red200 : palette::slate200,
+                              .iconRect = QRectF(8, 8, 14, 14),
+                              .ink = red ? palette::red600 : palette::slate600};
+  auto* button = new IconButton(icon, look, std::move(onTap), parent);
+  button->setObjectName(isDestructive ? QStringLiteral("deleteDisease")
+                                      : QStringLiteral("editDisease"));
+  button->setToolTip(tooltip);
+  return button;
+}
 
 // A cell of the row: its share of the width is set by its stretch alone.
 QWidget* cell(QWidget* parent) {
@@ -103,9 +82,14 @@ QString DesktopDiseasesCard::updatedText(const Disease& disease, const QDateTime
 DesktopDiseasesCard::DesktopDiseasesCard(Disease disease, std::function<void()> onTap,
                                          std::function<void()> onEdit,
                                          std::function<void()> onDelete, QWidget* parent)
-    : QWidget(parent), disease_(std::move(disease)), onTap_(std::move(onTap)) {
+    : TapCard({.radius = 12,
+               .fill = palette::white,
+               .hoverFill = palette::slate50,
+               .border = palette::slate200,
+               .hoverBorder = palette::slate300},
+              std::move(onTap), parent),
+      disease_(std::move(disease)) {
   setObjectName(QStringLiteral("DesktopDiseasesCard"));
-  setCursor(Qt::PointingHandCursor);
   setFixedHeight(64);
   const QDateTime now = QDateTime::currentDateTime();
   initial_ = initialOf(disease_);
@@ -162,11 +146,11 @@ DesktopDiseasesCard::DesktopDiseasesCard(Disease disease, std::function<void()> 
   actionRow->setContentsMargins(0, 0, 0, 0);
   actionRow->setSpacing(8);
   actionRow->addStretch(1);
-  edit_ = new ActionIconButton(Icon::edit, QStringLiteral("Edit disease"), false, std::move(onEdit),
-                               actions);
+  edit_ =
+      actionButton(Icon::edit, QStringLiteral("Edit disease"), false, std::move(onEdit), actions);
   actionRow->addWidget(edit_);
-  delete_ = new ActionIconButton(Icon::deleteOutline, QStringLiteral("Delete disease"), true,
-                                 std::move(onDelete), actions);
+  delete_ = actionButton(Icon::deleteOutline, QStringLiteral("Delete disease"), true,
+                         std::move(onDelete), actions);
   actionRow->addWidget(delete_);
   row->addWidget(actions, 2);
 }
@@ -175,30 +159,5 @@ QString DesktopDiseasesCard::initialText() const { return initial_; }
 QString DesktopDiseasesCard::titleText() const { return title_->text(); }
 QString DesktopDiseasesCard::createdShown() const { return created_; }
 QString DesktopDiseasesCard::updatedShown() const { return updated_; }
-
-void DesktopDiseasesCard::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath shape;
-  shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-  p.fillPath(shape, hovered_ ? palette::slate50 : palette::white);
-  p.setPen(QPen(hovered_ ? palette::slate300 : palette::slate200, 1));
-  p.drawPath(shape);
-}
-
-void DesktopDiseasesCard::enterEvent(QEnterEvent*) {
-  hovered_ = true;
-  update();
-}
-
-void DesktopDiseasesCard::leaveEvent(QEvent*) {
-  hovered_ = false;
-  update();
-}
-
-void DesktopDiseasesCard::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_)
-    onTap_();
-}
 
 }  // namespace vexo

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QDateTime>
-#include <QWidget>
 #include <functional>
 
+#include "controls/tap_card.h"
 #include "model/disease.h"
 
 class QAbstractButton;
@@ -18,7 +18,7 @@ class ElidedLabel;
 // created and updated dates ("MMM dd, yyyy", as the backend wrote them, no
 // conversion to local time) and the edit and delete buttons. A click
 // elsewhere on the row runs `onTap`.
-class DesktopDiseasesCard : public QWidget {
+class DesktopDiseasesCard : public TapCard {
   Q_OBJECT
  public:
   DesktopDiseasesCard(Disease disease, std::function<void()> onTap, std::function<void()> onEdit,
@@ -41,22 +41,14 @@ class DesktopDiseasesCard : public QWidget {
   QAbstractButton* editButton() const { return edit_; }
   QAbstractButton* deleteButton() const { return delete_; }
 
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-
  private:
   Disease disease_;
-  std::function<void()> onTap_;
   QString initial_;
   QString created_;
   QString updated_;
   ElidedLabel* title_ = nullptr;
   QAbstractButton* edit_ = nullptr;
   QAbstractButton* delete_ = nullptr;
-  bool hovered_ = false;
 };
 
 }  // namespace vexo

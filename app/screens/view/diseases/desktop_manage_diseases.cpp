@@ -17,9 +17,11 @@
 
 #include "controller/catalog_store.h"
 #include "controller/drive_provider.h"
+#include "controls/icon_button.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "controls/rounded_panel.h"
 #include "controls/spinner.h"
 #include "utils/app_stores.h"
 #include "utils/count_text.h"
@@ -47,31 +49,6 @@ QLabel* text(const QString& value, qreal size, int weight, const QString& color,
   return label;
 }
 
-// A box drawn as a rounded rectangle, filled and outlined.
-class RoundedBox : public QWidget {
- public:
-  RoundedBox(QColor fill, QColor outline, qreal radius, QWidget* parent)
-      : QWidget(parent), fill_(std::move(fill)), outline_(std::move(outline)), radius_(radius) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
-    p.fillPath(shape, fill_);
-    if (outline_.alpha() > 0) {
-      p.setPen(QPen(outline_, 1));
-      p.drawPath(shape);
-    }
-  }
-
- private:
-  QColor fill_;
-  QColor outline_;
-  qreal radius_;
-};
-
 // The dark band at the top of the page.
 class HeroBand : public QWidget {
  public:
@@ -87,32 +64,6 @@ class HeroBand : public QWidget {
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 20, 20);
     p.fillPath(shape, fill);
-  }
-};
-
-// The band's 36 x 36 back button.
-class HeroBackButton : public QAbstractButton {
- public:
-  HeroBackButton(std::function<void()> onTap, QWidget* parent) : QAbstractButton(parent) {
-    setObjectName(QStringLiteral("heroBackButton"));
-    setToolTip(QStringLiteral("Back"));
-    setFixedSize(36, 36);
-    setCursor(Qt::PointingHandCursor);
-    connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] { onTap(); });
-  }
-
- protected:
-  void enterEvent(QEnterEvent*) override { update(); }
-  void leaveEvent(QEvent*) override { update(); }
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    p.fillPath(shape, underMouse() ? palette::whiteSoft : palette::whiteGlass);
-    p.setPen(QPen(palette::whiteFaint, 1));
-    p.drawPath(shape);
-    icons::paint(p, QRectF(9, 9, 18, 18), Icon::arrowBackCached, palette::white);
   }
 };
 
@@ -198,14 +149,25 @@ QWidget* DesktopManageDiseases::_buildHero() {
   row->setSpacing(16);
 
   QPointer<DriveProvider> drive(&drive_);
-  back_ = new HeroBackButton(
+  back_ = new IconButton(
+      Icon::arrowBackCached,
+      {.size = 36,
+       .radius = 10,
+       .fill = palette::whiteGlass,
+       .hotFill = palette::whiteSoft,
+       .border = palette::whiteFaint,
+       .hotBorder = palette::whiteFaint,
+       .iconRect = QRectF(9, 9, 18, 18),
+       .ink = palette::white},
       [drive] {
         if (drive) drive->updatePage(drive->previousPage());
       },
       hero);
+  back_->setObjectName(QStringLiteral("heroBackButton"));
+  back_->setToolTip(QStringLiteral("Back"));
   row->addWidget(back_, 0, Qt::AlignVCenter);
 
-  auto* tile = new RoundedBox(palette::whiteGlass, palette::whiteFaint, 14, hero);
+  auto* tile = new RoundedPanel(14, palette::whiteGlass, palette::whiteFaint, hero);
   tile->setFixedSize(52, 52);
   auto* tileLayout = new QHBoxLayout(tile);
   tileLayout->setContentsMargins(0, 0, 0, 0);
@@ -225,7 +187,7 @@ QWidget* DesktopManageDiseases::_buildHero() {
   titles->addWidget(subtitle);
   row->addLayout(titles, 1);
 
-  auto* totals = new RoundedBox(palette::whiteGlass, palette::whiteFaint, 14, hero);
+  auto* totals = new RoundedPanel(14, palette::whiteGlass, palette::whiteFaint, hero);
   auto* totalsColumn = new QVBoxLayout(totals);
   totalsColumn->setContentsMargins(18, 10, 18, 10);
   totalsColumn->setSpacing(2);
@@ -244,7 +206,7 @@ QWidget* DesktopManageDiseases::_buildToolbar() {
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(12);
 
-  auto* box = new RoundedBox(palette::white, palette::slate200, 12, bar);
+  auto* box = new RoundedPanel(12, palette::white, palette::slate200, bar);
   box->setFixedHeight(48);
   auto* boxRow = new QHBoxLayout(box);
   boxRow->setContentsMargins(14, 0, 8, 0);
@@ -287,7 +249,7 @@ QWidget* DesktopManageDiseases::_buildToolbar() {
 }
 
 QWidget* DesktopManageDiseases::_buildTable() {
-  auto* card = new RoundedBox(palette::white, palette::slate200, 18, this);
+  auto* card = new RoundedPanel(18, palette::white, palette::slate200, this);
   card->setObjectName(QStringLiteral("diseaseTable"));
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(20, 18, 20, 18);
@@ -298,7 +260,7 @@ QWidget* DesktopManageDiseases::_buildTable() {
   titleRow->setSpacing(10);
   titleRow->addWidget(
       text(QStringLiteral("Disease library"), 18, 700, QStringLiteral("@slate900"), card));
-  auto* chip = new RoundedBox(palette::slate100, palette::slate200, 11, card);
+  auto* chip = new RoundedPanel(11, palette::slate100, palette::slate200, card);
   auto* chipRow = new QHBoxLayout(chip);
   chipRow->setContentsMargins(10, 3, 10, 3);
   chip_ = text(QStringLiteral("0 items"), 12, 700, QStringLiteral("@slate600"), chip);
@@ -308,7 +270,7 @@ QWidget* DesktopManageDiseases::_buildTable() {
   titleRow->addStretch(1);
   column->addLayout(titleRow);
 
-  auto* labels = new RoundedBox(palette::slate50, palette::slate200, 10, card);
+  auto* labels = new RoundedPanel(10, palette::slate50, palette::slate200, card);
   auto* labelRow = new QHBoxLayout(labels);
   labelRow->setContentsMargins(kRowPaddingX, 10, kRowPaddingX, 10);
   labelRow->setSpacing(kColumnGap);
@@ -337,7 +299,7 @@ void DesktopManageDiseases::_buildBody() {
   auto* emptyColumn = new QVBoxLayout(empty_);
   emptyColumn->setSpacing(10);
   emptyColumn->addStretch(1);
-  auto* mark = new RoundedBox(palette::slate100, palette::slate200, 28, empty_);
+  auto* mark = new RoundedPanel(28, palette::slate100, palette::slate200, empty_);
   mark->setFixedSize(56, 56);
   auto* markLayout = new QHBoxLayout(mark);
   markLayout->setContentsMargins(0, 0, 0, 0);

@@ -8,6 +8,7 @@
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "controls/record_card_painter.h"
 #include "controls/spinner.h"
 #include "services/api/avatar_cache.h"
 #include "utils/assets.h"

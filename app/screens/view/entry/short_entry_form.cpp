@@ -12,9 +12,9 @@
 #include "controls/custom_button.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
+#include "controls/veil.h"
 #include "utils/log.h"
 #include "utils/record_rules.h"
-#include "view/entry/busy_layer.h"
 #include "view/entry/entry_dialog.h"
 #include "view/entry/entry_header_bar.h"
 #include "view/entry/labelled_input.h"
@@ -90,7 +90,7 @@ void ShortEntryForm::build(const std::function<void(QVBoxLayout*)>& addInputs) {
   footerRow->addWidget(submit_);
   outer->addWidget(footer);
 
-  busyLayer_ = new BusyLayer(this);
+  veil_ = new Veil(Veil::dim(), QString(), this);
 }
 
 const std::optional<QString>& ShortEntryForm::generalMessage() const { return general_->message(); }
@@ -113,8 +113,8 @@ void ShortEntryForm::onNameChanged(const QString&) {
 void ShortEntryForm::setBusy(bool busy) {
   busy_ = busy;
   submit_->setEnabled(!busy);
-  busyLayer_->setText(QString());
-  busyLayer_->setVisible(busy);
+  veil_->setText(QString());
+  veil_->setVisible(busy);
 }
 
 void ShortEntryForm::closeByIcon() {
@@ -141,7 +141,7 @@ QCoro::Task<void> ShortEntryForm::save() {
   const Texts texts = texts_;
   const bool editing = isEditMode();
   record_save::Draft draftNow = draft();
-  QPointer<BusyLayer> layer = busyLayer_;
+  QPointer<Veil> layer = veil_;
   record_save::Outcome outcome;
   if (editing) {
     record_save::Progress progress = [layer](int done, int total) {

@@ -12,7 +12,7 @@ class QVBoxLayout;
 
 namespace vexo {
 
-class BusyLayer;
+class Veil;
 class CustomButton;
 class EntryHeaderBar;
 class LabelledInput;
@@ -45,7 +45,7 @@ class ShortEntryForm : public QWidget {
   EntryHeaderBar* header() const { return header_; }
   LabelledInput* nameInput() const { return nameInput_; }
   CustomButton* submitButton() const { return submit_; }
-  BusyLayer* busyLayer() const { return busyLayer_; }
+  Veil* veil() const { return veil_; }
   const std::optional<QString>& generalMessage() const;
 
   // The button's action.
@@ -88,7 +88,7 @@ class ShortEntryForm : public QWidget {
   LabelledInput* nameInput_ = nullptr;
   MessageLabel* general_ = nullptr;
   CustomButton* submit_ = nullptr;
-  BusyLayer* busyLayer_ = nullptr;
+  Veil* veil_ = nullptr;
 };
 
 }  // namespace vexo

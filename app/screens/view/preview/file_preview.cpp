@@ -15,10 +15,13 @@
 #include "controller/drive_provider.h"
 #include "controller/preview_files.h"
 #include "controls/drive_file_transfers.h"
+#include "controls/home_style.h"
+#include "controls/image_viewer.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
 #include "controls/spinner.h"
+#include "controls/veil.h"
 #include "services/documents/docx_text.h"
 #include "services/media/audio_player.h"
 #include "services/platform/file_dialogs.h"
@@ -31,7 +34,6 @@
 #include "utils/file_kinds.h"
 #include "utils/log.h"
 #include "view/preview/audio_insight_view.h"
-#include "view/preview/image_viewer.h"
 #include "view/preview/pdf_page_view.h"
 #include "view/preview/preview_header.h"
 #include "view/preview/selectable_text_view.h"
@@ -199,19 +201,7 @@ FilePreView::FilePreView(DriveProvider& drive, QString path, QString name, QWidg
   bodyLayout->setContentsMargins(0, 0, 0, 0);
   body_->raise();
 
-  busyLayer_ = new QWidget(this);
-  busyLayer_->setObjectName(QStringLiteral("busyLayer"));
-  busyLayer_->setAttribute(Qt::WA_StyledBackground, true);
-  busyLayer_->setStyleSheet(
-      palette::sheet(QStringLiteral("#busyLayer { background: @white/0.85; }")));
-  auto* busyColumn = new QVBoxLayout(busyLayer_);
-  busyColumn->setAlignment(Qt::AlignCenter);
-  busyColumn->setSpacing(14);
-  busyColumn->addWidget(new Spinner(40, palette::primary, 3, busyLayer_), 0, Qt::AlignHCenter);
-  busyColumn->addWidget(label(QStringLiteral("Processing..."), text_styles::satoshi(15, 600),
-                              QStringLiteral("color: @slate700;"), busyLayer_),
-                        0, Qt::AlignHCenter);
-  busyLayer_->hide();
+  veil_ = new Veil(Veil::frosted(), QStringLiteral("Processing..."), this);
 
   // The header's slide: 300 ms, ease in and out, from its place to twice
   // its height down.
@@ -219,9 +209,7 @@ FilePreView::FilePreView(DriveProvider& drive, QString path, QString name, QWidg
   slide_->setDuration(300);
   slide_->setStartValue(0.0);
   slide_->setEndValue(2.0);
-  QEasingCurve easeInOut(QEasingCurve::BezierSpline);
-  easeInOut.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
-  slide_->setEasingCurve(easeInOut);
+  slide_->setEasingCurve(home_style::easeInOut());
   connect(slide_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
     headerOffset_ = value.toReal();
     relayout();
@@ -507,8 +495,7 @@ void FilePreView::setBusy(bool busy) {
   if (busy == busy_) return;
   busy_ = busy;
   header_->setBusy(busy);
-  busyLayer_->setVisible(busy);
-  if (busy) busyLayer_->raise();
+  veil_->setVisible(busy);
   emit busyChanged(busy);
 }
 
@@ -593,7 +580,6 @@ void FilePreView::relayout() {
   const int headerHeight = header_->sizeHint().height();
   header_->setGeometry(0, qRound(headerOffset_ * headerHeight), width(), headerHeight);
   body_->setGeometry(0, headerHeight, width(), qMax(0, height() - headerHeight));
-  busyLayer_->setGeometry(rect());
 }
 
 void FilePreView::resizeEvent(QResizeEvent*) {
@@ -602,7 +588,7 @@ void FilePreView::resizeEvent(QResizeEvent*) {
 }
 
 void FilePreView::mousePressEvent(QMouseEvent* event) {
-  // A press that no control took: on free space, or on the busy layer.
+  // A press that no control took: on free space, or on the veil.
   if (busy_ || event->button() != Qt::LeftButton) {
     event->accept();
     return;

@@ -18,6 +18,7 @@ class AudioPlayer;
 class DriveProvider;
 class PdfPageView;
 class PreviewHeader;
+class Veil;
 
 // FilePreView, the full screen that shows one drive file, pushed over the
 // main view; it closes with no result.
@@ -169,7 +170,7 @@ class FilePreView : public QWidget {
   PreviewHeader* header_ = nullptr;
   QWidget* body_ = nullptr;
   QPointer<QWidget> bodyContent_;
-  QWidget* busyLayer_ = nullptr;
+  Veil* veil_ = nullptr;
 };
 
 }  // namespace vexo

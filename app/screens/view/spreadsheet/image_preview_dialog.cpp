@@ -7,12 +7,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "controls/image_viewer.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
 #include "controls/spinner.h"
 #include "services/media/grid_image_loader.h"
-#include "view/preview/image_viewer.h"
 
 namespace vexo {
 namespace {

@@ -83,13 +83,6 @@ FailedLayout failedLayout(const QRect& content) {
   return layout;
 }
 
-QColor mixed(const QColor& from, const QColor& to, qreal t) {
-  t = qBound(0.0, t, 1.0);
-  return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t,
-                          from.greenF() + (to.greenF() - from.greenF()) * t,
-                          from.blueF() + (to.blueF() - from.blueF()) * t);
-}
-
 void drawSpinner(QPainter& painter, const QPointF& centre, qreal radius, const QColor& color) {
   const int angle = int((QTime::currentTime().msecsSinceStartOfDay() % 1000) * 360 / 1000);
   painter.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap));
@@ -306,7 +299,8 @@ void SpreadsheetImageCells::paintCell(QPainter& painter, const QRect& rect, int 
 
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.fillRect(rect, mixed(palette::white, palette::tealMist, d_->highlight.value(key, 0.0)));
+  painter.fillRect(
+      rect, palette::blend(palette::white, palette::tealMist, d_->highlight.value(key, 0.0)));
   painter.setPen(QPen(palette::borderLight, 1));
   painter.drawLine(QPointF(rect.right() + 0.5, rect.top()),
                    QPointF(rect.right() + 0.5, rect.bottom() + 1));

@@ -12,14 +12,14 @@
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "controls/toggle_switch.h"
+#include "controls/veil.h"
 #include "utils/app_stores.h"
 #include "utils/exception.h"
 #include "view/sync/cloud_sync_dialog.h"
 #include "view/sync/destination_card.h"
 #include "view/sync/sync_button.h"
-#include "view/sync/sync_overlay.h"
 #include "view/sync/sync_parts.h"
-#include "view/sync/sync_switch.h"
 
 namespace vexo {
 
@@ -62,7 +62,7 @@ CloudSyncTab::CloudSyncTab(QWidget* parent) : QWidget(parent) {
   column->addWidget(lastSyncSlot_);
   column->addStretch(1);
 
-  overlay_ = new SyncOverlay(QStringLiteral("Syncing..."), this);
+  veil_ = new Veil(Veil::frostedLarge(), QStringLiteral("Syncing..."), this);
   if (drive_) connect(drive_, &DriveProvider::changed, this, [this] { refresh(); });
   refresh();
 }
@@ -107,7 +107,8 @@ QWidget* CloudSyncTab::optionTile(int icon, const QString& title, const QString&
   sub->setStyleSheet(palette::sheet(QStringLiteral("color: @slate500;")));
   texts->addWidget(sub);
   row->addLayout(texts, 1);
-  auto* toggle = new SyncSwitch(on, tile);
+  auto* toggle = new ToggleSwitch(palette::richBlack, tile);
+  toggle->setOn(on);
   toggle->setObjectName(objectName);
   connect(toggle, &QAbstractButton::toggled, this, [field](bool checked) { *field = checked; });
   row->addWidget(toggle);
@@ -152,7 +153,7 @@ QCoro::Task<void> CloudSyncTab::_startSync() {
 void CloudSyncTab::refresh() {
   start_->setAllowed(!selectedFolder().isEmpty() && !isSyncing_);
   const bool busy = isSyncing_ || (drive_ && drive_->isLoading());
-  overlay_->setVisible(busy);
+  veil_->setVisible(busy);
   if (lastSync_) {
     delete lastSync_;
     lastSync_ = nullptr;

@@ -8,8 +8,7 @@ namespace vexo {
 class DestinationCard;
 class DriveProvider;
 class SyncButton;
-class SyncOverlay;
-class SyncSwitch;
+class Veil;
 
 // The cloud copy tab of the sync centre: the doctor's cloud tree (or, offline,
 // the device folder) copied into a folder chosen here, after a confirmation.
@@ -43,7 +42,7 @@ class CloudSyncTab : public QWidget {
   SyncButton* start_;
   QWidget* lastSync_ = nullptr;
   QWidget* lastSyncSlot_;
-  SyncOverlay* overlay_;
+  Veil* veil_;
 };
 
 }  // namespace vexo

@@ -19,13 +19,13 @@
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
 #include "controls/spinner.h"
+#include "controls/toggle_switch.h"
+#include "controls/veil.h"
 #include "utils/app_stores.h"
 #include "utils/count_text.h"
 #include "view/sync/destination_card.h"
 #include "view/sync/sync_button.h"
-#include "view/sync/sync_overlay.h"
 #include "view/sync/sync_parts.h"
-#include "view/sync/sync_switch.h"
 #include "wifi_sync/wifi_sync_client.h"
 
 namespace vexo {
@@ -88,7 +88,7 @@ WifiSyncTab::WifiSyncTab(QWidget* parent)
   column->addWidget(lastSyncSlot_);
   column->addStretch(1);
 
-  overlay_ = new SyncOverlay(QStringLiteral("Scanning network..."), this);
+  veil_ = new Veil(Veil::frostedLarge(), QStringLiteral("Scanning network..."), this);
   connect(session_, &WifiSyncSession::changed, this, &WifiSyncTab::refresh);
   refresh();
 }
@@ -243,7 +243,7 @@ QWidget* WifiSyncTab::optionsCard() {
   texts->addWidget(textLabel(QStringLiteral("Free up space after successful transfer"),
                              text_styles::satoshi(12), QStringLiteral("color: @slate500;"), box));
   row->addLayout(texts, 1);
-  deleteAfter_ = new SyncSwitch(false, box);
+  deleteAfter_ = new ToggleSwitch(palette::richBlack, box);
   deleteAfter_->setObjectName(QStringLiteral("deleteAfterSwitch"));
   connect(deleteAfter_, &QAbstractButton::toggled, this,
           [this](bool on) { session_->setDeleteAfterSync(on); });
@@ -417,7 +417,7 @@ void WifiSyncTab::refresh() {
                      !session_->selectedPatients().isEmpty() && !syncing);
   progress_->setVisible(syncing);
   drawProgress();
-  overlay_->setVisible(scanning);
+  veil_->setVisible(scanning);
   const QString lastSync =
       session_->lastSync() ? sync_parts::lastSyncStamp(*session_->lastSync()) : QString();
   if (shownLastSync_ != lastSync) {

@@ -18,8 +18,8 @@ namespace vexo {
 class DestinationCard;
 class Spinner;
 class SyncButton;
-class SyncOverlay;
-class SyncSwitch;
+class Veil;
+class ToggleSwitch;
 class WifiSyncClient;
 class WifiSyncSession;
 class FlowLayout;
@@ -70,7 +70,7 @@ class WifiSyncTab : public QWidget {
   QLabel* selectionCount_;
   FlowLayout* folderChips_;
   DestinationCard* destination_;
-  SyncSwitch* deleteAfter_;
+  ToggleSwitch* deleteAfter_;
   SyncButton* start_;
   QWidget* progress_;
   QLabel* progressCount_;
@@ -85,7 +85,7 @@ class WifiSyncTab : public QWidget {
   std::optional<QStringList> shownDevices_;
   QWidget* lastSync_ = nullptr;
   QWidget* lastSyncSlot_;
-  SyncOverlay* overlay_;
+  Veil* veil_;
 };
 
 }  // namespace vexo

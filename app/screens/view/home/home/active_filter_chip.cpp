@@ -7,12 +7,12 @@
 #include <QPen>
 #include <QWidget>
 
+#include "controls/home_style.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
 #include "model/use_case.h"
 #include "view/home/home/home_records.h"
-#include "view/home/home/home_style.h"
 
 namespace vexo {
 

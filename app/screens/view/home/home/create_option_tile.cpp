@@ -7,11 +7,11 @@
 #include <QPen>
 #include <QSizePolicy>
 
+#include "controls/home_style.h"
 #include "controls/home_widgets.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
 #include "view/home/home/home_records.h"
-#include "view/home/home/home_style.h"
 
 namespace vexo {
 

@@ -11,13 +11,13 @@
 
 #include "controller/drive_provider.h"
 #include "controller/records_store.h"
+#include "controls/home_style.h"
 #include "controls/loading_widget.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
 #include "utils/app_stores.h"
 #include "utils/exception.h"
 #include "utils/log.h"
-#include "view/home/home/home_style.h"
 
 namespace vexo {
 namespace {

@@ -1,23 +1,23 @@
 #include "view/home/home/filter_button.h"
 
-#include <QAbstractButton>
-#include <QEnterEvent>
-#include <QEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPen>
-#include <QStringLiteral>
-#include <QWidget>
 
-#include "controls/look/icons.h"
 #include "controls/look/palette.h"
-#include "view/home/home/home_style.h"
 
 namespace vexo {
 
-FilterButton::FilterButton(QWidget* parent) : QAbstractButton(parent) {
-  setFixedSize(44, 44);
-  setCursor(Qt::PointingHandCursor);
+FilterButton::FilterButton(QWidget* parent)
+    : IconButton(Icon::filter,
+                 {.size = 44,
+                  .radius = 12,
+                  .fill = palette::white,
+                  .hotFill = palette::slate50,
+                  .border = palette::borderLight,
+                  .hotBorder = palette::borderLight,
+                  .iconRect = QRectF(12, 12, 20, 20),
+                  .ink = palette::richBlack},
+                 nullptr, parent) {
   setToolTip(QStringLiteral("Filter"));
 }
 
@@ -27,32 +27,14 @@ void FilterButton::setMarked(bool marked) {
   update();
 }
 
-void FilterButton::enterEvent(QEnterEvent* event) {
-  hovered_ = true;
-  update();
-  QAbstractButton::enterEvent(event);
-}
-
-void FilterButton::leaveEvent(QEvent* event) {
-  hovered_ = false;
-  update();
-  QAbstractButton::leaveEvent(event);
-}
-
-void FilterButton::paintEvent(QPaintEvent*) {
+void FilterButton::paintEvent(QPaintEvent* event) {
+  IconButton::paintEvent(event);
+  if (!marked_) return;
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath shape;
-  shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-  p.fillPath(shape, hovered_ ? palette::slate50 : palette::white);
-  p.setPen(QPen(palette::borderLight, 1));
-  p.drawPath(shape);
-  icons::paint(p, QRectF(12, 12, 20, 20), Icon::filter, palette::richBlack);
-  if (marked_) {
-    p.setPen(QPen(palette::white, 1.5));
-    p.setBrush(palette::danger);
-    p.drawEllipse(QRectF(width() - 13, 4, 9, 9));
-  }
+  p.setPen(QPen(palette::white, 1.5));
+  p.setBrush(palette::danger);
+  p.drawEllipse(QRectF(width() - 13, 4, 9, 9));
 }
 
 }  // namespace vexo

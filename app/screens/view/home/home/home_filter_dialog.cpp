@@ -10,11 +10,11 @@
 #include <functional>
 
 #include "controls/ask.h"
+#include "controls/home_style.h"
 #include "controls/home_widgets.h"
 #include "controls/look/palette.h"
 #include "view/home/home/filter_option_tile.h"
 #include "view/home/home/home_records.h"
-#include "view/home/home/home_style.h"
 
 namespace vexo {
 

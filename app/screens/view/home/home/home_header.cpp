@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "controls/home_layout.h"
+#include "controls/home_style.h"
 #include "controls/home_widgets.h"
 #include "controls/look/palette.h"
-#include "view/home/home/home_layout.h"
-#include "view/home/home/home_style.h"
 
 namespace vexo {
 namespace {

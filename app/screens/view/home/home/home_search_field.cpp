@@ -3,17 +3,16 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
-#include <QPen>
 #include <QResizeEvent>
 #include <QStringLiteral>
 #include <QToolButton>
 #include <QWidget>
 
+#include "controls/home_style.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "controls/rounded_panel.h"
 #include "view/home/home/home_records.h"
-#include "view/home/home/home_style.h"
 
 namespace vexo {
 
@@ -63,13 +62,9 @@ void HomeSearchField::resizeEvent(QResizeEvent*) {
 
 void HomeSearchField::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath shape;
-  shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-  p.fillPath(shape, palette::white);
-  p.setPen(QPen(edit_->hasFocus() ? palette::primary : palette::borderLight,
-                edit_->hasFocus() ? 1.5 : 1));
-  p.drawPath(shape);
+  paintRoundedBox(p, rect(), 12, palette::white,
+                  edit_->hasFocus() ? palette::primary : palette::borderLight,
+                  edit_->hasFocus() ? 1.5 : 1);
   icons::paint(p, QRectF(14, (height() - 20) / 2.0, 20, 20), Icon::search, palette::textSecondary);
 }
 

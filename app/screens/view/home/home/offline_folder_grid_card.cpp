@@ -7,12 +7,12 @@
 #include <QString>
 #include <QStringLiteral>
 
+#include "controls/home_style.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
 #include "model/patient_records.h"
 #include "services/storage/sync_folder_reader.h"
-#include "view/home/home/home_style.h"
 
 namespace vexo {
 

@@ -4,9 +4,9 @@
 #include <QList>
 #include <QString>
 
+#include "controls/card_grid_view.h"
 #include "controls/look/icons.h"
 #include "model/patient_records.h"
-#include "view/home/home/card_grid_view.h"
 
 namespace vexo {
 

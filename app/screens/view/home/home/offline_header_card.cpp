@@ -7,11 +7,11 @@
 #include <QStringLiteral>
 #include <QWidget>
 
+#include "controls/home_style.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
 #include "utils/count_text.h"
-#include "view/home/home/home_style.h"
 
 namespace vexo {
 

@@ -26,12 +26,6 @@ constexpr qreal kCheckBox = 18;
 
 constexpr qreal kRoundButton = 28;
 
-QColor mix(const QColor& a, const QColor& b, qreal t) {
-  return QColor::fromRgbF(
-      a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
-      a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
-}
-
 }  // namespace
 
 CompactOfflineFileGridCard::CompactOfflineFileGridCard(QWidget* parent)
@@ -139,7 +133,7 @@ void CompactOfflineFileGridCard::paintEvent(QPaintEvent*) {
       QRectF(rect()).adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2);
   QPainterPath shape;
   shape.addRoundedRect(outer, kRadius, kRadius);
-  p.fillPath(shape, mix(palette::surface, palette::indigo50, frame_));
+  p.fillPath(shape, palette::blend(palette::surface, palette::indigo50, frame_));
 
   // Picture area, clipped to the card's rounded top.
   p.save();
@@ -180,8 +174,8 @@ void CompactOfflineFileGridCard::paintEvent(QPaintEvent*) {
     const QRectF box = checkBoxRect();
     QPainterPath boxShape;
     boxShape.addRoundedRect(box, 4, 4);
-    p.fillPath(boxShape, mix(palette::withAlpha(palette::white, 0.35), type, tick_));
-    p.setPen(QPen(mix(palette::white, type, tick_), 1.6));
+    p.fillPath(boxShape, palette::blend(palette::withAlpha(palette::white, 0.35), type, tick_));
+    p.setPen(QPen(palette::blend(palette::white, type, tick_), 1.6));
     p.drawPath(boxShape);
     if (tick_ > 0) {
       p.setOpacity(tick_);
@@ -189,16 +183,10 @@ void CompactOfflineFileGridCard::paintEvent(QPaintEvent*) {
       p.setOpacity(1.0);
     }
   }
-  auto roundButton = [&](const QRectF& r, Icon icon, const QColor& color) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(palette::withAlpha255(palette::black, 30));
-    p.drawEllipse(r.translated(0, 1));
-    p.setBrush(palette::white);
-    p.drawEllipse(r);
-    icons::paint(p, r.adjusted(6, 6, -6, -6), icon, color, 2.0);
-  };
-  if (o.deleteButton) roundButton(roundButtonRect(0), Icon::deleteBin, palette::danger);
-  if (o.downloadButton) roundButton(roundButtonRect(1), Icon::download, palette::emerald500);
+  if (o.deleteButton)
+    paintCornerButton(p, roundButtonRect(0), Icon::deleteBin, palette::danger, 30);
+  if (o.downloadButton)
+    paintCornerButton(p, roundButtonRect(1), Icon::download, palette::emerald500, 30);
   if (o.badge) {
     p.setFont(text_styles::appFace(9, 700));
     const QFontMetricsF metrics(p.font());
@@ -206,7 +194,7 @@ void CompactOfflineFileGridCard::paintEvent(QPaintEvent*) {
     const QRectF badge(width() - 8 - w, picture.bottom() - 8 - 18, w, 18);
     QPainterPath badgeShape;
     badgeShape.addRoundedRect(badge, 6, 6);
-    p.fillPath(badgeShape, mix(palette::surface, type, 0.12));
+    p.fillPath(badgeShape, palette::blend(palette::surface, type, 0.12));
     p.setPen(type);
     p.drawText(badge, Qt::AlignCenter, o.badgeText);
   }
@@ -230,7 +218,7 @@ void CompactOfflineFileGridCard::paintEvent(QPaintEvent*) {
              small.elidedText(sizeText(), Qt::ElideRight, int(line.width() - ageWidth - 8)));
 
   // The border last, over the picture.
-  p.setPen(QPen(mix(palette::border, type, frame_), borderWidth));
+  p.setPen(QPen(palette::blend(palette::border, type, frame_), borderWidth));
   p.setBrush(Qt::NoBrush);
   p.drawPath(shape);
 }

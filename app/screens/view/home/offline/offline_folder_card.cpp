@@ -107,16 +107,8 @@ void OfflineFolderCard::paintEvent(QPaintEvent*) {
     if (selected) icons::paint(p, box.adjusted(3, 3, -3, -3), Icon::checkThin, palette::white, 3.0);
   }
   if (hovered) {
-    auto roundButton = [&](const QRectF& r, Icon icon, const QColor& color) {
-      p.setPen(Qt::NoPen);
-      p.setBrush(palette::withAlpha255(palette::black, 25));
-      p.drawEllipse(r.translated(0, 1));
-      p.setBrush(palette::white);
-      p.drawEllipse(r);
-      icons::paint(p, r.adjusted(6, 6, -6, -6), icon, color, 2.0);
-    };
-    roundButton(roundButtonRect(0), Icon::deleteBin, palette::danger);
-    roundButton(roundButtonRect(1), Icon::download, palette::emerald500);
+    paintCornerButton(p, roundButtonRect(0), Icon::deleteBin, palette::danger, 25);
+    paintCornerButton(p, roundButtonRect(1), Icon::download, palette::emerald500, 25);
   }
   if (badgeShown()) {
     p.setFont(text_styles::appFace(11, 600));

@@ -3,8 +3,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
-#include <QPen>
 #include <QStringLiteral>
 #include <QToolButton>
 #include <QWidget>
@@ -13,6 +11,7 @@
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
 #include "controls/offline_widgets.h"
+#include "controls/rounded_panel.h"
 
 namespace vexo {
 
@@ -50,13 +49,9 @@ OfflineSearchField::OfflineSearchField(const QString& hint, int height, QWidget*
 
 void OfflineSearchField::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath shape;
-  shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-  p.fillPath(shape, palette::surface);
-  p.setPen(
-      QPen(input_->hasFocus() ? palette::accent : palette::border, input_->hasFocus() ? 1.5 : 1));
-  p.drawPath(shape);
+  paintRoundedBox(p, rect(), 12, palette::surface,
+                  input_->hasFocus() ? palette::accent : palette::border,
+                  input_->hasFocus() ? 1.5 : 1);
 }
 
 }  // namespace vexo

@@ -12,7 +12,7 @@
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
-#include "view/home/offline/progress_ring.h"
+#include "controls/progress_ring.h"
 
 namespace vexo {
 

@@ -3,7 +3,7 @@
 #include <QAbstractButton>
 #include <QWidget>
 
-#include "view/home/offline/progress_ring.h"
+#include "controls/progress_ring.h"
 
 class QLabel;
 

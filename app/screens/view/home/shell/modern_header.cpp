@@ -8,12 +8,13 @@
 #include <cmath>
 
 #include "controller/drive_provider.h"
+#include "controls/home_style.h"
 #include "controls/home_widgets.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/offline_widgets.h"
+#include "controls/rounded_panel.h"
 #include "utils/app_stores.h"
-#include "view/home/home/home_style.h"
 #include "view/home/offline/task_indicator.h"
 
 namespace vexo {
@@ -24,23 +25,6 @@ double readNumber(const QString& text) {
   const double value = text.trimmed().toDouble(&ok);
   return ok && std::isfinite(value) ? value : 0.0;
 }
-
-// A rounded pill that holds a row of the header's pieces.
-class Pill : public QWidget {
- public:
-  explicit Pill(QWidget* parent) : QWidget(parent) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    p.fillPath(shape, palette::slate50);
-    p.setPen(QPen(palette::borderLight, 1));
-    p.drawPath(shape);
-  }
-};
 
 // The avatar: a small rounded square with a person glyph; a click does nothing.
 class ProfileAvatar : public QWidget {
@@ -95,7 +79,7 @@ ModernHeader::ModernHeader(QWidget* parent) : QWidget(parent) {
 }
 
 QWidget* ModernHeader::_buildStorageCard() {
-  auto* card = new Pill(this);
+  auto* card = new RoundedPanel(14, palette::slate50, palette::borderLight, this);
   card->setObjectName(QStringLiteral("storageCard"));
   card->setFixedHeight(44);
   auto* row = new QHBoxLayout(card);
@@ -116,7 +100,7 @@ QWidget* ModernHeader::_buildStorageCard() {
 }
 
 QWidget* ModernHeader::_buildModeCard() {
-  auto* card = new Pill(this);
+  auto* card = new RoundedPanel(14, palette::slate50, palette::borderLight, this);
   card->setObjectName(QStringLiteral("modeCard"));
   card->setFixedHeight(44);
   auto* row = new QHBoxLayout(card);
@@ -129,7 +113,8 @@ QWidget* ModernHeader::_buildModeCard() {
   modeText_->setMinimumWidth(
       QFontMetrics(modeText_->font()).horizontalAdvance(QStringLiteral("Offline")));
   row->addWidget(modeText_);
-  switch_ = new ModeSwitch(card);
+  switch_ = new ToggleSwitch(palette::offline, card);
+  switch_->setObjectName(QStringLiteral("modeSwitch"));
   row->addWidget(switch_);
   connect(switch_, &QAbstractButton::toggled, this, [](bool offline) {
     // Not waited for: the store notifies when it has switched.
@@ -159,12 +144,7 @@ void ModernHeader::refresh() {
 
 void ModernHeader::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath shape;
-  shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
-  p.fillPath(shape, palette::white);
-  p.setPen(QPen(palette::borderLight, 1));
-  p.drawPath(shape);
+  paintRoundedBox(p, rect(), 20, palette::white, palette::borderLight);
 }
 
 }  // namespace vexo

@@ -3,8 +3,8 @@
 #include <QAbstractButton>
 #include <QWidget>
 
+#include "controls/toggle_switch.h"
 #include "view/home/offline/task_indicator.h"
-#include "view/home/shell/mode_switch.h"
 #include "view/home/shell/storage_bar.h"
 
 class QLabel;
@@ -40,7 +40,7 @@ class ModernHeader : public QWidget {
   StorageBar* storageBar() const { return storageBar_; }
   QLabel* modeText() const { return modeText_; }
   IconView* modeIcon() const { return modeIcon_; }
-  ModeSwitch* modeSwitch() const { return switch_; }
+  ToggleSwitch* modeSwitch() const { return switch_; }
   // The background copy tasks; the main view feeds it and handles its click.
   TaskIndicator* taskIndicator() const { return taskIndicator_; }
   static constexpr int kHeight = 72;
@@ -58,7 +58,7 @@ class ModernHeader : public QWidget {
   StorageBar* storageBar_;
   QLabel* modeText_;
   IconView* modeIcon_;
-  ModeSwitch* switch_;
+  ToggleSwitch* switch_;
   TaskIndicator* taskIndicator_;
 };
 

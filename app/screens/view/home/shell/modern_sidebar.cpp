@@ -17,10 +17,10 @@
 #include "controller/page_state.h"
 #include "controller/session.h"
 #include "controls/app_confirm_dialog.h"
+#include "controls/home_layout.h"
+#include "controls/home_style.h"
 #include "controls/look/palette.h"
 #include "utils/app_stores.h"
-#include "view/home/home/home_layout.h"
-#include "view/home/home/home_style.h"
 
 namespace vexo {
 using home_style::easeInOut;

@@ -11,11 +11,11 @@
 #include <functional>
 
 #include "controller/drive_provider.h"
+#include "controls/home_style.h"
 #include "controls/home_widgets.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
-#include "view/home/home/home_style.h"
 
 namespace vexo {
 

@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "controller/drive_provider.h"
+#include "controls/home_style.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
-#include "view/home/home/home_style.h"
 
 namespace vexo {
 

@@ -8,12 +8,12 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "controls/home_style.h"
 #include "controls/home_widgets.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "model/storage_upload_queue_item.h"
 #include "utils/count_text.h"
-#include "view/home/home/home_style.h"
 
 namespace vexo {
 namespace {

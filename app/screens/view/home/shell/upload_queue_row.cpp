@@ -5,11 +5,11 @@
 #include <QPainterPath>
 #include <QWidget>
 
+#include "controls/home_style.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
 #include "model/storage_upload_queue_item.h"
-#include "view/home/home/home_style.h"
 
 namespace vexo {
 

@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPen>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -16,6 +15,7 @@
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
 #include "controls/offline_widgets.h"
+#include "controls/rounded_panel.h"
 #include "utils/offline_format.h"
 #include "view/home/tasks/tasks_panel_dialog.h"
 #include "view/home/tasks/tasks_panel_parts.h"
@@ -198,13 +198,8 @@ bool TaskItemWidget::retryShown() const { return retry_->isVisibleTo(this); }
 
 void TaskItemWidget::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
   const bool running = task_->status == TaskStatus::inProgress;
-  QPainterPath shape;
-  shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-  p.fillPath(shape, kRow);
-  p.setPen(QPen(running ? kIndigo : kRowBorder, 1));
-  p.drawPath(shape);
+  paintRoundedBox(p, rect(), 12, kRow, running ? kIndigo : kRowBorder);
 }
 
 }  // namespace vexo

@@ -1,4 +1,4 @@
-#include "view/home/home/card_grid_view.h"
+#include "controls/card_grid_view.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "view/home/offline/progress_ring.h"
+#include "controls/progress_ring.h"
 
 #include <QPainter>
 #include <QPen>

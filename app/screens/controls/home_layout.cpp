@@ -1,4 +1,4 @@
-#include "view/home/home/home_layout.h"
+#include "controls/home_layout.h"
 
 namespace vexo::home_layout {
 

@@ -1,26 +1,28 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QWidget>
 
 class QVariantAnimation;
 
 namespace vexo {
 
-// The on/off switch of the mode card (on: offline); the knob slides over 150 ms.
-class ModeSwitch : public QAbstractButton {
+// An on/off switch: a pill track, grey when off and `onColor` when on, with a
+// white knob that slides over 150 ms.
+class ToggleSwitch : public QAbstractButton {
   Q_OBJECT
  public:
-  explicit ModeSwitch(QWidget* parent = nullptr);
+  explicit ToggleSwitch(const QColor& onColor, QWidget* parent = nullptr);
   // Shows `on` without reporting a toggle.
   void setOn(bool on);
   QSize sizeHint() const override { return {46, 26}; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void nextCheckState() override;
 
  private:
+  QColor onColor_;
   qreal knob_ = 0;
   QVariantAnimation* knobAnimation_;
 };

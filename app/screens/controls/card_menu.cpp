@@ -1,4 +1,4 @@
-#include "view/home/home/card_menu.h"
+#include "controls/card_menu.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>

@@ -3,9 +3,9 @@
 #include <QList>
 #include <QPointer>
 
+#include "controls/card_grid_view.h"
 #include "model/patient_records.h"
 #include "services/api/avatar_cache.h"
-#include "view/home/home/card_grid_view.h"
 
 namespace vexo {
 

@@ -1,26 +1,18 @@
-#include "view/home/shell/mode_switch.h"
+#include "controls/toggle_switch.h"
 
-#include <QAbstractButton>
 #include <QPainter>
 #include <QPainterPath>
-#include <QStringLiteral>
 #include <QVariantAnimation>
-#include <QWidget>
-#include <cmath>
 
-#include "controller/drive_provider.h"
-#include "controls/look/icons.h"
 #include "controls/look/palette.h"
-#include "controls/offline_widgets.h"
-#include "view/home/home/home_style.h"
 
 namespace vexo {
 
-ModeSwitch::ModeSwitch(QWidget* parent) : QAbstractButton(parent) {
+ToggleSwitch::ToggleSwitch(const QColor& onColor, QWidget* parent)
+    : QAbstractButton(parent), onColor_(onColor) {
   setCheckable(true);
-  setFixedSize(46, 26);
+  setFixedSize(sizeHint());
   setCursor(Qt::PointingHandCursor);
-  setObjectName(QStringLiteral("modeSwitch"));
   knobAnimation_ = new QVariantAnimation(this);
   knobAnimation_->setDuration(150);
   connect(knobAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -35,7 +27,7 @@ ModeSwitch::ModeSwitch(QWidget* parent) : QAbstractButton(parent) {
   });
 }
 
-void ModeSwitch::setOn(bool on) {
+void ToggleSwitch::setOn(bool on) {
   if (on == isChecked()) return;
   const bool blocked = blockSignals(true);
   setChecked(on);
@@ -45,23 +37,15 @@ void ModeSwitch::setOn(bool on) {
   update();
 }
 
-void ModeSwitch::nextCheckState() { setChecked(!isChecked()); }
-
-void ModeSwitch::paintEvent(QPaintEvent*) {
+void ToggleSwitch::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
   QPainterPath trackShape;
   trackShape.addRoundedRect(track, track.height() / 2, track.height() / 2);
-  QColor off = palette::slate300;
-  QColor on = palette::offline;
-  const qreal t = knob_;
-  const QColor fill = QColor::fromRgbF(off.redF() + (on.redF() - off.redF()) * t,
-                                       off.greenF() + (on.greenF() - off.greenF()) * t,
-                                       off.blueF() + (on.blueF() - off.blueF()) * t);
-  p.fillPath(trackShape, fill);
+  p.fillPath(trackShape, palette::blend(palette::slate300, onColor_, knob_));
   const qreal d = track.height() - 6;
-  const qreal x = track.left() + 3 + (track.width() - 6 - d) * t;
+  const qreal x = track.left() + 3 + (track.width() - 6 - d) * knob_;
   p.setPen(Qt::NoPen);
   p.setBrush(palette::white);
   p.drawEllipse(QRectF(x, track.top() + 3, d, d));

@@ -1,4 +1,4 @@
-#include "view/preview/image_viewer.h"
+#include "controls/image_viewer.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>

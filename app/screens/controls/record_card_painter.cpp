@@ -1,14 +1,14 @@
-#include "view/home/home/record_card_painter.h"
+#include "controls/record_card_painter.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
+#include "controls/home_style.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
 #include "model/use_case.h"
 #include "utils/record_rules.h"
-#include "view/home/home/home_style.h"
 
 namespace vexo {
 namespace {

@@ -1,4 +1,4 @@
-#include "view/home/home/home_style.h"
+#include "controls/home_style.h"
 
 #include <QHash>
 #include <QImage>
