@@ -55,7 +55,8 @@ AppConfirmDialog::AppConfirmDialog(QString title, QString message, QString highl
   heading->setSpacing(12);
   auto* badge = new QLabel(this);
   badge->setFixedSize(40, 40);
-  badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(kRedTint.name()));
+  badge->setStyleSheet(
+      palette::sheet(QStringLiteral("background: @1; border-radius: 10px;"), {kRedTint}));
   auto* badgeLayout = new QHBoxLayout(badge);
   badgeLayout->setContentsMargins(0, 0, 0, 0);
   badgeLayout->addWidget(new IconView(icon, 22, kRed, badge), 0, Qt::AlignCenter);
@@ -105,13 +106,11 @@ AppConfirmDialog::AppConfirmDialog(QString title, QString message, QString highl
   delete_->setObjectName(QStringLiteral("confirmDelete"));
   delete_->setCursor(Qt::PointingHandCursor);
   delete_->setFixedSize(96, 40);
-  delete_->setStyleSheet(
-      palette::sheet(
-          QStringLiteral(
-              "QPushButton { color: white; background: %1; border: none; font-weight: 600;"
-              " font-size: 14px; border-radius: 10px; }"
-              "QPushButton:disabled { color: transparent; background: @red600/0.55; }"))
-          .arg(kRed.name()));
+  delete_->setStyleSheet(palette::sheet(
+      QStringLiteral("QPushButton { color: @white; background: @1; border: none; font-weight: 600;"
+                     " font-size: 14px; border-radius: 10px; }"
+                     "QPushButton:disabled { color: transparent; background: @red600/0.55; }"),
+      {kRed}));
   connect(delete_, &QPushButton::clicked, this, [this] { _confirm(); });
   auto* overlay = new QHBoxLayout(delete_);
   overlay->setContentsMargins(0, 0, 0, 0);

@@ -7,6 +7,7 @@
 #include "controller/drive_provider.h"
 #include "controller/session.h"
 #include "controls/look/palette.h"
+#include "controls/look/text_styles.h"
 #include "main/window_close_guard.h"
 #include "services/api/network_repository.h"
 #include "services/audio/audio_processing_manager.h"
@@ -67,8 +68,7 @@ ui::Navigator* MyApp::run() {
   // The shell's theme: Satoshi on a white background. No application display
   // name is set: the window system would append it to every window's title,
   // and the main window's title is exactly "VEXO - Case Vault".
-  QFont font(QStringLiteral("Satoshi"));
-  QApplication::setFont(font);
+  QApplication::setFont(text_styles::applicationFont());
   QPalette palette = QApplication::palette();
   palette.setColor(QPalette::Window, palette::white);
   palette.setColor(QPalette::Base, palette::white);

@@ -231,7 +231,10 @@ QString sheet(const QString& text, const QList<QColor>& colors) {
       color = byName().value(name);
     }
     result += text.mid(from, m.capturedStart() - from);
-    if (!color) {
+    if (color && name[0].isDigit() && !m.hasCaptured(2) && color->alpha() != 255) {
+      // A worked-out translucent colour goes in exactly as it was worked out.
+      result += color->name(QColor::HexArgb);
+    } else if (!color) {
       qWarning("palette: no colour named %s", qPrintable(name));
       result += m.captured();
     } else {

@@ -20,8 +20,8 @@ BusyLayer::BusyLayer(QWidget* parent) : QWidget(parent) {
   column->addWidget(spinner_, 0, Qt::AlignHCenter);
   text_ = new QLabel(this);
   text_->setObjectName(QStringLiteral("busyText"));
-  text_->setFont(text_styles::satoshi(13, 600));
-  text_->setStyleSheet(QStringLiteral("color: %1;").arg(palette::white.name()));
+  text_->setFont(text_styles::smallButtonLabel());
+  text_->setStyleSheet(palette::sheet(QStringLiteral("color: @1;"), {palette::white}));
   text_->setAlignment(Qt::AlignCenter);
   text_->hide();
   column->addWidget(text_);

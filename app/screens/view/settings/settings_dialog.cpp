@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "controls/look/palette.h"
+#include "controls/look/text_styles.h"
 
 namespace vexo::settings {
 
@@ -27,12 +28,12 @@ ConfirmDialog::ConfirmDialog(Icon icon, const QString& title, const QString& tex
       QStringLiteral("#confirmBadge { background: @red500/0.12; border-radius: 32px; }")));
   column->addWidget(badge, 0, Qt::AlignHCenter);
   column->addSpacing(16);
-  title_ = home_widgets::label(title, 22, 700, palette::richBlack, this);
+  title_ = home_widgets::label(title, text_styles::headline(), palette::richBlack, this);
   title_->setObjectName(QStringLiteral("confirmTitle"));
   title_->setAlignment(Qt::AlignCenter);
   column->addWidget(title_);
   column->addSpacing(8);
-  text_ = home_widgets::label(text, 15, 500, palette::textSecondary, this);
+  text_ = home_widgets::label(text, text_styles::searchText(), palette::textSecondary, this);
   text_->setObjectName(QStringLiteral("confirmText"));
   text_->setAlignment(Qt::AlignCenter);
   text_->setWordWrap(true);
@@ -42,8 +43,9 @@ ConfirmDialog::ConfirmDialog(Icon icon, const QString& title, const QString& tex
   row->setSpacing(12);
   cancel_ = home_widgets::filledButton(QStringLiteral("Cancel"), palette::gray100, this);
   cancel_->setObjectName(QStringLiteral("confirmCancel"));
-  cancel_->setStyleSheet(cancel_->styleSheet().replace(
-      QStringLiteral("color: white"), palette::sheet(QStringLiteral("color: @gray700"))));
+  cancel_->setStyleSheet(
+      cancel_->styleSheet().replace(palette::sheet(QStringLiteral("color: @white")),
+                                    palette::sheet(QStringLiteral("color: @gray700"))));
   confirm_ = home_widgets::filledButton(confirmLabel, palette::danger, this);
   confirm_->setObjectName(QStringLiteral("confirmButton"));
   row->addWidget(cancel_, 1);

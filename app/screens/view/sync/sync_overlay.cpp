@@ -21,7 +21,7 @@ SyncOverlay::SyncOverlay(const QString& text, QWidget* parent) : QWidget(parent)
   column->addWidget(new Spinner(48, palette::richBlack, 4.0, this), 0, Qt::AlignHCenter);
   text_ = new QLabel(text, this);
   text_->setObjectName(QStringLiteral("overlayText"));
-  text_->setFont(text_styles::satoshi(16, 600));
+  text_->setFont(text_styles::subheading());
   text_->setStyleSheet(palette::sheet(QStringLiteral("color: @richBlack;")));
   column->addWidget(text_, 0, Qt::AlignHCenter);
   column->addStretch(1);

@@ -9,6 +9,7 @@
 
 #include "controller/drive_provider.h"
 #include "controls/look/palette.h"
+#include "controls/look/text_styles.h"
 #include "view/home/home/home_style.h"
 
 namespace vexo {
@@ -27,12 +28,13 @@ LogoutDialog::LogoutDialog(QWidget* parent) : DialogPanel(400, 20, parent) {
       palette::sheet(QStringLiteral("background: @red500/0.12; border-radius: 32px;")));
   column->addWidget(badge, 0, Qt::AlignHCenter);
   column->addSpacing(16);
-  auto* title = home_widgets::label(QStringLiteral("Logout"), 22, 700, palette::richBlack, this);
+  auto* title = home_widgets::label(QStringLiteral("Logout"), text_styles::headline(),
+                                    palette::richBlack, this);
   title->setAlignment(Qt::AlignCenter);
   column->addWidget(title);
   column->addSpacing(8);
-  auto* text = home_widgets::label(QStringLiteral("Are you sure you want to logout?"), 15, 500,
-                                   palette::textSecondary, this);
+  auto* text = home_widgets::label(QStringLiteral("Are you sure you want to logout?"),
+                                   text_styles::searchText(), palette::textSecondary, this);
   text->setAlignment(Qt::AlignCenter);
   column->addWidget(text);
   column->addSpacing(24);
@@ -40,8 +42,9 @@ LogoutDialog::LogoutDialog(QWidget* parent) : DialogPanel(400, 20, parent) {
   row->setSpacing(12);
   cancel_ = home_widgets::filledButton(QStringLiteral("Cancel"), palette::gray100, this);
   cancel_->setObjectName(QStringLiteral("logoutCancel"));
-  cancel_->setStyleSheet(cancel_->styleSheet().replace(
-      QStringLiteral("color: white"), palette::sheet(QStringLiteral("color: @gray700"))));
+  cancel_->setStyleSheet(
+      cancel_->styleSheet().replace(palette::sheet(QStringLiteral("color: @white")),
+                                    palette::sheet(QStringLiteral("color: @gray700"))));
   logout_ = home_widgets::filledButton(QStringLiteral("Logout"), palette::danger, this);
   logout_->setObjectName(QStringLiteral("logoutConfirm"));
   row->addWidget(cancel_, 1);
