@@ -1,7 +1,9 @@
-// The palette, the message API, and the source rule that keeps every colour
-// in the palette.
+// The palette, the named text styles, the message API, and the source rules
+// that keep every colour in the palette, every style sheet colour named one
+// way, and every font in the widget kit.
 #include <ui_engine/ui_app.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -11,10 +13,12 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <algorithm>
 
 #include "controls/look/icons.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
+#include "controls/look/text_styles.h"
 
 using namespace vexo;
 
@@ -106,6 +110,148 @@ QStringList literalsIn(const QString& source, bool screen) {
         found << QStringLiteral("%1: %2: %3")
                      .arg(n + 1)
                      .arg(QLatin1String(pattern.what), lines[n].trimmed());
+  return found;
+}
+
+// ---- Fonts -------------------------------------------------------------------
+
+// A font made or changed from sizes and weights: only the widget kit does
+// that; a screen takes one of its named text styles.
+const QList<QRegularExpression>& rawFontCalls() {
+  static const QList<QRegularExpression> list = {
+      QRegularExpression(QStringLiteral(R"(\bQFont\s+\w+\s*[({](?!\s*\)))")),
+      QRegularExpression(QStringLiteral(R"(\bQFont\s*\()")),
+      QRegularExpression(QStringLiteral(
+          R"((\.|->)\s*(setPointSizeF?|setPixelSize|setWeight|setBold|setItalic|setUnderline|)"
+          R"(setStrikeOut|setFamily|setFamilies|setLetterSpacing|setWordSpacing|setCapitalization|)"
+          R"(setStretch|setStyleStrategy|setFontWeight|setFontPointSize|setFontFamily|)"
+          R"(setFontFamilies|setFontItalic|setFontUnderline|setFontLetterSpacing)\s*\()")),
+      QRegularExpression(QStringLiteral(R"(\b(satoshi|montserrat|appFace|uiFont)\s*\()")),
+      QRegularExpression(
+          QStringLiteral(R"(\bfont-(size|weight|family|style)\s*:|["{;]\s*font\s*:)")),
+  };
+  return list;
+}
+
+// "line: text" for every raw font call in `source`.
+QStringList rawFontCallsIn(const QString& source) {
+  QStringList found;
+  const QStringList lines = withoutComments(source).split(u'\n');
+  for (qsizetype n = 0; n < lines.size(); ++n)
+    for (const QRegularExpression& call : rawFontCalls())
+      if (call.match(lines[n]).hasMatch()) {
+        found << QStringLiteral("%1: %2").arg(n + 1).arg(lines[n].trimmed());
+        break;
+      }
+  return found;
+}
+
+// ---- Style sheets ------------------------------------------------------------
+
+// The statements of `code` (comments already blanked), split at semicolons
+// outside string literals, each with the line it starts on.
+QList<std::pair<int, QString>> statementsOf(const QString& code) {
+  QList<std::pair<int, QString>> out;
+  qsizetype start = 0;
+  bool inString = false;
+  for (qsizetype i = 0; i <= code.size(); ++i) {
+    const QChar c = i < code.size() ? code[i] : QChar(u';');
+    if (inString) {
+      if (c == u'\\')
+        ++i;
+      else if (c == u'"')
+        inString = false;
+      continue;
+    }
+    if (c == u'"') {
+      inString = true;
+    } else if (c == u';') {
+      const QString statement = code.mid(start, i - start);
+      qsizetype first = start;
+      while (first < i && code[first].isSpace()) ++first;
+      out.append({int(code.left(first).count(u'\n')) + 1, statement});
+      start = i + 1;
+    }
+  }
+  return out;
+}
+
+// The string literals of a statement, their quotes removed.
+QStringList literalsOf(const QString& statement) {
+  static const QRegularExpression literal(QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re"));
+  QStringList out;
+  for (auto it = literal.globalMatch(statement); it.hasNext();) out << it.next().captured(1);
+  return out;
+}
+
+// "line: why: statement" for every style sheet colour in `source` that does
+// not come from the palette by name ("@slate200") or as a worked-out colour
+// handed to palette::sheet ("@1"), and for every name the palette lacks.
+QStringList sheetColourFaultsIn(const QString& source) {
+  static const QRegularExpression name(QStringLiteral(R"((?<![\w.@])@([A-Za-z][A-Za-z0-9]*))"));
+  static const QRegularExpression property(
+      QStringLiteral(R"(\b(color|background|border)[-\w]*\s*:)"));
+  static const QRegularExpression slot(QStringLiteral(
+      R"(\b(color|background|background-color|border-color|gridline-color|selection-color|)"
+      R"(selection-background-color|alternate-background-color)\s*:\s*%\d|\bsolid\s+%\d)"));
+  static const QRegularExpression keyword(QStringLiteral(
+      R"((:\s*|\bsolid\s+)(white|black|red|green|blue|gray|grey|yellow|orange|purple|pink|)"
+      R"(navy|silver|cyan|magenta|lightgray|darkgray)\b)"));
+  static const QRegularExpression byHand(QStringLiteral(R"(\.name\s*\(|\bpalette::css\s*\()"));
+  QStringList found;
+  for (const auto& [line, statement] : statementsOf(withoutComments(source))) {
+    QStringList why;
+    bool sheet = false;
+    for (const QString& text : literalsOf(statement)) {
+      sheet = sheet || property.match(text).hasMatch();
+      for (auto it = name.globalMatch(text); it.hasNext();) {
+        const QString colour = it.next().captured(1);
+        if (!palette::named(colour)) why << QStringLiteral("no colour named @") + colour;
+      }
+      if (slot.match(text).hasMatch()) why << QStringLiteral("a colour filled in by arg()");
+      if (keyword.match(text).hasMatch()) why << QStringLiteral("a colour keyword");
+    }
+    if (sheet && byHand.match(statement).hasMatch())
+      why << QStringLiteral("a colour written out by name() or css()");
+    if (!why.isEmpty())
+      found << QStringLiteral("%1: %2: %3")
+                   .arg(line)
+                   .arg(why.join(QStringLiteral(", ")), statement.simplified().left(160));
+  }
+  return found;
+}
+
+// The source files under app/`folder`, relative to app/, but those under
+// any of `skipped`.
+QStringList appSources(const QString& folder, const QStringList& skipped) {
+  const QDir app(qEnvironmentVariable("VEXO_SOURCE_DIR") + QStringLiteral("/app"));
+  QStringList out;
+  QDirIterator it(app.filePath(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                  QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = app.relativeFilePath(it.next());
+    if (std::none_of(skipped.begin(), skipped.end(),
+                     [&](const QString& s) { return path.startsWith(s); }))
+      out << path;
+  }
+  out.sort();
+  return out;
+}
+
+QString appSource(const QString& path) {
+  QFile file(qEnvironmentVariable("VEXO_SOURCE_DIR") + QStringLiteral("/app/") + path);
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// "app/path:line: ..." for every finding of `scan` in the screens' sources
+// but those under `skipped`; empty when too few files were found to trust.
+QStringList screenFindings(const QString& skipped, QStringList (*scan)(const QString&)) {
+  const QStringList files = appSources(QStringLiteral("screens"), {skipped});
+  if (files.size() < 100) return {QStringLiteral("only %1 source files found").arg(files.size())};
+  QStringList found;
+  for (const QString& path : files)
+    for (const QString& hit : scan(appSource(path)))
+      found << QStringLiteral("app/%1:%2").arg(path, hit);
   return found;
 }
 
@@ -278,6 +424,151 @@ class LookTest : public QObject {
     QCOMPARE(palette::named(QStringLiteral("richBlack")), std::optional<QColor>(palette::primary));
     QCOMPARE(palette::css(palette::withAlpha(palette::black, 0.1)),
              QStringLiteral("rgba(0, 0, 0, 0.10)"));
+  }
+
+  // A worked-out colour is handed over with the sheet, a translucent one to
+  // the last bit of its alpha, and takes an opacity like a named one; a
+  // number with no colour behind it stays as written.
+  void styleSheetsTakeWorkedOutColours() {
+    QCOMPARE(
+        palette::sheet(QStringLiteral("color: @1; border: 1px solid @2; x: @1/0.5; y: @red600"),
+                       {palette::withAlpha(palette::black, 0.2), palette::slate200}),
+        QStringLiteral("color: #33000000; border: 1px solid #e2e8f0;"
+                       " x: rgba(0, 0, 0, 0.50); y: #dc2626"));
+    QCOMPARE(
+        palette::sheet(QStringLiteral("QFrame#%1 { background: @1; }").arg(QStringLiteral("box")),
+                       {palette::white}),
+        QStringLiteral("QFrame#box { background: #ffffff; }"));
+    QTest::ignoreMessage(QtWarningMsg, "palette: no colour named 2");
+    QCOMPARE(palette::sheet(QStringLiteral("a: @1; b: @2;"), {palette::black}),
+             QStringLiteral("a: #000000; b: @2;"));
+  }
+
+  void sheetScannerFindsEveryOtherWay_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QStringList>("found");
+    const auto none = QStringList();
+    QTest::newRow("named")
+        << R"(w->setStyleSheet(palette::sheet(QStringLiteral("color: @slate900;")));)" << none;
+    QTest::newRow("worked out")
+        << R"(w->setStyleSheet(palette::sheet(QStringLiteral("color: @1; padding: %1px;").arg(4), {c}));)"
+        << none;
+    QTest::newRow("unknown name")
+        << "w->setStyleSheet(palette::sheet(\n  QStringLiteral(\"color: @slate950;\")));"
+        << QStringList{"1: no colour named @slate950"};
+    QTest::newRow("role is no name")
+        << R"(x(); w->setStyleSheet(palette::sheet(QStringLiteral("background: @primary/0.1;")));)"
+        << QStringList{"1: no colour named @primary"};
+    QTest::newRow("name() into a slot")
+        << "a();\nw->setStyleSheet(QStringLiteral(\"color: %1; x: y;\")\n  .arg(c.name()));"
+        << QStringList{"2: a colour filled in by arg(), a colour written out by name() or css()"};
+    QTest::newRow("css() into a border")
+        << R"(s = QStringLiteral("border: 1px solid %1;").arg(palette::css(c));)"
+        << QStringList{"1: a colour filled in by arg(), a colour written out by name() or css()"};
+    QTest::newRow("keyword") << R"(w->setStyleSheet(QStringLiteral("#a { background: white; }"));)"
+                             << QStringList{"1: a colour keyword"};
+    QTest::newRow("not a sheet")
+        << R"(m->setText(QStringLiteral("doctor@example.com; Red: %1").arg(file.name()));)" << none;
+    QTest::newRow("a sheet's width and radius")
+        << R"(palette::sheet(QStringLiteral("border: %1 solid @2; border-radius: %2px;"), {c});)"
+        << none;
+    QTest::newRow("comment") << "// color: white; @nonesuch\n/* .arg(c.name()) color: %1 */"
+                             << none;
+  }
+  void sheetScannerFindsEveryOtherWay() {
+    QFETCH(QString, source);
+    QFETCH(QStringList, found);
+    QStringList hits = sheetColourFaultsIn(source);
+    for (QString& hit : hits) hit = hit.section(QStringLiteral(": "), 0, 1);
+    QCOMPARE(hits, found);
+  }
+
+  // Every colour in a style sheet comes from the palette, by a name it knows
+  // or handed to palette::sheet: a misspelt name fails here, not on screen.
+  void styleSheetsNameColoursOneWay() {
+    const QStringList offences =
+        screenFindings(QStringLiteral("screens/controls/look/"), sheetColourFaultsIn);
+    QVERIFY2(offences.isEmpty(),
+             qPrintable(QStringLiteral("style sheet colours not named through palette::sheet:\n") +
+                        offences.join(u'\n')));
+  }
+
+  void fontScannerFindsRawCalls_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("found");
+    QTest::newRow("constructed") << R"(QFont font(QStringLiteral("Satoshi"));)" << 1;
+    QTest::newRow("temporary") << "label->setFont(QFont(family, 12));" << 1;
+    QTest::newRow("sized") << "QFont f = label->font();\nf.setPixelSize(14);" << 1;
+    QTest::newRow("weighted by pointer") << "font->setWeight(QFont::Bold);" << 1;
+    QTest::newRow("spaced") << "f.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);" << 1;
+    QTest::newRow("slanted") << "italic.setItalic(true);" << 1;
+    QTest::newRow("a face from numbers") << "p.setFont(text_styles::satoshi(14, 600));" << 1;
+    QTest::newRow("the plain face") << "p.setFont(appFace(13));" << 1;
+    QTest::newRow("rich text") << "format.setFontWeight(QFont::Bold);" << 1;
+    QTest::newRow("in a sheet") << R"(s("QPushButton { font-weight: 600; font-size: 14px; }");)"
+                                << 1;
+    QTest::newRow("shorthand in a sheet") << R"(s("QLabel { font: bold 12px; }");)" << 1;
+    QTest::newRow("named styles")
+        << "label->setFont(text_styles::buttonLabel());\n"
+           "p.setFont(text_styles::plain(text_styles::heading()));\n"
+           "const QFont& nameFont();\nQFont labelFont() { return text_styles::kicker(); }\n"
+           "QFontMetrics metrics(font());\nfor (const QFont& font : fonts) use(font);"
+        << 0;
+    QTest::newRow("comment") << "// QFont f; f.setBold(true); font-size: 3px" << 0;
+  }
+  void fontScannerFindsRawCalls() {
+    QFETCH(QString, source);
+    QFETCH(int, found);
+    const QStringList hits = rawFontCallsIn(source);
+    QVERIFY2(hits.size() == found, qPrintable(hits.join(u'\n')));
+  }
+
+  // The screens take their fonts from the named text styles; only the widget
+  // kit makes a font from a size and a weight.
+  void noRawFontCallOutsideTheKit() {
+    const QStringList offences =
+        screenFindings(QStringLiteral("screens/controls/"), rawFontCallsIn);
+    QVERIFY2(offences.isEmpty(),
+             qPrintable(QStringLiteral("raw font calls outside app/screens/controls (use a named "
+                                       "style of controls/look/text_styles.h):\n") +
+                        offences.join(u'\n')));
+  }
+
+  // The named styles come out in their face, size, weight and spacing, and
+  // the plain face keeps all but the family.
+  void namedStylesKeepTheirMeasures_data() {
+    QTest::addColumn<QFont>("font");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("pixels");
+    QTest::addColumn<int>("weight");
+    QTest::addColumn<qreal>("spacing");
+    const QString satoshi = QStringLiteral("Satoshi");
+    const QString montserrat = QStringLiteral("Montserrat");
+    QTest::newRow("button label") << text_styles::buttonLabel() << satoshi << 14 << 600 << 0.0;
+    QTest::newRow("kicker") << text_styles::kicker() << satoshi << 11 << 700 << 1.2;
+    QTest::newRow("column heading") << text_styles::columnHeading() << satoshi << 12 << 700 << 0.8;
+    QTest::newRow("overline") << text_styles::overline() << satoshi << 12 << 700 << 1.5;
+    QTest::newRow("sign-in title")
+        << text_styles::account::title() << montserrat << 32 << 700 << 0.0;
+    QTest::newRow("compact sign-in title")
+        << text_styles::account::title(true) << montserrat << 26 << 700 << 0.0;
+    QTest::newRow("plain") << text_styles::plain(text_styles::smallButtonLabel())
+                           << QApplication::font().family() << 13 << 600 << 0.0;
+    QTest::newRow("monospaced chip") << text_styles::monospaced(text_styles::smallLabel())
+                                     << text_styles::addressField().family() << 13 << 500 << 0.0;
+  }
+  void namedStylesKeepTheirMeasures() {
+    QFETCH(QFont, font);
+    QFETCH(QString, family);
+    QFETCH(int, pixels);
+    QFETCH(int, weight);
+    QFETCH(qreal, spacing);
+    QCOMPARE(font.family(), family);
+    QCOMPARE(font.pixelSize(), pixels);
+    QCOMPARE(int(font.weight()), weight);
+    // The spacing is kept in 64ths of a pixel.
+    QVERIFY2(qAbs(font.letterSpacing() - spacing) < 1.0 / 32,
+             qPrintable(QString::number(font.letterSpacing())));
   }
 
   void snackBarsReplaceEachOtherAndRunTheirAction() {

@@ -89,8 +89,8 @@ void AppConfirmDialog::buildHeading(const ConfirmTexts& texts, Icon icon) {
   heading->setSpacing(12);
   auto* badge = new QLabel(this);
   badge->setFixedSize(40, 40);
-  badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;")
-                           .arg((style_.danger ? kRedTint : palette::slate100).name()));
+  badge->setStyleSheet(palette::sheet(QStringLiteral("background: @1; border-radius: 10px;"),
+                                      {style_.danger ? kRedTint : palette::slate100}));
   auto* badgeLayout = new QHBoxLayout(badge);
   badgeLayout->setContentsMargins(0, 0, 0, 0);
   badgeLayout->addWidget(new IconView(icon, 22, accent, badge), 0, Qt::AlignCenter);
@@ -148,11 +148,11 @@ void AppConfirmDialog::buildHeading(const ConfirmTexts& texts, Icon icon) {
   labelFont.setWeight(QFont::DemiBold);
   delete_->setFixedSize(qMax(96, QFontMetrics(labelFont).horizontalAdvance(texts.confirm) + 32),
                         40);
-  delete_->setStyleSheet(
-      QStringLiteral("QPushButton { color: white; background: %1; border: none; font-weight: 600;"
+  delete_->setStyleSheet(palette::sheet(
+      QStringLiteral("QPushButton { color: @white; background: @1; border: none; font-weight: 600;"
                      " font-size: 14px; border-radius: 10px; }"
-                     "QPushButton:disabled { color: transparent; background: %2; }")
-          .arg(accent.name(), palette::css(palette::withAlpha(accent, 0.55))));
+                     "QPushButton:disabled { color: transparent; background: @2; }"),
+      {accent, palette::withAlpha(accent, 0.55)}));
   buttons->addWidget(delete_);
   column->addLayout(buttons);
 }

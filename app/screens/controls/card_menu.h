@@ -23,7 +23,7 @@ class CardMenu : public QFrame {
   void popUpAt(const QPoint& globalPos);
 
  private:
-  void addEntry(QVBoxLayout* column, const QString& text, const QString& color, int value);
+  void addEntry(QVBoxLayout* column, const QString& text, const QColor& color, int value);
   std::function<void(int)> onChoice_;
 };
 

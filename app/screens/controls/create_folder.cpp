@@ -42,6 +42,7 @@
 
 namespace vexo {
 
+using dialog_parts::errorFont;
 using dialog_parts::uiFont;
 
 namespace {
@@ -98,15 +99,15 @@ class Swatch : public QPushButton {
 QLabel* fieldLabel(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setFont(uiFont(14, 600));
-  label->setStyleSheet(QStringLiteral("color: %1;").arg(kLabel.name()));
+  label->setStyleSheet(palette::sheet(QStringLiteral("color: @1;"), {kLabel}));
   return label;
 }
 
 QLabel* errorLabel(QWidget* parent) {
   auto* label = new QLabel(parent);
-  label->setFont(uiFont(12, 500));
+  label->setFont(errorFont());
   label->setWordWrap(true);
-  label->setStyleSheet(QStringLiteral("color: %1;").arg(kError.name()));
+  label->setStyleSheet(palette::sheet(QStringLiteral("color: @1;"), {kError}));
   label->hide();
   return label;
 }
@@ -161,7 +162,7 @@ void CreateFolder::build() {
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* body = new QWidget;
   body->setObjectName(QStringLiteral("dialogBody"));
-  body->setStyleSheet(QStringLiteral("#dialogBody { background: white; }"));
+  body->setStyleSheet(palette::sheet(QStringLiteral("#dialogBody { background: @white; }")));
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(24, 20, 24, 16);
   column->setSpacing(8);
@@ -200,7 +201,7 @@ void CreateFolder::build() {
   colours->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   colours->setFixedHeight(62);
   colours->setStyleSheet(palette::sheet(QStringLiteral(
-      "QScrollArea { background: white; border: none; }"
+      "QScrollArea { background: @white; border: none; }"
       "QScrollBar:horizontal { background: @gray100; height: 8px; border-radius: 4px; }"
       "QScrollBar::handle:horizontal { background: @gray400; border-radius: 4px; min-width: 32px; }"
       "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
@@ -209,7 +210,7 @@ void CreateFolder::build() {
   colourRow_ = colours;
   auto* row = new QWidget;
   row->setObjectName(QStringLiteral("colorRowBody"));
-  row->setStyleSheet(QStringLiteral("#colorRowBody { background: white; }"));
+  row->setStyleSheet(palette::sheet(QStringLiteral("#colorRowBody { background: @white; }")));
   auto* rowLayout = new QHBoxLayout(row);
   rowLayout->setContentsMargins(0, 2, 0, 6);
   rowLayout->setSpacing(10);
@@ -300,10 +301,10 @@ void CreateFolder::refresh() {
   dateErrorLabel_->setText(dateError_.value_or(QString()));
   dateErrorLabel_->setVisible(dateError_.has_value());
   dateBox_->setText(dateBoxText());
-  dateBox_->setStyleSheet(
-      QStringLiteral("QPushButton { text-align: left; padding: 0 12px; color: %1;"
-                     " background: white; border: 1px solid %2; border-radius: 8px; }")
-          .arg((dateText_.isEmpty() ? kFaded : kLabel).name(), kBorder.name()));
+  dateBox_->setStyleSheet(palette::sheet(
+      QStringLiteral("QPushButton { text-align: left; padding: 0 12px; color: @1;"
+                     " background: @white; border: 1px solid @2; border-radius: 8px; }"),
+      {dateText_.isEmpty() ? kFaded : kLabel, kBorder}));
   const QStringList& palette = palette::folderColors();
   for (int i = 0; i < swatches_.size(); ++i)
     swatches_[i]->setChecked(selectedColor_ &&

@@ -21,8 +21,8 @@ CustomTextfield::CustomTextfield(Options options, QWidget* parent)
   setObjectName(QStringLiteral("CustomTextfield"));
   const QString initial = controller_ ? controller_->text() : QString();
   const QFont font = text_styles::montserrat(15, 500);
-  const QString colors = QStringLiteral("color: %1; background: transparent; border: none;")
-                             .arg(options_.textColor.name(QColor::HexArgb));
+  const QString colors = palette::sheet(
+      QStringLiteral("color: @1; background: transparent; border: none;"), {options_.textColor});
 
   // One masked line when obscured, whatever maxLines says.
   if (options_.obscureText || options_.maxLines <= 1) {

@@ -71,8 +71,9 @@ class DatePickerDialog : public QWidget {
       b->setCursor(Qt::PointingHandCursor);
       b->setFlat(true);
       b->setFont(dialog_parts::uiFont(14, 600));
-      b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 14px; }")
-                           .arg(primary.name()));
+      b->setStyleSheet(palette::sheet(
+          QStringLiteral("QPushButton { color: @1; border: none; padding: 8px 14px; }"),
+          {primary}));
       buttons->addWidget(b);
     }
     column->addLayout(buttons);

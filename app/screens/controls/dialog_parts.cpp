@@ -25,6 +25,8 @@ QFont uiFont(int pixelSize, int weight) {
   return f;
 }
 
+QFont errorFont() { return uiFont(12, 500); }
+
 QLabel* titleStrip(const QString& title, int pixelSize, int height, int sideMargin,
                    QWidget* parent) {
   auto* strip = new QLabel(title, parent);
@@ -32,10 +34,9 @@ QLabel* titleStrip(const QString& title, int pixelSize, int height, int sideMarg
   strip->setFont(uiFont(pixelSize, 700));
   strip->setFixedHeight(height);
   strip->setContentsMargins(sideMargin, 0, sideMargin, 0);
-  strip->setStyleSheet(
-      QStringLiteral("#dialogTitle { color: white; background: %1;"
-                     " border-top-left-radius: 14px; border-top-right-radius: 14px; }")
-          .arg(palette::richBlack.name()));
+  strip->setStyleSheet(palette::sheet(
+      QStringLiteral("#dialogTitle { color: @white; background: @richBlack;"
+                     " border-top-left-radius: 14px; border-top-right-radius: 14px; }")));
   return strip;
 }
 
@@ -45,11 +46,11 @@ QLineEdit* nameInput(const QString& objectName, const QString& placeholder, QWid
   input->setPlaceholderText(placeholder);
   input->setFont(uiFont(14));
   input->setFixedHeight(46);
-  input->setStyleSheet(
-      QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 0 12px;"
-                     " color: %2; background: white; }"
-                     "QLineEdit:focus { border: 2px solid %3; }")
-          .arg(kBorder.name(), kLabel.name(), palette::richBlack.name()));
+  input->setStyleSheet(palette::sheet(
+      QStringLiteral("QLineEdit { border: 1px solid @1; border-radius: 8px; padding: 0 12px;"
+                     " color: @2; background: @white; }"
+                     "QLineEdit:focus { border: 2px solid @richBlack; }"),
+      {kBorder, kLabel}));
   return input;
 }
 
@@ -72,11 +73,11 @@ QPushButton* cancelButton(QWidget* parent, int height, int horizontalPadding) {
   cancel->setCursor(Qt::PointingHandCursor);
   cancel->setFont(uiFont(14, 600));
   cancel->setFixedHeight(height);
-  cancel->setStyleSheet(
-      QStringLiteral("QPushButton { color: %1; background: white; border: 1px solid %2;"
-                     " border-radius: 8px; padding: 0 %3px; }")
-          .arg(kLabel.name(), kBorder.name())
-          .arg(horizontalPadding));
+  cancel->setStyleSheet(palette::sheet(
+      QStringLiteral("QPushButton { color: @1; background: @white; border: 1px solid @2;"
+                     " border-radius: 8px; padding: 0 %1px; }")
+          .arg(horizontalPadding),
+      {kLabel, kBorder}));
   return cancel;
 }
 
@@ -87,10 +88,10 @@ QPushButton* primaryButton(const QString& text, const QString& objectName, QWidg
   button->setCursor(Qt::PointingHandCursor);
   button->setFont(uiFont(14, 600));
   button->setFixedHeight(height);
-  button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none;"
-                                       " border-radius: 8px; padding: 0 %2px; }")
-                            .arg(palette::richBlack.name())
-                            .arg(horizontalPadding));
+  button->setStyleSheet(palette::sheet(
+      QStringLiteral("QPushButton { color: @white; background: @richBlack; border: none;"
+                     " border-radius: 8px; padding: 0 %1px; }")
+          .arg(horizontalPadding)));
   return button;
 }
 

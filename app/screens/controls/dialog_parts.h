@@ -16,6 +16,8 @@ namespace vexo::dialog_parts {
 // with Cancel and a dark primary button, and the white rounded card.
 
 QFont uiFont(int pixelSize, int weight = 400);
+// The red line under an input that says what is wrong with it.
+QFont errorFont();
 
 // The dark strip across the top of the card with `title` in white.
 QLabel* titleStrip(const QString& title, int pixelSize, int height, int sideMargin,

@@ -60,21 +60,19 @@ QPushButton* filledButton(const QString& text, const QColor& fill, QWidget* pare
   button->setFont(text_styles::satoshi(15, 600));
   button->setFixedHeight(height);
   const QColor hover = fill.darker(112);
-  button->setStyleSheet(
-      palette::sheet(
-          QStringLiteral(
-              "QPushButton { border: none; background: %1; color: white; padding: 0 22px;"
-              " border-radius: 10px; }"
-              "QPushButton:hover { background: %2; }"
-              "QPushButton:disabled { background: %3; color: @white/0.8; }"))
-          .arg(fill.name(), hover.name(), palette::withAlpha(fill, 0.45).name(QColor::HexArgb)));
+  button->setStyleSheet(palette::sheet(
+      QStringLiteral("QPushButton { border: none; background: @1; color: @white; padding: 0 22px;"
+                     " border-radius: 10px; }"
+                     "QPushButton:hover { background: @2; }"
+                     "QPushButton:disabled { background: @3; color: @white/0.8; }"),
+      {fill, hover, palette::withAlpha(fill, 0.45)}));
   return button;
 }
 
-QLabel* label(const QString& text, qreal size, int weight, const QColor& color, QWidget* parent) {
+QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   l->setTextFormat(Qt::PlainText);
-  l->setFont(text_styles::satoshi(size, weight));
+  l->setFont(font);
   QPalette palette = l->palette();
   palette.setColor(QPalette::WindowText, color);
   l->setPalette(palette);
@@ -103,7 +101,7 @@ QWidget* pendingScreen(const QString& name, bool withBack) {
     column->addWidget(back, 0, Qt::AlignLeft);
   }
   column->addStretch(1);
-  auto* text = label(name, 18, 600, palette::textSecondary, screen);
+  auto* text = label(name, text_styles::sectionTitle().font(), palette::textSecondary, screen);
   text->setAlignment(Qt::AlignCenter);
   column->addWidget(text);
   column->addStretch(1);

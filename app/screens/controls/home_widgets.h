@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QPushButton>
 #include <QWidget>
 
@@ -34,7 +35,7 @@ QPushButton* textButton(const QString& label, QWidget* parent);
 QPushButton* filledButton(const QString& label, const QColor& fill, QWidget* parent,
                           int height = 44);
 // A label in Satoshi.
-QLabel* label(const QString& text, qreal size, int weight, const QColor& color, QWidget* parent);
+QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent);
 
 // Stands where a screen or form of a later step will be: its name centred,
 // with a back arrow that pops it when it was pushed as a screen.

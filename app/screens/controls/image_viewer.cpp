@@ -67,7 +67,7 @@ ImageViewer::ImageViewer(QWidget* parent) : QWidget(parent) {
                     Qt::AlignHCenter);
   auto* title = new QLabel(QStringLiteral("This image cannot be shown"), failure_);
   title->setObjectName(QStringLiteral("imageFailureTitle"));
-  title->setFont(text_styles::satoshi(16, 600));
+  title->setFont(text_styles::subheading());
   title->setStyleSheet(palette::sheet(QStringLiteral("color: @slate800;")));
   column->addWidget(title, 0, Qt::AlignHCenter);
   failureText_ = new QLabel(failure_);
@@ -75,7 +75,7 @@ ImageViewer::ImageViewer(QWidget* parent) : QWidget(parent) {
   failureText_->setTextFormat(Qt::PlainText);
   failureText_->setWordWrap(true);
   failureText_->setAlignment(Qt::AlignCenter);
-  failureText_->setFont(text_styles::satoshi(13));
+  failureText_->setFont(text_styles::caption().font());
   failureText_->setStyleSheet(palette::sheet(QStringLiteral("color: @slate500;")));
   column->addWidget(failureText_, 0, Qt::AlignHCenter);
   failure_->hide();

@@ -18,6 +18,7 @@
 
 namespace vexo {
 
+using dialog_parts::errorFont;
 using dialog_parts::uiFont;
 
 int& NameDialog::closeDelayMs() {
@@ -49,7 +50,7 @@ NameDialog::NameDialog(NameDialogTexts texts, QWidget* parent)
                      [edit = _titleController] { edit->setFocus(Qt::OtherFocusReason); });
   errorLabel_ = new QLabel(this);
   errorLabel_->setObjectName(texts_.errorName);
-  errorLabel_->setFont(uiFont(12, 500));
+  errorLabel_->setFont(errorFont());
   errorLabel_->setStyleSheet(palette::sheet(QStringLiteral("color: @red600;")));
   body->addWidget(errorLabel_);
   if (!texts_.notice.isEmpty()) {

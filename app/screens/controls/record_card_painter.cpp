@@ -99,7 +99,7 @@ void RecordCardPainter::paintCard(QPainter& p, const QRect& rect, int index, boo
     p.drawPixmap(avatar, picture, QRectF(picture.rect()));
     p.restore();
   } else {
-    p.setFont(text_styles::satoshi(16, 700));
+    p.setFont(text_styles::heading());
     p.setPen(accentColor);
     p.drawText(avatar, Qt::AlignCenter, record_rules::initials(record.nameOfPatient));
   }
@@ -111,13 +111,13 @@ void RecordCardPainter::paintCard(QPainter& p, const QRect& rect, int index, boo
   // Name over the badge.
   const qreal textLeft = avatar.right() + 12;
   const qreal textWidth = menu.left() - 8 - textLeft;
-  p.setFont(text_styles::satoshi(14, 600));
+  p.setFont(text_styles::buttonLabel());
   p.setPen(palette::textStrong);
   const QString name =
       p.fontMetrics().elidedText(nameLine(record.nameOfPatient), Qt::ElideRight, int(textWidth));
   p.drawText(QRectF(textLeft, avatar.top(), textWidth, 20), Qt::AlignLeft | Qt::AlignVCenter, name);
   const QString badge = badgeLabel(record);
-  p.setFont(text_styles::satoshi(10, 600));
+  p.setFont(text_styles::tinyStrong());
   const qreal badgeWidth = p.fontMetrics().horizontalAdvance(badge) + 16;
   const QRectF badgeRect(textLeft, avatar.top() + 22, qMin(badgeWidth, textWidth), 18);
   paintPill(p, badgeRect, palette::withAlpha(accentColor, 0.10));
@@ -127,7 +127,7 @@ void RecordCardPainter::paintCard(QPainter& p, const QRect& rect, int index, boo
   // Subtitle.
   const qreal innerWidth = rect.width() - 2 * kPadding;
   const qreal subtitleTop = avatar.bottom() + 12;
-  p.setFont(text_styles::satoshi(12, 500));
+  p.setFont(text_styles::detailMedium());
   p.setPen(palette::textSecondary);
   p.drawText(QRectF(rect.left() + kPadding, subtitleTop, innerWidth, 18),
              Qt::AlignLeft | Qt::AlignVCenter,
@@ -142,7 +142,7 @@ void RecordCardPainter::paintCard(QPainter& p, const QRect& rect, int index, boo
   const QStringList texts = chipTexts(record);
   for (int i = 0; i < texts.size(); ++i)
     chips.append({i == 0 ? Icon::calendar : Icon::phone, texts[i]});
-  p.setFont(text_styles::satoshi(10, 500));
+  p.setFont(text_styles::tiny());
   qreal x = rect.left() + kPadding;
   qreal y = subtitleTop + 18 + 8;
   const qreal right = rect.right() - kPadding;

@@ -28,7 +28,7 @@
 
 namespace vexo {
 
-using dialog_parts::uiFont;
+using dialog_parts::errorFont;
 
 namespace {
 
@@ -65,8 +65,8 @@ UpdateFileName::UpdateFileName(DriveProvider& drive, QString title, QString path
   body->addWidget(input_);
   errorLabel_ = new QLabel(this);
   errorLabel_->setObjectName(QStringLiteral("fileNameError"));
-  errorLabel_->setFont(uiFont(12, 500));
-  errorLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(kError.name()));
+  errorLabel_->setFont(errorFont());
+  errorLabel_->setStyleSheet(palette::sheet(QStringLiteral("color: @1;"), {kError}));
   body->addWidget(errorLabel_);
   body->addStretch(1);
   outer->addLayout(body, 1);

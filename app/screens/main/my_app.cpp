@@ -11,6 +11,7 @@
 #include "controller/session.h"
 #include "controller/wifi_sync_session.h"
 #include "controls/look/palette.h"
+#include "controls/look/text_styles.h"
 #include "main/window_close_guard.h"
 #include "services/api/network_repository.h"
 #include "services/auth/auth_session.h"
@@ -77,8 +78,7 @@ ui::Navigator* MyApp::run() {
   // The shell's theme: Satoshi on a white background. No application display
   // name is set: the window system would append it to every window's title,
   // and the main window's title is exactly "VEXO - Case Vault".
-  QFont font(QStringLiteral("Satoshi"));
-  QApplication::setFont(font);
+  QApplication::setFont(text_styles::applicationFont());
   QPalette palette = QApplication::palette();
   palette.setColor(QPalette::Window, palette::white);
   palette.setColor(QPalette::Base, palette::white);

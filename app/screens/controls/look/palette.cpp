@@ -223,16 +223,27 @@ const QHash<QString, const QColor*>& byName() {
 
 }  // namespace
 
-QString sheet(const QString& text) {
-  static const QRegularExpression token(QStringLiteral("@([A-Za-z][A-Za-z0-9]*)(?:/([0-9.]+))?"));
+QString sheet(const QString& text, const QList<QColor>& colors) {
+  static const QRegularExpression token(
+      QStringLiteral("@([A-Za-z][A-Za-z0-9]*|[1-9])(?:/([0-9.]+))?"));
   QString result;
   qsizetype from = 0;
   for (auto it = token.globalMatch(text); it.hasNext();) {
     const QRegularExpressionMatch m = it.next();
-    const QColor* color = byName().value(m.captured(1));
+    const QString name = m.captured(1);
+    const QColor* color = nullptr;
+    if (name[0].isDigit()) {
+      const qsizetype index = name.toInt() - 1;
+      if (index < colors.size()) color = &colors[index];
+    } else {
+      color = byName().value(name);
+    }
     result += text.mid(from, m.capturedStart() - from);
-    if (!color) {
-      qWarning("palette: no colour named %s", qPrintable(m.captured(1)));
+    if (color && name[0].isDigit() && !m.hasCaptured(2) && color->alpha() != 255) {
+      // A worked-out translucent colour goes in exactly as it was worked out.
+      result += color->name(QColor::HexArgb);
+    } else if (!color) {
+      qWarning("palette: no colour named %s", qPrintable(name));
       result += m.captured();
     } else {
       result += css(m.hasCaptured(2) ? withAlpha(*color, m.captured(2).toDouble()) : *color);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -150,8 +151,13 @@ QColor blend(const QColor& from, const QColor& to, qreal t);
 QString css(const QColor& color);
 
 // `text` (a style sheet) with every "@name" replaced by the colour of that
-// name, and every "@name/0.35" by that colour at that opacity.
-QString sheet(const QString& text);
+// name, and every "@name/0.35" by that colour at that opacity. A colour the
+// screen works out itself (a parameter, a blend) is written "@1" to "@9" and
+// given in `colors`, first to ninth ("#aarrggbb" when translucent), and takes
+// an opacity the same way. This
+// is the one way a style sheet names a colour; the look tests refuse a name
+// the palette does not know.
+QString sheet(const QString& text, const QList<QColor>& colors = {});
 // The colour of a name this palette defines.
 std::optional<QColor> named(const QString& name);
 

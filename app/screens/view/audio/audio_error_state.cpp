@@ -39,14 +39,14 @@ AudioErrorState::AudioErrorState(QWidget* parent) : QWidget(parent) {
   column->addSpacing(20);
   auto* title = new QLabel(QStringLiteral("Recording Error"), this);
   title->setObjectName(QStringLiteral("errorTitle"));
-  title->setFont(text_styles::satoshi(20, 700));
+  title->setFont(text_styles::dialogTitle());
   title->setStyleSheet(palette::sheet(QStringLiteral("color: @white;")));
   title->setAlignment(Qt::AlignHCenter);
   column->addWidget(title);
   column->addSpacing(10);
   message_ = new QLabel(this);
   message_->setObjectName(QStringLiteral("errorText"));
-  message_->setFont(text_styles::satoshi(14, 400));
+  message_->setFont(text_styles::body().font());
   message_->setStyleSheet(palette::sheet(QStringLiteral("color: @whiteDim;")));
   message_->setAlignment(Qt::AlignHCenter);
   message_->setWordWrap(true);

@@ -360,7 +360,7 @@ QWidget* AudioRecordingScreen::_buildTitleBar() {
   connect(close, &QPushButton::clicked, this, [this] { _back(); });
   row->addWidget(close);
   row->addStretch(1);
-  auto* title = makeLabel(QStringLiteral("Record Audio"), text_styles::satoshi(18, 700),
+  auto* title = makeLabel(QStringLiteral("Record Audio"), text_styles::cardTitle(),
                           QStringLiteral("color: @white;"), bar);
   title->setObjectName(QStringLiteral("recorderTitle"));
   title->setAlignment(Qt::AlignCenter);
@@ -387,15 +387,12 @@ QWidget* AudioRecordingScreen::_buildRecorderView() {
   auto* cardColumn = new QVBoxLayout(card);
   cardColumn->setContentsMargins(16, 14, 16, 14);
   cardColumn->setSpacing(4);
-  cardLabel_ = makeLabel(QString(), text_styles::satoshi(11, 700), QString(), card);
+  cardLabel_ = makeLabel(QString(), text_styles::kicker(), QString(), card);
   cardLabel_->setObjectName(QStringLiteral("recorderCardLabel"));
-  QFont labelFont = cardLabel_->font();
-  labelFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
-  cardLabel_->setFont(labelFont);
-  timeLabel_ = makeLabel(elapsedText(0), text_styles::satoshi(40, 700),
+  timeLabel_ = makeLabel(elapsedText(0), text_styles::recorderTime(),
                          QStringLiteral("color: @white;"), card);
   timeLabel_->setObjectName(QStringLiteral("recorderTime"));
-  cardLine_ = makeLabel(QString(), text_styles::satoshi(13, 400),
+  cardLine_ = makeLabel(QString(), text_styles::caption().font(),
                         QStringLiteral("color: @whiteDim;"), card);
   cardLine_->setObjectName(QStringLiteral("recorderCardLine"));
   cardLine_->setWordWrap(true);
@@ -409,7 +406,7 @@ QWidget* AudioRecordingScreen::_buildRecorderView() {
   levelDisplay_ = new AudioLevelDisplay(content);
   column->addWidget(levelDisplay_, 0, Qt::AlignHCenter);
   column->addSpacing(8);
-  statusWord_ = makeLabel(QString(), text_styles::satoshi(16, 600), QString(), content);
+  statusWord_ = makeLabel(QString(), text_styles::subheading(), QString(), content);
   statusWord_->setObjectName(QStringLiteral("recorderStatusWord"));
   column->addWidget(statusWord_);
   column->addSpacing(kGap);
@@ -436,7 +433,7 @@ QWidget* AudioRecordingScreen::_buildRecorderView() {
   auto* note = makeLabel(
       QStringLiteral(
           "The audio, transcript, and summary will continue processing in the background."),
-      text_styles::satoshi(12, 400), QStringLiteral("color: @whiteDim;"), content);
+      text_styles::detail(), QStringLiteral("color: @whiteDim;"), content);
   note->setObjectName(QStringLiteral("recorderNote"));
   note->setWordWrap(true);
   column->addWidget(note);
@@ -462,9 +459,8 @@ void AudioRecordingScreen::_rebuild() {
   cardLabel_->setText(open          ? QStringLiteral("RECORDING IN PROGRESS")
                       : interrupted ? QStringLiteral("RECORDING INTERRUPTED")
                                     : QStringLiteral("RECORDING COMPLETE"));
-  cardLabel_->setStyleSheet(
-      QStringLiteral("color: %1;")
-          .arg(palette::css(interrupted ? palette::recorderPaused : labelColor)));
+  cardLabel_->setStyleSheet(palette::sheet(QStringLiteral("color: @1;"),
+                                           {interrupted ? palette::recorderPaused : labelColor}));
   cardLine_->setText(
       open          ? QStringLiteral("Recording started automatically")
       : interrupted ? QStringLiteral("Stopped: %1. What was recorded is kept.").arg(*interruption_)
@@ -480,7 +476,7 @@ void AudioRecordingScreen::_rebuild() {
                        : recording_ ? QStringLiteral("Listening...")
                                     : QStringLiteral("Stopped"));
   statusWord_->setStyleSheet(
-      QStringLiteral("color: %1;").arg(palette::css(AudioLevelDisplay::discColorOf(mode))));
+      palette::sheet(QStringLiteral("color: @1;"), {AudioLevelDisplay::discColorOf(mode)}));
 
   pauseButton_->setText(paused_ ? QStringLiteral("Resume") : QStringLiteral("Pause"));
   pauseButton_->setGlyph(paused_ ? Icon::play : Icon::pause);

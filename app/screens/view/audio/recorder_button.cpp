@@ -17,7 +17,7 @@ constexpr int kGap = 8;
 RecorderButton::RecorderButton(Icon icon, const QString& label, const QColor& fill, QWidget* parent)
     : QAbstractButton(parent), icon_(icon), fill_(fill) {
   setText(label);
-  setFont(text_styles::satoshi(15, 600));
+  setFont(text_styles::largeLabel());
   setFocusPolicy(Qt::NoFocus);
   setCursor(Qt::PointingHandCursor);
   setFixedHeight(kHeight);

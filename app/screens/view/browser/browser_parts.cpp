@@ -32,7 +32,7 @@ BrowserSelectionBar::BrowserSelectionBar(QWidget* parent) : QWidget(parent) {
   count_ = new QLabel(this);
   count_->setObjectName(QStringLiteral("selectionCount"));
   count_->setTextFormat(Qt::PlainText);
-  count_->setFont(text_styles::satoshi(14, 700));
+  count_->setFont(text_styles::emphasis());
   count_->setStyleSheet(
       palette::sheet(QStringLiteral("QLabel { color: @white; background: @white/0.15; "
                                     "border-radius: 14px; padding: 5px 14px; }")));
@@ -81,7 +81,7 @@ DownloadProgressCard::DownloadProgressCard(QWidget* parent) : QWidget(parent) {
   text_ = new QLabel(this);
   text_->setObjectName(QStringLiteral("downloadText"));
   text_->setTextFormat(Qt::PlainText);
-  text_->setFont(text_styles::satoshi(14, 600));
+  text_->setFont(text_styles::buttonLabel());
   text_->setStyleSheet(palette::sheet(QStringLiteral("color: @gray800;")));
   text_->setMinimumWidth(0);
   text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -162,14 +162,14 @@ BrowserEmptyState::BrowserEmptyState(QWidget* parent) : QWidget(parent) {
   title_->setObjectName(QStringLiteral("emptyTitle"));
   title_->setTextFormat(Qt::PlainText);
   title_->setAlignment(Qt::AlignCenter);
-  title_->setFont(text_styles::satoshi(20, 700));
+  title_->setFont(text_styles::dialogTitle());
   title_->setStyleSheet(palette::sheet(QStringLiteral("color: @gray800;")));
   column->addWidget(title_);
   line_ = new QLabel(this);
   line_->setObjectName(QStringLiteral("emptyLine"));
   line_->setTextFormat(Qt::PlainText);
   line_->setAlignment(Qt::AlignCenter);
-  line_->setFont(text_styles::satoshi(14, 400));
+  line_->setFont(text_styles::body().font());
   line_->setStyleSheet(palette::sheet(QStringLiteral("color: @gray500;")));
   column->addWidget(line_);
   column->addStretch(2);
@@ -202,13 +202,13 @@ QWidget* header(QWidget* parent, QWidget* back, const QString& caption, const QS
   auto* captionLabel = new QLabel(caption, box);
   captionLabel->setObjectName(QStringLiteral("headerCaption"));
   captionLabel->setTextFormat(Qt::PlainText);
-  captionLabel->setFont(text_styles::satoshi(13, 500));
+  captionLabel->setFont(text_styles::smallLabel());
   captionLabel->setStyleSheet(palette::sheet(QStringLiteral("color: @gray500;")));
   texts->addWidget(captionLabel);
   auto* titleText = new QLabel(title, box);
   titleText->setObjectName(QStringLiteral("headerTitle"));
   titleText->setTextFormat(Qt::PlainText);
-  titleText->setFont(text_styles::satoshi(26, 700));
+  titleText->setFont(text_styles::heroTitle());
   titleText->setStyleSheet(palette::sheet(QStringLiteral("color: @gray900;")));
   titleText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   texts->addWidget(titleText);

@@ -26,12 +26,12 @@ void roundButton(QPainter& p, const QRectF& rect, Icon icon, const QColor& color
 }
 
 const QFont& nameFont() {
-  static const QFont font = text_styles::satoshi(14, 600);
+  static const QFont font = text_styles::buttonLabel();
   return font;
 }
 
 const QFont& detailFont() {
-  static const QFont font = text_styles::satoshi(12, 400);
+  static const QFont font = text_styles::detail();
   return font;
 }
 

@@ -135,7 +135,7 @@ QWidget* DesktopPatientsDetailsFiles::_buildSearchBar() {
   search_->setObjectName(QStringLiteral("searchField"));
   search_->setPlaceholderText(QStringLiteral("Search files..."));
   search_->setFrame(false);
-  search_->setFont(text_styles::satoshi(15, 400));
+  search_->setFont(text_styles::searchTextLight());
   search_->setStyleSheet(palette::sheet(
       QStringLiteral("QLineEdit { background: transparent; border: none; color: @gray900; }")));
   row->addWidget(search_, 1);

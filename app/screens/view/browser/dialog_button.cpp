@@ -49,7 +49,7 @@ void DialogButton::paintEvent(QPaintEvent*) {
     p.drawPath(shape);
     textColor = palette::gray600;
   }
-  p.setFont(text_styles::satoshi(15, 600));
+  p.setFont(text_styles::largeLabel());
   p.setPen(textColor);
   p.drawText(box, Qt::AlignCenter, text());
 }

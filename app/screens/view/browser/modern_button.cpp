@@ -18,7 +18,7 @@ constexpr int kIcon = 20;
 constexpr int kPadding = 18;
 constexpr int kGap = 8;
 
-QFont labelFont() { return text_styles::satoshi(14, 600); }
+QFont labelFont() { return text_styles::buttonLabel(); }
 
 }  // namespace
 

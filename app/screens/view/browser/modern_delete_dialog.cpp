@@ -71,7 +71,7 @@ ModernDeleteDialog::ModernDeleteDialog(BrowserLook look, const QString& title,
   title_->setObjectName(QStringLiteral("deleteTitle"));
   title_->setTextFormat(Qt::PlainText);
   title_->setAlignment(Qt::AlignCenter);
-  title_->setFont(text_styles::satoshi(20, 700));
+  title_->setFont(text_styles::dialogTitle());
   title_->setStyleSheet(palette::sheet(QStringLiteral("color: @gray900;")));
   column->addWidget(title_);
   column->addSpacing(10);
@@ -81,7 +81,7 @@ ModernDeleteDialog::ModernDeleteDialog(BrowserLook look, const QString& title,
   message_->setTextFormat(Qt::RichText);
   message_->setWordWrap(true);
   message_->setAlignment(Qt::AlignCenter);
-  message_->setFont(text_styles::satoshi(14, 400));
+  message_->setFont(text_styles::body().font());
   message_->setStyleSheet(palette::sheet(QStringLiteral("color: @gray600;")));
   column->addWidget(message_);
   column->addSpacing(24);

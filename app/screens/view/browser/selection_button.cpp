@@ -14,7 +14,7 @@ constexpr int kIcon = 18;
 constexpr int kGap = 6;
 constexpr int kPadding = 14;
 
-QFont labelFont() { return text_styles::satoshi(13, 600); }
+QFont labelFont() { return text_styles::smallButtonLabel(); }
 
 }  // namespace
 

@@ -50,7 +50,7 @@ QLabel* cellText(const QString& text, const QString& name, QWidget* parent) {
   label->setObjectName(name);
   label->setTextFormat(Qt::PlainText);
   label->setAlignment(Qt::AlignCenter);
-  label->setFont(text_styles::montserrat(16, 400));
+  label->setFont(text_styles::categoryName());
   label->setStyleSheet(palette::sheet(QStringLiteral("color: @black; background: transparent;")));
   label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   row->addWidget(label, 1);

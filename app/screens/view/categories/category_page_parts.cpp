@@ -29,7 +29,7 @@ QWidget* searchField(const QString& name, const QString& hint, QLineEdit** edit,
   line->setObjectName(name);
   line->setPlaceholderText(hint);
   line->setFrame(false);
-  line->setFont(text_styles::montserrat(15, 400));
+  line->setFont(text_styles::categoryLine());
   line->setStyleSheet(
       palette::sheet(QStringLiteral("QLineEdit { background: transparent; color: @black; }")));
   row->addWidget(line, 1);

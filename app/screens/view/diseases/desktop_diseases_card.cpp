@@ -47,7 +47,7 @@ QWidget* cell(QWidget* parent) {
 
 QLabel* dateLabel(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
-  label->setFont(text_styles::satoshi(14, 500));
+  label->setFont(text_styles::fieldText());
   label->setStyleSheet(palette::sheet(QStringLiteral("color: @slate600;")));
   return label;
 }
@@ -108,7 +108,7 @@ DesktopDiseasesCard::DesktopDiseasesCard(Disease disease, std::function<void()> 
   tile->setObjectName(QStringLiteral("diseaseInitial"));
   tile->setFixedSize(32, 32);
   tile->setAlignment(Qt::AlignCenter);
-  tile->setFont(text_styles::satoshi(14, 700));
+  tile->setFont(text_styles::emphasis());
   tile->setStyleSheet(palette::sheet(QStringLiteral(
       "#diseaseInitial { background: @tealWash; color: @richBlack; border: 1px solid "
       "@tealWashBorder; border-radius: 8px; }")));
@@ -118,11 +118,11 @@ DesktopDiseasesCard::DesktopDiseasesCard(Disease disease, std::function<void()> 
   texts->setSpacing(2);
   texts->addStretch(1);
   title_ =
-      new ElidedLabel(titleOf(disease_), 1, text_styles::satoshi(15, 600), palette::slate900, name);
+      new ElidedLabel(titleOf(disease_), 1, text_styles::largeLabel(), palette::slate900, name);
   title_->setObjectName(QStringLiteral("diseaseTitle"));
   texts->addWidget(title_);
   auto* caption = new QLabel(QStringLiteral("Disease entry"), name);
-  caption->setFont(text_styles::satoshi(12, 500));
+  caption->setFont(text_styles::detailMedium());
   caption->setStyleSheet(palette::sheet(QStringLiteral("color: @slate400;")));
   texts->addWidget(caption);
   texts->addStretch(1);

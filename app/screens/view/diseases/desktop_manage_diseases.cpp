@@ -40,12 +40,12 @@ constexpr int kShares[] = {4, 2, 2, 2};
 constexpr int kRowPaddingX = 16;
 constexpr int kColumnGap = 12;
 
-QLabel* text(const QString& value, qreal size, int weight, const QString& color, QWidget* parent) {
+QLabel* text(const QString& value, const QFont& font, const QColor& color, QWidget* parent) {
   auto* label = new QLabel(value, parent);
   label->setTextFormat(Qt::PlainText);
-  label->setFont(text_styles::satoshi(size, weight));
+  label->setFont(font);
   label->setStyleSheet(
-      palette::sheet(QStringLiteral("color: %1; background: transparent;").arg(color)));
+      palette::sheet(QStringLiteral("color: @1; background: transparent;"), {color}));
   return label;
 }
 
@@ -73,11 +73,8 @@ QWidget* headerLabel(const QString& label, bool alignEnd, QWidget* parent) {
   cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   auto* row = new QHBoxLayout(cell);
   row->setContentsMargins(0, 0, 0, 0);
-  QLabel* shown = text(label.toUpper(), 12, 700, QStringLiteral("@slate500"), cell);
+  QLabel* shown = text(label.toUpper(), text_styles::columnHeading(), palette::slate500, cell);
   shown->setObjectName(QStringLiteral("headerLabel"));
-  QFont font = shown->font();
-  font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
-  shown->setFont(font);
   if (alignEnd) row->addStretch(1);
   row->addWidget(shown);
   if (!alignEnd) row->addStretch(1);
@@ -89,7 +86,7 @@ QPushButton* filledButton(const QString& label, Icon icon, QWidget* parent) {
   button->setCursor(Qt::PointingHandCursor);
   button->setFixedHeight(48);
   button->setIconSize(QSize(18, 18));
-  button->setFont(text_styles::satoshi(15, 700));
+  button->setFont(text_styles::strongLabel());
   button->setStyleSheet(palette::sheet(QStringLiteral(
       "QPushButton { color: @white; background: @richBlack; border: none; border-radius: 12px;"
       " padding: 0 20px; }"
@@ -177,12 +174,13 @@ QWidget* DesktopManageDiseases::_buildHero() {
 
   auto* titles = new QVBoxLayout;
   titles->setSpacing(4);
-  QLabel* title = text(QStringLiteral("Manage diseases"), 26, 700, QStringLiteral("@white"), hero);
+  QLabel* title =
+      text(QStringLiteral("Manage diseases"), text_styles::heroTitle(), palette::white, hero);
   title->setObjectName(QStringLiteral("heroTitle"));
   titles->addWidget(title);
   QLabel* subtitle = text(
-      QStringLiteral("Create, review, and update your disease library in one clean workspace."), 14,
-      500, QStringLiteral("@whiteDim"), hero);
+      QStringLiteral("Create, review, and update your disease library in one clean workspace."),
+      text_styles::fieldText(), palette::whiteDim, hero);
   subtitle->setWordWrap(true);
   titles->addWidget(subtitle);
   row->addLayout(titles, 1);
@@ -191,9 +189,9 @@ QWidget* DesktopManageDiseases::_buildHero() {
   auto* totalsColumn = new QVBoxLayout(totals);
   totalsColumn->setContentsMargins(18, 10, 18, 10);
   totalsColumn->setSpacing(2);
-  totalsColumn->addWidget(
-      text(QStringLiteral("Total entries"), 12, 600, QStringLiteral("@whiteDim"), totals));
-  total_ = text(QStringLiteral("0"), 26, 700, QStringLiteral("@white"), totals);
+  totalsColumn->addWidget(text(QStringLiteral("Total entries"), text_styles::detailStrong(),
+                               palette::whiteDim, totals));
+  total_ = text(QStringLiteral("0"), text_styles::heroTitle(), palette::white, totals);
   total_->setObjectName(QStringLiteral("totalEntries"));
   totalsColumn->addWidget(total_);
   row->addWidget(totals, 0, Qt::AlignVCenter);
@@ -216,7 +214,7 @@ QWidget* DesktopManageDiseases::_buildToolbar() {
   searchController_->setObjectName(QStringLiteral("diseaseSearchBox"));
   searchController_->setPlaceholderText(QStringLiteral("Search diseases by name"));
   searchController_->setFrame(false);
-  searchController_->setFont(text_styles::satoshi(15, 500));
+  searchController_->setFont(text_styles::searchText());
   searchController_->setStyleSheet(
       palette::sheet(QStringLiteral("QLineEdit { background: transparent; color: @slate900; }")));
   QPalette searchPalette = searchController_->palette();
@@ -259,11 +257,11 @@ QWidget* DesktopManageDiseases::_buildTable() {
   auto* titleRow = new QHBoxLayout;
   titleRow->setSpacing(10);
   titleRow->addWidget(
-      text(QStringLiteral("Disease library"), 18, 700, QStringLiteral("@slate900"), card));
+      text(QStringLiteral("Disease library"), text_styles::cardTitle(), palette::slate900, card));
   auto* chip = new RoundedPanel(11, palette::slate100, palette::slate200, card);
   auto* chipRow = new QHBoxLayout(chip);
   chipRow->setContentsMargins(10, 3, 10, 3);
-  chip_ = text(QStringLiteral("0 items"), 12, 700, QStringLiteral("@slate600"), chip);
+  chip_ = text(QStringLiteral("0 items"), text_styles::badgeLabel(), palette::slate600, chip);
   chip_->setObjectName(QStringLiteral("itemsChip"));
   chipRow->addWidget(chip_);
   titleRow->addWidget(chip, 0, Qt::AlignVCenter);
@@ -306,17 +304,17 @@ void DesktopManageDiseases::_buildBody() {
   markLayout->addWidget(new IconView(Icon::searchOff, 26, palette::slate400, mark), 0,
                         Qt::AlignCenter);
   emptyColumn->addWidget(mark, 0, Qt::AlignHCenter);
-  emptyTitle_ = text({}, 18, 700, QStringLiteral("@slate900"), empty_);
+  emptyTitle_ = text({}, text_styles::cardTitle(), palette::slate900, empty_);
   emptyTitle_->setObjectName(QStringLiteral("emptyTitle"));
   emptyColumn->addWidget(emptyTitle_, 0, Qt::AlignHCenter);
-  emptyText_ = text({}, 14, 500, QStringLiteral("@slate500"), empty_);
+  emptyText_ = text({}, text_styles::fieldText(), palette::slate500, empty_);
   emptyText_->setObjectName(QStringLiteral("emptyText"));
   emptyColumn->addWidget(emptyText_, 0, Qt::AlignHCenter);
   auto* emptyButton = new QPushButton(empty_);
   emptyButton->setObjectName(QStringLiteral("emptyButton"));
   emptyButton->setCursor(Qt::PointingHandCursor);
   emptyButton->setFixedHeight(40);
-  emptyButton->setFont(text_styles::satoshi(14, 700));
+  emptyButton->setFont(text_styles::emphasis());
   emptyButton->setStyleSheet(palette::sheet(QStringLiteral(
       "QPushButton { color: @richBlack; background: @white; border: 1px solid @slate300;"
       " border-radius: 10px; padding: 0 18px; }"

@@ -45,7 +45,7 @@ void DateBox::paintEvent(QPaintEvent*) {
     icons::paint(p, icon, Icon::calendar, palette::gray500);
     textRect.setRight(icon.left() - 8);
   }
-  p.setFont(text_styles::montserrat(15, 500));
+  p.setFont(text_styles::fieldValue());
   p.setPen(dateText_.isEmpty() ? palette::hintGray : palette::gray800);
   p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
              p.fontMetrics().elidedText(shownText(), Qt::ElideRight, int(textRect.width())));

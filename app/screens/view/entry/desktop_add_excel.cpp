@@ -40,15 +40,15 @@ DesktopAddExcel::DesktopAddExcel(std::optional<ListPatientsResponseDatum> record
   build([this](QVBoxLayout* column) {
     auto* head = new QHBoxLayout;
     auto* label = new QLabel(QStringLiteral("Columns"));
-    label->setFont(text_styles::satoshi(14, 600));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(palette::textStrong.name()));
+    label->setFont(text_styles::buttonLabel());
+    label->setStyleSheet(palette::sheet(QStringLiteral("color: @1;"), {palette::textStrong}));
     head->addWidget(label, 1);
     addColumn_ = new QPushButton(QStringLiteral("Add Column"));
     addColumn_->setObjectName(QStringLiteral("addColumnButton"));
     addColumn_->setCursor(Qt::PointingHandCursor);
     addColumn_->setIcon(icons::icon(Icon::add, palette::white, 16));
     addColumn_->setIconSize(QSize(16, 16));
-    addColumn_->setFont(text_styles::satoshi(13, 600));
+    addColumn_->setFont(text_styles::smallButtonLabel());
     addColumn_->setFixedHeight(32);
     addColumn_->setStyleSheet(
         palette::sheet(QStringLiteral("QPushButton { background: @black; color: @white; border: "

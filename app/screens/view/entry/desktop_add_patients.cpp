@@ -119,8 +119,8 @@ void DesktopAddPatients::build() {
   title_ =
       new QLabel(isEditMode() ? QStringLiteral("Update Patient") : QStringLiteral("Add Patient"));
   title_->setObjectName(QStringLiteral("formTitle"));
-  title_->setFont(text_styles::satoshi(22, 700));
-  title_->setStyleSheet(QStringLiteral("color: %1;").arg(palette::textStrong.name()));
+  title_->setFont(text_styles::headline());
+  title_->setStyleSheet(palette::sheet(QStringLiteral("color: @1;"), {palette::textStrong}));
   column->addWidget(title_, 0, Qt::AlignHCenter);
 
   avatar_ = new EntryAvatar;
@@ -180,7 +180,7 @@ void DesktopAddPatients::build() {
   sexBox_->setPalette(sexColors);
   sexBox_->setFixedHeight(48);
   sexBox_->setCursor(Qt::PointingHandCursor);
-  sexBox_->setFont(text_styles::montserrat(15, 500));
+  sexBox_->setFont(text_styles::fieldValue());
   sexBox_->setStyleSheet(palette::sheet(QStringLiteral(
       "QComboBox { background: @white; color: @gray800; border: 1.5px solid @lineGray; "
       "border-radius: 8px; padding: 0 14px; margin: 0 5px; }"

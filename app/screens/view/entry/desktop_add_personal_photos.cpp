@@ -50,8 +50,8 @@ DesktopAddPersonalPhotos::DesktopAddPersonalPhotos(std::optional<ListPatientsRes
     auto* dateColumn = new QVBoxLayout;
     dateColumn->setSpacing(6);
     auto* label = new QLabel(QStringLiteral("Event Date"));
-    label->setFont(text_styles::satoshi(14, 600));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(palette::textStrong.name()));
+    label->setFont(text_styles::buttonLabel());
+    label->setStyleSheet(palette::sheet(QStringLiteral("color: @1;"), {palette::textStrong}));
     dateColumn->addWidget(label);
     dateBox_ = new DateBox(QStringLiteral("Select event date"), true);
     connect(dateBox_, &DateBox::clicked, this, [this] { _selectDate(); });

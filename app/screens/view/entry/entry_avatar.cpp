@@ -102,7 +102,7 @@ void EntryAvatar::paintEvent(QPaintEvent*) {
     // The initials (also while a picture is on its way, or when it fails).
     p.fillPath(clip, palette::tealWash);
     p.setPen(palette::richBlack);
-    p.setFont(text_styles::satoshi(30, 700));
+    p.setFont(text_styles::avatarInitials());
     p.drawText(circle, Qt::AlignCenter, record_rules::initials(name_));
   }
   if (spinner_->isVisible()) p.fillPath(clip, palette::withAlpha(palette::black, 0.35));

@@ -18,8 +18,8 @@ EntryHeaderBar::EntryHeaderBar(const QString& title, QWidget* parent) : QWidget(
   row->setContentsMargins(16, 0, 8, 0);
   title_ = new QLabel(title, this);
   title_->setObjectName(QStringLiteral("entryTitle"));
-  title_->setFont(text_styles::satoshi(16, 600));
-  title_->setStyleSheet(QStringLiteral("color: %1;").arg(palette::textStrong.name()));
+  title_->setFont(text_styles::subheading());
+  title_->setStyleSheet(palette::sheet(QStringLiteral("color: @1;"), {palette::textStrong}));
   row->addWidget(title_, 1);
   close_ = new QToolButton(this);
   close_->setObjectName(QStringLiteral("entryClose"));

@@ -17,8 +17,8 @@ LabelledInput::LabelledInput(Options options, QWidget* parent)
   column->setSpacing(6);
   if (!options.label.isEmpty()) {
     label_ = new QLabel(options.label, this);
-    label_->setFont(text_styles::satoshi(14, 600));
-    label_->setStyleSheet(QStringLiteral("color: %1;").arg(palette::textStrong.name()));
+    label_->setFont(text_styles::buttonLabel());
+    label_->setStyleSheet(palette::sheet(QStringLiteral("color: @1;"), {palette::textStrong}));
     column->addWidget(label_);
   }
   CustomTextfield::Options field;

@@ -7,8 +7,8 @@ namespace vexo {
 
 MessageLabel::MessageLabel(bool centred, QWidget* parent) : QLabel(parent) {
   setWordWrap(true);
-  setFont(text_styles::satoshi(12, 500));
-  setStyleSheet(QStringLiteral("color: %1;").arg(palette::dangerStrong.name()));
+  setFont(text_styles::detailMedium());
+  setStyleSheet(palette::sheet(QStringLiteral("color: @1;"), {palette::dangerStrong}));
   setAlignment(centred ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter));
   hide();
 }

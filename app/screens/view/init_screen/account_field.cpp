@@ -25,7 +25,7 @@ AccountField::AccountField(const QString& label, const QString& hint, Icon icon,
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
-  label_ = makeText(label, 14, 600, kLabel, this);
+  label_ = makeText(label, text_styles::account::fieldLabel(), kLabel, this);
   label_->setObjectName(name + QStringLiteral("Label"));
   column->addWidget(label_);
 
@@ -40,10 +40,9 @@ AccountField::AccountField(const QString& label, const QString& hint, Icon icon,
   input_->setObjectName(name);
   input_->setPlaceholderText(hint);
   input_->setFrame(false);
-  input_->setFont(text_styles::montserrat(15, 500));
-  input_->setStyleSheet(
-      QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
-          .arg(kInk.name()));
+  input_->setFont(text_styles::account::fieldInput());
+  input_->setStyleSheet(palette::sheet(
+      QStringLiteral("QLineEdit { background: transparent; border: none; color: @1; }"), {kInk}));
   QPalette palette = input_->palette();
   palette.setColor(QPalette::PlaceholderText, kHint);
   input_->setPalette(palette);
@@ -65,7 +64,7 @@ AccountField::AccountField(const QString& label, const QString& hint, Icon icon,
   }
   column->addWidget(box_);
 
-  error_ = makeText(QString(), 12, 500, kError, this);
+  error_ = makeText(QString(), text_styles::account::fieldError(), kError, this);
   error_->setObjectName(name + QStringLiteral("Error"));
   error_->setWordWrap(true);
   error_->hide();
@@ -96,8 +95,8 @@ std::optional<QString> AccountField::error() const {
 }
 
 void AccountField::setMetrics(const Metrics& metrics) {
-  label_->setFont(text_styles::montserrat(metrics.label, 600));
-  input_->setFont(text_styles::montserrat(metrics.input, 500));
+  label_->setFont(metrics.label);
+  input_->setFont(metrics.input);
   box_->setFixedHeight(metrics.fieldHeight);
   restyle();
 }
@@ -105,11 +104,11 @@ void AccountField::setMetrics(const Metrics& metrics) {
 void AccountField::restyle() {
   const QColor border = hasError_ ? kError : focused_ ? palette::richBlack : kBorder;
   const QString width = focused_ || hasError_ ? QStringLiteral("1.5px") : QStringLiteral("1px");
-  box_->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: %3 solid %4;"
-                                     " border-radius: 12px; }")
-                          .arg(box_->objectName(),
-                               focused_ ? QStringLiteral("white") : kFieldFill.name(), width,
-                               border.name()));
+  box_->setStyleSheet(
+      palette::sheet(QStringLiteral("QFrame#%1 { background: @1; border: %2 solid @2;"
+                                    " border-radius: 12px; }")
+                         .arg(box_->objectName(), width),
+                     {focused_ ? palette::white : kFieldFill, border}));
   icon_->setColor(focused_ ? palette::richBlack : kHint);
 }
 

@@ -20,8 +20,28 @@ namespace vexo::account_ui {
 
 bool isCompact(const QSize& size) { return size.width() < 520 || size.height() < 760; }
 
-Metrics Metrics::regular() { return {32, 15, 14, 15, 52, 52, 16, 20}; }
-Metrics Metrics::compact() { return {26, 14, 13, 14, 46, 46, 15, 14}; }
+namespace fonts = text_styles::account;
+
+Metrics Metrics::regular() {
+  return {fonts::title(),
+          fonts::subtitle(),
+          fonts::fieldLabel(),
+          fonts::fieldInput(),
+          52,
+          52,
+          fonts::button(),
+          20};
+}
+Metrics Metrics::compact() {
+  return {fonts::title(true),
+          fonts::subtitle(true),
+          fonts::fieldLabel(true),
+          fonts::fieldInput(true),
+          46,
+          46,
+          fonts::button(true),
+          14};
+}
 
 bool isOnStack(const QWidget* screen) {
   if (!screen) return false;
@@ -32,10 +52,10 @@ bool isOnStack(const QWidget* screen) {
   return false;
 }
 
-QLabel* makeText(const QString& text, int size, int weight, const QColor& color, QWidget* parent) {
+QLabel* makeText(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
-  label->setFont(text_styles::montserrat(size, weight));
+  label->setFont(font);
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, color);
   label->setPalette(palette);
@@ -53,7 +73,7 @@ ErrorBanner::ErrorBanner(QWidget* parent) : QFrame(parent) {
   row->setContentsMargins(14, 12, 14, 12);
   row->setSpacing(10);
   row->addWidget(new IconView(Icon::error, 20, kError, this), 0, Qt::AlignTop);
-  text_ = makeText(QString(), 13, 500, palette::red700, this);
+  text_ = makeText(QString(), text_styles::account::error(), palette::red700, this);
   text_->setObjectName(QStringLiteral("errorBannerText"));
   text_->setWordWrap(true);
   row->addWidget(text_, 1);
@@ -76,7 +96,7 @@ TickBox::TickBox(const QString& text, const QString& name, QWidget* parent)
     : QCheckBox(text, parent) {
   setObjectName(name);
   setCursor(Qt::PointingHandCursor);
-  setFont(text_styles::montserrat(14, 500));
+  setFont(text_styles::account::tickLabel());
 }
 
 QSize TickBox::sizeHint() const {
@@ -104,16 +124,17 @@ void TickBox::paintEvent(QPaintEvent*) {
 
 // ---- LinkButton ----------------------------------------------------------------
 
-LinkButton::LinkButton(const QString& label, const QString& name, int size, QWidget* parent)
+LinkButton::LinkButton(const QString& label, const QString& name, const QFont& font,
+                       QWidget* parent)
     : QPushButton(label, parent) {
   setObjectName(name);
   setCursor(Qt::PointingHandCursor);
   setFlat(true);
-  setFont(text_styles::montserrat(size, 600));
-  setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
-                               " padding: 2px 0; text-align: left; }"
-                               "QPushButton:hover { text-decoration: underline; }")
-                    .arg(palette::richBlack.name()));
+  setFont(font);
+  setStyleSheet(palette::sheet(
+      QStringLiteral("QPushButton { color: @richBlack; background: transparent; border: none;"
+                     " padding: 2px 0; text-align: left; }"
+                     "QPushButton:hover { text-decoration: underline; }")));
 }
 
 // ---- Header and layout helpers ----------------------------------------------------
@@ -122,9 +143,9 @@ QWidget* makeLogoTile(int size, QWidget* parent) {
   auto* tile = new QFrame(parent);
   tile->setObjectName(QStringLiteral("logoTile"));
   tile->setFixedSize(size, size);
-  tile->setStyleSheet(QStringLiteral("QFrame#logoTile { background: %1; border-radius: %2px; }")
-                          .arg(palette::richBlack.name())
-                          .arg(size * 12 / 44));
+  tile->setStyleSheet(palette::sheet(
+      QStringLiteral("QFrame#logoTile { background: @richBlack; border-radius: %1px; }")
+          .arg(size * 12 / 44)));
   auto* layout = new QHBoxLayout(tile);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(new IconView(Icon::folder, size * 24 / 44, palette::white, tile), 0,
@@ -144,13 +165,15 @@ QWidget* makeHeaderRow(const QString& backName, QWidget* parent, QPushButton** b
   backButton->setIcon(icons::icon(Icon::arrowBack, kLabel));
   backButton->setIconSize(QSize(20, 20));
   backButton->setStyleSheet(
-      QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 10px; }"
-                     "QPushButton:hover { background: %2; }")
-          .arg(kBorder.name(), kFieldFill.name()));
+      palette::sheet(QStringLiteral("QPushButton { background: @white; border: 1px solid @1;"
+                                    " border-radius: 10px; }"
+                                    "QPushButton:hover { background: @2; }"),
+                     {kBorder, kFieldFill}));
   row->addWidget(backButton);
   row->addSpacing(4);
   row->addWidget(makeLogoTile(40, header));
-  row->addWidget(makeText(QStringLiteral("Vexo"), 22, 700, palette::richBlack, header));
+  row->addWidget(makeText(QStringLiteral("Vexo"), text_styles::account::headerBrand(),
+                          palette::richBlack, header));
   row->addStretch(1);
   if (back) *back = backButton;
   return header;
@@ -218,7 +241,7 @@ QHBoxLayout* makeLinkRow(const QString& prompt, QPushButton* link, QWidget* pare
   auto* row = new QHBoxLayout;
   row->setSpacing(0);
   row->addStretch(1);
-  row->addWidget(makeText(prompt, 14, 400, kBody, parent));
+  row->addWidget(makeText(prompt, text_styles::account::prompt(), kBody, parent));
   row->addWidget(link);
   row->addStretch(1);
   return row;

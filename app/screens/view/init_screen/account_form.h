@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QFont>
 #include <QFrame>
 #include <QPushButton>
 #include <QWidget>
@@ -43,13 +44,13 @@ bool isCompact(const QSize& size);
 
 // The sizes of a form in its regular or compact mode.
 struct Metrics {
-  int title;
-  int subtitle;
-  int label;
-  int input;
+  QFont title;
+  QFont subtitle;
+  QFont label;
+  QFont input;
   int fieldHeight;
   int buttonHeight;
-  int button;
+  QFont button;
   int gap;  // between fields
   static Metrics regular();
   static Metrics compact();
@@ -87,7 +88,8 @@ class TickBox : public QCheckBox {
 class LinkButton : public QPushButton {
   Q_OBJECT
  public:
-  LinkButton(const QString& label, const QString& name, int size = 14, QWidget* parent = nullptr);
+  LinkButton(const QString& label, const QString& name, const QFont& font,
+             QWidget* parent = nullptr);
 };
 
 // The logo tile: a rounded square with a folder glyph.
@@ -98,7 +100,7 @@ QWidget* makeLogoTile(int size, QWidget* parent);
 QWidget* makeHeaderRow(const QString& backName, QWidget* parent, QPushButton** back);
 
 // A label in Montserrat.
-QLabel* makeText(const QString& text, int size, int weight, const QColor& color,
+QLabel* makeText(const QString& text, const QFont& font, const QColor& color,
                  QWidget* parent = nullptr);
 
 // Puts `content` into a vertical scroll view over `pane`, centred both ways

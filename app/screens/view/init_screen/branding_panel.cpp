@@ -79,20 +79,21 @@ BrandingPanel::BrandingPanel(BrandingVariant variant, QWidget* parent)
   column_ = new QVBoxLayout(content);
   column_->setSpacing(0);
 
-  name_ = account_ui::makeText(QStringLiteral("Vexo"), 28, 700, palette::white, content);
-  badge_ = account_ui::makeText(QStringLiteral("Data Management Tool"), 12, 600, palette::crystal,
-                                content);
+  name_ = account_ui::makeText(QStringLiteral("Vexo"), text_styles::account::brandName(),
+                               palette::white, content);
+  badge_ = account_ui::makeText(QStringLiteral("Data Management Tool"),
+                                text_styles::account::brandBadge(), palette::crystal, content);
   badge_->setObjectName(QStringLiteral("brandingBadge"));
   badge_->setStyleSheet(palette::sheet(QStringLiteral(
       "QLabel#brandingBadge { background: @crystal/0.12;"
       " border: 1px solid @crystal/0.35; border-radius: 14px; padding: 6px 14px; }")));
   headline_ = account_ui::makeText(
       QString::fromUtf8(texts.headline1) + QLatin1Char('\n') + QString::fromUtf8(texts.headline2),
-      40, 700, palette::white, content);
+      text_styles::account::brandHeadline(), palette::white, content);
   headline_->setObjectName(QStringLiteral("brandingHeadline"));
   headline_->setWordWrap(true);
-  description_ =
-      account_ui::makeText(QString::fromUtf8(texts.description), 16, 400, kWhite70, content);
+  description_ = account_ui::makeText(QString::fromUtf8(texts.description),
+                                      text_styles::account::brandDescription(), kWhite70, content);
   description_->setObjectName(QStringLiteral("brandingDescription"));
   description_->setWordWrap(true);
   description_->setMaximumWidth(540);
@@ -148,10 +149,10 @@ void BrandingPanel::applyCompact(bool compact) {
   compact_ = compact;
   const int pad = compact ? 32 : 56;
   column_->setContentsMargins(pad, pad, pad, pad);
-  name_->setFont(text_styles::montserrat(compact ? 22 : 28, 700));
-  badge_->setFont(text_styles::montserrat(compact ? 11 : 12, 600));
-  headline_->setFont(text_styles::montserrat(compact ? 30 : 40, 700));
-  description_->setFont(text_styles::montserrat(compact ? 14 : 16, 400));
+  name_->setFont(text_styles::account::brandName(compact));
+  badge_->setFont(text_styles::account::brandBadge(compact));
+  headline_->setFont(text_styles::account::brandHeadline(compact));
+  description_->setFont(text_styles::account::brandDescription(compact));
   // Gaps after the name, the badge, the headline, the description, then between features.
   const int sizes[] = {compact ? 16 : 24, compact ? 18 : 28, compact ? 14 : 20,
                        compact ? 24 : 40, compact ? 14 : 20, compact ? 14 : 20};

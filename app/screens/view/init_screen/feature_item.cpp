@@ -37,8 +37,8 @@ FeatureItem::FeatureItem(Icon icon, const QString& title, const QString& subtitl
   row->addWidget(tile_, 0, Qt::AlignVCenter);
   auto* column = new QVBoxLayout;
   column->setSpacing(2);
-  title_ = account_ui::makeText(title, 16, 600, palette::white, this);
-  subtitle_ = account_ui::makeText(subtitle, 14, 400, kWhite60, this);
+  title_ = account_ui::makeText(title, text_styles::account::featureTitle(), palette::white, this);
+  subtitle_ = account_ui::makeText(subtitle, text_styles::account::featureText(), kWhite60, this);
   subtitle_->setWordWrap(true);
   column->addWidget(title_);
   column->addWidget(subtitle_);
@@ -50,8 +50,8 @@ void FeatureItem::setCompact(bool compact) {
   const int tile = compact ? 40 : 48;
   tile_->setFixedSize(tile, tile);
   icon_->setFixedSize(compact ? 20 : 24, compact ? 20 : 24);
-  title_->setFont(text_styles::montserrat(compact ? 14 : 16, 600));
-  subtitle_->setFont(text_styles::montserrat(compact ? 12 : 14, 400));
+  title_->setFont(text_styles::account::featureTitle(compact));
+  subtitle_->setFont(text_styles::account::featureText(compact));
 }
 
 }  // namespace vexo

@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "controls/look/palette.h"
+#include "controls/look/text_styles.h"
 #include "services/platform/cloud_auth.h"
 #include "utils/form_validators.h"
 #include "utils/log.h"
@@ -54,9 +55,9 @@ QFrame* iconCircle(Icon icon, const QColor& fill, const QColor& ink, int size, Q
   auto* circle = new QFrame(parent);
   circle->setObjectName(name);
   circle->setFixedSize(size, size);
-  circle->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: %3px; }")
-                            .arg(name, fill.name())
-                            .arg(size / 2));
+  circle->setStyleSheet(palette::sheet(
+      QStringLiteral("QFrame#%1 { background: @1; border-radius: %2px; }").arg(name).arg(size / 2),
+      {fill}));
   auto* layout = new QHBoxLayout(circle);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(new IconView(icon, size / 2, ink, circle), 0, Qt::AlignCenter);
@@ -103,12 +104,13 @@ QWidget* ForgotPasswordForm::_buildFormState() {
   column->addWidget(tile, 0, Qt::AlignLeft);
   column->addSpacing(24);
 
-  column->addWidget(
-      account_ui::makeText(QStringLiteral("Forgot password?"), 30, 700, account_ui::kInk, content));
+  column->addWidget(account_ui::makeText(QStringLiteral("Forgot password?"),
+                                         text_styles::account::formTitle(), account_ui::kInk,
+                                         content));
   column->addSpacing(8);
   auto* subtitle = account_ui::makeText(
-      QStringLiteral("No worries! Enter your email and we'll send you a reset link."), 15, 400,
-      account_ui::kBody, content);
+      QStringLiteral("No worries! Enter your email and we'll send you a reset link."),
+      text_styles::account::subtitle(), account_ui::kBody, content);
   subtitle->setWordWrap(true);
   column->addWidget(subtitle);
   column->addSpacing(28);
@@ -136,8 +138,9 @@ QWidget* ForgotPasswordForm::_buildFormState() {
   linkRow->setSpacing(6);
   linkRow->addStretch(1);
   linkRow->addWidget(new IconView(Icon::arrowBack, 16, palette::richBlack, content));
-  auto* backLink = new LinkButton(QStringLiteral("Back to Sign In"),
-                                  QStringLiteral("backToSignInLink"), 14, content);
+  auto* backLink =
+      new LinkButton(QStringLiteral("Back to Sign In"), QStringLiteral("backToSignInLink"),
+                     text_styles::account::link(), content);
   connect(backLink, &QPushButton::clicked, this, [this] {
     if (ui::Navigator* navigator = ui::Navigator::of(screen_)) navigator->popRoute(screen_);
   });
@@ -158,13 +161,13 @@ QWidget* ForgotPasswordForm::_buildSuccessState() {
                                content, QStringLiteral("sentCircle")),
                     0, Qt::AlignHCenter);
   column->addSpacing(24);
-  auto* title =
-      account_ui::makeText(QStringLiteral("Check your email"), 28, 700, account_ui::kInk, content);
+  auto* title = account_ui::makeText(QStringLiteral("Check your email"),
+                                     text_styles::account::sentTitle(), account_ui::kInk, content);
   title->setAlignment(Qt::AlignCenter);
   column->addWidget(title);
   column->addSpacing(10);
-  auto* text = account_ui::makeText(QStringLiteral("We've sent a password reset link to"), 15, 400,
-                                    account_ui::kBody, content);
+  auto* text = account_ui::makeText(QStringLiteral("We've sent a password reset link to"),
+                                    text_styles::account::subtitle(), account_ui::kBody, content);
   text->setAlignment(Qt::AlignCenter);
   text->setWordWrap(true);
   column->addWidget(text);
@@ -179,7 +182,8 @@ QWidget* ForgotPasswordForm::_buildSuccessState() {
   chipRow->setContentsMargins(14, 8, 14, 8);
   chipRow->setSpacing(8);
   chipRow->addWidget(new IconView(Icon::email, 18, palette::richBlack, chip));
-  sentAddress_ = account_ui::makeText(QString(), 14, 600, account_ui::kLabel, chip);
+  sentAddress_ =
+      account_ui::makeText(QString(), text_styles::account::strong(), account_ui::kLabel, chip);
   sentAddress_->setObjectName(QStringLiteral("sentEmail"));
   chipRow->addWidget(sentAddress_);
   column->addWidget(chip, 0, Qt::AlignHCenter);
@@ -195,8 +199,8 @@ QWidget* ForgotPasswordForm::_buildSuccessState() {
   infoRow->setSpacing(10);
   infoRow->addWidget(new IconView(Icon::info, 20, account_ui::kBody, info), 0, Qt::AlignTop);
   auto* infoText = account_ui::makeText(
-      QStringLiteral("Didn't receive the email? Check your spam folder or try again."), 13, 400,
-      account_ui::kBody, info);
+      QStringLiteral("Didn't receive the email? Check your spam folder or try again."),
+      text_styles::account::note(), account_ui::kBody, info);
   infoText->setWordWrap(true);
   infoRow->addWidget(infoText, 1);
   column->addWidget(info);
@@ -212,8 +216,9 @@ QWidget* ForgotPasswordForm::_buildSuccessState() {
   column->addWidget(backButton);
   column->addSpacing(12);
 
-  auto* retry = new LinkButton(QStringLiteral("Try a different email"),
-                               QStringLiteral("tryDifferentEmail"), 14, content);
+  auto* retry =
+      new LinkButton(QStringLiteral("Try a different email"), QStringLiteral("tryDifferentEmail"),
+                     text_styles::account::link(), content);
   connect(retry, &QPushButton::clicked, this, [this] {
     email_->input()->clear();
     email_->setError(std::nullopt);

@@ -70,19 +70,20 @@ LoginForm::LoginForm(bool narrow, QWidget* screen, QWidget* parent)
   auto* brand = new QHBoxLayout;
   brand->setSpacing(12);
   brand->addWidget(account_ui::makeLogoTile(44, content));
-  brand->addWidget(
-      account_ui::makeText(QStringLiteral("Vexo"), 24, 700, palette::richBlack, content));
+  brand->addWidget(account_ui::makeText(QStringLiteral("Vexo"), text_styles::account::loginBrand(),
+                                        palette::richBlack, content));
   brand->addStretch(1);
   column_->addLayout(brand);
   column_->addSpacing(40);
 
   // 2. Title and subtitle.
-  title_ = account_ui::makeText(QStringLiteral("Welcome back"), 32, 700, account_ui::kInk, content);
+  title_ = account_ui::makeText(QStringLiteral("Welcome back"), text_styles::account::title(),
+                                account_ui::kInk, content);
   title_->setObjectName(QStringLiteral("loginTitle"));
   column_->addWidget(title_);
   column_->addSpacing(8);
   subtitle_ = account_ui::makeText(QStringLiteral("Sign in to continue managing your documents"),
-                                   15, 400, account_ui::kBody, content);
+                                   text_styles::account::subtitle(), account_ui::kBody, content);
   subtitle_->setWordWrap(true);
   column_->addWidget(subtitle_);
   column_->addSpacing(32);
@@ -111,8 +112,9 @@ LoginForm::LoginForm(bool narrow, QWidget* screen, QWidget* parent)
   connect(password_->input(), &QLineEdit::returnPressed, this, [this] { _handleLogin(); });
 
   // 6. "Forgot password?" on the right.
-  auto* forgot = new LinkButton(QStringLiteral("Forgot password?"),
-                                QStringLiteral("forgotPasswordLink"), 13, content);
+  auto* forgot =
+      new LinkButton(QStringLiteral("Forgot password?"), QStringLiteral("forgotPasswordLink"),
+                     text_styles::account::smallLink(), content);
   connect(forgot, &QPushButton::clicked, this, [this] {
     if (ui::Navigator* navigator = ui::Navigator::of(screen_))
       navigator->push(routes::makeForgotPassword());
@@ -134,8 +136,9 @@ LoginForm::LoginForm(bool narrow, QWidget* screen, QWidget* parent)
   column_->addSpacing(24);
 
   // 9. "Don't have an account? Create account".
-  auto* create = new LinkButton(QStringLiteral("Create account"),
-                                QStringLiteral("createAccountLink"), 14, content);
+  auto* create =
+      new LinkButton(QStringLiteral("Create account"), QStringLiteral("createAccountLink"),
+                     text_styles::account::link(), content);
   connect(create, &QPushButton::clicked, this, [this] {
     if (ui::Navigator* navigator = ui::Navigator::of(screen_))
       navigator->push(routes::makeSignUp());
@@ -157,10 +160,11 @@ LoginForm::LoginForm(bool narrow, QWidget* screen, QWidget* parent)
   auto* infoTexts = new QVBoxLayout;
   infoTexts->setSpacing(4);
   infoTexts->addWidget(account_ui::makeText(QStringLiteral("Cross-platform document management"),
-                                            14, 600, account_ui::kInk, infoBox_));
+                                            text_styles::account::strong(), account_ui::kInk,
+                                            infoBox_));
   auto* infoBody = account_ui::makeText(
-      QStringLiteral("Use Vexo across mobile and desktop with cloud or local storage options."), 13,
-      400, account_ui::kBody, infoBox_);
+      QStringLiteral("Use Vexo across mobile and desktop with cloud or local storage options."),
+      text_styles::account::note(), account_ui::kBody, infoBox_);
   infoBody->setWordWrap(true);
   infoTexts->addWidget(infoBody);
   infoRow->addLayout(infoTexts, 1);
@@ -188,8 +192,8 @@ void LoginForm::resizeEvent(QResizeEvent* event) {
 void LoginForm::applyCompact(bool compact) {
   compact_ = compact;
   const Metrics m = compact ? Metrics::compact() : Metrics::regular();
-  title_->setFont(text_styles::montserrat(m.title, 700));
-  subtitle_->setFont(text_styles::montserrat(m.subtitle, 400));
+  title_->setFont(m.title);
+  subtitle_->setFont(m.subtitle);
   email_->setMetrics(m);
   password_->setMetrics(m);
   signIn_->setMetrics(m);

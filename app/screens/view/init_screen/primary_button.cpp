@@ -38,7 +38,7 @@ void PrimaryButton::setBusy(bool busy) {
 
 void PrimaryButton::setMetrics(const Metrics& metrics) {
   setFixedHeight(metrics.buttonHeight);
-  setFont(text_styles::montserrat(metrics.button, 600));
+  setFont(metrics.button);
 }
 
 void PrimaryButton::paintEvent(QPaintEvent*) {

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "controller/session.h"
+#include "controls/look/text_styles.h"
 #include "services/api/firebase_rest_auth.h"
 #include "utils/app_stores.h"
 #include "utils/form_validators.h"
@@ -51,11 +52,13 @@ SignUpForm::SignUpForm(QWidget* screen, QWidget* parent) : QWidget(parent), scre
   });
   column->addSpacing(32);
 
-  column->addWidget(
-      account_ui::makeText(QStringLiteral("Create account"), 30, 700, account_ui::kInk, content));
+  column->addWidget(account_ui::makeText(QStringLiteral("Create account"),
+                                         text_styles::account::formTitle(), account_ui::kInk,
+                                         content));
   column->addSpacing(8);
-  column->addWidget(account_ui::makeText(QStringLiteral("Get started with Vexo today"), 15, 400,
-                                         account_ui::kBody, content));
+  column->addWidget(account_ui::makeText(QStringLiteral("Get started with Vexo today"),
+                                         text_styles::account::subtitle(), account_ui::kBody,
+                                         content));
   column->addSpacing(28);
 
   banner_ = new ErrorBanner(content);
@@ -81,7 +84,7 @@ SignUpForm::SignUpForm(QWidget* screen, QWidget* parent) : QWidget(parent), scre
   column->addSpacing(6);
   auto* note =
       account_ui::makeText(QStringLiteral("Must be 8+ chars with uppercase, lowercase & number"),
-                           12, 400, account_ui::kBody, content);
+                           text_styles::account::hint(), account_ui::kBody, content);
   note->setObjectName(QStringLiteral("passwordNote"));
   note->setWordWrap(true);
   column->addWidget(note);
@@ -95,8 +98,8 @@ SignUpForm::SignUpForm(QWidget* screen, QWidget* parent) : QWidget(parent), scre
   column->addWidget(create_);
   column->addSpacing(24);
 
-  auto* signIn =
-      new LinkButton(QStringLiteral("Sign in"), QStringLiteral("signInLink"), 14, content);
+  auto* signIn = new LinkButton(QStringLiteral("Sign in"), QStringLiteral("signInLink"),
+                                text_styles::account::link(), content);
   connect(signIn, &QPushButton::clicked, this, [this] {
     if (ui::Navigator* navigator = ui::Navigator::of(screen_);
         navigator && navigator->top() == screen_)

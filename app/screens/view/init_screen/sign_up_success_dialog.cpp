@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include "controls/look/palette.h"
+#include "controls/look/text_styles.h"
 #include "view/init_screen/account_field.h"
 #include "view/init_screen/account_form.h"
 #include "view/init_screen/branding_panel.h"
@@ -47,15 +48,15 @@ SignUpSuccessDialog::SignUpSuccessDialog(const QString& email, QWidget* parent) 
   column->addWidget(circle, 0, Qt::AlignHCenter);
   column->addSpacing(20);
 
-  auto* title =
-      account_ui::makeText(QStringLiteral("Account Created!"), 22, 700, account_ui::kInk, this);
+  auto* title = account_ui::makeText(QStringLiteral("Account Created!"),
+                                     text_styles::account::dialogTitle(), account_ui::kInk, this);
   title->setAlignment(Qt::AlignCenter);
   column->addWidget(title);
   column->addSpacing(10);
   auto* text = account_ui::makeText(
       QStringLiteral("Please check your email and click the verification link to activate your "
                      "account."),
-      14, 400, account_ui::kBody, this);
+      text_styles::account::prompt(), account_ui::kBody, this);
   text->setAlignment(Qt::AlignCenter);
   text->setWordWrap(true);
   column->addWidget(text);
@@ -71,7 +72,8 @@ SignUpSuccessDialog::SignUpSuccessDialog(const QString& email, QWidget* parent) 
   chipRow->setContentsMargins(14, 8, 14, 8);
   chipRow->setSpacing(8);
   chipRow->addWidget(new IconView(Icon::email, 18, palette::richBlack, chip));
-  auto* address = account_ui::makeText(QString(), 14, 600, account_ui::kLabel, chip);
+  auto* address =
+      account_ui::makeText(QString(), text_styles::account::strong(), account_ui::kLabel, chip);
   address->setObjectName(QStringLiteral("successEmail"));
   address->setToolTip(email);
   const int room = 400 - 64 - 28 - 26 - 8;

@@ -22,7 +22,7 @@ PatientsSearchBar::PatientsSearchBar(QWidget* parent) : QWidget(parent) {
   edit_->setObjectName(QStringLiteral("patientsSearch"));
   edit_->setFrame(false);
   edit_->setPlaceholderText(QStringLiteral("Search"));
-  edit_->setFont(text_styles::satoshi(16, 500));
+  edit_->setFont(text_styles::largeField());
   edit_->setStyleSheet(palette::sheet(
       QStringLiteral("QLineEdit { background: transparent; border: none; color: @gray800; }")));
   connect(edit_, &QLineEdit::textChanged, this, &PatientsSearchBar::textChanged);

@@ -44,9 +44,9 @@ QWidget* iconTile(Icon icon, const QColor& color, int side, int glyph, QWidget* 
   tile->setObjectName(QStringLiteral("iconTile"));
   tile->setFixedSize(side, side);
   tile->setAttribute(Qt::WA_StyledBackground, true);
-  tile->setStyleSheet(QStringLiteral("#iconTile { background: %1; border-radius: %2px; }")
-                          .arg(palette::css(palette::withAlpha(color, 0.12)))
-                          .arg(side / 4));
+  tile->setStyleSheet(palette::sheet(
+      QStringLiteral("#iconTile { background: @1/0.12; border-radius: %1px; }").arg(side / 4),
+      {color}));
   auto* centre = new QVBoxLayout(tile);
   centre->setContentsMargins(0, 0, 0, 0);
   centre->addWidget(new IconView(icon, glyph, color, tile), 0, Qt::AlignCenter);
@@ -110,9 +110,7 @@ std::optional<QString> transcriptFailureOf(const QString& path) {
 void showAsFailure(QLabel* placeholder) {
   if (!placeholder) return;
   placeholder->setObjectName(QStringLiteral("transcriptFailure"));
-  QFont font = placeholder->font();
-  font.setItalic(false);
-  placeholder->setFont(font);
+  placeholder->setFont(text_styles::italic(placeholder->font(), false));
   placeholder->setStyleSheet(palette::sheet(QStringLiteral("color: @red600;")));
 }
 
@@ -201,12 +199,12 @@ QWidget* AudioInsightView::_buildAudioHeaderCard() {
   top->addWidget(iconTile(Icon::waveform, palette::kindOrange, 52, 28, frame), 0, Qt::AlignTop);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(4);
-  QLabel* kicker = textLabel(QStringLiteral("AUDIO NOTE"), text_styles::satoshi(11, 700),
+  QLabel* kicker = textLabel(QStringLiteral("AUDIO NOTE"), text_styles::tag(),
                              QStringLiteral("color: @orange600; letter-spacing: 1px;"), frame);
   kicker->setObjectName(QStringLiteral("audioKicker"));
   titles->addWidget(kicker);
   auto* name =
-      new ElidedLabel(notes_.name, 2, text_styles::satoshi(18, 700), palette::slate900, frame);
+      new ElidedLabel(notes_.name, 2, text_styles::cardTitle(), palette::slate900, frame);
   name->setObjectName(QStringLiteral("audioName"));
   titles->addWidget(name);
   top->addLayout(titles, 1);
@@ -222,8 +220,9 @@ QWidget* AudioInsightView::_buildAudioHeaderCard() {
   stripRow->setContentsMargins(12, 9, 12, 9);
   stripRow->setSpacing(8);
   stripRow->addWidget(new IconView(Icon::link, 16, palette::slate500, strip));
-  QLabel* linked = textLabel(QStringLiteral("Transcript and summary linked to this audio"),
-                             text_styles::satoshi(13), QStringLiteral("color: @slate600;"), strip);
+  QLabel* linked =
+      textLabel(QStringLiteral("Transcript and summary linked to this audio"),
+                text_styles::caption().font(), QStringLiteral("color: @slate600;"), strip);
   linked->setObjectName(QStringLiteral("linkText"));
   linked->setWordWrap(true);
   stripRow->addWidget(linked, 1);
@@ -259,10 +258,10 @@ QWidget* AudioInsightView::_buildInlineAudioPlayer(QWidget* parent) {
   row->addWidget(playPause_, 0, Qt::AlignVCenter);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
-  titles->addWidget(textLabel(QStringLiteral("Audio Playback"), text_styles::satoshi(15, 700),
+  titles->addWidget(textLabel(QStringLiteral("Audio Playback"), text_styles::strongLabel(),
                               QStringLiteral("color: @slate900;"), player));
-  time_ =
-      textLabel(QString(), text_styles::satoshi(13), QStringLiteral("color: @slate500;"), player);
+  time_ = textLabel(QString(), text_styles::caption().font(), QStringLiteral("color: @slate500;"),
+                    player);
   time_->setObjectName(QStringLiteral("playbackTime"));
   titles->addWidget(time_);
   row->addLayout(titles, 1);
@@ -298,8 +297,7 @@ QWidget* AudioInsightView::_insightSection(const std::optional<QString>& text,
   const QColor accent = title == QLatin1String("Summary") ? palette::indigo500 : palette::teal700;
   heading->addWidget(iconTile(icon, accent, 34, 18, frame));
   heading->addWidget(
-      textLabel(title, text_styles::satoshi(16, 700), QStringLiteral("color: @slate900;"), frame),
-      1);
+      textLabel(title, text_styles::heading(), QStringLiteral("color: @slate900;"), frame), 1);
   layout->addLayout(heading);
 
   const QString trimmed = text ? text->trimmed() : QString();
@@ -312,11 +310,9 @@ QWidget* AudioInsightView::_insightSection(const std::optional<QString>& text,
       body->setPlain(trimmed);
     layout->addWidget(body);
   } else {
-    QLabel* hint = textLabel(placeholder, text_styles::satoshi(14),
+    QLabel* hint = textLabel(placeholder, text_styles::body().font(),
                              QStringLiteral("color: @slate400;"), frame);
-    QFont italic = hint->font();
-    italic.setItalic(true);
-    hint->setFont(italic);
+    hint->setFont(text_styles::italic(hint->font()));
     hint->setWordWrap(true);
     hint->setObjectName(key + QStringLiteral("Placeholder"));
     layout->addWidget(hint);
@@ -329,7 +325,7 @@ QWidget* AudioInsightView::_buildAudioActionsCard() {
   auto* layout = new QVBoxLayout(frame);
   layout->setContentsMargins(22, 20, 22, 22);
   layout->setSpacing(14);
-  layout->addWidget(textLabel(QStringLiteral("Actions"), text_styles::satoshi(16, 700),
+  layout->addWidget(textLabel(QStringLiteral("Actions"), text_styles::heading(),
                               QStringLiteral("color: @slate900;"), frame));
   auto* buttons = new QWidget(frame);
   auto* flow = new FlowLayout(buttons, 10, 10);
@@ -359,7 +355,7 @@ QPushButton* AudioInsightView::_audioActionButton(Icon icon, const QString& labe
   button->setIcon(icons::icon(icon, palette::primary, 18));
   button->setIconSize(QSize(18, 18));
   button->setCursor(Qt::PointingHandCursor);
-  button->setFont(text_styles::satoshi(14, 600));
+  button->setFont(text_styles::buttonLabel());
   button->setFixedHeight(40);
   button->setStyleSheet(palette::sheet(QStringLiteral(
       "QPushButton { color: @richBlack; background: @white; border: 1px solid @slate200;"

@@ -86,12 +86,13 @@ QWidget* centredColumn(QWidget* content, int maxWidth, bool fillHeight) {
 QPushButton* filledButton(const QString& label, const QColor& color, QWidget* parent) {
   auto* button = new QPushButton(label, parent);
   button->setCursor(Qt::PointingHandCursor);
-  button->setFont(text_styles::satoshi(14, 700));
+  button->setFont(text_styles::emphasis());
   button->setFixedHeight(44);
   button->setStyleSheet(
-      QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 10px;"
-                     " padding: 0 22px; } QPushButton:hover { background: %3; }")
-          .arg(palette::css(palette::white), palette::css(color), palette::css(color.darker(112))));
+      palette::sheet(QStringLiteral("QPushButton { color: @white; background: @1; border: none;"
+                                    " border-radius: 10px; padding: 0 22px; }"
+                                    " QPushButton:hover { background: @2; }"),
+                     {color, color.darker(112)}));
   return button;
 }
 
@@ -444,13 +445,12 @@ QWidget* FilePreView::buildUnavailableCard() {
   column->setContentsMargins(40, 36, 40, 36);
   column->setSpacing(12);
   column->addWidget(new IconView(kind.icon, 64, kind.color, card), 0, Qt::AlignHCenter);
-  QLabel* title =
-      label(name_, text_styles::satoshi(18, 700), QStringLiteral("color: @slate900;"), card);
+  QLabel* title = label(name_, text_styles::cardTitle(), QStringLiteral("color: @slate900;"), card);
   title->setObjectName(QStringLiteral("unavailableName"));
   column->addWidget(title);
   QLabel* line =
       label(QStringLiteral("Preview not available for .") + extension_ + QStringLiteral(" files"),
-            text_styles::satoshi(14), QStringLiteral("color: @slate500;"), card);
+            text_styles::body().font(), QStringLiteral("color: @slate500;"), card);
   line->setObjectName(QStringLiteral("unavailableLine"));
   column->addWidget(line);
   column->addSpacing(8);
@@ -471,12 +471,12 @@ QWidget* FilePreView::_buildErrorView() {
   column->setContentsMargins(36, 32, 36, 32);
   column->setSpacing(12);
   column->addWidget(new IconView(Icon::error, 56, palette::danger, card), 0, Qt::AlignHCenter);
-  QLabel* title = label(QStringLiteral("Failed to Load File"), text_styles::satoshi(18, 700),
+  QLabel* title = label(QStringLiteral("Failed to Load File"), text_styles::cardTitle(),
                         QStringLiteral("color: @slate900;"), card);
   title->setObjectName(QStringLiteral("errorTitle"));
   column->addWidget(title);
   QLabel* text = label(error_.value_or(QStringLiteral("Unknown error occurred")),
-                       text_styles::satoshi(14), QStringLiteral("color: @slate500;"), card);
+                       text_styles::body().font(), QStringLiteral("color: @slate500;"), card);
   text->setObjectName(QStringLiteral("errorText"));
   text->setTextInteractionFlags(Qt::TextSelectableByMouse);
   column->addWidget(text);

@@ -40,7 +40,7 @@ PreviewHeader::PreviewHeader(const QString& name, const Kind& kind, QWidget* par
 
   auto* titles = new QVBoxLayout;
   titles->setSpacing(3);
-  name_ = new ElidedLabel(name, 1, text_styles::satoshi(17, 700), palette::slate900, this);
+  name_ = new ElidedLabel(name, 1, text_styles::panelTitle(), palette::slate900, this);
   name_->setObjectName(QStringLiteral("previewName"));
   titles->addWidget(name_);
   auto* kindLine = new QHBoxLayout;
@@ -52,16 +52,16 @@ PreviewHeader::PreviewHeader(const QString& name, const Kind& kind, QWidget* par
   extension->setObjectName(QStringLiteral("kindLabel"));
   extension->setTextFormat(Qt::PlainText);
   const QString small = palette::sheet(QStringLiteral("color: @slate500;"));
-  extension->setFont(text_styles::satoshi(12, 600));
+  extension->setFont(text_styles::detailStrong());
   extension->setStyleSheet(small);
   kindLine->addWidget(extension, 0, Qt::AlignVCenter);
   pageDot_ = new QLabel(QStringLiteral("•"), this);
-  pageDot_->setFont(text_styles::satoshi(12, 600));
+  pageDot_->setFont(text_styles::detailStrong());
   pageDot_->setStyleSheet(small);
   kindLine->addWidget(pageDot_, 0, Qt::AlignVCenter);
   page_ = new QLabel(this);
   page_->setObjectName(QStringLiteral("pageIndicator"));
-  page_->setFont(text_styles::satoshi(12, 600));
+  page_->setFont(text_styles::detailStrong());
   page_->setStyleSheet(small);
   kindLine->addWidget(page_, 0, Qt::AlignVCenter);
   kindLine->addStretch(1);
@@ -90,7 +90,7 @@ QPushButton* PreviewHeader::addAction(const QString& label, Icon icon, bool prim
   button->setCursor(Qt::PointingHandCursor);
   button->setProperty("primary", primary);
   button->setProperty("glyph", int(icon));
-  button->setFont(text_styles::satoshi(14, 600));
+  button->setFont(text_styles::buttonLabel());
   actionRow_->layout()->addWidget(button);
   actions_.append(button);
   styleAction(button);
@@ -108,16 +108,17 @@ void PreviewHeader::styleAction(QPushButton* button) {
       primary
           ? QStringLiteral("color: @white; background: @richBlack; border: none;")
           : QStringLiteral("color: @richBlack; background: @white; border: 1px solid @slate200;");
-  const QString hover = primary ? QStringLiteral("@richBlackHover") : QStringLiteral("@slate50");
+  const QColor hover = primary ? palette::richBlackHover : palette::slate50;
   if (compact_) {
     button->setText(QString());
     button->setToolTip(label);
     button->setFixedSize(kRoundButton, kRoundButton);
     button->setStyleSheet(palette::sheet(
         QStringLiteral(
-            "QPushButton { %1 border-radius: 20px; } QPushButton:hover { background: %2; }"
+            "QPushButton { %1 border-radius: 20px; } QPushButton:hover { background: @1; }"
             " QPushButton:disabled { background: @slate100; color: @slate400; }")
-            .arg(colours, hover)));
+            .arg(colours),
+        {hover}));
   } else {
     button->setText(label);
     button->setToolTip(QString());
@@ -126,9 +127,10 @@ void PreviewHeader::styleAction(QPushButton* button) {
     button->setFixedHeight(kRoundButton);
     button->setStyleSheet(palette::sheet(
         QStringLiteral("QPushButton { %1 border-radius: 10px; padding: 0 16px; }"
-                       " QPushButton:hover { background: %2; }"
+                       " QPushButton:hover { background: @1; }"
                        " QPushButton:disabled { background: @slate100; color: @slate400; }")
-            .arg(colours, hover)));
+            .arg(colours),
+        {hover}));
   }
 }
 

@@ -24,7 +24,7 @@ SelectableTextView::SelectableTextView(Sizing sizing, QWidget* parent)
   setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   setFrameShape(QFrame::NoFrame);
   setUndoRedoEnabled(false);
-  document()->setDefaultFont(text_styles::satoshi(14));
+  document()->setDefaultFont(text_styles::body().font());
   setStyleSheet(palette::sheet(QStringLiteral(
       "QTextBrowser { background: transparent; color: @slate700; selection-background-color: "
       "@indigo500/0.25; selection-color: @slate900; }")));

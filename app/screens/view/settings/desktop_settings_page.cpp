@@ -46,11 +46,10 @@ double readGigabytes(const QString& text) {
   return ok && std::isfinite(value) ? value : 0.0;
 }
 
-QLabel* textLabel(const QString& text, qreal size, int weight, const QColor& color,
-                  QWidget* parent) {
+QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
-  label->setFont(text_styles::satoshi(size, weight));
+  label->setFont(font);
   QPalette pal = label->palette();
   pal.setColor(QPalette::WindowText, color);
   label->setPalette(pal);
@@ -142,7 +141,8 @@ QWidget* DesktopSettingsPage::_buildHeader() {
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(12);
-  auto* title = textLabel(QStringLiteral("Settings"), 28, 700, palette::textTitle, header);
+  auto* title = textLabel(QStringLiteral("Settings"), text_styles::settingsTitle(),
+                          palette::textTitle, header);
   title->setObjectName(QStringLiteral("settingsTitle"));
   row->addWidget(title, 1, Qt::AlignVCenter);
   logout_ = new GhostButton(header);
@@ -175,9 +175,9 @@ Card* DesktopSettingsPage::_buildStorageCard() {
   QVBoxLayout* content = card->content();
   auto* figures = new QHBoxLayout;
   figures->setSpacing(8);
-  used_ = textLabel(QString(), 15, 700, palette::textTitle, card);
+  used_ = textLabel(QString(), text_styles::strongLabel(), palette::textTitle, card);
   used_->setObjectName(QStringLiteral("storageUsed"));
-  total_ = textLabel(QString(), 13, 500, palette::textMuted, card);
+  total_ = textLabel(QString(), text_styles::smallLabel(), palette::textMuted, card);
   total_->setObjectName(QStringLiteral("storageTotal"));
   figures->addWidget(used_, 1, Qt::AlignLeft | Qt::AlignBottom);
   figures->addWidget(total_, 0, Qt::AlignRight | Qt::AlignBottom);
@@ -188,14 +188,11 @@ Card* DesktopSettingsPage::_buildStorageCard() {
   content->addWidget(meter_);
   content->addSpacing(6);
   content->addWidget(new Divider(card));
-  auto* folderCaption = textLabel(QStringLiteral("SYNC FOLDER"), 11, 700, palette::textMuted, card);
-  QFont captionFont = folderCaption->font();
-  captionFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
-  folderCaption->setFont(captionFont);
+  auto* folderCaption = textLabel(QStringLiteral("SYNC FOLDER"), text_styles::sectionCaption(),
+                                  palette::textMuted, card);
   content->addWidget(folderCaption);
   content->addSpacing(6);
-  folder_ =
-      new ElidedLabel(QString(), 2, text_styles::satoshi(14, 500), palette::textBody, card, true);
+  folder_ = new ElidedLabel(QString(), 2, text_styles::fieldText(), palette::textBody, card, true);
   QSizePolicy folderPolicy = folder_->sizePolicy();
   folderPolicy.setHorizontalPolicy(QSizePolicy::Expanding);
   folder_->setSizePolicy(folderPolicy);
@@ -261,9 +258,10 @@ QWidget* DesktopSettingsPage::_buildDeletePanel() {
   row->addWidget(new IconView(Icon::warning, 24, palette::danger, panel), 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(4);
-  auto* heading = textLabel(QStringLiteral("Delete account"), 16, 700, palette::red700, panel);
+  auto* heading =
+      textLabel(QStringLiteral("Delete account"), text_styles::heading(), palette::red700, panel);
   auto* line = textLabel(QStringLiteral("Permanently remove this account and all associated data."),
-                         13, 500, palette::red600, panel);
+                         text_styles::smallLabel(), palette::red600, panel);
   line->setWordWrap(true);
   texts->addWidget(heading);
   texts->addWidget(line);
@@ -272,7 +270,7 @@ QWidget* DesktopSettingsPage::_buildDeletePanel() {
   auto* button = new QPushButton(QStringLiteral("Delete Account"), panel);
   button->setObjectName(QStringLiteral("deleteAccount"));
   button->setCursor(Qt::PointingHandCursor);
-  button->setFont(text_styles::satoshi(14, 600));
+  button->setFont(text_styles::buttonLabel());
   button->setFixedSize(150, 42);
   button->setStyleSheet(palette::sheet(
       QStringLiteral("QPushButton { background: @white; color: @red600; border: 1px solid @red500;"

@@ -37,7 +37,7 @@ Card::Card(Icon icon, const QString& title, QWidget* parent) : QWidget(parent) {
   header_->addWidget(badge);
   title_ = new QLabel(title, this);
   title_->setObjectName(QStringLiteral("cardTitle"));
-  title_->setFont(text_styles::satoshi(17, 700));
+  title_->setFont(text_styles::panelTitle());
   QPalette titlePalette = title_->palette();
   titlePalette.setColor(QPalette::WindowText, palette::textTitle);
   title_->setPalette(titlePalette);

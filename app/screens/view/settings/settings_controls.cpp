@@ -44,11 +44,11 @@ Field::Field(const QString& label, const QString& value, QWidget* parent) : QWid
   label_ = new QLabel(label, this);
   label_->setObjectName(QStringLiteral("fieldLabel"));
   label_->setFixedWidth(88);
-  label_->setFont(text_styles::satoshi(13, 500));
+  label_->setFont(text_styles::smallLabel());
   setTextColor(label_, palette::textMuted);
   value_ = new QLabel(value, this);
   value_->setObjectName(QStringLiteral("fieldValue"));
-  value_->setFont(text_styles::satoshi(14, 600));
+  value_->setFont(text_styles::buttonLabel());
   value_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   value_->setMinimumWidth(0);
   value_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -76,7 +76,7 @@ void Divider::paintEvent(QPaintEvent*) {
 // ---- Pill ------------------------------------------------------------------------
 
 namespace {
-QFont pillFont() { return text_styles::satoshi(12, 700); }
+QFont pillFont() { return text_styles::badgeLabel(); }
 }  // namespace
 
 Pill::Pill(const QString& text, const QColor& color, QWidget* parent)
@@ -110,7 +110,7 @@ void Pill::paintEvent(QPaintEvent*) {
 namespace {
 constexpr int kButtonHeight = 42;
 constexpr int kButtonIcon = 18;
-QFont buttonFont() { return text_styles::satoshi(14, 600); }
+QFont buttonFont() { return text_styles::buttonLabel(); }
 }  // namespace
 
 SmallButton::SmallButton(const QString& label, Icon icon, bool primary, QWidget* parent)

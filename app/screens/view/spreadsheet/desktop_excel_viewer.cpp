@@ -198,17 +198,16 @@ QPushButton* DesktopExcelViewer::_buildTopBarButton(const QColor& color, Icon ic
                                                     const QString& label) {
   auto* button = new QPushButton(label, this);
   button->setCursor(Qt::PointingHandCursor);
-  button->setFont(text_styles::satoshi(14, 600));
+  button->setFont(text_styles::buttonLabel());
   button->setFixedHeight(40);
   button->setIcon(icons::icon(icon, palette::white, 18));
   button->setIconSize(QSize(18, 18));
-  button->setStyleSheet(
-      palette::sheet(
-          QStringLiteral("QPushButton { border: none; background: %1; color: white;"
-                         " padding: 0 16px; border-radius: 10px; }"
-                         "QPushButton:hover { background: %2; }"
-                         "QPushButton:disabled { background: @gray300; color: @white; }"))
-          .arg(palette::css(color), palette::css(color.darker(112))));
+  button->setStyleSheet(palette::sheet(
+      QStringLiteral("QPushButton { border: none; background: @1; color: @white;"
+                     " padding: 0 16px; border-radius: 10px; }"
+                     "QPushButton:hover { background: @2; }"
+                     "QPushButton:disabled { background: @gray300; color: @white; }"),
+      {color, color.darker(112)}));
   return button;
 }
 
@@ -237,10 +236,10 @@ QWidget* DesktopExcelViewer::buildTopBar() {
 
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  titleLabel_ = home_widgets::label(title_, 20, 700, palette::slate900, bar);
+  titleLabel_ = home_widgets::label(title_, text_styles::dialogTitle(), palette::slate900, bar);
   titleLabel_->setObjectName(QStringLiteral("titleText"));
   texts->addWidget(titleLabel_);
-  counts_ = home_widgets::label(QString(), 13, 500, palette::slate500, bar);
+  counts_ = home_widgets::label(QString(), text_styles::smallLabel(), palette::slate500, bar);
   counts_->setObjectName(QStringLiteral("countsText"));
   texts->addWidget(counts_);
   row->addLayout(texts, 1);
@@ -277,7 +276,8 @@ QWidget* DesktopExcelViewer::buildBanner() {
   row->setContentsMargins(24, 10, 24, 10);
   row->setSpacing(10);
   row->addWidget(new IconView(Icon::info, 18, palette::indigo600, banner));
-  QLabel* text = home_widgets::label(kBannerText, 13, 500, palette::slate700, banner);
+  QLabel* text =
+      home_widgets::label(kBannerText, text_styles::smallLabel(), palette::slate700, banner);
   text->setObjectName(QStringLiteral("bannerText"));
   text->setWordWrap(true);
   row->addWidget(text, 1);
@@ -625,15 +625,15 @@ QMenu* DesktopExcelViewer::buildMenu(
   for (const auto& [label, destructive, run] : items) {
     auto* item = new QPushButton(label, menu);
     item->setObjectName(QStringLiteral("menuItem"));
-    item->setFont(text_styles::satoshi(14, 500));
+    item->setFont(text_styles::fieldText());
     item->setCursor(Qt::PointingHandCursor);
     item->setMinimumWidth(200);
     item->setFixedHeight(36);
     item->setStyleSheet(
         palette::sheet(QStringLiteral("QPushButton { border: none; background: transparent;"
-                                      " text-align: left; padding: 0 16px; color: %1; }"
-                                      "QPushButton:hover { background: @slate100; }"))
-            .arg(palette::css(destructive ? palette::red600 : palette::slate800)));
+                                      " text-align: left; padding: 0 16px; color: @1; }"
+                                      "QPushButton:hover { background: @slate100; }"),
+                       {destructive ? palette::red600 : palette::slate800}));
     auto* action = new QWidgetAction(menu);
     action->setText(label);
     action->setDefaultWidget(item);

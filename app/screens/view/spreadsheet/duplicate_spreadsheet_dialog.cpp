@@ -7,6 +7,7 @@
 #include "controls/ask.h"
 #include "controls/home_widgets.h"
 #include "controls/look/palette.h"
+#include "controls/look/text_styles.h"
 #include "view/spreadsheet/spreadsheet_choice_tile.h"
 
 namespace vexo {
@@ -20,24 +21,24 @@ DuplicateSpreadsheetDialog::DuplicateSpreadsheetDialog(QString sourceTitle, QWid
   outer->setContentsMargins(28, 24, 28, 22);
   outer->setSpacing(0);
 
-  outer->addWidget(home_widgets::label(QStringLiteral("Duplicate Spreadsheet"), 21, 700,
-                                       palette::slate900, this));
+  outer->addWidget(home_widgets::label(QStringLiteral("Duplicate Spreadsheet"),
+                                       text_styles::sheetDialogTitle(), palette::slate900, this));
   outer->addSpacing(4);
   outer->addWidget(
-      home_widgets::label(QStringLiteral("Create a clean copy from the current sheet."), 14, 500,
-                          palette::slate500, this));
+      home_widgets::label(QStringLiteral("Create a clean copy from the current sheet."),
+                          text_styles::fieldText(), palette::slate500, this));
   outer->addSpacing(20);
 
-  outer->addWidget(home_widgets::label(QStringLiteral("New Spreadsheet Title"), 14, 600,
-                                       palette::slate700, this));
+  outer->addWidget(home_widgets::label(QStringLiteral("New Spreadsheet Title"),
+                                       text_styles::buttonLabel(), palette::slate700, this));
   outer->addSpacing(8);
   title_ = addField(outer, QStringLiteral("duplicateTitle"), QString(),
                     QStringLiteral("duplicateTitleError"), false);
   title_->setText(sourceTitle_ + QStringLiteral(" Copy"));
   outer->addSpacing(14);
 
-  outer->addWidget(home_widgets::label(QStringLiteral("What should be copied?"), 14, 600,
-                                       palette::slate700, this));
+  outer->addWidget(home_widgets::label(QStringLiteral("What should be copied?"),
+                                       text_styles::buttonLabel(), palette::slate700, this));
   outer->addSpacing(10);
   structureTile_ = _buildDuplicateModeTile(
       Icon::tableThin, Mode::structureOnly,

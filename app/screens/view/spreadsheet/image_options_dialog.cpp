@@ -26,7 +26,7 @@ class OptionLine : public QAbstractButton {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setFixedHeight(52);
-    setFont(text_styles::satoshi(15, 600));
+    setFont(text_styles::largeLabel());
   }
 
  protected:
@@ -75,8 +75,8 @@ ImageOptionsDialog::ImageOptionsDialog(bool hasPicture, QWidget* parent)
   auto* title = new QHBoxLayout;
   title->setSpacing(10);
   title->addWidget(new IconView(Icon::imageCached, 24, palette::richBlack, this));
-  title->addWidget(
-      home_widgets::label(QStringLiteral("Image Options"), 18, 700, palette::richBlack, this));
+  title->addWidget(home_widgets::label(QStringLiteral("Image Options"), text_styles::cardTitle(),
+                                       palette::richBlack, this));
   title->addStretch(1);
   column->addLayout(title);
   column->addSpacing(12);

@@ -28,14 +28,14 @@ const qreal kOwnShade = 1.0 - (1.0 - kBackdropShade) / (1.0 - kBarrierShade);
 QPushButton* barButton(Icon icon, const QString& text, const QColor& color, QWidget* parent) {
   auto* button = new QPushButton(icons::icon(icon, color, 18), text, parent);
   button->setCursor(Qt::PointingHandCursor);
-  button->setFont(text_styles::satoshi(14, 600));
+  button->setFont(text_styles::buttonLabel());
   button->setIconSize(QSize(18, 18));
   button->setFixedHeight(36);
   button->setStyleSheet(
       palette::sheet(QStringLiteral("QPushButton { border: none; background: transparent;"
-                                    " color: %1; padding: 0 14px; border-radius: 8px; }"
-                                    "QPushButton:hover { background: @whiteGlass; }"))
-          .arg(palette::css(color)));
+                                    " color: @1; padding: 0 14px; border-radius: 8px; }"
+                                    "QPushButton:hover { background: @whiteGlass; }"),
+                     {color}));
   return button;
 }
 
@@ -70,7 +70,7 @@ ImagePreviewDialog::ImagePreviewDialog(GridImageLoader* loader, QString referenc
   caption_ = new QLabel(caption, top);
   caption_->setObjectName(QStringLiteral("imagePreviewCaption"));
   caption_->setTextFormat(Qt::PlainText);
-  caption_->setFont(text_styles::satoshi(15, 600));
+  caption_->setFont(text_styles::largeLabel());
   caption_->setStyleSheet(palette::sheet(QStringLiteral("color: @white;")));
   topRow->addWidget(caption_, 1);
   close_ = barButton(Icon::close, QString(), palette::white, top);
@@ -98,7 +98,7 @@ ImagePreviewDialog::ImagePreviewDialog(GridImageLoader* loader, QString referenc
                            Qt::AlignHCenter);
   auto* failureText = new QLabel(QStringLiteral("Failed to load"), failure_);
   failureText->setObjectName(QStringLiteral("imagePreviewFailureText"));
-  failureText->setFont(text_styles::satoshi(14, 500));
+  failureText->setFont(text_styles::fieldText());
   failureText->setStyleSheet(palette::sheet(QStringLiteral("color: @gray300;")));
   failureColumn->addWidget(failureText, 0, Qt::AlignHCenter);
   failure_->hide();

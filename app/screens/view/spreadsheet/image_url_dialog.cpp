@@ -24,8 +24,8 @@ ImageUrlDialog::ImageUrlDialog(const QString& current, QWidget* parent)
   auto* title = new QHBoxLayout;
   title->setSpacing(10);
   title->addWidget(new IconView(Icon::link, 22, palette::richBlack, this));
-  title->addWidget(
-      home_widgets::label(QStringLiteral("Enter Image URL"), 18, 700, palette::richBlack, this));
+  title->addWidget(home_widgets::label(QStringLiteral("Enter Image URL"), text_styles::cardTitle(),
+                                       palette::richBlack, this));
   title->addStretch(1);
   column->addLayout(title);
   column->addSpacing(18);
@@ -34,7 +34,7 @@ ImageUrlDialog::ImageUrlDialog(const QString& current, QWidget* parent)
   field_->setObjectName(QStringLiteral("imageUrlField"));
   field_->setFixedWidth(kFieldWidth);
   field_->setFixedHeight(46);
-  field_->setFont(text_styles::satoshi(14, 500));
+  field_->setFont(text_styles::fieldText());
   field_->setPlaceholderText(QStringLiteral("https://example.com/image.jpg"));
   field_->addAction(icons::icon(Icon::link, palette::gray500, 18), QLineEdit::LeadingPosition);
   field_->setStyleSheet(palette::sheet(QStringLiteral(

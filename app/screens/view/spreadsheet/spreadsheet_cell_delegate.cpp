@@ -39,7 +39,7 @@ void SpreadsheetCellDelegate::paint(QPainter* painter, const QStyleOptionViewIte
   painter->fillRect(rect, kind == Kind::index ? palette::slate50 : palette::white);
   switch (kind) {
     case Kind::index: {
-      static const QFont font = text_styles::satoshi(14, 600);
+      static const QFont font = text_styles::buttonLabel();
       painter->setFont(font);
       painter->setPen(palette::slate700);
       const QRect textRect = rect.adjusted(10, 0, -24, 0);
@@ -54,7 +54,7 @@ void SpreadsheetCellDelegate::paint(QPainter* painter, const QStyleOptionViewIte
                    Icon::deleteOutline, palette::red400);
       break;
     case Kind::text: {
-      static const QFont font = text_styles::satoshi(14, 500);
+      static const QFont font = text_styles::fieldText();
       const QString text = index.data(Qt::DisplayRole).toString();
       const QRect textRect = rect.adjusted(kPadding, 0, -kPadding, 0);
       painter->setFont(font);
@@ -98,13 +98,13 @@ QWidget* SpreadsheetCellDelegate::createEditor(QWidget* parent, const QStyleOpti
   auto* input = new QLineEdit(parent);
   input->setObjectName(QStringLiteral("cellEditor"));
   input->setFrame(false);
-  input->setFont(text_styles::satoshi(14, 500));
+  input->setFont(text_styles::fieldText());
   input->setPlaceholderText(QString::fromLatin1(kHint));
-  input->setStyleSheet(QStringLiteral("QLineEdit { border: 2px solid %1; background: %2; color: "
-                                      "%3; padding: 0 %4px; }")
-                           .arg(palette::css(palette::accent), palette::css(palette::white),
-                                palette::css(palette::gray800))
-                           .arg(kPadding - 2));
+  input->setStyleSheet(palette::sheet(
+      QStringLiteral("QLineEdit { border: 2px solid @1; background: @white; color: @gray800;"
+                     " padding: 0 %1px; }")
+          .arg(kPadding - 2),
+      {palette::accent}));
   // Every key reaches the grid as it is typed.
   auto* self = const_cast<SpreadsheetCellDelegate*>(this);
   connect(input, &QLineEdit::textEdited, self, [self, input] { emit self->commitData(input); });

@@ -73,7 +73,7 @@ void SpreadsheetChoiceTile::paintEvent(QPaintEvent*) {
   }
 
   const qreal left = tileRect.right() + 12;
-  const QFont labelFont = text_styles::satoshi(15, 700);
+  const QFont labelFont = text_styles::strongLabel();
   p.setPen(chosen ? palette::accent : palette::slate800);
   p.setFont(labelFont);
   if (description_.isEmpty()) {
@@ -83,7 +83,7 @@ void SpreadsheetChoiceTile::paintEvent(QPaintEvent*) {
   }
   p.drawText(QRectF(left, box.top() + 12, right - left, 22), Qt::AlignLeft | Qt::AlignVCenter,
              label_);
-  p.setFont(text_styles::satoshi(13, 500));
+  p.setFont(text_styles::smallLabel());
   p.setPen(palette::slate500);
   p.drawText(QRectF(left, box.top() + 34, right - left, box.height() - 40),
              Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, description_);

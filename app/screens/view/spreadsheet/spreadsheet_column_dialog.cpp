@@ -8,6 +8,7 @@
 #include "controls/ask.h"
 #include "controls/home_widgets.h"
 #include "controls/look/palette.h"
+#include "controls/look/text_styles.h"
 #include "utils/record_rules.h"
 #include "view/spreadsheet/spreadsheet_choice_tile.h"
 
@@ -30,8 +31,8 @@ SpreadsheetColumnDialog::SpreadsheetColumnDialog(std::optional<ColumnConfig> col
   outer->setSpacing(0);
 
   outer->addWidget(home_widgets::label(
-      editing ? QStringLiteral("Edit Column") : QStringLiteral("Add New Column"), 20, 700,
-      palette::slate900, this));
+      editing ? QStringLiteral("Edit Column") : QStringLiteral("Add New Column"),
+      text_styles::dialogTitle(), palette::slate900, this));
   outer->addSpacing(18);
 
   name_ = addField(outer, QStringLiteral("columnName"), QStringLiteral("Enter column name"),
@@ -39,8 +40,8 @@ SpreadsheetColumnDialog::SpreadsheetColumnDialog(std::optional<ColumnConfig> col
   if (editing) name_->setText(column_->name);
   outer->addSpacing(12);
 
-  outer->addWidget(
-      home_widgets::label(QStringLiteral("Column Type"), 14, 600, palette::slate700, this));
+  outer->addWidget(home_widgets::label(QStringLiteral("Column Type"), text_styles::buttonLabel(),
+                                       palette::slate700, this));
   outer->addSpacing(8);
   auto* kinds = new QHBoxLayout;
   kinds->setSpacing(12);

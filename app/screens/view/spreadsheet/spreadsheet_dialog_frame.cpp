@@ -31,7 +31,7 @@ QLineEdit* SpreadsheetDialogFrame::addField(QVBoxLayout* layout, const QString& 
   layout->addSpacing(4);
   error_ = new QLabel(this);
   error_->setObjectName(errorName);
-  error_->setFont(dialog_parts::uiFont(12, 500));
+  error_->setFont(dialog_parts::errorFont());
   error_->setStyleSheet(palette::sheet(QStringLiteral("color: @red600;")));
   error_->setWordWrap(wrapError);
   layout->addWidget(error_);

@@ -73,7 +73,7 @@ void SpreadsheetHeaderView::paintSection(QPainter* painter, const QRect& rect,
       model()->headerData(logicalIndex, Qt::Horizontal, SpreadsheetTableModel::kKindRole).toInt());
   switch (kind) {
     case Kind::index:
-      painter->setFont(text_styles::satoshi(14, 700));
+      painter->setFont(text_styles::emphasis());
       painter->setPen(palette::slate700);
       painter->drawText(rect, Qt::AlignCenter, QStringLiteral("#"));
       break;
@@ -90,7 +90,7 @@ void SpreadsheetHeaderView::paintSection(QPainter* painter, const QRect& rect,
       icons::paint(*painter, QRectF(inner.right() - 18, mid - 9, 18, 18), Icon::expandMore,
                    palette::slate500);
       const QRect textRect(inner.left() + 26, inner.top(), inner.width() - 26 - 24, inner.height());
-      const QFont font = text_styles::satoshi(14, 700);
+      const QFont font = text_styles::emphasis();
       painter->setFont(font);
       painter->setPen(palette::slate800);
       const QString name = model()->headerData(logicalIndex, Qt::Horizontal).toString();

@@ -49,7 +49,7 @@ constexpr int kInnerMargin = 4;
 constexpr int kSpinnerTickMs = 60;
 constexpr int kSnackBarMs = 2000;
 
-QFont cellFont() { return text_styles::satoshi(12, 600); }
+QFont cellFont() { return text_styles::detailStrong(); }
 
 // The content area of a cell: inside its separators and a small margin.
 QRect contentOf(const QRect& cell) {
@@ -337,9 +337,7 @@ void SpreadsheetImageCells::paintCell(QPainter& painter, const QRect& rect, int 
     icons::paint(painter, layout.icon, Icon::error, palette::danger);
     painter.setPen(palette::danger);
     painter.drawText(layout.failed, Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Failed"));
-    QFont underlined = cellFont();
-    underlined.setUnderline(true);
-    painter.setFont(underlined);
+    painter.setFont(text_styles::underlined(cellFont()));
     painter.setPen(palette::richBlack);
     painter.drawText(layout.retry, Qt::AlignCenter, QStringLiteral("Retry"));
   } else if (const QString reference = d_->grid->text(row, column); !reference.isEmpty()) {

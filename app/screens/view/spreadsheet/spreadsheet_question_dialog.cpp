@@ -10,6 +10,7 @@
 #include "controls/ask.h"
 #include "controls/home_widgets.h"
 #include "controls/look/palette.h"
+#include "controls/look/text_styles.h"
 
 namespace vexo {
 
@@ -24,11 +25,13 @@ SpreadsheetQuestionDialog::SpreadsheetQuestionDialog(const Question& question, Q
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(24, 22, 24, 20);
   outer->setSpacing(0);
-  QLabel* title = home_widgets::label(question.title, 19, 700, palette::slate900, this);
+  QLabel* title =
+      home_widgets::label(question.title, text_styles::questionTitle(), palette::slate900, this);
   title->setObjectName(QStringLiteral("questionTitle"));
   outer->addWidget(title);
   outer->addSpacing(12);
-  QLabel* text = home_widgets::label(question.text, 14, 500, palette::slate600, this);
+  QLabel* text =
+      home_widgets::label(question.text, text_styles::fieldText(), palette::slate600, this);
   text->setObjectName(QStringLiteral("questionText"));
   text->setWordWrap(true);
   outer->addWidget(text);

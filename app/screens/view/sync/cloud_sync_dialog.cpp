@@ -29,21 +29,19 @@ CloudSyncDialog::CloudSyncDialog(const QString& destination, QWidget* parent) : 
   heading->addWidget(new IconView(Icon::cloudDownload, 26, palette::richBlack, this));
   auto* title = new QLabel(QStringLiteral("Start Cloud Sync?"), this);
   title->setObjectName(QStringLiteral("dialogTitle"));
-  title->setFont(text_styles::satoshi(20, 700));
+  title->setFont(text_styles::dialogTitle());
   title->setStyleSheet(palette::sheet(QStringLiteral("color: @slate900;")));
   heading->addWidget(title, 1);
   column->addLayout(heading);
   auto* lead = new QLabel(QStringLiteral("Files will be downloaded to:"), this);
-  lead->setFont(text_styles::satoshi(14));
+  lead->setFont(text_styles::body().font());
   lead->setStyleSheet(palette::sheet(QStringLiteral("color: @slate700;")));
   column->addWidget(lead);
   auto* path = new QLabel(destination, this);
   path->setObjectName(QStringLiteral("dialogPath"));
   path->setTextFormat(Qt::PlainText);
   path->setWordWrap(true);
-  QFont mono(sync_parts::monospaceFamily());
-  mono.setPixelSize(13);
-  path->setFont(mono);
+  path->setFont(text_styles::pathText());
   path->setStyleSheet(palette::sheet(QStringLiteral(
       "QLabel { color: @slate800; background: @slate100; border-radius: 8px; padding: 12px; }")));
   column->addWidget(path);
@@ -54,7 +52,7 @@ CloudSyncDialog::CloudSyncDialog(const QString& destination, QWidget* parent) : 
   cancel->setObjectName(QStringLiteral("dialogCancel"));
   cancel->setCursor(Qt::PointingHandCursor);
   cancel->setFixedHeight(40);
-  cancel->setFont(text_styles::satoshi(14, 600));
+  cancel->setFont(text_styles::buttonLabel());
   cancel->setStyleSheet(palette::sheet(QStringLiteral(
       "QPushButton { color: @slate700; background: transparent; border: none; padding: 0 16px;"
       " border-radius: 8px; } QPushButton:hover { background: @slate100; }")));
@@ -64,7 +62,7 @@ CloudSyncDialog::CloudSyncDialog(const QString& destination, QWidget* parent) : 
   start->setObjectName(QStringLiteral("dialogStart"));
   start->setCursor(Qt::PointingHandCursor);
   start->setFixedHeight(40);
-  start->setFont(text_styles::satoshi(14, 600));
+  start->setFont(text_styles::buttonLabel());
   start->setStyleSheet(palette::sheet(QStringLiteral(
       "QPushButton { color: @white; background: @richBlack; border: none; padding: 0 20px;"
       " border-radius: 8px; } QPushButton:hover { background: @richBlackHover; }")));

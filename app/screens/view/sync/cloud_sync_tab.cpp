@@ -99,11 +99,11 @@ QWidget* CloudSyncTab::optionTile(int icon, const QString& title, const QString&
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
   auto* heading = new QLabel(title, tile);
-  heading->setFont(text_styles::satoshi(14, 600));
+  heading->setFont(text_styles::buttonLabel());
   heading->setStyleSheet(palette::sheet(QStringLiteral("color: @slate900;")));
   texts->addWidget(heading);
   auto* sub = new QLabel(subtitle, tile);
-  sub->setFont(text_styles::satoshi(12));
+  sub->setFont(text_styles::detail());
   sub->setStyleSheet(palette::sheet(QStringLiteral("color: @slate500;")));
   texts->addWidget(sub);
   row->addLayout(texts, 1);

@@ -119,17 +119,14 @@ QWidget* DesktopSyncScreen::_buildSidebar() {
   tileRow->setContentsMargins(9, 9, 9, 9);
   tileRow->addWidget(new IconView(Icon::sync, 22, palette::white, tile));
   heading->addWidget(tile);
-  QLabel* title = label(QStringLiteral("Sync Center"), text_styles::satoshi(20, 700),
+  QLabel* title = label(QStringLiteral("Sync Center"), text_styles::dialogTitle(),
                         QStringLiteral("color: @slate900;"), box);
   title->setObjectName(QStringLiteral("sidebarTitle"));
   heading->addWidget(title, 1);
   column->addLayout(heading);
   column->addSpacing(24);
-  QLabel* caption = label(QStringLiteral("SYNC METHODS"), text_styles::satoshi(11, 700),
+  QLabel* caption = label(QStringLiteral("SYNC METHODS"), text_styles::kicker(),
                           QStringLiteral("color: @slate400;"), box);
-  QFont spaced = caption->font();
-  spaced.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
-  caption->setFont(spaced);
   caption->setContentsMargins(4, 0, 0, 4);
   column->addWidget(caption);
   for (int i = 0; i < 2; ++i) column->addWidget(_buildSidebarItem(i));
@@ -143,9 +140,8 @@ QWidget* DesktopSyncScreen::_buildSidebar() {
   infoRow->setContentsMargins(14, 14, 14, 14);
   infoRow->setSpacing(10);
   infoRow->addWidget(new IconView(Icon::info, 20, palette::richBlack, info), 0, Qt::AlignTop);
-  QLabel* infoText =
-      label(QStringLiteral("Select sync method based on your mobile storage mode"),
-            text_styles::satoshi(12, 500), QStringLiteral("color: @slate700;"), info);
+  QLabel* infoText = label(QStringLiteral("Select sync method based on your mobile storage mode"),
+                           text_styles::detailMedium(), QStringLiteral("color: @slate700;"), info);
   infoText->setObjectName(QStringLiteral("sidebarInfoText"));
   infoText->setWordWrap(true);
   infoRow->addWidget(infoText, 1);
@@ -178,11 +174,11 @@ QWidget* DesktopSyncScreen::_buildSidebarItem(int index) {
   row->addWidget(tile);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  QLabel* title = label(QString::fromLatin1(tab.title), text_styles::satoshi(14, 700),
+  QLabel* title = label(QString::fromLatin1(tab.title), text_styles::emphasis(),
                         QStringLiteral("color: @slate900;"), item);
   title->setObjectName(QStringLiteral("itemTitle"));
   texts->addWidget(title);
-  texts->addWidget(label(QString::fromLatin1(tab.method), text_styles::satoshi(12),
+  texts->addWidget(label(QString::fromLatin1(tab.method), text_styles::detail(),
                          QStringLiteral("color: @slate500;"), item));
   row->addLayout(texts, 1);
   auto* chevron = new IconView(Icon::chevronRight, 18, palette::richBlack, item);
@@ -222,12 +218,13 @@ QWidget* DesktopSyncScreen::_buildHeader(bool compact) {
   row->addWidget(back, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(4);
-  QLabel* title = label(QString(), text_styles::satoshi(compact ? 20 : 26, 700),
+  QLabel* title = label(QString(), compact ? text_styles::dialogTitle() : text_styles::heroTitle(),
                         QStringLiteral("color: @slate900;"), box);
   title->setObjectName(QStringLiteral("headerTitle"));
   texts->addWidget(title);
-  QLabel* subtitle = label(QString(), text_styles::satoshi(compact ? 13 : 14),
-                           QStringLiteral("color: @slate500;"), box);
+  QLabel* subtitle =
+      label(QString(), compact ? text_styles::caption().font() : text_styles::body().font(),
+            QStringLiteral("color: @slate500;"), box);
   subtitle->setObjectName(QStringLiteral("headerSubtitle"));
   subtitle->setWordWrap(true);
   // Two lines wide, four compact.
@@ -268,7 +265,7 @@ QPushButton* DesktopSyncScreen::_buildCompactTabButton(int index) {
   button->setCursor(Qt::PointingHandCursor);
   button->setFixedHeight(44);
   button->setIconSize(QSize(20, 20));
-  button->setFont(text_styles::satoshi(14, 600));
+  button->setFont(text_styles::buttonLabel());
   button->setStyleSheet(palette::sheet(QStringLiteral(
       "QPushButton { color: @richBlack; background: @white; border: 1px solid @slate300;"
       " border-radius: 12px; } QPushButton:hover { background: @slate50; }"

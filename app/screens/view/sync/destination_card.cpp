@@ -38,12 +38,12 @@ DestinationCard::DestinationCard(QWidget* parent) : QFrame(parent) {
   texts->setSpacing(2);
   caption_ = new QLabel(this);
   caption_->setObjectName(QStringLiteral("destinationCaption"));
-  caption_->setFont(text_styles::satoshi(14, 600));
+  caption_->setFont(text_styles::buttonLabel());
   caption_->setStyleSheet(palette::sheet(QStringLiteral("color: @slate900;")));
   texts->addWidget(caption_);
   pathLabel_ = new QLabel(this);
   pathLabel_->setObjectName(QStringLiteral("destinationPath"));
-  pathLabel_->setFont(text_styles::satoshi(13));
+  pathLabel_->setFont(text_styles::caption().font());
   pathLabel_->setStyleSheet(palette::sheet(QStringLiteral("color: @slate500;")));
   pathLabel_->setMinimumWidth(40);
   pathLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -53,7 +53,7 @@ DestinationCard::DestinationCard(QWidget* parent) : QFrame(parent) {
   browse_->setObjectName(QStringLiteral("browseButton"));
   browse_->setCursor(Qt::PointingHandCursor);
   browse_->setFixedHeight(40);
-  browse_->setFont(text_styles::satoshi(14, 600));
+  browse_->setFont(text_styles::buttonLabel());
   browse_->setStyleSheet(palette::sheet(QStringLiteral(
       "QPushButton { color: @white; background: @richBlack; border: none; border-radius: 10px;"
       " padding: 0 20px; } QPushButton:hover { background: @richBlackHover; }")));

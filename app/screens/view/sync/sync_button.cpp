@@ -13,7 +13,7 @@ SyncButton::SyncButton(Icon icon, const QString& label, QWidget* parent)
   setFixedHeight(52);
   setMinimumWidth(240);
   setIconSize(QSize(22, 22));
-  setFont(text_styles::satoshi(15, 700));
+  setFont(text_styles::strongLabel());
   setStyleSheet(palette::sheet(QStringLiteral(
       "QPushButton { color: @white; background: @richBlack; border: none; border-radius: 12px;"
       " padding: 0 32px; } QPushButton:hover { background: @richBlackHover; }"

@@ -1,6 +1,5 @@
 #include "view/sync/sync_parts.h"
 
-#include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,7 +18,7 @@ QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidg
   auto* l = new QLabel(text, parent);
   l->setTextFormat(Qt::PlainText);
   l->setFont(font);
-  l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(palette::css(color)));
+  l->setStyleSheet(palette::sheet(QStringLiteral("color: @1; background: transparent;"), {color}));
   return l;
 }
 
@@ -45,10 +44,10 @@ QWidget* banner(Icon icon, const QString& title, const QString& description) {
   row->addWidget(tile, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(6);
-  QLabel* heading = label(title, text_styles::satoshi(20, 700), palette::white, box);
+  QLabel* heading = label(title, text_styles::dialogTitle(), palette::white, box);
   heading->setObjectName(QStringLiteral("bannerTitle"));
   texts->addWidget(heading);
-  QLabel* body = label(description, text_styles::satoshi(14), palette::whiteDim, box);
+  QLabel* body = label(description, text_styles::body().font(), palette::whiteDim, box);
   body->setObjectName(QStringLiteral("bannerText"));
   body->setWordWrap(true);
   texts->addWidget(body);
@@ -84,7 +83,7 @@ QWidget* sectionTitle(Icon icon, const QString& title) {
   row->setContentsMargins(4, 0, 0, 0);
   row->setSpacing(8);
   row->addWidget(new IconView(icon, 20, palette::richBlack, box));
-  QLabel* text = label(title, text_styles::satoshi(16, 700), palette::textTitle, box);
+  QLabel* text = label(title, text_styles::heading(), palette::textTitle, box);
   text->setObjectName(QStringLiteral("sectionTitleText"));
   row->addWidget(text);
   row->addStretch(1);
@@ -109,7 +108,7 @@ QWidget* lastSyncLine(const QString& time) {
   row->setSpacing(6);
   row->addStretch(1);
   row->addWidget(new IconView(Icon::history, 16, palette::textMuted, box));
-  QLabel* text = label(QStringLiteral("Last sync: ") + time, text_styles::satoshi(13),
+  QLabel* text = label(QStringLiteral("Last sync: ") + time, text_styles::caption().font(),
                        palette::textMuted, box);
   text->setObjectName(QStringLiteral("lastSyncText"));
   row->addWidget(text);
@@ -121,8 +120,6 @@ QString lastSyncStamp(const QDateTime& when) {
   return when.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
-QString monospaceFamily() { return QFontDatabase::systemFont(QFontDatabase::FixedFont).family(); }
-
 QPushButton* chip(Icon icon, const QString& text, bool monospace, const QString& objectName) {
   auto* button = new QPushButton(text);
   button->setObjectName(objectName);
@@ -130,9 +127,8 @@ QPushButton* chip(Icon icon, const QString& text, bool monospace, const QString&
   button->setIcon(icons::icon(icon, palette::richBlack, 16));
   button->setIconSize(QSize(16, 16));
   button->setFixedHeight(34);
-  QFont font = text_styles::satoshi(13, 500);
-  if (monospace) font.setFamily(monospaceFamily());
-  button->setFont(font);
+  button->setFont(monospace ? text_styles::monospaced(text_styles::smallLabel())
+                            : text_styles::smallLabel());
   return button;
 }
 
@@ -140,13 +136,13 @@ QPushButton* textButton(const QString& text, const QColor& color, const QString&
   auto* button = new QPushButton(text);
   button->setObjectName(objectName);
   button->setCursor(Qt::PointingHandCursor);
-  button->setFont(text_styles::satoshi(13, 600));
+  button->setFont(text_styles::smallButtonLabel());
   button->setStyleSheet(palette::sheet(
-      QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
+      QStringLiteral("QPushButton { color: @1; background: transparent; border: none;"
                      " padding: 6px 10px; border-radius: 8px; }"
                      " QPushButton:hover { background: @slate100; }"
-                     " QPushButton:disabled { color: @gray350; }")
-          .arg(palette::css(color))));
+                     " QPushButton:disabled { color: @gray350; }"),
+      {color}));
   return button;
 }
 

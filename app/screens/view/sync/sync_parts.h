@@ -42,7 +42,4 @@ QPushButton* chip(Icon icon, const QString& text, bool monospace, const QString&
 // small actions).
 QPushButton* textButton(const QString& text, const QColor& color, const QString& objectName);
 
-// A monospaced face that the system has.
-QString monospaceFamily();
-
 }  // namespace vexo::sync_parts

@@ -126,7 +126,7 @@ QWidget* WifiSyncTab::connectionCard() {
   pillDot_ = new QWidget(pill);
   pillDot_->setFixedSize(8, 8);
   pillRow->addWidget(pillDot_);
-  pillText_ = textLabel(QString(), text_styles::satoshi(13, 600),
+  pillText_ = textLabel(QString(), text_styles::smallButtonLabel(),
                         QStringLiteral("color: @slate800;"), pill);
   pillText_->setObjectName(QStringLiteral("statusPillText"));
   pillRow->addWidget(pillText_);
@@ -143,9 +143,7 @@ QWidget* WifiSyncTab::connectionCard() {
   address_ = new QLineEdit(box);
   address_->setObjectName(QStringLiteral("addressField"));
   address_->setPlaceholderText(QStringLiteral("Enter mobile IP (e.g., 192.168.1.100)"));
-  QFont mono(sync_parts::monospaceFamily());
-  mono.setPixelSize(14);
-  address_->setFont(mono);
+  address_->setFont(text_styles::addressField());
   address_->setFixedHeight(44);
   address_->addAction(icons::icon(Icon::computer, palette::slate500, 20),
                       QLineEdit::LeadingPosition);
@@ -159,7 +157,7 @@ QWidget* WifiSyncTab::connectionCard() {
   connect_->setObjectName(QStringLiteral("connectButton"));
   connect_->setCursor(Qt::PointingHandCursor);
   connect_->setFixedHeight(44);
-  connect_->setFont(text_styles::satoshi(14, 600));
+  connect_->setFont(text_styles::buttonLabel());
   connect_->setStyleSheet(palette::sheet(QStringLiteral(
       "QPushButton { color: @white; background: @richBlack; border: none; border-radius: 10px;"
       " padding: 0 22px; } QPushButton:hover { background: @richBlackHover; }"
@@ -176,7 +174,7 @@ QWidget* WifiSyncTab::connectionCard() {
   discover_->setCursor(Qt::PointingHandCursor);
   discover_->setFixedHeight(38);
   discover_->setIcon(icons::icon(Icon::search, palette::richBlack, 18));
-  discover_->setFont(text_styles::satoshi(13, 600));
+  discover_->setFont(text_styles::smallButtonLabel());
   discover_->setStyleSheet(palette::sheet(QStringLiteral(
       "QPushButton { color: @richBlack; background: @white; border: 1px solid @richBlack;"
       " border-radius: 10px; padding: 0 16px; } QPushButton:hover { background: @slate100; }")));
@@ -189,7 +187,7 @@ QWidget* WifiSyncTab::connectionCard() {
   connect(discover_, &QPushButton::clicked, this, [this] { session_->discover(); });
   discoveryRow->addWidget(discover_);
   status_ =
-      textLabel(QString(), text_styles::satoshi(13), QStringLiteral("color: @slate500;"), box);
+      textLabel(QString(), text_styles::caption().font(), QStringLiteral("color: @slate500;"), box);
   status_->setObjectName(QStringLiteral("statusLine"));
   status_->setWordWrap(true);
   discoveryRow->addWidget(status_, 1);
@@ -209,7 +207,7 @@ QWidget* WifiSyncTab::foldersCard() {
   column->setSpacing(12);
   auto* first = new QHBoxLayout;
   selectionCount_ =
-      textLabel(QString(), text_styles::satoshi(14, 600), QStringLiteral("color: @slate800;"), box);
+      textLabel(QString(), text_styles::buttonLabel(), QStringLiteral("color: @slate800;"), box);
   selectionCount_->setObjectName(QStringLiteral("selectionCount"));
   first->addWidget(selectionCount_);
   first->addStretch(1);
@@ -238,10 +236,9 @@ QWidget* WifiSyncTab::optionsCard() {
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
   texts->addWidget(textLabel(QStringLiteral("Delete files from mobile after sync"),
-                             text_styles::satoshi(14, 600), QStringLiteral("color: @slate900;"),
-                             box));
+                             text_styles::buttonLabel(), QStringLiteral("color: @slate900;"), box));
   texts->addWidget(textLabel(QStringLiteral("Free up space after successful transfer"),
-                             text_styles::satoshi(12), QStringLiteral("color: @slate500;"), box));
+                             text_styles::detail(), QStringLiteral("color: @slate500;"), box));
   row->addLayout(texts, 1);
   deleteAfter_ = new ToggleSwitch(palette::richBlack, box);
   deleteAfter_->setObjectName(QStringLiteral("deleteAfterSwitch"));
@@ -259,11 +256,11 @@ QWidget* WifiSyncTab::progressCard() {
   auto* first = new QHBoxLayout;
   first->setSpacing(10);
   first->addWidget(new Spinner(16, palette::richBlack, 2.0, box));
-  first->addWidget(textLabel(QStringLiteral("Syncing files..."), text_styles::satoshi(14, 600),
+  first->addWidget(textLabel(QStringLiteral("Syncing files..."), text_styles::buttonLabel(),
                              QStringLiteral("color: @slate900;"), box));
   first->addStretch(1);
   progressCount_ =
-      textLabel(QString(), text_styles::satoshi(14, 600), QStringLiteral("color: @slate700;"), box);
+      textLabel(QString(), text_styles::buttonLabel(), QStringLiteral("color: @slate700;"), box);
   progressCount_->setObjectName(QStringLiteral("progressCount"));
   first->addWidget(progressCount_);
   column->addLayout(first);
@@ -277,7 +274,7 @@ QWidget* WifiSyncTab::progressCard() {
                      " QProgressBar::chunk { background: @richBlack; border-radius: 4px; }")));
   column->addWidget(progressBar_);
   progressFile_ =
-      textLabel(QString(), text_styles::satoshi(12), QStringLiteral("color: @slate500;"), box);
+      textLabel(QString(), text_styles::detail(), QStringLiteral("color: @slate500;"), box);
   progressFile_->setObjectName(QStringLiteral("progressFile"));
   progressFile_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   column->addWidget(progressFile_);

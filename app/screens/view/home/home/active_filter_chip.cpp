@@ -36,7 +36,7 @@ void ActiveFilterChip::setKind(UseCaseType kind) {
 }
 
 QSize ActiveFilterChip::sizeHint() const {
-  const QFontMetrics metrics(text_styles::satoshi(13, 600));
+  const QFontMetrics metrics(text_styles::smallButtonLabel());
   return {14 + metrics.horizontalAdvance(text_) + 8 + 18 + 10, kChipHeight};
 }
 
@@ -51,7 +51,7 @@ void ActiveFilterChip::paintEvent(QPaintEvent*) {
   p.fillPath(shape, palette::withAlpha(color_, 0.10));
   p.setPen(QPen(palette::withAlpha(color_, 0.35), 1));
   p.drawPath(shape);
-  p.setFont(text_styles::satoshi(13, 600));
+  p.setFont(text_styles::smallButtonLabel());
   p.setPen(color_);
   p.drawText(QRectF(14, 0, width() - 14, height()), Qt::AlignLeft | Qt::AlignVCenter, text_);
   icons::paint(p, QRectF(width() - 10 - 18, (height() - 18) / 2.0, 18, 18), Icon::closeSmall,

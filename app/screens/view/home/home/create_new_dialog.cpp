@@ -15,6 +15,7 @@
 #include "controls/home_style.h"
 #include "controls/home_widgets.h"
 #include "controls/look/palette.h"
+#include "controls/look/text_styles.h"
 #include "view/home/home/create_option_tile.h"
 #include "view/home/home/home_records.h"
 
@@ -26,11 +27,11 @@ CreateNewDialog::CreateNewDialog(std::function<void(UseCaseType)> onPick, QWidge
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(28, 28, 28, 24);
   column->setSpacing(0);
-  column->addWidget(
-      home_widgets::label(QStringLiteral("Create New"), 22, 700, palette::richBlack, this));
+  column->addWidget(home_widgets::label(QStringLiteral("Create New"), text_styles::headline(),
+                                        palette::richBlack, this));
   column->addSpacing(6);
-  column->addWidget(home_widgets::label(QStringLiteral("Choose what you want to create"), 14, 500,
-                                        palette::textSecondary, this));
+  column->addWidget(home_widgets::label(QStringLiteral("Choose what you want to create"),
+                                        text_styles::fieldText(), palette::textSecondary, this));
   column->addSpacing(22);
   auto* grid = new QGridLayout;
   grid->setSpacing(16);

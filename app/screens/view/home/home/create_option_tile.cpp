@@ -49,7 +49,7 @@ void CreateOptionTile::paintEvent(QPaintEvent*) {
   squareShape.addRoundedRect(square, 14, 14);
   p.fillPath(squareShape, palette::withAlpha(option_.color, 0.16));
   icons::paint(p, square.adjusted(13, 13, -13, -13), option_.icon, option_.color);
-  p.setFont(text_styles::satoshi(15, 700));
+  p.setFont(text_styles::strongLabel());
   p.setPen(option_.color);
   p.drawText(QRectF(0, square.bottom() + 8, width(), 24), Qt::AlignCenter, option_.label);
 }

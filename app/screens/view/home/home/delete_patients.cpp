@@ -15,6 +15,9 @@
 #include "controls/loading_widget.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
+#include "controls/look/text_styles.h"
+#include "model/json.h"
+#include "services/api/network_repository.h"
 #include "utils/app_stores.h"
 #include "utils/exception.h"
 #include "utils/log.h"
@@ -73,8 +76,8 @@ DeletePatients::DeletePatients(QString folderId, QString patientId, QString name
   auto* titleBar = new QWidget(this);
   auto* titleRow = new QHBoxLayout(titleBar);
   titleRow->setContentsMargins(24, 20, 24, 16);
-  auto* title =
-      home_widgets::label(QStringLiteral("Are you sure ?"), 20, 700, palette::richBlack, titleBar);
+  auto* title = home_widgets::label(QStringLiteral("Are you sure ?"), text_styles::dialogTitle(),
+                                    palette::richBlack, titleBar);
   title->setObjectName(QStringLiteral("deleteTitle"));
   titleRow->addWidget(title);
   column->addWidget(titleBar);
@@ -84,8 +87,8 @@ DeletePatients::DeletePatients(QString folderId, QString patientId, QString name
   column->addWidget(rule);
 
   // The question.
-  auto* text =
-      home_widgets::label(QStringLiteral("Delete ") + name_, 15, 500, palette::textStrong, this);
+  auto* text = home_widgets::label(QStringLiteral("Delete ") + name_, text_styles::searchText(),
+                                   palette::textStrong, this);
   text->setObjectName(QStringLiteral("deleteText"));
   text->setWordWrap(true);
   text->setContentsMargins(24, 20, 24, 24);

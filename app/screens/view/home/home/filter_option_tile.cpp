@@ -55,7 +55,7 @@ void FilterOptionTile::paintEvent(QPaintEvent*) {
   p.fillPath(squareShape, palette::withAlpha(option_.color, selected_ ? 0.18 : 0.12));
   icons::paint(p, square.adjusted(8, 8, -8, -8), option_.icon, option_.color);
 
-  p.setFont(text_styles::satoshi(15, selected_ ? 700 : 600));
+  p.setFont(selected_ ? text_styles::strongLabel() : text_styles::largeLabel());
   p.setPen(selected_ ? option_.color : palette::textStrong);
   p.drawText(QRectF(square.right() + 14, 0, width() - square.right() - 60, height()),
              Qt::AlignLeft | Qt::AlignVCenter, option_.label);

@@ -13,6 +13,7 @@
 #include "controls/home_style.h"
 #include "controls/home_widgets.h"
 #include "controls/look/palette.h"
+#include "controls/look/text_styles.h"
 #include "view/home/home/filter_option_tile.h"
 #include "view/home/home/home_records.h"
 
@@ -26,8 +27,8 @@ HomeFilterDialog::HomeFilterDialog(home_records::KindFilter current,
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(24, 24, 24, 24);
   column->setSpacing(10);
-  auto* title =
-      home_widgets::label(QStringLiteral("Filter by Type"), 20, 700, palette::richBlack, this);
+  auto* title = home_widgets::label(QStringLiteral("Filter by Type"), text_styles::dialogTitle(),
+                                    palette::richBlack, this);
   column->addWidget(title);
   column->addSpacing(8);
   for (const home_records::KindOption& option : home_records::filterOptions()) {

@@ -12,6 +12,7 @@
 #include "controls/home_style.h"
 #include "controls/home_widgets.h"
 #include "controls/look/palette.h"
+#include "controls/look/text_styles.h"
 
 namespace vexo {
 namespace {
@@ -25,10 +26,11 @@ constexpr int kGap = 12;
 }  // namespace
 
 HomeHeader::HomeHeader(QWidget* parent) : QWidget(parent) {
-  welcome_ =
-      home_widgets::label(QStringLiteral("Welcome back!"), 26, 700, palette::richBlack, this);
+  welcome_ = home_widgets::label(QStringLiteral("Welcome back!"), text_styles::heroTitle(),
+                                 palette::richBlack, this);
   welcome_->setObjectName(QStringLiteral("welcomeTitle"));
-  name_ = home_widgets::label(QStringLiteral("User"), 15, 500, palette::textSecondary, this);
+  name_ = home_widgets::label(QStringLiteral("User"), text_styles::searchText(),
+                              palette::textSecondary, this);
   name_->setObjectName(QStringLiteral("welcomeName"));
   filter_ = new FilterButton(this);
   filter_->setObjectName(QStringLiteral("filterButton"));

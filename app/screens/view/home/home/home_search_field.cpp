@@ -27,7 +27,7 @@ HomeSearchField::HomeSearchField(QWidget* parent) : QWidget(parent) {
   edit_ = new QLineEdit(this);
   edit_->setObjectName(QStringLiteral("homeSearch"));
   edit_->setFrame(false);
-  edit_->setFont(text_styles::satoshi(14, 500));
+  edit_->setFont(text_styles::fieldText());
   edit_->setStyleSheet(palette::sheet(
       QStringLiteral("QLineEdit { background: transparent; border: none; color: @gray800; }")));
   clear_ = new QToolButton(this);

@@ -41,7 +41,7 @@ void OfflineFolderGridCard::paintCard(QPainter& p, const QRect& rect, int index,
   squareShape.addRoundedRect(square, 12, 12);
   p.fillPath(squareShape, palette::withAlpha(kind.color, 0.12));
   icons::paint(p, square.adjusted(12, 12, -12, -12), kind.icon, kind.color);
-  p.setFont(text_styles::satoshi(11, 600));
+  p.setFont(text_styles::microStrong());
   const qreal badgeWidth = p.fontMetrics().horizontalAdvance(kind.badge) + 20;
   const QRectF badge(rect.right() - pad - badgeWidth + 1, rect.top() + pad + 12, badgeWidth, 24);
   QPainterPath badgeShape;
@@ -53,14 +53,14 @@ void OfflineFolderGridCard::paintCard(QPainter& p, const QRect& rect, int index,
   // Name and file count.
   const qreal inner = rect.width() - 2 * pad;
   qreal y = square.bottom() + 16;
-  p.setFont(text_styles::satoshi(16, 700));
+  p.setFont(text_styles::heading());
   p.setPen(palette::textStrong);
   p.drawText(
       QRectF(rect.left() + pad, y, inner, 22), Qt::AlignLeft | Qt::AlignVCenter,
       p.fontMetrics().elidedText(record.nameOfPatient.value_or(QStringLiteral("Unnamed Folder")),
                                  Qt::ElideRight, int(inner)));
   y += 24;
-  p.setFont(text_styles::satoshi(13, 500));
+  p.setFont(text_styles::smallLabel());
   p.setPen(palette::textSecondary);
   p.drawText(QRectF(rect.left() + pad, y, inner, 18), Qt::AlignLeft | Qt::AlignVCenter,
              p.fontMetrics().elidedText(record.phoneOfPatient.value_or(QStringLiteral("0 files")),
@@ -73,7 +73,7 @@ void OfflineFolderGridCard::paintCard(QPainter& p, const QRect& rect, int index,
   const qreal rowY = dividerY + 12;
   icons::paint(p, QRectF(rect.left() + pad, rowY + 2, 16, 16), Icon::calendar,
                palette::textSecondary);
-  p.setFont(text_styles::satoshi(12, 500));
+  p.setFont(text_styles::detailMedium());
   p.setPen(palette::textSecondary);
   p.drawText(QRectF(rect.left() + pad + 22, rowY, inner - 22 - 24, 20),
              Qt::AlignLeft | Qt::AlignVCenter,

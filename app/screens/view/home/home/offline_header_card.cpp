@@ -43,18 +43,16 @@ void OfflineHeaderCard::paintEvent(QPaintEvent*) {
   p.fillPath(squareShape, palette::whiteGlass);
   icons::paint(p, square.adjusted(13, 13, -13, -13), Icon::offline, palette::amber400);
 
-  QFont small = text_styles::satoshi(12, 700);
-  small.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
-  p.setFont(small);
+  p.setFont(text_styles::overline());
   p.setPen(palette::whiteDim);
   p.drawText(QRectF(square.right() + 16, pad + 2, width() / 2.0, 18),
              Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("OFFLINE WORKSPACE"));
-  p.setFont(text_styles::satoshi(22, 700));
+  p.setFont(text_styles::headline());
   p.setPen(palette::white);
   p.drawText(QRectF(square.right() + 16, pad + 22, width() - 300, 30),
              Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Vexo Local Explorer"));
 
-  p.setFont(text_styles::satoshi(13, 700));
+  p.setFont(text_styles::smallEmphasis());
   const qreal badgeWidth = p.fontMetrics().horizontalAdvance(badge_) + 28;
   const QRectF badge(width() - pad - badgeWidth, pad + 10, badgeWidth, 32);
   QPainterPath badgeShape;
@@ -67,7 +65,7 @@ void OfflineHeaderCard::paintEvent(QPaintEvent*) {
   p.setPen(QPen(palette::whiteFaint, 1));
   p.drawLine(QPointF(pad, dividerY), QPointF(width() - pad, dividerY));
   icons::paint(p, QRectF(pad, dividerY + 15, 18, 18), Icon::folderCached, palette::whiteDim);
-  p.setFont(text_styles::satoshi(13, 500));
+  p.setFont(text_styles::smallLabel());
   p.setPen(palette::whiteSoft);
   const qreal textLeft = pad + 26;
   p.drawText(QRectF(textLeft, dividerY + 12, width() - textLeft - pad, 24),

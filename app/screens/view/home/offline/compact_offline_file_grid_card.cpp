@@ -188,7 +188,7 @@ void CompactOfflineFileGridCard::paintEvent(QPaintEvent*) {
   if (o.downloadButton)
     paintCornerButton(p, roundButtonRect(1), Icon::download, palette::emerald500, 30);
   if (o.badge) {
-    p.setFont(text_styles::appFace(9, 700));
+    p.setFont(text_styles::plain(text_styles::fileBadge()));
     const QFontMetricsF metrics(p.font());
     const qreal w = qMax<qreal>(18, metrics.horizontalAdvance(o.badgeText) + 12);
     const QRectF badge(width() - 8 - w, picture.bottom() - 8 - 18, w, 18);
@@ -201,12 +201,12 @@ void CompactOfflineFileGridCard::paintEvent(QPaintEvent*) {
 
   // Info strip.
   const QRectF info(12, picture.bottom() + 8, width() - 24, kInfoHeight - 16);
-  p.setFont(text_styles::appFace(13, 700));
+  p.setFont(text_styles::plain(text_styles::smallEmphasis()));
   p.setPen(palette::textTitle);
   const QFontMetrics nameMetrics(p.font());
   p.drawText(QRectF(info.left(), info.top(), info.width(), 18), Qt::AlignLeft | Qt::AlignVCenter,
              nameMetrics.elidedText(file.name, Qt::ElideRight, int(info.width())));
-  p.setFont(text_styles::appFace(11, 500));
+  p.setFont(text_styles::plain(text_styles::micro()));
   p.setPen(palette::textMuted);
   const QFontMetrics small(p.font());
   const QString age = dateText();

@@ -31,13 +31,13 @@ CountConfirmDialog::CountConfirmDialog(const QString& title, QWidget* parent) : 
   auto* heading = new QLabel(title, this);
   heading->setObjectName(QStringLiteral("confirmTitle"));
   heading->setTextFormat(Qt::PlainText);
-  heading->setFont(text_styles::appFace(20, 700));
-  heading->setStyleSheet(QStringLiteral("color: %1;").arg(palette::textTitle.name()));
+  heading->setFont(text_styles::plain(text_styles::dialogTitle()));
+  heading->setStyleSheet(palette::sheet(QStringLiteral("color: @1;"), {palette::textTitle}));
   column->addWidget(heading);
   auto* text = new QLabel(QStringLiteral("This action cannot be undone."), this);
   text->setObjectName(QStringLiteral("confirmText"));
-  text->setFont(text_styles::appFace(14));
-  text->setStyleSheet(QStringLiteral("color: %1;").arg(palette::textMuted.name()));
+  text->setFont(text_styles::plain(text_styles::body().font()));
+  text->setStyleSheet(palette::sheet(QStringLiteral("color: @1;"), {palette::textMuted}));
   column->addWidget(text);
   column->addStretch(1);
   auto* buttons = new QHBoxLayout;
@@ -46,25 +46,23 @@ CountConfirmDialog::CountConfirmDialog(const QString& title, QWidget* parent) : 
   cancel->setObjectName(QStringLiteral("confirmCancel"));
   cancel->setCursor(Qt::PointingHandCursor);
   cancel->setFixedHeight(40);
-  cancel->setFont(text_styles::appFace(14, 600));
-  cancel->setStyleSheet(
-      palette::sheet(
-          QStringLiteral(
-              "QPushButton { color: %1; background: transparent; border: none; padding: 0 16px;"
-              " border-radius: 8px; } QPushButton:hover { background: @slate100; }"))
-          .arg(palette::textBody.name()));
+  cancel->setFont(text_styles::plain(text_styles::buttonLabel()));
+  cancel->setStyleSheet(palette::sheet(
+      QStringLiteral(
+          "QPushButton { color: @1; background: transparent; border: none; padding: 0 16px;"
+          " border-radius: 8px; } QPushButton:hover { background: @slate100; }"),
+      {palette::textBody}));
   connect(cancel, &QPushButton::clicked, this, [this] { answer(this, false); });
   buttons->addWidget(cancel);
   auto* remove = new QPushButton(QStringLiteral("Delete"), this);
   remove->setObjectName(QStringLiteral("confirmDelete"));
   remove->setCursor(Qt::PointingHandCursor);
   remove->setFixedSize(96, 40);
-  remove->setFont(text_styles::appFace(14, 600));
-  remove->setStyleSheet(
-      palette::sheet(
-          QStringLiteral("QPushButton { color: white; background: %1; border: none;"
-                         " border-radius: 8px; } QPushButton:hover { background: @red600; }"))
-          .arg(palette::danger.name()));
+  remove->setFont(text_styles::plain(text_styles::buttonLabel()));
+  remove->setStyleSheet(palette::sheet(
+      QStringLiteral("QPushButton { color: @white; background: @1; border: none;"
+                     " border-radius: 8px; } QPushButton:hover { background: @red600; }"),
+      {palette::danger}));
   connect(remove, &QPushButton::clicked, this, [this] { answer(this, true); });
   buttons->addWidget(remove);
   column->addLayout(buttons);

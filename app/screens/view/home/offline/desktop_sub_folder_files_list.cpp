@@ -117,20 +117,21 @@ QPushButton* headerButton(const QString& label, Icon icon, bool primary, QWidget
   button->setIcon(icons::icon(icon, fg, 18));
   button->setIconSize(QSize(18, 18));
   button->setCursor(Qt::PointingHandCursor);
-  button->setFont(text_styles::appFace(14, 600));
+  button->setFont(text_styles::plain(text_styles::buttonLabel()));
   button->setFixedHeight(42);
   button->setStyleSheet(
       primary
           ? palette::sheet(
                 QStringLiteral(
-                    "QPushButton { color: white; background: %1; border: none; border-radius: 10px;"
-                    " padding: 0 18px; } QPushButton:hover { background: @richBlackHover; }"))
-                .arg(palette::primary.name())
-          : QStringLiteral("QPushButton { color: %1; background: white; border: 1px solid %2;"
-                           " border-radius: 10px; padding: 0 16px; }"
-                           " QPushButton:hover { background: %3; }")
-                .arg(palette::primary.name(), palette::border.name(),
-                     palette::pageBackground.name()));
+                    "QPushButton { color: @white; background: @1; border: none; border-radius: "
+                    "10px;"
+                    " padding: 0 18px; } QPushButton:hover { background: @richBlackHover; }"),
+                {palette::primary})
+          : palette::sheet(
+                QStringLiteral("QPushButton { color: @1; background: @white; border: 1px solid @2;"
+                               " border-radius: 10px; padding: 0 16px; }"
+                               " QPushButton:hover { background: @3; }"),
+                {palette::primary, palette::border, palette::pageBackground}));
   return button;
 }
 
@@ -181,9 +182,9 @@ QWidget* DesktopSubFolderFilesList::buildHeader() {
   auto* badge = new QWidget(header);
   badge->setFixedSize(48, 48);
   badge->setObjectName(QStringLiteral("folderBadge"));
-  badge->setStyleSheet(
-      QStringLiteral("#folderBadge { background: %1; border-radius: 12px; border: none; }")
-          .arg(palette::withAlpha(palette::folderIndigo, 0.12).name(QColor::HexArgb)));
+  badge->setStyleSheet(palette::sheet(
+      QStringLiteral("#folderBadge { background: @1; border-radius: 12px; border: none; }"),
+      {palette::withAlpha(palette::folderIndigo, 0.12)}));
   auto* badgeRow = new QHBoxLayout(badge);
   badgeRow->setContentsMargins(0, 0, 0, 0);
   badgeRow->addWidget(new IconView(Icon::folderThin, 26, palette::folderIndigo, badge), 0,
@@ -191,11 +192,13 @@ QWidget* DesktopSubFolderFilesList::buildHeader() {
   row->addWidget(badge);
   auto* names = new QVBoxLayout;
   names->setSpacing(4);
-  title_ = offline_page::headerLabel(header, 20, 700, palette::textTitle);
+  title_ = offline_page::headerLabel(header, text_styles::plain(text_styles::dialogTitle()),
+                                     palette::textTitle);
   title_->setObjectName(QStringLiteral("filesTitle"));
   title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   names->addWidget(title_);
-  counts_ = offline_page::headerLabel(header, 13, 500, palette::textMuted);
+  counts_ = offline_page::headerLabel(header, text_styles::plain(text_styles::smallLabel()),
+                                      palette::textMuted);
   counts_->setObjectName(QStringLiteral("filesCounts"));
   names->addWidget(counts_);
   row->addLayout(names, 1);

@@ -84,12 +84,12 @@ void OfflineFolderCard::paintEvent(QPaintEvent*) {
 
   // Lower part: name, "Subfolder", age.
   const QRectF lower(14, upperHeight + 10, width() - 28, height() - upperHeight - 18);
-  p.setFont(text_styles::appFace(14, 700));
+  p.setFont(text_styles::plain(text_styles::emphasis()));
   p.setPen(palette::textTitle);
   p.drawText(
       QRectF(lower.left(), lower.top(), lower.width(), 20), Qt::AlignLeft | Qt::AlignVCenter,
       QFontMetrics(p.font()).elidedText(fields_.folder.name, Qt::ElideRight, int(lower.width())));
-  p.setFont(text_styles::appFace(12, 500));
+  p.setFont(text_styles::plain(text_styles::detailMedium()));
   p.setPen(palette::textMuted);
   p.drawText(QRectF(lower.left(), lower.top() + 22, lower.width(), 16),
              Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Subfolder"));
@@ -111,7 +111,7 @@ void OfflineFolderCard::paintEvent(QPaintEvent*) {
     paintCornerButton(p, roundButtonRect(1), Icon::download, palette::emerald500, 25);
   }
   if (badgeShown()) {
-    p.setFont(text_styles::appFace(11, 600));
+    p.setFont(text_styles::plain(text_styles::microStrong()));
     const QString text = badgeText();
     const qreal w = QFontMetricsF(p.font()).horizontalAdvance(text) + 14;
     const QRectF badge(width() - 10 - w, height() - 10 - 20, w, 20);

@@ -22,9 +22,10 @@ namespace vexo::offline_page {
 QHBoxLayout* buildHeaderRow(QWidget* parent, const QString& objectName) {
   auto* header = new QFrame(parent);
   header->setObjectName(objectName);
-  header->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2;"
-                                       " border-radius: 16px; }")
-                            .arg(objectName, palette::border.name()));
+  header->setStyleSheet(palette::sheet(
+      QStringLiteral("#%1 { background: @white; border: 1px solid @1; border-radius: 16px; }")
+          .arg(objectName),
+      {palette::border}));
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(16, 14, 16, 14);
   row->setSpacing(14);
@@ -38,17 +39,17 @@ QToolButton* buildBackButton(QWidget* parent) {
   back->setIconSize(QSize(22, 22));
   back->setCursor(Qt::PointingHandCursor);
   back->setFixedSize(40, 40);
-  back->setStyleSheet(
-      QStringLiteral("QToolButton { background: %1; border: none; border-radius: 10px; }"
-                     "QToolButton:hover { background: %2; }")
-          .arg(palette::pageBackground.name(), palette::border.name()));
+  back->setStyleSheet(palette::sheet(
+      QStringLiteral("QToolButton { background: @1; border: none; border-radius: 10px; }"
+                     "QToolButton:hover { background: @2; }"),
+      {palette::pageBackground, palette::border}));
   return back;
 }
 
-QLabel* headerLabel(QWidget* parent, int pointSize, int weight, const QColor& color) {
+QLabel* headerLabel(QWidget* parent, const QFont& font, const QColor& color) {
   auto* label = new QLabel(parent);
-  label->setFont(text_styles::appFace(pointSize, weight));
-  label->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(color.name()));
+  label->setFont(font);
+  label->setStyleSheet(palette::sheet(QStringLiteral("color: @1; border: none;"), {color}));
   return label;
 }
 
@@ -65,8 +66,8 @@ ContentStack buildContentStack(QWidget* parent, const QString& loadingText, Icon
   spinner->setValue(0.3);
   loadingColumn->addWidget(spinner, 0, Qt::AlignHCenter);
   auto* loadingLabel = new QLabel(loadingText, loading);
-  loadingLabel->setFont(text_styles::appFace(14, 500));
-  loadingLabel->setStyleSheet(QStringLiteral("color: %1;").arg(palette::textMuted.name()));
+  loadingLabel->setFont(text_styles::plain(text_styles::fieldText()));
+  loadingLabel->setStyleSheet(palette::sheet(QStringLiteral("color: @1;"), {palette::textMuted}));
   loadingColumn->addWidget(loadingLabel, 0, Qt::AlignHCenter);
   loadingColumn->addStretch(1);
   out.stack->addWidget(loading);
@@ -79,12 +80,13 @@ ContentStack buildContentStack(QWidget* parent, const QString& loadingText, Icon
       new IconView(emptyIcon, 80, palette::withAlpha(palette::textFaint, 0.8), empty), 0,
       Qt::AlignHCenter);
   out.emptyTitle = new QLabel(emptyTitle, empty);
-  out.emptyTitle->setFont(text_styles::appFace(18, 600));
-  out.emptyTitle->setStyleSheet(QStringLiteral("color: %1;").arg(palette::textBody.name()));
+  out.emptyTitle->setFont(text_styles::plain(text_styles::sectionTitle().font()));
+  out.emptyTitle->setStyleSheet(palette::sheet(QStringLiteral("color: @1;"), {palette::textBody}));
   emptyColumn->addWidget(out.emptyTitle, 0, Qt::AlignHCenter);
   out.emptySubtitle = new QLabel(empty);
-  out.emptySubtitle->setFont(text_styles::appFace(14));
-  out.emptySubtitle->setStyleSheet(QStringLiteral("color: %1;").arg(palette::textMuted.name()));
+  out.emptySubtitle->setFont(text_styles::plain(text_styles::body().font()));
+  out.emptySubtitle->setStyleSheet(
+      palette::sheet(QStringLiteral("color: @1;"), {palette::textMuted}));
   emptyColumn->addWidget(out.emptySubtitle, 0, Qt::AlignHCenter);
   emptyColumn->addStretch(2);
   out.stack->addWidget(empty);

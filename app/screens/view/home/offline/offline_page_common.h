@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QString>
 #include <QStringList>
 
@@ -28,7 +29,7 @@ QHBoxLayout* buildHeaderRow(QWidget* parent, const QString& objectName);
 // The round back arrow of a page header; the caller connects its click.
 QToolButton* buildBackButton(QWidget* parent);
 // A header text label in the given font and colour.
-QLabel* headerLabel(QWidget* parent, int pointSize, int weight, const QColor& color);
+QLabel* headerLabel(QWidget* parent, const QFont& font, const QColor& color);
 
 // The content stack: a loading page (index 0) saying `loadingText` and an
 // empty page (index 1) with `emptyIcon` and `emptyTitle` above a subtitle.

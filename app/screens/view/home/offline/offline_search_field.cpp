@@ -26,9 +26,9 @@ OfflineSearchField::OfflineSearchField(const QString& hint, int height, QWidget*
   input_ = new QLineEdit(this);
   input_->setPlaceholderText(hint);
   input_->setFrame(false);
-  input_->setFont(text_styles::appFace(14));
-  input_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }")
-                            .arg(palette::textTitle.name()));
+  input_->setFont(text_styles::plain(text_styles::body().font()));
+  input_->setStyleSheet(palette::sheet(
+      QStringLiteral("QLineEdit { background: transparent; color: @1; }"), {palette::textTitle}));
   row->addWidget(input_, 1);
   auto* clear = new QToolButton(this);
   clear->setObjectName(QStringLiteral("searchClear"));

@@ -27,6 +27,7 @@
 #include "controls/lazy_grid.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
+#include "controls/look/text_styles.h"
 #include "utils/app_stores.h"
 #include "utils/count_text.h"
 #include "view/home/offline/offline_folder_card.h"
@@ -131,10 +132,12 @@ QWidget* PatientsSubFolderListDesktop::_buildHeader() {
   row->addWidget(_buildBackButton(header));
   auto* names = new QVBoxLayout;
   names->setSpacing(4);
-  auto* title = offline_page::headerLabel(header, 20, 700, palette::textTitle);
+  auto* title = offline_page::headerLabel(header, text_styles::plain(text_styles::dialogTitle()),
+                                          palette::textTitle);
   title->setText(QStringLiteral("Subfolders Explorer"));
   names->addWidget(title);
-  subtitle_ = offline_page::headerLabel(header, 13, 500, palette::textMuted);
+  subtitle_ = offline_page::headerLabel(header, text_styles::plain(text_styles::smallLabel()),
+                                        palette::textMuted);
   subtitle_->setObjectName(QStringLiteral("subfoldersSubtitle"));
   names->addWidget(subtitle_);
   row->addLayout(names, 1);

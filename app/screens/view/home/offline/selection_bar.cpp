@@ -28,14 +28,13 @@ QPushButton* barAction(const QString& label, Icon icon, const QColor& color, QWi
   button->setIcon(icons::icon(icon, color, 18));
   button->setIconSize(QSize(18, 18));
   button->setCursor(Qt::PointingHandCursor);
-  button->setFont(text_styles::appFace(13, 600));
+  button->setFont(text_styles::plain(text_styles::smallButtonLabel()));
   button->setFixedHeight(36);
   button->setStyleSheet(
-      QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 8px;"
-                     " padding: 0 12px; }"
-                     "QPushButton:hover { background: %3; }")
-          .arg(color.name(), palette::withAlpha(color, 0.08).name(QColor::HexArgb),
-               palette::withAlpha(color, 0.16).name(QColor::HexArgb)));
+      palette::sheet(QStringLiteral("QPushButton { color: @1; background: @2; border: none;"
+                                    " border-radius: 8px; padding: 0 12px; }"
+                                    "QPushButton:hover { background: @3; }"),
+                     {color, palette::withAlpha(color, 0.08), palette::withAlpha(color, 0.16)}));
   return button;
 }
 
@@ -50,19 +49,19 @@ SelectionBar::SelectionBar(QWidget* parent) : QWidget(parent) {
   outer->setContentsMargins(0, 12, 0, 0);
   auto* strip = new QFrame(content_);
   strip->setObjectName(QStringLiteral("selectionStrip"));
-  strip->setStyleSheet(QStringLiteral("#selectionStrip { background: %1; border: 1px solid %2;"
-                                      " border-radius: 12px; }")
-                           .arg(palette::indigo50.name(),
-                                palette::withAlpha(palette::accent, 0.25).name(QColor::HexArgb)));
+  strip->setStyleSheet(
+      palette::sheet(QStringLiteral("#selectionStrip { background: @indigo50; border: 1px solid"
+                                    " @1; border-radius: 12px; }"),
+                     {palette::withAlpha(palette::accent, 0.25)}));
   outer->addWidget(strip);
   auto* row = new QHBoxLayout(strip);
   row->setContentsMargins(16, 8, 10, 8);
   row->setSpacing(8);
   count_ = new QLabel(strip);
   count_->setObjectName(QStringLiteral("selectedCount"));
-  count_->setFont(text_styles::appFace(14, 700));
+  count_->setFont(text_styles::plain(text_styles::emphasis()));
   count_->setStyleSheet(
-      QStringLiteral("color: %1; background: transparent;").arg(palette::accent.name()));
+      palette::sheet(QStringLiteral("color: @1; background: transparent;"), {palette::accent}));
   row->addWidget(count_);
   row->addStretch(1);
   struct Action {

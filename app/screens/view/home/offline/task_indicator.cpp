@@ -26,8 +26,8 @@ TaskIndicator::TaskIndicator(QWidget* parent) : QAbstractButton(parent) {
       new ProgressRing(18, 2.5, palette::accent, palette::withAlpha(palette::accent, 0.2), this);
   row->addWidget(ring_);
   label_ = new QLabel(this);
-  label_->setFont(text_styles::appFace(13, 600));
-  label_->setStyleSheet(QStringLiteral("color: %1;").arg(palette::accent.name()));
+  label_->setFont(text_styles::plain(text_styles::smallButtonLabel()));
+  label_->setStyleSheet(palette::sheet(QStringLiteral("color: @1;"), {palette::accent}));
   row->addWidget(label_);
   hide();
 }
@@ -38,7 +38,7 @@ void TaskIndicator::setState(int activeCount, double progress, int failedCount) 
     failure_ = failure;
     const QColor accent = failure ? palette::danger : palette::accent;
     ring_->setColors(accent, palette::withAlpha(accent, 0.2));
-    label_->setStyleSheet(QStringLiteral("color: %1;").arg(accent.name()));
+    label_->setStyleSheet(palette::sheet(QStringLiteral("color: @1;"), {accent}));
     update();
   }
   if (failure) {

@@ -12,6 +12,7 @@
 #include "controls/home_widgets.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
+#include "controls/look/text_styles.h"
 #include "controls/offline_widgets.h"
 #include "controls/rounded_panel.h"
 #include "utils/app_stores.h"
@@ -64,8 +65,8 @@ ModernHeader::ModernHeader(QWidget* parent) : QWidget(parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(24, 0, 16, 0);
   row->setSpacing(12);
-  auto* title =
-      home_widgets::label(QStringLiteral("Vexo Console"), 22, 700, palette::richBlack, this);
+  auto* title = home_widgets::label(QStringLiteral("Vexo Console"), text_styles::headline(),
+                                    palette::richBlack, this);
   title->setObjectName(QStringLiteral("headerTitle"));
   row->addWidget(title);
   row->addStretch(1);
@@ -86,14 +87,16 @@ QWidget* ModernHeader::_buildStorageCard() {
   row->setContentsMargins(14, 0, 14, 0);
   row->setSpacing(8);
   row->addWidget(new IconView(Icon::cloud, 20, palette::blue500, card));
-  row->addWidget(
-      home_widgets::label(QStringLiteral("Storage:"), 13, 500, palette::textSecondary, card));
-  storageText_ = home_widgets::label(QString(), 13, 700, palette::textStrong, card);
+  row->addWidget(home_widgets::label(QStringLiteral("Storage:"), text_styles::smallLabel(),
+                                     palette::textSecondary, card));
+  storageText_ =
+      home_widgets::label(QString(), text_styles::smallEmphasis(), palette::textStrong, card);
   storageText_->setObjectName(QStringLiteral("storageText"));
   row->addWidget(storageText_);
   storageBar_ = new StorageBar(card);
   row->addWidget(storageBar_);
-  storagePercent_ = home_widgets::label(QString(), 12, 600, palette::textSecondary, card);
+  storagePercent_ =
+      home_widgets::label(QString(), text_styles::detailStrong(), palette::textSecondary, card);
   storagePercent_->setObjectName(QStringLiteral("storagePercent"));
   row->addWidget(storagePercent_);
   return card;
@@ -108,7 +111,8 @@ QWidget* ModernHeader::_buildModeCard() {
   row->setSpacing(8);
   modeIcon_ = new IconView(Icon::wifi, 20, palette::online, card);
   row->addWidget(modeIcon_);
-  modeText_ = home_widgets::label(QStringLiteral("Online"), 14, 700, palette::online, card);
+  modeText_ =
+      home_widgets::label(QStringLiteral("Online"), text_styles::emphasis(), palette::online, card);
   modeText_->setObjectName(QStringLiteral("modeText"));
   modeText_->setMinimumWidth(
       QFontMetrics(modeText_->font()).horizontalAdvance(QStringLiteral("Offline")));

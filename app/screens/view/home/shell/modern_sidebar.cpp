@@ -20,6 +20,7 @@
 #include "controls/home_layout.h"
 #include "controls/home_style.h"
 #include "controls/look/palette.h"
+#include "controls/look/text_styles.h"
 #include "utils/app_stores.h"
 
 namespace vexo {
@@ -66,7 +67,8 @@ ModernSidebar::ModernSidebar(std::function<void()> onToggle, QWidget* parent)
     : QWidget(parent), onToggle_(std::move(onToggle)) {
   setObjectName(QStringLiteral("ModernSidebar"));
   brand_ = new BrandMark(this);
-  brandName_ = home_widgets::label(QStringLiteral("Vexo"), 22, 700, palette::white, this);
+  brandName_ =
+      home_widgets::label(QStringLiteral("Vexo"), text_styles::headline(), palette::white, this);
   collapse_ = new QToolButton(this);
   collapse_->setObjectName(QStringLiteral("sidebarCollapse"));
   collapse_->setAutoRaise(true);

@@ -114,7 +114,7 @@ void SidebarItem::paintEvent(QPaintEvent*) {
     return;
   }
   icons::paint(p, QRectF(14, iconTop, iconSize, iconSize), icon_, iconColor());
-  p.setFont(text_styles::satoshi(15, isSelected_ ? 700 : 500));
+  p.setFont(isSelected_ ? text_styles::strongLabel() : text_styles::searchText());
   p.setPen(isLit() ? palette::white : palette::whiteSoft);
   p.drawText(QRectF(14 + iconSize + 14, 0, width() - 14 - iconSize - 14 - 8, height()),
              Qt::AlignLeft | Qt::AlignVCenter, label_);

@@ -12,6 +12,7 @@
 #include "controls/home_widgets.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
+#include "controls/look/text_styles.h"
 #include "model/storage_upload_queue_item.h"
 #include "utils/count_text.h"
 
@@ -30,7 +31,7 @@ UploadQueueCard::UploadQueueCard(QWidget* parent) : QWidget(parent) {
   titleRow->setContentsMargins(16, 12, 16, 12);
   titleRow->setSpacing(10);
   titleRow->addWidget(new IconView(Icon::cloudUpload, 20, palette::blue500, this));
-  title_ = home_widgets::label(QString(), 14, 700, palette::textStrong, this);
+  title_ = home_widgets::label(QString(), text_styles::emphasis(), palette::textStrong, this);
   title_->setObjectName(QStringLiteral("uploadTitle"));
   titleRow->addWidget(title_, 1);
   column->addLayout(titleRow);

@@ -39,13 +39,13 @@ void UploadQueueRow::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   constexpr int pad = 16;
-  p.setFont(text_styles::satoshi(12, 600));
+  p.setFont(text_styles::detailStrong());
   const QString percent = percentText();
   const int percentWidth = p.fontMetrics().horizontalAdvance(percent);
   p.setPen(palette::textSecondary);
   p.drawText(QRectF(width() - pad - percentWidth, 10, percentWidth, 20),
              Qt::AlignRight | Qt::AlignVCenter, percent);
-  p.setFont(text_styles::satoshi(13, 500));
+  p.setFont(text_styles::smallLabel());
   p.setPen(palette::textStrong);
   const int nameWidth = width() - 2 * pad - percentWidth - 10;
   p.drawText(QRectF(pad, 10, nameWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,

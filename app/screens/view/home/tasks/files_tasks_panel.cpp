@@ -63,8 +63,8 @@ FilesTasksPanel::FilesTasksPanel(BackgroundTaskManager& manager, QWidget* parent
 
   auto* header = new QHBoxLayout;
   auto* title = new QLabel(QStringLiteral("Background Tasks"), this);
-  title->setFont(text_styles::appFace(18, 700));
-  title->setStyleSheet(QStringLiteral("color: %1;").arg(palette::textTitle.name()));
+  title->setFont(text_styles::plain(text_styles::cardTitle()));
+  title->setStyleSheet(palette::sheet(QStringLiteral("color: @1;"), {palette::textTitle}));
   header->addWidget(title, 1);
   auto* close = new QToolButton(this);
   close->setObjectName(QStringLiteral("panelClose"));
@@ -83,7 +83,7 @@ FilesTasksPanel::FilesTasksPanel(BackgroundTaskManager& manager, QWidget* parent
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   listHost_ = new QWidget;
   listHost_->setObjectName(QStringLiteral("tasksList"));
-  listHost_->setStyleSheet(QStringLiteral("#tasksList { background: white; }"));
+  listHost_->setStyleSheet(palette::sheet(QStringLiteral("#tasksList { background: @white; }")));
   listLayout_ = new QVBoxLayout(listHost_);
   listLayout_->setContentsMargins(0, 0, 0, 0);
   listLayout_->setSpacing(8);
@@ -94,8 +94,9 @@ FilesTasksPanel::FilesTasksPanel(BackgroundTaskManager& manager, QWidget* parent
   empty_ = new QLabel(QStringLiteral("No active tasks"), this);
   empty_->setObjectName(QStringLiteral("noTasks"));
   empty_->setAlignment(Qt::AlignCenter);
-  empty_->setFont(text_styles::appFace(14, 500));
-  empty_->setStyleSheet(QStringLiteral("color: %1; padding: 24px;").arg(palette::textMuted.name()));
+  empty_->setFont(text_styles::plain(text_styles::fieldText()));
+  empty_->setStyleSheet(
+      palette::sheet(QStringLiteral("color: @1; padding: 24px;"), {palette::textMuted}));
   column->addWidget(empty_);
 
   auto* footer = new QHBoxLayout;
@@ -103,14 +104,13 @@ FilesTasksPanel::FilesTasksPanel(BackgroundTaskManager& manager, QWidget* parent
   clear_ = new QPushButton(QStringLiteral("Clear Completed"), this);
   clear_->setObjectName(QStringLiteral("clearCompleted"));
   clear_->setCursor(Qt::PointingHandCursor);
-  clear_->setFont(text_styles::appFace(13, 600));
+  clear_->setFont(text_styles::plain(text_styles::smallButtonLabel()));
   clear_->setFixedHeight(36);
-  clear_->setStyleSheet(
-      QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
+  clear_->setStyleSheet(palette::sheet(
+      QStringLiteral("QPushButton { color: @1; background: transparent; border: none;"
                      " padding: 0 12px; border-radius: 8px; }"
-                     "QPushButton:hover { background: %2; }")
-          .arg(palette::primary.name(),
-               palette::withAlpha(palette::primary, 0.08).name(QColor::HexArgb)));
+                     "QPushButton:hover { background: @2; }"),
+      {palette::primary, palette::withAlpha(palette::primary, 0.08)}));
   connect(clear_, &QPushButton::clicked, this, [this] { manager_.clearCompleted(); });
   footer->addWidget(clear_);
   column->addLayout(footer);
@@ -129,9 +129,9 @@ QWidget* FilesTasksPanel::_buildTaskItem(const BackgroundTaskRef& task) {
   auto* row = new QWidget(listHost_);
   row->setObjectName(QStringLiteral("taskRow"));
   row->setAttribute(Qt::WA_StyledBackground);
-  row->setStyleSheet(
-      QStringLiteral("#taskRow { background: %1; border: 1px solid %2; border-radius: 10px; }")
-          .arg(palette::pageBackground.name(), palette::border.name()));
+  row->setStyleSheet(palette::sheet(
+      QStringLiteral("#taskRow { background: @1; border: 1px solid @2; border-radius: 10px; }"),
+      {palette::pageBackground, palette::border}));
   auto* column = new QVBoxLayout(row);
   column->setContentsMargins(12, 10, 12, 10);
   column->setSpacing(8);
@@ -139,8 +139,8 @@ QWidget* FilesTasksPanel::_buildTaskItem(const BackgroundTaskRef& task) {
   first->setSpacing(10);
   first->addWidget(new IconView(task->type == TaskType::upload ? Icon::uploadThin : Icon::download,
                                 20, palette::textBody, row));
-  auto* name =
-      new ElidedLabel(task->name, 1, text_styles::appFace(14, 600), palette::textTitle, row);
+  auto* name = new ElidedLabel(task->name, 1, text_styles::plain(text_styles::buttonLabel()),
+                               palette::textTitle, row);
   first->addWidget(name, 1);
   first->addWidget(new IconView(look.icon, 20, look.color, row));
   column->addLayout(first);
@@ -152,21 +152,21 @@ QWidget* FilesTasksPanel::_buildTaskItem(const BackgroundTaskRef& task) {
   const QString caption = failed ? QStringLiteral("Failed")
                                  : QString::number(int(task->progress * 100)) + QStringLiteral("%");
   auto* label = new QLabel(caption, row);
-  label->setFont(text_styles::appFace(12, 600));
-  label->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                           .arg((failed ? palette::danger : palette::textMuted).name()));
+  label->setFont(text_styles::plain(text_styles::detailStrong()));
+  label->setStyleSheet(palette::sheet(QStringLiteral("color: @1; background: transparent;"),
+                                      {failed ? palette::danger : palette::textMuted}));
   last->addWidget(label);
   last->addStretch(1);
   if (failed) {
     auto* retry = new QPushButton(QStringLiteral("Retry"), row);
     retry->setObjectName(QStringLiteral("taskRetry"));
     retry->setCursor(Qt::PointingHandCursor);
-    retry->setFont(text_styles::appFace(12, 600));
+    retry->setFont(text_styles::plain(text_styles::detailStrong()));
     retry->setFixedHeight(28);
-    retry->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %1;"
-                       " border-radius: 6px; padding: 0 10px; }")
-            .arg(palette::danger.name()));
+    retry->setStyleSheet(palette::sheet(
+        QStringLiteral("QPushButton { color: @1; background: transparent;"
+                       " border: 1px solid @1; border-radius: 6px; padding: 0 10px; }"),
+        {palette::danger}));
     const QString id = task->id;
     connect(retry, &QPushButton::clicked, this, [this, id] { manager_.retryTask(id); });
     last->addWidget(retry);

@@ -23,7 +23,6 @@
 namespace vexo {
 
 using palette::withAlpha;
-using text_styles::appFace;
 using namespace tasks_panel_parts;
 
 namespace {
@@ -79,10 +78,11 @@ TaskItemWidget::TaskItemWidget(BackgroundTaskRef task, BackgroundTaskManager& ma
   first->addWidget(typeIcon_, 0, Qt::AlignTop);
   auto* names = new QVBoxLayout;
   names->setSpacing(2);
-  name_ = new ElidedLabel(task_->name, 1, appFace(14, 600), kText, this);
+  name_ =
+      new ElidedLabel(task_->name, 1, text_styles::plain(text_styles::buttonLabel()), kText, this);
   name_->setObjectName(QStringLiteral("taskName"));
   names->addWidget(name_);
-  status_ = text(QString(), appFace(12, 500), kAmber, this);
+  status_ = text(QString(), text_styles::plain(text_styles::detailMedium()), kAmber, this);
   status_->setObjectName(QStringLiteral("taskStatus"));
   names->addWidget(status_);
   first->addLayout(names, 1);
@@ -106,11 +106,12 @@ TaskItemWidget::TaskItemWidget(BackgroundTaskRef task, BackgroundTaskManager& ma
   bar_ = new LinearBar(4, kIndigo, withAlpha(kIndigo, 0.2), progressBlock_);
   progress->addWidget(bar_);
   auto* numbers = new QHBoxLayout;
-  percent_ = text(QString(), appFace(11, 600), kMutedText, progressBlock_);
+  percent_ =
+      text(QString(), text_styles::plain(text_styles::microStrong()), kMutedText, progressBlock_);
   percent_->setObjectName(QStringLiteral("taskPercent"));
   numbers->addWidget(percent_);
   numbers->addStretch(1);
-  bytes_ = text(QString(), appFace(11, 500), kMutedText, progressBlock_);
+  bytes_ = text(QString(), text_styles::plain(text_styles::micro()), kMutedText, progressBlock_);
   bytes_->setObjectName(QStringLiteral("taskBytes"));
   numbers->addWidget(bytes_);
   progress->addLayout(numbers);
@@ -119,15 +120,16 @@ TaskItemWidget::TaskItemWidget(BackgroundTaskRef task, BackgroundTaskManager& ma
   errorBlock_ = new QWidget(this);
   errorBlock_->setObjectName(QStringLiteral("taskErrorBox"));
   errorBlock_->setAttribute(Qt::WA_StyledBackground);
-  errorBlock_->setStyleSheet(QStringLiteral("#taskErrorBox { background: %1; border: 1px solid %2;"
-                                            " border-radius: 8px; }")
-                                 .arg(withAlpha(kRed, 0.12).name(QColor::HexArgb),
-                                      withAlpha(kRed, 0.35).name(QColor::HexArgb)));
+  errorBlock_->setStyleSheet(
+      palette::sheet(QStringLiteral("#taskErrorBox { background: @1; border: 1px solid @2;"
+                                    " border-radius: 8px; }"),
+                     {withAlpha(kRed, 0.12), withAlpha(kRed, 0.35)}));
   auto* errorRow = new QHBoxLayout(errorBlock_);
   errorRow->setContentsMargins(10, 8, 10, 8);
   errorRow->setSpacing(8);
   errorRow->addWidget(new IconView(Icon::errorThin, 16, kRed, errorBlock_), 0, Qt::AlignTop);
-  error_ = new ElidedLabel(QString(), 2, appFace(12), palette::red300, errorBlock_);
+  error_ = new ElidedLabel(QString(), 2, text_styles::plain(text_styles::detail()), palette::red300,
+                           errorBlock_);
   error_->setObjectName(QStringLiteral("taskError"));
   errorRow->addWidget(error_, 1);
   column->addWidget(errorBlock_);
@@ -145,7 +147,7 @@ void TaskItemWidget::refresh() {
     typeIcon_->setColor(statusColor_);
     status_->setText(statusWord(task.status));
     status_->setStyleSheet(
-        QStringLiteral("color: %1; background: transparent;").arg(statusColor_.name()));
+        palette::sheet(QStringLiteral("color: @1; background: transparent;"), {statusColor_}));
     ring_->setVisible(running);
     retry_->setVisible(task.status == TaskStatus::failed);
     statusIcon_->setVisible(!running);

@@ -27,7 +27,6 @@
 namespace vexo {
 
 using palette::withAlpha;
-using text_styles::appFace;
 using namespace tasks_panel_parts;
 
 namespace {
@@ -79,7 +78,8 @@ QWidget* TasksPanelDialog::_buildHeader() {
   row->setContentsMargins(20, 18, 14, 14);
   row->setSpacing(12);
   row->addWidget(new IconView(Icon::syncThin, 24, kIndigo, header));
-  auto* title = text(QStringLiteral("Background Tasks"), appFace(18, 700), kText, header);
+  auto* title = text(QStringLiteral("Background Tasks"),
+                     text_styles::plain(text_styles::cardTitle()), kText, header);
   title->setObjectName(QStringLiteral("panelTitle"));
   row->addWidget(title, 1);
   close_ = glyphButton(Icon::closeThin, kMutedText, 20, header);
@@ -94,15 +94,16 @@ QWidget* TasksPanelDialog::_buildStatBadge(const QString& label, const QColor& c
   auto* badge = new QWidget(this);
   badge->setObjectName(QStringLiteral("statBadge"));
   badge->setAttribute(Qt::WA_StyledBackground);
-  badge->setStyleSheet(QStringLiteral("#statBadge { background: %1; border-radius: 10px; }")
-                           .arg(withAlpha(color, 0.12).name(QColor::HexArgb)));
+  badge->setStyleSheet(
+      palette::sheet(QStringLiteral("#statBadge { background: @1; border-radius: 10px; }"),
+                     {withAlpha(color, 0.12)}));
   auto* column = new QVBoxLayout(badge);
   column->setContentsMargins(8, 10, 8, 10);
   column->setSpacing(2);
-  *count = text(QStringLiteral("0"), appFace(20, 700), color, badge);
+  *count = text(QStringLiteral("0"), text_styles::plain(text_styles::dialogTitle()), color, badge);
   (*count)->setAlignment(Qt::AlignCenter);
   column->addWidget(*count);
-  auto* name = text(label, appFace(12, 500), color, badge);
+  auto* name = text(label, text_styles::plain(text_styles::detailMedium()), color, badge);
   name->setAlignment(Qt::AlignCenter);
   column->addWidget(name);
   return badge;
@@ -114,9 +115,10 @@ QWidget* TasksPanelDialog::_buildProgressSummary() {
   column->setContentsMargins(20, 4, 20, 14);
   column->setSpacing(10);
   auto* labels = new QHBoxLayout;
-  labels->addWidget(text(QStringLiteral("Overall Progress"), appFace(13, 600), kMutedText, box));
+  labels->addWidget(text(QStringLiteral("Overall Progress"),
+                         text_styles::plain(text_styles::smallButtonLabel()), kMutedText, box));
   labels->addStretch(1);
-  overallText_ = text(QString(), appFace(13, 600), kText, box);
+  overallText_ = text(QString(), text_styles::plain(text_styles::smallButtonLabel()), kText, box);
   overallText_->setObjectName(QStringLiteral("overallText"));
   labels->addWidget(overallText_);
   column->addLayout(labels);
@@ -164,11 +166,13 @@ QWidget* TasksPanelDialog::_buildTasksList() {
   column->setSpacing(8);
   column->addWidget(new IconView(Icon::doneAll, 64, withAlpha(kMutedText, 0.4), empty_), 0,
                     Qt::AlignHCenter);
-  auto* none = text(QStringLiteral("No tasks"), appFace(16, 600), kMutedText, empty_);
+  auto* none = text(QStringLiteral("No tasks"), text_styles::plain(text_styles::subheading()),
+                    kMutedText, empty_);
   none->setAlignment(Qt::AlignCenter);
   column->addWidget(none);
-  auto* hint = text(QStringLiteral("Upload or download files to see tasks here"), appFace(13),
-                    withAlpha(kMutedText, 0.75), empty_);
+  auto* hint =
+      text(QStringLiteral("Upload or download files to see tasks here"),
+           text_styles::plain(text_styles::caption().font()), withAlpha(kMutedText, 0.75), empty_);
   hint->setAlignment(Qt::AlignCenter);
   column->addWidget(hint);
   stack->addWidget(empty_);
@@ -181,7 +185,7 @@ QWidget* TasksPanelDialog::_buildFooter() {
   auto* row = new QHBoxLayout(footer);
   row->setContentsMargins(20, 12, 20, 16);
   row->setSpacing(10);
-  total_ = text(QString(), appFace(13, 500), kMutedText, footer);
+  total_ = text(QString(), text_styles::plain(text_styles::smallLabel()), kMutedText, footer);
   total_->setObjectName(QStringLiteral("totalTasks"));
   row->addWidget(total_);
   row->addStretch(1);
@@ -189,7 +193,7 @@ QWidget* TasksPanelDialog::_buildFooter() {
   clear_->setObjectName(QStringLiteral("clearCompleted"));
   clear_->setIcon(icons::icon(Icon::clearAll, kText, 18));
   clear_->setCursor(Qt::PointingHandCursor);
-  clear_->setFont(appFace(13, 600));
+  clear_->setFont(text_styles::plain(text_styles::smallButtonLabel()));
   clear_->setFixedHeight(38);
   clear_->setStyleSheet(palette::sheet(QStringLiteral(
       "QPushButton { color: @gray50; background: @gray700; border: none; border-radius: 8px;"
@@ -199,14 +203,13 @@ QWidget* TasksPanelDialog::_buildFooter() {
   auto* close = new QPushButton(QStringLiteral("Close"), footer);
   close->setObjectName(QStringLiteral("panelCloseButton"));
   close->setCursor(Qt::PointingHandCursor);
-  close->setFont(appFace(13, 600));
+  close->setFont(text_styles::plain(text_styles::smallButtonLabel()));
   close->setFixedHeight(38);
-  close->setStyleSheet(
-      palette::sheet(
-          QStringLiteral(
-              "QPushButton { color: white; background: %1; border: none; border-radius: 8px;"
-              " padding: 0 18px; } QPushButton:hover { background: @indigo600; }"))
-          .arg(kIndigo.name()));
+  close->setStyleSheet(palette::sheet(
+      QStringLiteral(
+          "QPushButton { color: @white; background: @1; border: none; border-radius: 8px;"
+          " padding: 0 18px; } QPushButton:hover { background: @indigo600; }"),
+      {kIndigo}));
   connect(close, &QPushButton::clicked, this, &TasksPanelDialog::closePanel);
   row->addWidget(close);
   return footer;

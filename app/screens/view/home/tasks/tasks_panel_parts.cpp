@@ -12,7 +12,7 @@ QLabel* text(const QString& value, const QFont& f, const QColor& color, QWidget*
   label->setTextFormat(Qt::PlainText);
   label->setFont(f);
   label->setStyleSheet(
-      QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
+      palette::sheet(QStringLiteral("color: @1; background: transparent;"), {color}));
   return label;
 }
 
