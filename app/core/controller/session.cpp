@@ -1,6 +1,5 @@
 #include "controller/session.h"
 
-#include <QCoro/QCoroSignal>
 #include <array>
 #include <chrono>
 #include <coroutine>
@@ -238,7 +237,10 @@ QCoro::Task<void> Session::forcedLogout() {
   if (AuthSession::handling || signingOut_) co_return;
   AuthSession::handling = true;
   struct Lower {
-    ~Lower() { AuthSession::handling = false; }
+    bool keep = false;
+    ~Lower() {
+      if (!keep) AuthSession::handling = false;
+    }
   } lower;
   QPointer<Session> self(this);
   setSigningOut(true);
@@ -253,8 +255,19 @@ QCoro::Task<void> Session::forcedLogout() {
   emit signedOut(SignOutCause::refusedToken);
   if (!self) co_return;
   // Raised until the screen the root showed for it is gone: a refusal
-  // meanwhile shows no other.
-  if (forcedLogoutHeld_) co_await qCoro(this, &Session::forcedLogoutReleased);
+  // meanwhile shows no other. Nothing waits for that here, so that a session
+  // deleted first leaves no coroutine behind.
+  if (forcedLogoutHeld_) lower.keep = true;
+}
+
+void Session::releaseForcedLogout() {
+  if (!forcedLogoutHeld_) return;
+  forcedLogoutHeld_ = false;
+  AuthSession::handling = false;
+}
+
+Session::~Session() {
+  if (forcedLogoutHeld_) AuthSession::handling = false;
 }
 
 // ---- What the session holds ------------------------------------------------------

@@ -48,6 +48,7 @@ class Session : public QObject {
   using StillWanted = std::function<bool()>;
 
   Session() = default;
+  ~Session() override;
 
   // Whether a complete session is stored for this start: "logged_in" true,
   // a "doctorId" and a server token (read from the secret store once). An
@@ -85,12 +86,10 @@ class Session : public QObject {
   QCoro::Task<void> forcedLogout();
   // The root holds the forced logout raised while the sign-in screen it
   // showed for it is on the stack, and releases it when that screen leaves.
+  // Held, the forced logout leaves AuthSession::handling raised after it
+  // ends; the release (or the session's end) lowers it.
   void holdForcedLogout() { forcedLogoutHeld_ = true; }
-  void releaseForcedLogout() {
-    if (!forcedLogoutHeld_) return;
-    forcedLogoutHeld_ = false;
-    emit forcedLogoutReleased();
-  }
+  void releaseForcedLogout();
 
   bool isSigningOut() const { return signingOut_; }
 
@@ -132,7 +131,6 @@ class Session : public QObject {
   void changed();
   void signedIn();
   void signedOut(vexo::SignOutCause cause);
-  void forcedLogoutReleased();
 
  private:
   // The logout's clearing pass, without the check that may keep the session.

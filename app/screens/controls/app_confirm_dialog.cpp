@@ -17,6 +17,7 @@
 #include "controls/home_widgets.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
+#include "controls/look/text_styles.h"
 #include "controls/spinner.h"
 #include "utils/exception.h"
 
@@ -65,7 +66,7 @@ AppConfirmDialog::AppConfirmDialog(ConfirmTexts texts, Icon icon, ConfirmAction 
   error_->setObjectName(QStringLiteral("confirmError"));
   error_->setTextFormat(Qt::PlainText);
   error_->setWordWrap(true);
-  error_->setStyleSheet(QStringLiteral("color: %1;").arg(kRed.name()));
+  error_->setStyleSheet(palette::sheet(QStringLiteral("color: @1;"), {kRed}));
   error_->hide();
   connect(cancel_, &QPushButton::clicked, this, [this] {
     if (!busy_) close(outcomeMap(QStringLiteral("cancelled")));
@@ -174,17 +175,18 @@ void AppConfirmDialog::buildCentered(const ConfirmTexts& texts, Icon icon) {
           : QStringLiteral("#confirmBadge { background: @slate100; border-radius: 32px; }")));
   column->addWidget(badge, 0, Qt::AlignHCenter);
   column->addSpacing(16);
-  title_ = home_widgets::label(texts.title, 22, 700, palette::richBlack, this);
+  title_ = home_widgets::label(texts.title, text_styles::headline(), palette::richBlack, this);
   title_->setObjectName(QStringLiteral("confirmTitle"));
   title_->setAlignment(Qt::AlignCenter);
   column->addWidget(title_);
   column->addSpacing(8);
-  message_ = home_widgets::label(texts.message, 15, 500, palette::textSecondary, this);
+  message_ =
+      home_widgets::label(texts.message, text_styles::searchText(), palette::textSecondary, this);
   message_->setObjectName(QStringLiteral("confirmText"));
   message_->setAlignment(Qt::AlignCenter);
   message_->setWordWrap(true);
   column->addWidget(message_);
-  error_ = home_widgets::label(QString(), 14, 500, kRed, this);
+  error_ = home_widgets::label(QString(), text_styles::fieldText(), kRed, this);
   error_->setAlignment(Qt::AlignCenter);
   column->addWidget(error_);
   column->addSpacing(24);
@@ -192,8 +194,9 @@ void AppConfirmDialog::buildCentered(const ConfirmTexts& texts, Icon icon) {
   row->setSpacing(12);
   cancel_ = home_widgets::filledButton(texts.cancel, palette::gray100, this);
   cancel_->setObjectName(QStringLiteral("confirmCancel"));
-  cancel_->setStyleSheet(cancel_->styleSheet().replace(
-      QStringLiteral("color: white"), palette::sheet(QStringLiteral("color: @gray700"))));
+  cancel_->setStyleSheet(
+      cancel_->styleSheet().replace(palette::sheet(QStringLiteral("color: @white")),
+                                    palette::sheet(QStringLiteral("color: @gray700"))));
   delete_ = home_widgets::filledButton(texts.confirm, accent, this);
   delete_->setObjectName(QStringLiteral("confirmButton"));
   row->addWidget(cancel_, 1);

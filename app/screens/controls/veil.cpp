@@ -73,7 +73,7 @@ Veil::Veil(const Look& look, const QString& text, QWidget* parent)
   text_->setObjectName(QStringLiteral("veilText"));
   text_->setTextFormat(Qt::PlainText);
   text_->setFont(text_styles::satoshi(look.textSize, 600));
-  text_->setStyleSheet(QStringLiteral("color: %1;").arg(palette::css(look.textColor)));
+  text_->setStyleSheet(palette::sheet(QStringLiteral("color: @1;"), {look.textColor}));
   text_->setAlignment(Qt::AlignCenter);
   column->addWidget(text_, 0, Qt::AlignHCenter);
   column->addStretch(1);

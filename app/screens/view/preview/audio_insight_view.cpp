@@ -203,8 +203,7 @@ QWidget* AudioInsightView::_buildAudioHeaderCard() {
                              QStringLiteral("color: @orange600; letter-spacing: 1px;"), frame);
   kicker->setObjectName(QStringLiteral("audioKicker"));
   titles->addWidget(kicker);
-  auto* name =
-      new ElidedLabel(notes_.name, 2, text_styles::cardTitle(), palette::slate900, frame);
+  auto* name = new ElidedLabel(notes_.name, 2, text_styles::cardTitle(), palette::slate900, frame);
   name->setObjectName(QStringLiteral("audioName"));
   titles->addWidget(name);
   top->addLayout(titles, 1);
