@@ -8,8 +8,9 @@ Prints one line per offence and exits 1 when there is any.
 
 A test waits for the event it expects (QTRY_*, QSignalSpy::wait, qWaitFor), never
 for a set time. A sleep that is no wait for an outcome (a stand-in that plays a
-slow peer, a gate that slows a copy down) says so on its line or the line above
-it with a comment that starts with "not a wait:" and gives the reason.
+slow peer, a gate that slows a copy down, a bounded poll where nothing signals)
+says why in a comment that starts with "UNAVOIDABLE:", on its line or in the
+comment just above its statement.
 """
 import argparse
 import os
@@ -27,7 +28,7 @@ FIXED_WAIT = re.compile(
     r"\bsleep_for\s*\(|\bsleep_until\s*\(|"        # std::this_thread
     r"\bQThread::(?:sleep|msleep|usleep)\s*\(|"    # Qt's sleeps
     r"(?<![\w:.>])(?:sleep|usleep|nanosleep|Sleep)\s*\(")  # C and Win32
-EXCUSE = re.compile(r"//\s*not a wait:\s*\S")
+EXCUSE = re.compile(r"//\s*UNAVOIDABLE:\s*\S")
 
 
 def sources(root):
@@ -62,6 +63,19 @@ def unformatted(root, clang_format, files):
     return firsts
 
 
+def excused_above(lines, index):
+    """The comment just above the statement that holds lines[index]: the lines
+    above it up to the end of the statement before (a loop's head belongs to
+    the statement; a comment may run over several lines)."""
+    for above in range(index - 1, max(index - 6, -1), -1):
+        text = lines[above].strip()
+        if EXCUSE.search(text):
+            return True
+        if text.endswith((";", "{", "}")) or not text:
+            return False
+    return False
+
+
 def fixed_waits(root, files):
     offences = []
     for path in files:
@@ -74,11 +88,10 @@ def fixed_waits(root, files):
             code = line.split("//", 1)[0]
             if not FIXED_WAIT.search(code):
                 continue
-            before = lines[number - 2] if number > 1 else ""
-            if EXCUSE.search(line) or EXCUSE.search(before):
+            if EXCUSE.search(line) or excused_above(lines, number - 1):
                 continue
             offences.append(f"{rel}:{number}: a fixed-time wait in a test (wait for the event; "
-                            "a sleep that is no wait says \"// not a wait: why\")")
+                            "a sleep that is no wait says \"// UNAVOIDABLE: why\")")
     return offences
 
 

@@ -135,13 +135,13 @@ class CloudStorageTest : public QObject {
     QByteArray body;
     qsizetype sinceSleep = 0;
     const bool complete = read([&](const char* data, size_t size) {
-      // not a wait: the stand-in holds the upload while the test asks it to
+      // UNAVOIDABLE: the stand-in holds the upload while the test asks it to
       while (holdUploads_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       body.append(data, qsizetype(size));
       sinceSleep += qsizetype(size);
       if (readPauseMs_ > 0 && sinceSleep >= 256 * 1024) {
         sinceSleep = 0;
-        // not a wait: the stand-in plays a slow reader
+        // UNAVOIDABLE: the stand-in plays a slow reader
         std::this_thread::sleep_for(std::chrono::milliseconds(readPauseMs_.load()));
       }
       return true;

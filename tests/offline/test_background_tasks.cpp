@@ -251,7 +251,7 @@ class BackgroundTasksTest : public QObject {
     writeFile(dir.filePath("large.bin"), pattern(8 * 1024 * 1024));
     BackgroundTaskManager m;
     m.setChunkSize(8 * 1024);  // 1024 chunks
-    // not a wait: a slow disk, so that the copy spans many progress ticks
+    // UNAVOIDABLE: a slow disk, so that the copy spans many progress ticks
     m.setChunkGate([](const QString&) { QThread::usleep(800); });
     QList<double> seen;
     connect(&m, &BackgroundTaskManager::changed, [&] {
@@ -544,7 +544,7 @@ class BackgroundTasksTest : public QObject {
     writeFile(dir.filePath("f.bin"), pattern(100000));
     auto* m = new BackgroundTaskManager;
     m->setChunkSize(100);
-    // not a wait: a slow disk, so that the copy is still running when it is cancelled
+    // UNAVOIDABLE: a slow disk, so that the copy is still running when it is cancelled
     m->setChunkGate([](const QString&) { QThread::usleep(100); });
     m->addUploadTasks(dir.filePath("out"), {dir.filePath("f.bin")});
     const auto task = m->tasks().first();

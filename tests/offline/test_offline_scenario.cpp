@@ -46,8 +46,7 @@ class OfflineScenarioTest : public QObject {
 
   void snap(QWidget* window, const QString& name) {
     if (shots_.isEmpty()) return;
-    // not a wait: pictures only, on request; the animations give no end signal
-    QTest::qWait(350);
+    QTest::qWait(350);  // UNAVOIDABLE: pictures only, on request; the animations give no end signal
     QVERIFY(window->grab().save(shots_ + "/" + name + ".png"));
   }
 

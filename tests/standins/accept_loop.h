@@ -15,7 +15,6 @@ inline void startAcceptLoop(httplib::Server& server, std::thread& thread) {
   // UNAVOIDABLE: cpp-httplib 0.11 tells nobody that its loop has started;
   // is_running() is the only sign, so it is polled (a few ms at most).
   for (int i = 0; i < 500 && !server.is_running(); ++i)
-    // not a wait: the poll above, bounded
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 

@@ -145,7 +145,7 @@ struct HttpStandIn::Impl {
               sink.done();
               return true;
             }
-            // not a wait: the stand-in plays a slow peer, a piece per interval
+            // UNAVOIDABLE: the stand-in plays a slow peer, a piece per interval
             std::this_thread::sleep_for(std::chrono::milliseconds(interval));
             const size_t n = std::min<size_t>(1024, body->size() - offset);
             sink.write(body->data() + offset, n);

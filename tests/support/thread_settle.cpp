@@ -29,8 +29,7 @@ int threadCount() {
 void settleThreads() {
   // UNAVOIDABLE: a thread releasing its stack after its join signals nothing
   // to wait on; the count of the process's threads is polled instead.
-  for (int i = 0; i < 300 && threadCount() > 1; ++i)
-    usleep(10 * 1000);  // not a wait: the poll above, bounded
+  for (int i = 0; i < 300 && threadCount() > 1; ++i) usleep(10 * 1000);
 }
 
 __attribute__((constructor)) void registerSettle() { std::atexit(settleThreads); }
