@@ -14,10 +14,11 @@
 
 #include "controls/app_confirm_dialog.h"
 #include "controls/ask.h"
-#include "controls/custom_button.h"
+#include "controls/button_looks.h"
 #include "controls/custom_textfield.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
+#include "controls/look/text_styles.h"
 #include "support/test_support.h"
 #include "utils/exception.h"
 
@@ -403,18 +404,13 @@ class MessagesTest : public QObject {
 
   void buttonsRunTheirActionOnTap() {
     int taps = 0;
-    CustomButton::Options options;
-    options.label = QStringLiteral("Save");
-    options.color = palette::richBlack;
-    options.textColor = Qt::white;
-    options.onTap = [&taps] { ++taps; };
-    CustomButton button(options);
+    const ButtonLook look = button_looks::filled(palette::richBlack, Qt::white, 160, 48, 8,
+                                                 text_styles::filledButton());
+    KitButton button(look, QStringLiteral("Save"), {}, [&taps] { ++taps; });
     button.show();
     QTest::mouseClick(&button, Qt::LeftButton);
     QCOMPARE(taps, 1);
-    CustomButton::Options silent = options;
-    silent.onTap = nullptr;
-    CustomButton quiet(silent);
+    KitButton quiet(look, QStringLiteral("Save"));
     quiet.show();
     QTest::mouseClick(&quiet, Qt::LeftButton);  // draws, does nothing
     QCOMPARE(taps, 1);

@@ -21,6 +21,7 @@
 #include "controller/drive_provider.h"
 #include "controls/app_confirm_dialog.h"
 #include "controls/create_folder.h"
+#include "controls/kit_button.h"
 #include "controls/lazy_grid.h"
 #include "drive/drive_fixture.h"
 #include "services/storage/desktop_storage_rest.h"
@@ -31,10 +32,8 @@
 #include "view/browser/desktop_patients_details_files.h"
 #include "view/browser/desktop_patients_details_folder.h"
 #include "view/browser/dialog_button.h"
-#include "view/browser/hover_icon_button.h"
 #include "view/browser/modern_button.h"
 #include "view/browser/modern_delete_dialog.h"
-#include "view/browser/selection_button.h"
 #include "view/routes.h"
 
 using namespace vexo;

@@ -6,7 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "controls/icon_button.h"
+#include "controls/button_looks.h"
 #include "controls/look/palette.h"
 #include "controls/tap_card.h"
 #include "controls/toggle_switch.h"
@@ -118,17 +118,10 @@ class ControlsTest : public QObject {
          .hoverBorder = palette::slate200},
         [&] { ++taps; }, nullptr);
     card.resize(300, 56);
-    auto* edit = new IconButton(
-        Icon::edit,
-        {.size = 24,
-         .radius = 6,
-         .fill = Qt::transparent,
-         .hotFill = palette::slate100,
-         .border = Qt::transparent,
-         .hotBorder = Qt::transparent,
-         .iconRect = QRectF(2, 2, 20, 20),
-         .ink = palette::black},
-        [&] { ++edits; }, &card);
+    auto* edit = new KitButton(
+        button_looks::iconTile(24, 6, 20, {.ink = palette::black},
+                               {.fill = palette::slate100, .ink = palette::black}),
+        QString(), Icon::edit, [&] { ++edits; }, &card);
     edit->move(260, 16);
     card.show();
     QVERIFY(QTest::qWaitForWindowExposed(&card));

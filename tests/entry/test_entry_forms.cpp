@@ -11,8 +11,8 @@
 #include <QToolButton>
 
 #include "controls/create_folder.h"
-#include "controls/custom_button.h"
 #include "controls/custom_drop_down_with_search.h"
+#include "controls/kit_button.h"
 #include "controls/veil.h"
 #include "entry_fixture.h"
 #include "utils/record_rules.h"
@@ -463,7 +463,7 @@ class EntryFormsTest : public QObject {
     test::typeInto(input->editor(), "Fine");
     QVERIFY(!input->message());
     test::typeInto(input->editor(), name);
-    if (auto* b = form->findChild<CustomButton*>(QStringLiteral("submitButton"))) test::click(b);
+    if (auto* b = form->findChild<KitButton*>(QStringLiteral("submitButton"))) test::click(b);
     QCOMPARE(input->message().value_or(QString()), refusal);
     QCOMPARE(env->requestsTo(kAddPath), 0);
     QVERIFY(host->formShown());

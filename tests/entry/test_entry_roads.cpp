@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-#include "controls/custom_button.h"
 #include "controls/custom_drop_down_with_search.h"
+#include "controls/kit_button.h"
 #include "controls/veil.h"
 #include "entry_fixture.h"
 #include "support/test_notices.h"

@@ -13,7 +13,7 @@
 
 #include "account_fixture.h"
 #include "controls/app_confirm_dialog.h"
-#include "controls/custom_button.h"
+#include "controls/button_looks.h"
 #include "controls/custom_textfield.h"
 #include "controls/loading_widget.h"
 #include "controls/look/messages.h"
@@ -58,8 +58,9 @@ class AccountScreenshots : public QObject {
     auto* page = new QWidget;
     page->setAutoFillBackground(true);
     auto* column = new QVBoxLayout(page);
-    column->addWidget(new UploadButton(QStringLiteral("Add Category"), Icon::upload, {}), 0,
-                      Qt::AlignLeft);
+    column->addWidget(
+        new KitButton(button_looks::pill(), QStringLiteral("Add Category"), Icon::upload), 0,
+        Qt::AlignLeft);
     CustomTextfield::Options options;
     options.hint = QStringLiteral("Name Of Patient");
     auto* field = new CustomTextfield(options);

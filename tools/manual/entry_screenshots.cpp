@@ -7,8 +7,8 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "controls/custom_button.h"
 #include "controls/date_picker.h"
+#include "controls/kit_button.h"
 #include "home_fixture.h"
 #include "view/entry/desktop_add_excel.h"
 #include "view/entry/desktop_add_patients.h"
@@ -66,7 +66,7 @@ class EntryScreenshots : public QObject {
       const QString name = routes::entryFormName(kind);
       QWidget* dialog = open(kind, std::nullopt);
       shoot(name + "-add");
-      if (auto* b = dialog->findChild<CustomButton*>("submitButton")) {
+      if (auto* b = dialog->findChild<KitButton*>("submitButton")) {
         QTest::mouseClick(b, Qt::LeftButton);
         shoot(name + "-messages");
       }

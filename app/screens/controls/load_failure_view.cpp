@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "controls/custom_button.h"
+#include "controls/button_looks.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
 
@@ -20,15 +20,9 @@ LoadFailureView::LoadFailureView(std::function<void()> onRetry, QWidget* parent)
   label_->setTextFormat(Qt::PlainText);
   label_->setFont(text_styles::satoshi(15, 500));
   label_->setStyleSheet(palette::sheet(QStringLiteral("QLabel { color: @gray800; }")));
-  retry_ = new CustomButton({.label = QStringLiteral("Retry"),
-                             .height = 44,
-                             .width = 140,
-                             .radius = 10,
-                             .onTap = std::move(onRetry),
-                             .color = palette::richBlack2,
-                             .textColor = palette::white,
-                             .textSize = 15},
-                            this);
+  retry_ = new KitButton(button_looks::filled(palette::richBlack2, palette::white, 140, 44, 10,
+                                              text_styles::filledButtonSmall()),
+                         QStringLiteral("Retry"), {}, std::move(onRetry), this);
   column->addWidget(label_);
   column->addWidget(retry_, 0, Qt::AlignHCenter);
   column->addStretch();

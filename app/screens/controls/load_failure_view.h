@@ -7,7 +7,7 @@ class QLabel;
 
 namespace vexo {
 
-class CustomButton;
+class KitButton;
 
 // What a list shows when its load failed: the failure's text centred over a
 // "Retry" button that runs `onRetry`. The lists name the text and the button
@@ -19,11 +19,11 @@ class LoadFailureView : public QWidget {
 
   void setText(const QString& text);
   QLabel* label() const { return label_; }
-  CustomButton* retryButton() const { return retry_; }
+  KitButton* retryButton() const { return retry_; }
 
  private:
   QLabel* label_;
-  CustomButton* retry_;
+  KitButton* retry_;
 };
 
 }  // namespace vexo

@@ -100,6 +100,9 @@ QFont fileBadge() { return satoshi(9, 700); }
 QFont fieldValue() { return montserrat(15, 500); }
 QFont categoryName() { return montserrat(16, 400); }
 QFont categoryLine() { return montserrat(15, 400); }
+QFont filledButton() { return montserrat(16, 600); }
+QFont filledButtonSmall() { return montserrat(15, 600); }
+QFont pillButton() { return montserrat(16, 500); }
 
 QFont applicationFont() { return QFont(QStringLiteral("Satoshi")); }
 

@@ -78,9 +78,12 @@ QFont tiny();              // 10 medium: a record card's foot line
 QFont fileBadge();         // 9 bold: the count on a file card's badge
 
 // ---- Named fonts in Montserrat, for the shared fields and the category pages ----
-QFont fieldValue();    // 15 medium: the text of text fields, date boxes and drop-downs
-QFont categoryName();  // 16 regular: a category in the list
-QFont categoryLine();  // 15 regular: a line of a category's page
+QFont fieldValue();         // 15 medium: the text of text fields, date boxes and drop-downs
+QFont categoryName();       // 16 regular: a category in the list
+QFont categoryLine();       // 15 regular: a line of a category's page
+QFont filledButton();       // 16 semi-bold: a filled button's label
+QFont filledButtonSmall();  // 15 semi-bold: the label of a smaller filled button
+QFont pillButton();         // 16 medium: the label of a pill-shaped action button
 
 // The shell's theme font: Satoshi at the toolkit's default size.
 QFont applicationFont();

@@ -10,10 +10,9 @@
 #include "controls/ask.h"
 #include "controls/lazy_grid.h"
 #include "controls/look/messages.h"
+#include "view/browser/browser_buttons.h"
 #include "view/browser/browser_parts.h"
-#include "view/browser/hover_icon_button.h"
 #include "view/browser/modern_delete_dialog.h"
-#include "view/browser/selection_button.h"
 
 namespace vexo {
 namespace {
@@ -52,7 +51,7 @@ void BrowserGridPage::showEvent(QShowEvent* event) {
 void BrowserGridPage::addHeader(const QString& caption, const QString& title,
                                 const QList<QWidget*>& actions) {
   QPointer<BrowserGridPage> self(this);
-  auto* back = new HoverIconButton(
+  auto* back = browser_buttons::hoverIcon(
       setup_.look, Icon::arrowBackCached,
       [self] {
         if (self) self->_goBack();
@@ -61,16 +60,16 @@ void BrowserGridPage::addHeader(const QString& caption, const QString& title,
   column_->addWidget(browser_parts::header(content_, back, caption, title, actions, &title_));
 }
 
-void BrowserGridPage::buildLower(const QList<SelectionButton*>& actions) {
+void BrowserGridPage::buildLower(const QList<KitButton*>& actions) {
   QPointer<BrowserGridPage> self(this);
   selectionBar_ = new BrowserSelectionBar(content_);
-  for (SelectionButton* action : actions) selectionBar_->addButton(action);
-  selectAllButton_ =
-      new SelectionButton(setup_.look, Icon::selectAll, QStringLiteral("Select All"), [self] {
-        if (self) self->_selectAll();
-      });
+  for (KitButton* action : actions) selectionBar_->addButton(action);
+  selectAllButton_ = browser_buttons::selection(setup_.look, Icon::selectAll,
+                                                QStringLiteral("Select All"), [self] {
+                                                  if (self) self->_selectAll();
+                                                });
   selectionBar_->addButton(selectAllButton_);
-  selectionBar_->addButton(new SelectionButton(
+  selectionBar_->addButton(browser_buttons::selection(
       setup_.look, Icon::closeSmall, QStringLiteral("Cancel"),
       [self] {
         if (self) self->_clearSelection();

@@ -21,7 +21,7 @@ class DownloadProgressCard;
 class DriveProvider;
 class LazyGrid;
 class ModernDeleteDialog;
-class SelectionButton;
+class KitButton;
 struct BatchOutcome;
 
 // What the record folders page and the folder files page share: a column
@@ -90,7 +90,7 @@ class BrowserGridPage : public QWidget {
   void addHeader(const QString& caption, const QString& title, const QList<QWidget*>& actions);
   // Adds the selection bar (`actions`, then "Select All" and "Cancel"), the
   // download card and the body to the column, under what the page put there.
-  void buildLower(const QList<SelectionButton*>& actions);
+  void buildLower(const QList<KitButton*>& actions);
   // Shows the shimmer while `loading`, else the grid when there are cards,
   // else the empty state; lays out `count` cards.
   void showListing(bool loading, int count);
@@ -139,7 +139,7 @@ class BrowserGridPage : public QWidget {
   QVBoxLayout* column_ = nullptr;
   QLabel* title_ = nullptr;
   BrowserSelectionBar* selectionBar_ = nullptr;
-  SelectionButton* selectAllButton_ = nullptr;
+  KitButton* selectAllButton_ = nullptr;
   DownloadProgressCard* progress_ = nullptr;
   QStackedWidget* body_ = nullptr;
   BrowserEmptyState* empty_ = nullptr;

@@ -12,13 +12,13 @@
 #include <QVariantAnimation>
 
 #include "controls/app_confirm_dialog.h"
+#include "controls/kit_button.h"
 #include "controls/linear_bar.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
 #include "controls/rounded_panel.h"
 #include "controls/spinner.h"
 #include "utils/exception.h"
-#include "view/browser/selection_button.h"
 
 namespace vexo {
 
@@ -41,7 +41,7 @@ BrowserSelectionBar::BrowserSelectionBar(QWidget* parent) : QWidget(parent) {
   setCount(0);
 }
 
-void BrowserSelectionBar::addButton(SelectionButton* button) {
+void BrowserSelectionBar::addButton(KitButton* button) {
   button->setParent(this);
   buttons_.append(button);
   layout()->addWidget(button);
@@ -53,8 +53,8 @@ void BrowserSelectionBar::setCount(int count) {
 
 QString BrowserSelectionBar::countText() const { return count_->text(); }
 
-SelectionButton* BrowserSelectionBar::button(const QString& label) const {
-  for (SelectionButton* b : buttons_)
+KitButton* BrowserSelectionBar::button(const QString& label) const {
+  for (KitButton* b : buttons_)
     if (b->label() == label) return b;
   return nullptr;
 }

@@ -18,7 +18,7 @@ class QVariantAnimation;
 namespace vexo {
 
 class LinearBar;
-class SelectionButton;
+class KitButton;
 class Spinner;
 
 // Pieces the two browser pages share.
@@ -29,19 +29,19 @@ class BrowserSelectionBar : public QWidget {
   Q_OBJECT
  public:
   explicit BrowserSelectionBar(QWidget* parent = nullptr);
-  void addButton(SelectionButton* button);
+  void addButton(KitButton* button);
   void setCount(int count);
   QString countText() const;
   // The button labelled `label`, when there is one.
-  SelectionButton* button(const QString& label) const;
-  QList<SelectionButton*> buttons() const { return buttons_; }
+  KitButton* button(const QString& label) const;
+  QList<KitButton*> buttons() const { return buttons_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   QLabel* count_;
-  QList<SelectionButton*> buttons_;
+  QList<KitButton*> buttons_;
 };
 
 // The card of a download that runs: a small spinner, a line of text and a

@@ -23,13 +23,12 @@
 #include "utils/count_text.h"
 #include "utils/exception.h"
 #include "utils/log.h"
+#include "view/browser/browser_buttons.h"
 #include "view/browser/browser_parts.h"
 #include "view/browser/compact_file_grid_card.h"
 #include "view/browser/file_thumbnails.h"
-#include "view/browser/hover_icon_button.h"
 #include "view/browser/modern_button.h"
 #include "view/browser/modern_delete_dialog.h"
-#include "view/browser/selection_button.h"
 #include "view/routes.h"
 
 namespace vexo {
@@ -140,7 +139,7 @@ QWidget* DesktopPatientsDetailsFiles::_buildSearchBar() {
       QStringLiteral("QLineEdit { background: transparent; border: none; color: @gray900; }")));
   row->addWidget(search_, 1);
   QPointer<DesktopPatientsDetailsFiles> self(this);
-  clear_ = new HoverIconButton(
+  clear_ = browser_buttons::hoverIcon(
       BrowserLook::files, Icon::closeSmall,
       [self] {
         if (self) self->search_->clear();
@@ -151,16 +150,16 @@ QWidget* DesktopPatientsDetailsFiles::_buildSearchBar() {
   return box;
 }
 
-QList<SelectionButton*> DesktopPatientsDetailsFiles::_buildSelectionActions() {
+QList<KitButton*> DesktopPatientsDetailsFiles::_buildSelectionActions() {
   QPointer<DesktopPatientsDetailsFiles> self(this);
-  auto* download =
-      new SelectionButton(BrowserLook::files, Icon::download, QStringLiteral("Download"), [self] {
-        if (self) self->_downloadSelected();
-      });
-  auto* remove =
-      new SelectionButton(BrowserLook::files, Icon::deleteBin, QStringLiteral("Delete"), [self] {
-        if (self) self->_showDeleteSelectedDialog();
-      });
+  auto* download = browser_buttons::selection(BrowserLook::files, Icon::download,
+                                              QStringLiteral("Download"), [self] {
+                                                if (self) self->_downloadSelected();
+                                              });
+  auto* remove = browser_buttons::selection(BrowserLook::files, Icon::deleteBin,
+                                            QStringLiteral("Delete"), [self] {
+                                              if (self) self->_showDeleteSelectedDialog();
+                                            });
   return {download, remove};
 }
 

@@ -16,7 +16,6 @@ namespace vexo {
 
 class CompactFileGridCard;
 class FileThumbnails;
-class HoverIconButton;
 class Veil;
 
 // Page 12 of the main view: the files of one drive folder (its arguments:
@@ -43,7 +42,7 @@ class DesktopPatientsDetailsFiles : public BrowserGridPage {
   void setSearchText(const QString& text);
 
   // ---- What the page shows (tests and the screenshots) ---------------------------
-  HoverIconButton* clearButton() const { return clear_; }
+  KitButton* clearButton() const { return clear_; }
   Veil* veil() const { return veil_; }
   CompactFileGridCard* cardAt(int index) const;
 
@@ -74,7 +73,7 @@ class DesktopPatientsDetailsFiles : public BrowserGridPage {
  private:
   void _buildHeader();
   QWidget* _buildSearchBar();
-  QList<SelectionButton*> _buildSelectionActions();
+  QList<KitButton*> _buildSelectionActions();
   void refresh();
   // The listed file at `path`, when there is one.
   StorageItemPtr listedAt(const QString& path) const;
@@ -86,7 +85,7 @@ class DesktopPatientsDetailsFiles : public BrowserGridPage {
   StorageItemList shown_;  // _getFilteredFiles() as last laid out
 
   QLineEdit* search_ = nullptr;
-  HoverIconButton* clear_ = nullptr;
+  KitButton* clear_ = nullptr;
   Veil* veil_ = nullptr;
   FileThumbnails* thumbnails_ = nullptr;
 };

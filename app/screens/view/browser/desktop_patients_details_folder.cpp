@@ -15,12 +15,11 @@
 #include "utils/count_text.h"
 #include "utils/exception.h"
 #include "utils/log.h"
+#include "view/browser/browser_buttons.h"
 #include "view/browser/browser_parts.h"
 #include "view/browser/compact_folder_grid_card.h"
-#include "view/browser/hover_icon_button.h"
 #include "view/browser/modern_button.h"
 #include "view/browser/modern_delete_dialog.h"
-#include "view/browser/selection_button.h"
 
 namespace vexo {
 namespace {
@@ -58,10 +57,10 @@ DesktopPatientsDetailsFolder::DesktopPatientsDetailsFolder(DriveProvider& drive,
   setObjectName(QStringLiteral("DesktopPatientsDetailsFolder"));
   _buildHeader();
   QPointer<DesktopPatientsDetailsFolder> self(this);
-  auto* download =
-      new SelectionButton(BrowserLook::folders, Icon::download, QStringLiteral("Download"), [self] {
-        if (self) self->_downloadSelected();
-      });
+  auto* download = browser_buttons::selection(BrowserLook::folders, Icon::download,
+                                              QStringLiteral("Download"), [self] {
+                                                if (self) self->_downloadSelected();
+                                              });
   buildLower({download});
   empty_->setContent(Icon::folderOff, QStringLiteral("No Folders Found"),
                      QStringLiteral("Create a new folder to get started"));

@@ -1,57 +1,46 @@
 #include "view/browser/dialog_button.h"
 
-#include <QPainter>
-#include <QPainterPath>
-
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "view/browser/browser_buttons.h"
 
 namespace vexo {
+namespace {
+
+ButtonLook dialogLook(BrowserLook look, bool isFilled, bool isDestructive) {
+  ButtonLook kit = browser_buttons::base();
+  if (!isFilled) {
+    kit.plain = {.fill = palette::white, .border = palette::gray200, .ink = palette::gray600};
+    kit.hot =
+        ButtonColors{.fill = palette::gray100, .border = palette::gray200, .ink = palette::gray600};
+  } else if (look == BrowserLook::folders) {
+    const QColor fill = isDestructive ? palette::red500 : palette::black;
+    kit.plain = {.fill = fill, .ink = palette::white};
+    kit.hot = ButtonColors{.fill = palette::withAlpha(fill, 0.90), .ink = palette::white};
+  } else {
+    kit.plain = {.fill = palette::red500, .ink = palette::white};
+    kit.hot = ButtonColors{.fill = palette::red600, .ink = palette::white};
+  }
+  kit.radius = 12;
+  kit.inset = true;
+  kit.font = text_styles::largeLabel();
+  kit.height = 46;
+  kit.widthPolicy = QSizePolicy::Expanding;
+  return kit;
+}
+
+bool filledIn(BrowserLook look, bool isPrimary, bool isDestructive) {
+  return look == BrowserLook::folders ? isPrimary : isDestructive;
+}
+
+}  // namespace
 
 DialogButton::DialogButton(BrowserLook look, const QString& label, std::function<void()> onTap,
                            bool isPrimary, bool isDestructive, QWidget* parent)
-    : BrowserButton(std::move(onTap), parent),
-      look_(look),
-      isPrimary_(isPrimary),
-      isDestructive_(isDestructive) {
+    : KitButton(dialogLook(look, filledIn(look, isPrimary, isDestructive), isDestructive), label,
+                {}, std::move(onTap), parent),
+      isFilled_(filledIn(look, isPrimary, isDestructive)) {
   setObjectName(QStringLiteral("DialogButton"));
-  setText(label);
-  setAccessibleName(label);
-  setMinimumHeight(46);
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-bool DialogButton::isFilled() const {
-  return look_ == BrowserLook::folders ? isPrimary_ : isDestructive_;
-}
-
-void DialogButton::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const qreal t = hoverValue();
-  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  QPainterPath shape;
-  shape.addRoundedRect(box, 12, 12);
-  QColor textColor;
-  if (isFilled()) {
-    QColor fill;
-    if (look_ == BrowserLook::folders) {
-      fill = isDestructive_ ? palette::red500 : palette::black;
-      fill.setAlphaF(1.0 - 0.10 * t);
-    } else {
-      fill = palette::blend(palette::red500, palette::red600, t);
-    }
-    p.fillPath(shape, fill);
-    textColor = palette::white;
-  } else {
-    p.fillPath(shape, palette::blend(palette::white, palette::gray100, t));
-    p.setPen(QPen(palette::gray200, 1));
-    p.drawPath(shape);
-    textColor = palette::gray600;
-  }
-  p.setFont(text_styles::largeLabel());
-  p.setPen(textColor);
-  p.drawText(box, Qt::AlignCenter, text());
 }
 
 }  // namespace vexo

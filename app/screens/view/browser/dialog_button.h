@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/browser/browser_button.h"
+#include "controls/kit_button.h"
 #include "view/browser/browser_look.h"
 
 namespace vexo {
@@ -13,22 +13,17 @@ namespace vexo {
 //    darker red while the pointer is over it (`isPrimary` is not used).
 // Any other button is white with a light grey border and grey text, pale
 // grey while the pointer is over it.
-class DialogButton : public BrowserButton {
+class DialogButton : public KitButton {
   Q_OBJECT
  public:
   DialogButton(BrowserLook look, const QString& label, std::function<void()> onTap, bool isPrimary,
                bool isDestructive, QWidget* parent = nullptr);
   QSize sizeHint() const override { return {120, 46}; }
   // Whether the button is drawn filled (white text on colour).
-  bool isFilled() const;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
+  bool isFilled() const { return isFilled_; }
 
  private:
-  BrowserLook look_;
-  bool isPrimary_;
-  bool isDestructive_;
+  bool isFilled_;
 };
 
 }  // namespace vexo

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "controls/look/icons.h"
-#include "view/browser/browser_button.h"
+#include "controls/kit_button.h"
 #include "view/browser/browser_look.h"
 
 class QGraphicsDropShadowEffect;
@@ -14,20 +13,17 @@ namespace vexo {
 // the pointer is over it (black at 40 %, blur 20 in place of 25 %, blur 12)
 // and the button shrinks to 98 % while the primary button is held down; on
 // the files page it keeps one look. Changes animate over 200 ms.
-class ModernButton : public BrowserButton {
+class ModernButton : public KitButton {
   Q_OBJECT
  public:
   ModernButton(BrowserLook look, Icon icon, const QString& label, std::function<void()> onTap,
                QWidget* parent = nullptr);
 
-  BrowserLook look() const { return look_; }
-  const QString& label() const { return label_; }
+  BrowserLook browserLook() const { return browserLook_; }
   // The size the button is drawn at, 1 or 0.98 while pressed (folders page).
-  qreal drawnScale() const { return scale_; }
-  QSize sizeHint() const override;
+  qreal drawnScale() const { return scale(); }
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
@@ -37,11 +33,8 @@ class ModernButton : public BrowserButton {
   void setPressed(bool pressed);
   void applyShadow();
 
-  BrowserLook look_;
-  Icon icon_;
-  QString label_;
+  BrowserLook browserLook_;
   bool isPressed_ = false;
-  qreal scale_ = 1.0;
   QVariantAnimation* pressFade_ = nullptr;
   QGraphicsDropShadowEffect* shadow_;
 };

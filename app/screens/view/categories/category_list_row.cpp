@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QLocale>
 
-#include "controls/icon_button.h"
+#include "controls/button_looks.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
@@ -19,18 +19,11 @@ constexpr int kShares[] = {3, 1, 1, 1};
 constexpr int kRowPaddingX = 16;
 
 // A 24 x 24 icon on a pale square while the pointer is over it.
-IconButton* rowButton(Icon icon, const QString& name, const QString& tooltip, const QColor& ink,
-                      std::function<void()> onTap, QWidget* parent) {
-  auto* button = new IconButton(icon,
-                                {.size = 24,
-                                 .radius = 6,
-                                 .fill = Qt::transparent,
-                                 .hotFill = palette::slate100,
-                                 .border = Qt::transparent,
-                                 .hotBorder = Qt::transparent,
-                                 .iconRect = QRectF(2, 2, 20, 20),
-                                 .ink = ink},
-                                std::move(onTap), parent);
+KitButton* rowButton(Icon icon, const QString& name, const QString& tooltip, const QColor& ink,
+                     std::function<void()> onTap, QWidget* parent) {
+  auto* button = new KitButton(
+      button_looks::iconTile(24, 6, 20, {.ink = ink}, {.fill = palette::slate100, .ink = ink}),
+      QString(), icon, std::move(onTap), parent);
   button->setObjectName(name);
   button->setToolTip(tooltip);
   return button;

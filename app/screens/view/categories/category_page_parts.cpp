@@ -7,7 +7,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "controls/custom_button.h"
+#include "controls/kit_button.h"
 #include "controls/load_failure_view.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"

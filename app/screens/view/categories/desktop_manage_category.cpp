@@ -12,7 +12,7 @@
 #include "controller/catalog_store.h"
 #include "controller/drive_provider.h"
 #include "controller/main_page.h"
-#include "controls/custom_button.h"
+#include "controls/button_looks.h"
 #include "controls/load_failure_view.h"
 #include "controls/look/palette.h"
 #include "utils/app_stores.h"
@@ -60,8 +60,9 @@ DesktopManageCategory::DesktopManageCategory(QWidget* parent)
       1);
   connect(searchController_, &QLineEdit::textChanged, this,
           [this](const QString& value) { search(value); });
-  add_ = new UploadButton(
-      QStringLiteral("Add Category"), Icon::add, [this] { desktopAddCategoryDialog(); }, this);
+  add_ = new KitButton(
+      button_looks::pill(), QStringLiteral("Add Category"), Icon::add,
+      [this] { desktopAddCategoryDialog(); }, this);
   add_->setObjectName(QStringLiteral("addCategory"));
   tools->addWidget(add_);
   column->addLayout(tools);

@@ -16,7 +16,7 @@
 #include "controller/drive_provider.h"
 #include "controller/main_page.h"
 #include "controller/records_store.h"
-#include "controls/custom_button.h"
+#include "controls/button_looks.h"
 #include "controls/look/icons.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
@@ -81,12 +81,14 @@ DesktopManageFields::DesktopManageFields(CategoryData category, QWidget* parent)
       1);
   connect(searchController_, &QLineEdit::textChanged, this,
           [this](const QString& value) { search(value); });
-  import_ = new UploadButton(
-      QStringLiteral("Import Data"), Icon::download, [this] { importIntoExcel(); }, this);
+  import_ = new KitButton(
+      button_looks::pill(), QStringLiteral("Import Data"), Icon::download,
+      [this] { importIntoExcel(); }, this);
   import_->setObjectName(QStringLiteral("importData"));
   tools->addWidget(import_);
-  add_ = new UploadButton(
-      QStringLiteral("Add Filed"), Icon::add, [this] { addCategoryFieldDialog(); }, this);
+  add_ = new KitButton(
+      button_looks::pill(), QStringLiteral("Add Filed"), Icon::add,
+      [this] { addCategoryFieldDialog(); }, this);
   add_->setObjectName(QStringLiteral("addField"));
   tools->addWidget(add_);
   column->addLayout(tools);

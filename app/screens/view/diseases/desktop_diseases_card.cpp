@@ -8,8 +8,8 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include "controls/button_looks.h"
 #include "controls/elided_label.h"
-#include "controls/icon_button.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
@@ -19,18 +19,15 @@ namespace {
 
 // The row's 30 x 30 buttons: red tones for a destructive action, grey
 // tones otherwise.
-IconButton* actionButton(Icon icon, const QString& tooltip, bool isDestructive,
-                         std::function<void()> onTap, QWidget* parent) {
+KitButton* actionButton(Icon icon, const QString& tooltip, bool isDestructive,
+                        std::function<void()> onTap, QWidget* parent) {
   const bool red = isDestructive;
-  const IconButton::Look look{.size = 30,
-                              .radius = 8,
-                              .fill = red ? palette::red50 : palette::slate100,
-                              .hotFill = red ? palette::red100 : palette::slate200,
-                              .border = red ? palette::red200 : palette::slate200,
-                              .hotBorder = red ? palette::red200 : palette::slate200,
-                              .iconRect = QRectF(8, 8, 14, 14),
-                              .ink = red ? palette::red600 : palette::slate600};
-  auto* button = new IconButton(icon, look, std::move(onTap), parent);
+  const QColor border = red ? palette::red200 : palette::slate200;
+  const QColor ink = red ? palette::red600 : palette::slate600;
+  const ButtonLook look = button_looks::iconTile(
+      30, 8, 14, {.fill = red ? palette::red50 : palette::slate100, .border = border, .ink = ink},
+      {.fill = red ? palette::red100 : palette::slate200, .border = border, .ink = ink});
+  auto* button = new KitButton(look, QString(), icon, std::move(onTap), parent);
   button->setObjectName(isDestructive ? QStringLiteral("deleteDisease")
                                       : QStringLiteral("editDisease"));
   button->setToolTip(tooltip);

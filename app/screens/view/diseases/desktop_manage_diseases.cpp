@@ -17,7 +17,7 @@
 
 #include "controller/catalog_store.h"
 #include "controller/drive_provider.h"
-#include "controls/icon_button.h"
+#include "controls/button_looks.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
@@ -146,16 +146,12 @@ QWidget* DesktopManageDiseases::_buildHero() {
   row->setSpacing(16);
 
   QPointer<DriveProvider> drive(&drive_);
-  back_ = new IconButton(
-      Icon::arrowBackCached,
-      {.size = 36,
-       .radius = 10,
-       .fill = palette::whiteGlass,
-       .hotFill = palette::whiteSoft,
-       .border = palette::whiteFaint,
-       .hotBorder = palette::whiteFaint,
-       .iconRect = QRectF(9, 9, 18, 18),
-       .ink = palette::white},
+  back_ = new KitButton(
+      button_looks::iconTile(
+          36, 10, 18,
+          {.fill = palette::whiteGlass, .border = palette::whiteFaint, .ink = palette::white},
+          {.fill = palette::whiteSoft, .border = palette::whiteFaint, .ink = palette::white}),
+      QString(), Icon::arrowBackCached,
       [drive] {
         if (drive) drive->updatePage(drive->previousPage());
       },

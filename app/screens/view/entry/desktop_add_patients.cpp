@@ -14,7 +14,7 @@
 
 #include "controller/drive_provider.h"
 #include "controller/record_save.h"
-#include "controls/custom_button.h"
+#include "controls/button_looks.h"
 #include "controls/custom_drop_down_with_search.h"
 #include "controls/date_picker.h"
 #include "controls/look/messages.h"
@@ -197,14 +197,11 @@ void DesktopAddPatients::build() {
   general_->setObjectName(QStringLiteral("generalMessage"));
   column->addWidget(general_);
 
-  submit_ = new CustomButton(
-      {.label = isEditMode() ? QStringLiteral("Update Patient") : QStringLiteral("Add Patient"),
-       .height = 48,
-       .width = 230,
-       .radius = 30,
-       .onTap = [this] { submit(); },
-       .color = palette::black,
-       .textColor = palette::white});
+  submit_ =
+      new KitButton(button_looks::filled(palette::black, palette::white, 230, 48, 30,
+                                         text_styles::filledButton()),
+                    isEditMode() ? QStringLiteral("Update Patient") : QStringLiteral("Add Patient"),
+                    {}, [this] { submit(); });
   submit_->setObjectName(QStringLiteral("submitButton"));
   column->addWidget(submit_, 0, Qt::AlignHCenter);
   column->addStretch(1);

@@ -14,7 +14,7 @@ class QLabel;
 
 namespace vexo {
 
-class CustomButton;
+class KitButton;
 class CustomDropDownWithSearch;
 class DateBox;
 class EntryAvatar;
@@ -63,7 +63,7 @@ class DesktopAddPatients : public QWidget {
   CustomDropDownWithSearch* diseasePicker() const { return diseasePicker_; }
   DateBox* dateBox() const { return dateBox_; }
   QComboBox* sexBox() const { return sexBox_; }
-  CustomButton* submitButton() const { return submit_; }
+  KitButton* submitButton() const { return submit_; }
   Spinner* busySpinner() const { return spinner_; }
 
   // ---- Actions -------------------------------------------------------------------------
@@ -113,7 +113,7 @@ class DesktopAddPatients : public QWidget {
   QComboBox* sexBox_ = nullptr;
   MessageLabel* sexMessage_ = nullptr;
   MessageLabel* general_ = nullptr;
-  CustomButton* submit_ = nullptr;
+  KitButton* submit_ = nullptr;
   Spinner* spinner_ = nullptr;
 };
 

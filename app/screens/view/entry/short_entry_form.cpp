@@ -9,9 +9,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "controls/custom_button.h"
+#include "controls/button_looks.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
+#include "controls/look/text_styles.h"
 #include "controls/veil.h"
 #include "utils/log.h"
 #include "utils/record_rules.h"
@@ -76,15 +77,10 @@ void ShortEntryForm::build(const std::function<void(QVBoxLayout*)>& addInputs) {
   footer->setPalette(pal);
   auto* footerRow = new QVBoxLayout(footer);
   footerRow->setContentsMargins(20, 8, 20, 20);
-  submit_ = new CustomButton({.label = isEditMode() ? texts_.editButton : texts_.addButton,
-                              .height = 45,
-                              .width = qreal(width() - 40),
-                              .radius = 8,
-                              .onTap = [this] { save(); },
-                              .color = palette::black,
-                              .textColor = palette::white,
-                              .textSize = 15},
-                             footer);
+  submit_ = new KitButton(
+      button_looks::filled(palette::black, palette::white, width() - 40, 45, 8,
+                           text_styles::filledButtonSmall()),
+      isEditMode() ? texts_.editButton : texts_.addButton, {}, [this] { save(); }, footer);
   submit_->setObjectName(QStringLiteral("submitButton"));
   submit_->setFixedHeight(45);
   footerRow->addWidget(submit_);

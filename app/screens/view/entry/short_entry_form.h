@@ -13,7 +13,7 @@ class QVBoxLayout;
 namespace vexo {
 
 class Veil;
-class CustomButton;
+class KitButton;
 class EntryHeaderBar;
 class LabelledInput;
 class MessageLabel;
@@ -44,7 +44,7 @@ class ShortEntryForm : public QWidget {
   // ---- Parts (tests and the screenshots) ---------------------------------------------
   EntryHeaderBar* header() const { return header_; }
   LabelledInput* nameInput() const { return nameInput_; }
-  CustomButton* submitButton() const { return submit_; }
+  KitButton* submitButton() const { return submit_; }
   Veil* veil() const { return veil_; }
   const std::optional<QString>& generalMessage() const;
 
@@ -87,7 +87,7 @@ class ShortEntryForm : public QWidget {
   EntryHeaderBar* header_ = nullptr;
   LabelledInput* nameInput_ = nullptr;
   MessageLabel* general_ = nullptr;
-  CustomButton* submit_ = nullptr;
+  KitButton* submit_ = nullptr;
   Veil* veil_ = nullptr;
 };
 

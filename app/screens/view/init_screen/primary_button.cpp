@@ -1,67 +1,35 @@
 #include "view/init_screen/primary_button.h"
 
-#include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPen>
-#include <QPushButton>
-#include <QStringLiteral>
-#include <QWidget>
-
 #include "controls/look/palette.h"
-#include "controls/look/text_styles.h"
-#include "controls/spinner.h"
-#include "view/init_screen/account_form.h"
 
 namespace vexo::account_ui {
+namespace {
 
-PrimaryButton::PrimaryButton(const QString& label, const QString& name, QWidget* parent)
-    : QPushButton(label, parent) {
-  setObjectName(name);
-  setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::StrongFocus);
-  auto* overlay = new QHBoxLayout(this);
-  overlay->setContentsMargins(0, 0, 0, 0);
-  spinner_ = new Spinner(20, palette::white, 2.2, this);
-  spinner_->setObjectName(name + QStringLiteral("Spinner"));
-  spinner_->hide();
-  overlay->addWidget(spinner_, 0, Qt::AlignCenter);
-  setMetrics(Metrics::regular());
+ButtonLook primaryLook(const Metrics& metrics) {
+  return {.plain = {.fill = palette::richBlack, .ink = palette::white},
+          .hot = ButtonColors{.fill = palette::richBlack1.lighter(115), .ink = palette::white},
+          .down = ButtonColors{.fill = palette::richBlack.darker(120), .ink = palette::white},
+          .disabled = ButtonColors{.fill = palette::withAlpha(palette::richBlack, 0.7),
+                                   .ink = palette::white},
+          .radius = 12,
+          .focusRing = palette::crystal,
+          .font = metrics.button,
+          .height = metrics.buttonHeight,
+          .spinnerSize = 20,
+          .spinnerStroke = 2.2,
+          .focus = Qt::StrongFocus};
 }
 
-void PrimaryButton::setBusy(bool busy) {
-  busy_ = busy;
-  setEnabled(!busy);
-  spinner_->setVisible(busy);
-  update();
+}  // namespace
+
+PrimaryButton::PrimaryButton(const QString& label, const QString& name, QWidget* parent)
+    : KitButton(primaryLook(Metrics::regular()), label, {}, nullptr, parent) {
+  setObjectName(name);
 }
 
 void PrimaryButton::setMetrics(const Metrics& metrics) {
   setFixedHeight(metrics.buttonHeight);
-  setFont(metrics.button);
-}
-
-void PrimaryButton::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath shape;
-  shape.addRoundedRect(QRectF(rect()), 12, 12);
-  QColor fill = palette::richBlack;
-  if (busy_ || !isEnabled())
-    fill.setAlphaF(0.7);
-  else if (isDown())
-    fill = fill.darker(120);
-  else if (underMouse())
-    fill = palette::richBlack1.lighter(115);
-  p.fillPath(shape, fill);
-  if (hasFocus() && !busy_) {
-    p.setPen(QPen(palette::crystal, 2));
-    p.drawPath(shape);
-  }
-  if (busy_) return;
-  p.setPen(palette::white);
-  p.setFont(font());
-  p.drawText(rect(), Qt::AlignCenter, text());
+  setLook(primaryLook(metrics));
 }
 
 }  // namespace vexo::account_ui

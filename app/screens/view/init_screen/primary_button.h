@@ -1,32 +1,17 @@
 #pragma once
 
-#include <QPushButton>
-#include <QWidget>
-
+#include "controls/kit_button.h"
 #include "view/init_screen/account_form.h"
 
-namespace vexo {
+namespace vexo::account_ui {
 
-class Spinner;
-namespace account_ui {
-
-// The full-width primary button; while busy it is disabled and shows a white
-// spinner in place of its label.
-class PrimaryButton : public QPushButton {
+// The full-width primary button of the account screens; while busy it is
+// disabled and shows a white spinner in place of its label.
+class PrimaryButton : public KitButton {
   Q_OBJECT
  public:
   PrimaryButton(const QString& label, const QString& name, QWidget* parent = nullptr);
-  void setBusy(bool busy);
-  bool isBusy() const { return busy_; }
   void setMetrics(const Metrics& metrics);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  bool busy_ = false;
-  Spinner* spinner_;
 };
 
-}  // namespace account_ui
-}  // namespace vexo
+}  // namespace vexo::account_ui

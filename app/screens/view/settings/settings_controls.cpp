@@ -105,96 +105,67 @@ void Pill::paintEvent(QPaintEvent*) {
   p.drawText(rect(), Qt::AlignCenter, text_);
 }
 
-// ---- SmallButton -----------------------------------------------------------------
+// ---- SmallButton, GhostButton, QuickLink ---------------------------------------
 
 namespace {
-constexpr int kButtonHeight = 42;
-constexpr int kButtonIcon = 18;
-QFont buttonFont() { return text_styles::buttonLabel(); }
+
+// What the page's buttons share: a tile drawn inside an outline, the sign and
+// the label.
+ButtonLook tileLook(const ButtonColors& plain, const ButtonColors& hot, qreal radius) {
+  return {.plain = plain,
+          .hot = hot,
+          .radius = radius,
+          .inset = true,
+          .font = text_styles::buttonLabel(),
+          .iconSize = 18,
+          .placement = ButtonLook::Placement::leading,
+          .padLeft = 16,
+          .padRight = 18,
+          .height = 42,
+          .widthPolicy = QSizePolicy::Fixed};
+}
+
+ButtonLook smallLook(bool primary) {
+  const QColor ink = primary ? palette::white : palette::textTitle;
+  const QColor outline = primary ? QColor() : palette::border;
+  ButtonLook look = tileLook(
+      {.fill = primary ? palette::primary : palette::white, .border = outline, .ink = ink},
+      {.fill = primary ? palette::richBlackHover : palette::slate50, .border = outline, .ink = ink},
+      10);
+  look.placement = ButtonLook::Placement::centredWhole;
+  look.padRight = 16;
+  look.elide = true;
+  look.widthPolicy = QSizePolicy::Expanding;
+  return look;
+}
+
+ButtonLook ghostLook() {
+  return tileLook({.fill = palette::white, .border = palette::danger, .ink = palette::danger},
+                  {.fill = palette::red50, .border = palette::danger, .ink = palette::danger}, 10);
+}
+
+ButtonLook quickLinkLook() {
+  ButtonLook look = tileLook(
+      {.fill = palette::slate50, .border = palette::border, .ink = palette::textTitle},
+      {.fill = palette::slate100, .border = palette::border, .ink = palette::textTitle}, 12);
+  look.iconSize = 20;
+  look.gap = 10;
+  look.height = 48;
+  return look;
+}
+
 }  // namespace
 
 SmallButton::SmallButton(const QString& label, Icon icon, bool primary, QWidget* parent)
-    : QAbstractButton(parent), icon_(icon), primary_(primary) {
-  setText(label);
-  setCursor(Qt::PointingHandCursor);
-  setFixedHeight(kButtonHeight);
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
+    : KitButton(smallLook(primary), label, icon, nullptr, parent), primary_(primary) {}
 
-QSize SmallButton::sizeHint() const {
-  const QFontMetrics fm(buttonFont());
-  return {16 + kButtonIcon + 8 + fm.horizontalAdvance(text()) + 16, kButtonHeight};
-}
-
-QSize SmallButton::minimumSizeHint() const { return {16 + kButtonIcon + 16, kButtonHeight}; }
-
-void SmallButton::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  QColor fill = primary_ ? palette::primary : palette::white;
-  if (underMouse() && isEnabled()) fill = primary_ ? palette::richBlackHover : palette::slate50;
-  paintTile(p, QRectF(rect()), 10, fill, primary_ ? QColor() : palette::border);
-  const QColor ink = primary_ ? palette::white : palette::textTitle;
-  const QFontMetrics fm(buttonFont());
-  const int room = width() - 32 - kButtonIcon - 8;
-  const QString label = fm.elidedText(text(), Qt::ElideRight, qMax(0, room));
-  const int contentWidth = kButtonIcon + 8 + fm.horizontalAdvance(label);
-  const int left = qMax(16, (width() - contentWidth) / 2);
-  icons::paint(p, QRectF(left, (height() - kButtonIcon) / 2.0, kButtonIcon, kButtonIcon), icon_,
-               ink);
-  p.setPen(ink);
-  p.setFont(buttonFont());
-  p.drawText(QRect(left + kButtonIcon + 8, 0, qMax(0, room), height()),
-             Qt::AlignVCenter | Qt::AlignLeft, label);
-}
-
-// ---- GhostButton -----------------------------------------------------------------
-
-GhostButton::GhostButton(QWidget* parent) : QAbstractButton(parent) {
-  setText(QStringLiteral("Logout"));
+GhostButton::GhostButton(QWidget* parent)
+    : KitButton(ghostLook(), QStringLiteral("Logout"), Icon::logout, nullptr, parent) {
   setObjectName(QStringLiteral("settingsLogout"));
-  setCursor(Qt::PointingHandCursor);
-  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
-
-QSize GhostButton::sizeHint() const {
-  const QFontMetrics fm(buttonFont());
-  return {16 + kButtonIcon + 8 + fm.horizontalAdvance(text()) + 18, kButtonHeight};
-}
-
-void GhostButton::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  paintTile(p, QRectF(rect()), 10, underMouse() ? palette::red50 : palette::white, palette::danger);
-  icons::paint(p, QRectF(16, (height() - kButtonIcon) / 2.0, kButtonIcon, kButtonIcon),
-               Icon::logout, palette::danger);
-  p.setPen(palette::danger);
-  p.setFont(buttonFont());
-  p.drawText(QRect(16 + kButtonIcon + 8, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft,
-             text());
-}
-
-// ---- QuickLink -------------------------------------------------------------------
 
 QuickLink::QuickLink(Icon icon, const QString& label, QWidget* parent)
-    : QAbstractButton(parent), icon_(icon) {
-  setText(label);
-  setCursor(Qt::PointingHandCursor);
-  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-QSize QuickLink::sizeHint() const {
-  const QFontMetrics fm(buttonFont());
-  return {16 + 20 + 10 + fm.horizontalAdvance(text()) + 18, 48};
-}
-
-void QuickLink::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  paintTile(p, QRectF(rect()), 12, underMouse() ? palette::slate100 : palette::slate50,
-            palette::border);
-  icons::paint(p, QRectF(16, (height() - 20) / 2.0, 20, 20), icon_, palette::textTitle);
-  p.setPen(palette::textTitle);
-  p.setFont(buttonFont());
-  p.drawText(QRect(16 + 20 + 10, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-}
+    : KitButton(quickLinkLook(), label, icon, nullptr, parent) {}
 
 // ---- StorageMeter ----------------------------------------------------------------
 

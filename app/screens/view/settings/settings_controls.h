@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "controls/kit_button.h"
 #include "controls/look/icons.h"
 
 class QLabel;
@@ -58,48 +59,31 @@ class Pill : public QWidget {
 // A button of the storage card (`_SmallButton`): primary, a dark fill with
 // a white sign and label; otherwise white with a light outline and a dark
 // sign and label. The label is cut to one line.
-class SmallButton : public QAbstractButton {
+class SmallButton : public KitButton {
   Q_OBJECT
  public:
   SmallButton(const QString& label, Icon icon, bool primary, QWidget* parent = nullptr);
   bool isPrimary() const { return primary_; }
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
 
  private:
-  Icon icon_;
   bool primary_;
 };
 
 // The header's logout button (`_GhostButton`): white with a red outline, a
 // logout sign and "Logout".
-class GhostButton : public QAbstractButton {
+class GhostButton : public KitButton {
   Q_OBJECT
  public:
   explicit GhostButton(QWidget* parent = nullptr);
-  QSize sizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
 };
 
 // A tile of the quick links (`_QuickLink`): a light tile with a light
 // outline, the sign and the label.
-class QuickLink : public QAbstractButton {
+class QuickLink : public KitButton {
   Q_OBJECT
  public:
   QuickLink(Icon icon, const QString& label, QWidget* parent = nullptr);
-  Icon icon() const { return icon_; }
-  QSize sizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  Icon icon_;
+  Icon icon() const { return *glyph(); }
 };
 
 // The storage bar: 6 pixels high, filled to a share in one colour.

@@ -3,21 +3,20 @@
 #include <QPainter>
 #include <QPen>
 
+#include "controls/button_looks.h"
 #include "controls/look/palette.h"
 
 namespace vexo {
 
 FilterButton::FilterButton(QWidget* parent)
-    : IconButton(Icon::filter,
-                 {.size = 44,
-                  .radius = 12,
-                  .fill = palette::white,
-                  .hotFill = palette::slate50,
-                  .border = palette::borderLight,
-                  .hotBorder = palette::borderLight,
-                  .iconRect = QRectF(12, 12, 20, 20),
-                  .ink = palette::richBlack},
-                 nullptr, parent) {
+    : KitButton(
+          button_looks::iconTile(
+              44, 12, 20,
+              {.fill = palette::white, .border = palette::borderLight, .ink = palette::richBlack},
+              {.fill = palette::slate50,
+               .border = palette::borderLight,
+               .ink = palette::richBlack}),
+          QString(), Icon::filter, nullptr, parent) {
   setToolTip(QStringLiteral("Filter"));
 }
 
@@ -28,7 +27,7 @@ void FilterButton::setMarked(bool marked) {
 }
 
 void FilterButton::paintEvent(QPaintEvent* event) {
-  IconButton::paintEvent(event);
+  KitButton::paintEvent(event);
   if (!marked_) return;
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);

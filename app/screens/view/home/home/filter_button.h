@@ -1,12 +1,12 @@
 #pragma once
 
-#include "controls/icon_button.h"
+#include "controls/kit_button.h"
 
 namespace vexo {
 
 // The 44 x 44 filter button; a dot marks its upper right corner while a kind
 // filter is set.
-class FilterButton : public IconButton {
+class FilterButton : public KitButton {
   Q_OBJECT
  public:
   explicit FilterButton(QWidget* parent = nullptr);
