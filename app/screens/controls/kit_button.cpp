@@ -166,7 +166,9 @@ void KitButton::paintEvent(QPaintEvent*) {
   const QFontMetrics metrics(look_.font);
   const int room = width() - look_.padLeft - look_.padRight - (hasIcon ? side + look_.gap : 0);
   if (look_.elide) label = metrics.elidedText(label, Qt::ElideRight, qMax(0, room));
-  p.setFont(look_.font);
+  QFont face = look_.font;
+  if (look_.underlineHot && takesClicks() && hoverValue() > 0) face.setUnderline(true);
+  p.setFont(face);
   p.setPen(colors.ink);
   if (!hasIcon) {
     if (look_.placement == ButtonLook::Placement::leading)
@@ -190,7 +192,7 @@ void KitButton::paintEvent(QPaintEvent*) {
     left = qMax(look_.padLeft, (width() - content) / 2);
   icons::paint(p, QRectF(left, (height() - side) / 2.0, side, side), *icon_, colors.ink);
   p.setPen(colors.ink);
-  p.setFont(look_.font);
+  p.setFont(face);
   p.drawText(QRectF(left + side + look_.gap, 0, textWidth + 2, height()),
              Qt::AlignVCenter | Qt::AlignLeft, label);
 }

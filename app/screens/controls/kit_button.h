@@ -40,10 +40,11 @@ struct ButtonLook {
   qreal radius = 8;
   // The ground stands half a pixel in, so that an outline stays sharp.
   bool inset = false;
-  QColor focusRing{};  // drawn 2 pixels wide while it has the focus; invalid: none
-  QFont font{};        // a named text style
-  int iconSize = 0;    // the icon's side
-  int gap = 8;         // between the icon and the label
+  QColor focusRing{};         // drawn 2 pixels wide while it has the focus; invalid: none
+  QFont font{};               // a named text style
+  bool underlineHot = false;  // the label underlined under the pointer
+  int iconSize = 0;           // the icon's side
+  int gap = 8;                // between the icon and the label
   Placement placement = Placement::centred;
   int padLeft = 0;
   int padRight = 0;

@@ -124,17 +124,28 @@ void TickBox::paintEvent(QPaintEvent*) {
 
 // ---- LinkButton ----------------------------------------------------------------
 
+namespace {
+// The room the label's line takes, measured as the style measures a push
+// button's text, so that a link sits where the text buttons sat.
+QSize lineSize(const QFont& font, const QString& label) {
+  return QFontMetrics(font).size(Qt::TextShowMnemonic, label);
+}
+}  // namespace
+
 LinkButton::LinkButton(const QString& label, const QString& name, const QFont& font,
                        QWidget* parent)
-    : QPushButton(label, parent) {
+    : KitButton({.plain = {.ink = palette::richBlack},
+                 .font = font,
+                 .underlineHot = true,
+                 .placement = ButtonLook::Placement::leading,
+                 .height = lineSize(font, label).height() + 4},
+                label, {}, nullptr, parent) {
   setObjectName(name);
-  setCursor(Qt::PointingHandCursor);
-  setFlat(true);
-  setFont(font);
-  setStyleSheet(palette::sheet(
-      QStringLiteral("QPushButton { color: @richBlack; background: transparent; border: none;"
-                     " padding: 2px 0; text-align: left; }"
-                     "QPushButton:hover { text-decoration: underline; }")));
+}
+
+QSize LinkButton::sizeHint() const {
+  // The label's line and 2 pixels above and below it.
+  return {lineSize(font(), text()).width(), lineSize(font(), text()).height() + 4};
 }
 
 // ---- Header and layout helpers ----------------------------------------------------
@@ -237,7 +248,7 @@ QWidget* makeBannerGap(QWidget* parent) {
   return gap;
 }
 
-QHBoxLayout* makeLinkRow(const QString& prompt, QPushButton* link, QWidget* parent) {
+QHBoxLayout* makeLinkRow(const QString& prompt, QAbstractButton* link, QWidget* parent) {
   auto* row = new QHBoxLayout;
   row->setSpacing(0);
   row->addStretch(1);

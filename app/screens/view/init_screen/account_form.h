@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "controls/kit_button.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 
@@ -84,12 +85,13 @@ class TickBox : public QCheckBox {
   bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
 
-// A text button in the accent colour.
-class LinkButton : public QPushButton {
+// A text button in the accent colour, underlined under the pointer.
+class LinkButton : public KitButton {
   Q_OBJECT
  public:
   LinkButton(const QString& label, const QString& name, const QFont& font,
              QWidget* parent = nullptr);
+  QSize sizeHint() const override;
 };
 
 // The logo tile: a rounded square with a folder glyph.
@@ -121,7 +123,7 @@ QVBoxLayout* makeFormColumn(QWidget* content);
 QWidget* makeBannerGap(QWidget* parent);
 
 // A centred row: `prompt` in the body colour, then `link`.
-QHBoxLayout* makeLinkRow(const QString& prompt, QPushButton* link, QWidget* parent);
+QHBoxLayout* makeLinkRow(const QString& prompt, QAbstractButton* link, QWidget* parent);
 
 }  // namespace account_ui
 }  // namespace vexo
