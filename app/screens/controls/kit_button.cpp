@@ -29,11 +29,7 @@ KitButton::KitButton(const ButtonLook& look, const QString& label, std::optional
     : QAbstractButton(parent), look_(look), icon_(icon) {
   setText(label);
   setAccessibleName(label);
-  setFont(look_.font);
-  setFocusPolicy(look_.focus);
-  if (look_.width > 0) setFixedWidth(look_.width);
-  if (look_.height > 0) setFixedHeight(look_.height);
-  if (look_.widthPolicy) setSizePolicy(*look_.widthPolicy, QSizePolicy::Fixed);
+  applySize();
   if (look_.hoverFadeMs > 0) {
     hoverFade_ = new QVariantAnimation(this);
     hoverFade_->setDuration(look_.hoverFadeMs);
@@ -51,9 +47,17 @@ KitButton::KitButton(const ButtonLook& look, const QString& label, std::optional
 
 void KitButton::setLook(const ButtonLook& look) {
   look_ = look;
-  setFont(look_.font);
+  applySize();
   updateGeometry();
   update();
+}
+
+void KitButton::applySize() {
+  setFont(look_.font);
+  setFocusPolicy(look_.focus);
+  if (look_.width > 0) setFixedWidth(look_.width);
+  if (look_.height > 0) setFixedHeight(look_.height);
+  if (look_.widthPolicy) setSizePolicy(*look_.widthPolicy, QSizePolicy::Fixed);
 }
 
 void KitButton::setGlyph(Icon icon) {
@@ -191,6 +195,7 @@ void KitButton::paintEvent(QPaintEvent*) {
   else if (look_.placement == ButtonLook::Placement::centredWhole)
     left = qMax(look_.padLeft, (width() - content) / 2);
   icons::paint(p, QRectF(left, (height() - side) / 2.0, side, side), *icon_, colors.ink);
+  // The icon leaves its own pen behind.
   p.setPen(colors.ink);
   p.setFont(face);
   p.drawText(QRectF(left + side + look_.gap, 0, textWidth + 2, height()),

@@ -113,6 +113,8 @@ class KitButton : public QAbstractButton {
 
  private:
   void placeSpinner();
+  // The font, focus and size the look asks for.
+  void applySize();
   void setHovered(bool hovered);
   void showCursor();
   int contentWidth(const QString& label) const;

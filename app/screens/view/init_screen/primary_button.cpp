@@ -27,9 +27,6 @@ PrimaryButton::PrimaryButton(const QString& label, const QString& name, QWidget*
   setObjectName(name);
 }
 
-void PrimaryButton::setMetrics(const Metrics& metrics) {
-  setFixedHeight(metrics.buttonHeight);
-  setLook(primaryLook(metrics));
-}
+void PrimaryButton::setMetrics(const Metrics& metrics) { setLook(primaryLook(metrics)); }
 
 }  // namespace vexo::account_ui
