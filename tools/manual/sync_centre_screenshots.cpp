@@ -10,7 +10,6 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "controls/look/messages.h"
@@ -29,7 +28,6 @@ class SyncCentreScreenshots : public QObject {
 
   std::unique_ptr<test::HomeEnv> env;
   QString dir;
-  QTemporaryDir target;
 
   void save(QWidget& w, const QString& name) {
     QTest::qWait(450);  // a picture: animations have no end signal to wait for
@@ -50,7 +48,9 @@ class SyncCentreScreenshots : public QObject {
     messages::snackBarDurationMs() = 60000;
     dir = qEnvironmentVariable("VEXO_SCREENSHOT_DIR", QDir::currentPath() + "/sync-shots");
     QDir().mkpath(dir);
-    const QString path = target.path() + QStringLiteral("/Case Vault export");
+    // A fixed folder rather than a fresh temporary one: the screens show its
+    // path, and two runs should draw the same pictures.
+    const QString path = QDir::tempPath() + QStringLiteral("/vexo-screenshots/Case Vault export");
     QDir().mkpath(path);
     test::fakeChannel(QStringLiteral("vexo/file_dialogs"),
                       [path](const QString&, const QCborValue&) -> QCborValue { return path; });
