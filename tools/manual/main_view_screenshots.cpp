@@ -76,6 +76,7 @@ class MainViewScreenshots : public QObject {
           QString("%1/shell-%2x%3.png").arg(dir).arg(size.width()).arg(size.height());
       QVERIFY(nav->grab().save(name));
       view->toggleSidebar();
+      view->sidebar()->finishAnimation();
       QTest::qWait(300);
       nav->grab().save(
           QString("%1/shell-collapsed-%2x%3.png").arg(dir).arg(size.width()).arg(size.height()));

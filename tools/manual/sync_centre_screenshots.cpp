@@ -95,6 +95,9 @@ class SyncCentreScreenshots : public QObject {
     save(nav, "3-confirm-dialog");
     nav.dismissTop();
     click(visible(screen, "sidebarItem1"));
+    // The tab slides in; the picture shows it in place.
+    QTRY_VERIFY(screen->findChild<WifiSyncTab*>() &&
+                screen->findChild<WifiSyncTab*>()->pos() == QPoint(0, 0));
     save(nav, "4-wide-wifi");
 
     nav.resize(1200, 820);
