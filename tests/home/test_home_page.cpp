@@ -565,6 +565,34 @@ class HomePageTest : public QObject {
     QCOMPARE(env->backend.patients(env->doctorId).size(), 0);
   }
 
+  // "Cancel" while the deletion runs closes the dialog at once and the list
+  // reloads; the deletion goes on, and its folder failure is still told.
+  void cancelDuringTheDeletionLetsItFinish() {
+    const qint64 id = env->addRecord("Smith");
+    openHome();  // the cloud backend, with no cloud session: the folder delete fails
+    QVERIFY(waitForReply());
+    test::ScriptedReply slow = test::ScriptedReply::json(
+        R"({"meta": {"code": 200, "success": true, "message": "Deleted"}, "data": 1})");
+    slow.delayMs = 300;
+    env->backend.script(kDeletePath, slow, 1);
+    const int lists = env->requestsTo(kListPath);
+    home->deletePatientsDialog(QString::number(id), QString::number(env->doctorId) + "/Smith",
+                               "Smith");
+    auto* dialog = qobject_cast<AppConfirmDialog*>(topDialog(*nav));
+    QVERIFY(dialog);
+    click(dialog->confirmButton());
+    QVERIFY(dialog->isBusy());
+    QVERIFY(dialog->cancelButton()->isEnabled());
+    click(dialog->cancelButton());
+    QTRY_VERIFY(nav->top() == home);
+    QTRY_VERIFY(env->requestsTo(kListPath) > lists);
+    QCOMPARE(env->requestsTo(kDeletePath), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        test::toastText(nav.get()).startsWith(
+            "Something went wrong: Patient deleted, but its folder could not be removed: "),
+        5000);
+  }
+
   // Cloud files that refuse their delete: the record is gone, and the toast
   // says how many of its files are left.
   void partialFolderDeleteCountsTheFilesLeft() {

@@ -2,7 +2,9 @@
 
 #include <ui_engine/ui_app.h>
 
+#include <QPointer>
 #include <QRegularExpression>
+#include <memory>
 #include <stdexcept>
 
 #include "controller/drive_provider.h"
@@ -24,9 +26,10 @@ const QString kDeleted = QStringLiteral("deleted");
 
 // What "Delete" runs. `answer` is shared with the opener, which marks it
 // answered once the dialog closed: a deletion cancelled meanwhile tells its
-// folder failure itself.
+// folder failure itself, over `navigator`.
 QCoro::Task<void> deleteRecord(QString folderId, QString patientId,
-                               std::shared_ptr<QVariantMap> answer) {
+                               std::shared_ptr<QVariantMap> answer,
+                               QPointer<ui::Navigator> navigator) {
   // The id is checked before anything is deleted.
   const std::optional<qint64> id = parsePatientId(patientId);
   if (!id) fail(QStringLiteral("this record has no valid id"));
@@ -56,7 +59,7 @@ QCoro::Task<void> deleteRecord(QString folderId, QString patientId,
   if (answer->contains(kDeleted)) {
     // Cancelled meanwhile: the opener has reloaded already; only a failure is told.
     if (!folderError.isEmpty())
-      messages::toast(nullptr, folderFailureText(folderError, filesLeft),
+      messages::toast(navigator.data(), folderFailureText(folderError, filesLeft),
                       messages::ToastKind::error);
     co_return;
   }
@@ -65,6 +68,21 @@ QCoro::Task<void> deleteRecord(QString folderId, QString patientId,
     answer->insert(QStringLiteral("folderError"), folderError);
     answer->insert(QStringLiteral("filesLeft"), filesLeft);
   }
+}
+
+AppConfirmDialog* dialog(QString folderId, QString patientId, const QString& name,
+                         std::shared_ptr<QVariantMap> answer, ui::Navigator* navigator) {
+  auto* confirm = new AppConfirmDialog(
+      {QStringLiteral("Are you sure ?"), QStringLiteral("Delete ") + name}, Icon::deleteOutline,
+      [folderId = std::move(folderId), patientId = std::move(patientId), answer,
+       host = QPointer<ui::Navigator>(navigator)] {
+        return deleteRecord(folderId, patientId, answer, host);
+      },
+      {ConfirmLook::panel});
+  confirm->setObjectName(QStringLiteral("deletePatientsDialog"));
+  confirm->setToastsFailure(true);
+  confirm->setCloseDelayMs(closeDelayMs());
+  return confirm;
 }
 
 }  // namespace
@@ -92,32 +110,20 @@ std::optional<qint64> parsePatientId(const QString& text) {
   return id;
 }
 
-AppConfirmDialog* dialog(QString folderId, QString patientId, const QString& name,
-                         std::shared_ptr<QVariantMap> answer) {
-  auto* confirm = new AppConfirmDialog(
-      {QStringLiteral("Are you sure ?"), QStringLiteral("Delete ") + name}, Icon::deleteOutline,
-      [folderId = std::move(folderId), patientId = std::move(patientId), answer] {
-        return deleteRecord(folderId, patientId, answer);
-      },
-      {ConfirmLook::panel});
-  confirm->setObjectName(QStringLiteral("deletePatientsDialog"));
-  confirm->setToastsFailure(true);
-  confirm->setCloseDelayMs(closeDelayMs());
-  return confirm;
-}
-
 QCoro::Task<QVariantMap> ask(QWidget* context, QString folderId, QString patientId, QString name) {
   auto answer = std::make_shared<QVariantMap>();
   // Asked over the navigator: the dialog stays when the page that opened it goes.
   ui::Navigator* navigator = ui::Navigator::of(context);
-  AppConfirmDialog* confirm = dialog(folderId, patientId, name, answer);
+  AppConfirmDialog* confirm = dialog(folderId, patientId, name, answer, navigator);
   const QVariant reply = co_await vexo::ask(navigator, confirm, false);
   const bool confirmed = reply.toBool();
   if (!confirmed || !answer->contains(kDeleted)) {
     answer->clear();
     answer->insert(kDeleted, false);
   }
-  co_return *answer;
+  // A copy: the running deletion still reads the shared answer.
+  const QVariantMap result = *answer;
+  co_return result;
 }
 
 }  // namespace vexo::delete_patients

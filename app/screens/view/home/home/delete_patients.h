@@ -2,14 +2,11 @@
 
 #include <QCoro/QCoroTask>
 #include <QVariantMap>
-#include <memory>
 #include <optional>
 
 class QWidget;
 
 namespace vexo {
-
-class AppConfirmDialog;
 
 // Deleting one record of any kind: the confirmation "Are you sure ?",
 // "Delete " and the record's name, "Cancel" and "Delete".
@@ -37,10 +34,6 @@ namespace delete_patients {
 // Shows the confirmation over the navigator that holds `context` (a click
 // outside does not close it) and gives its answer once it closed.
 QCoro::Task<QVariantMap> ask(QWidget* context, QString folderId, QString patientId, QString name);
-
-// The confirmation itself; `answer` receives the map once "Delete" worked.
-AppConfirmDialog* dialog(QString folderId, QString patientId, const QString& name,
-                         std::shared_ptr<QVariantMap> answer);
 
 // Parses the id text as a decimal integer.
 std::optional<qint64> parsePatientId(const QString& text);
