@@ -134,7 +134,6 @@ AppConfirmDialog::AppConfirmDialog(ConfirmTexts texts, Icon icon, ConfirmAction 
       buildPanel(texts);
       break;
   }
-  if (!error_) error_ = new QLabel(this);
   error_->setObjectName(QStringLiteral("confirmError"));
   error_->setTextFormat(Qt::PlainText);
   error_->setWordWrap(true);
