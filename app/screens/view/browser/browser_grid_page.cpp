@@ -10,9 +10,9 @@
 #include "controls/ask.h"
 #include "controls/lazy_grid.h"
 #include "controls/look/messages.h"
+#include "view/browser/browser_delete_question.h"
 #include "view/browser/browser_parts.h"
 #include "view/browser/hover_icon_button.h"
-#include "view/browser/modern_delete_dialog.h"
 #include "view/browser/selection_button.h"
 
 namespace vexo {
@@ -165,7 +165,7 @@ std::function<void()> BrowserGridPage::longPressAction(const QString& path) {
   };
 }
 
-QCoro::Task<bool> BrowserGridPage::deleteAskedTwice(ModernDeleteDialog* dialog,
+QCoro::Task<bool> BrowserGridPage::deleteAskedTwice(AppConfirmDialog* dialog,
                                                     std::function<AppConfirmDialog*()> confirm,
                                                     QString doneText) {
   QPointer<BrowserGridPage> self(this);

@@ -23,12 +23,12 @@
 #include "utils/count_text.h"
 #include "utils/exception.h"
 #include "utils/log.h"
+#include "view/browser/browser_delete_question.h"
 #include "view/browser/browser_parts.h"
 #include "view/browser/compact_file_grid_card.h"
 #include "view/browser/file_thumbnails.h"
 #include "view/browser/hover_icon_button.h"
 #include "view/browser/modern_button.h"
-#include "view/browser/modern_delete_dialog.h"
 #include "view/browser/selection_button.h"
 #include "view/routes.h"
 
@@ -266,8 +266,8 @@ QCoro::Task<void> DesktopPatientsDetailsFiles::_showRenameDialog(StorageItemPtr 
 
 QCoro::Task<void> DesktopPatientsDetailsFiles::_showDeleteDialog(StorageItemPtr item) {
   QPointer<DesktopPatientsDetailsFiles> self(this);
-  ModernDeleteDialog* dialog =
-      ModernDeleteDialog::forFiles(QStringLiteral("Delete File?"), item->name, Icon::deleteForever);
+  AppConfirmDialog* dialog =
+      browser_delete::forFiles(QStringLiteral("Delete File?"), item->name, Icon::deleteForever);
   // Made only while the page is still there.
   std::function<AppConfirmDialog*()> confirm = [this, item] {
     return DeleteFile::make(drive_, item->name, item->path);
@@ -325,7 +325,7 @@ QCoro::Task<void> DesktopPatientsDetailsFiles::_showDeleteSelectedDialog() {
   const bool sure =
       (co_await ask(
            this,
-           ModernDeleteDialog::forFiles(
+           browser_delete::forFiles(
                QStringLiteral("Delete ") +
                    count_text::of(n, QStringLiteral("File"), QStringLiteral("Files")) +
                    QLatin1Char('?'),
