@@ -50,8 +50,9 @@ class SettingsScreenshots : public QObject {
     env->drive().updatePage(6);
     QTRY_VERIFY_WITH_TIMEOUT(nav.findChild<DesktopSettingsPage*>(), 10000);
     auto* page = nav.findChild<DesktopSettingsPage*>();
-    // The storage figures arrive on their own; the picture shows them loaded.
-    QTRY_VERIFY_WITH_TIMEOUT(view->header()->storageText()->text().contains(QLatin1Char('/')),
+    // The storage figures arrive on their own (until then the header shows
+    // "0/0 GB"); the picture shows them loaded.
+    QTRY_VERIFY_WITH_TIMEOUT(view->header()->storageText()->text() != QLatin1String("0/0 GB"),
                              10000);
     save(nav, "1-wide");
     page->showLogoutDialog();

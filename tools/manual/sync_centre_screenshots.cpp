@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include "standins/http_standin.h"
 #include "utils/app_settings.h"
 #include "view/home/shell/desktop_main_view.h"
+#include "view/home/shell/modern_header.h"
 #include "view/sync/desktop_sync_screen.h"
 #include "view/sync/wifi_sync_tab.h"
 #include "wifi_sync/wifi_sync_client.h"
@@ -87,6 +89,10 @@ class SyncCentreScreenshots : public QObject {
     env->drive().updatePage(3);
     QTRY_VERIFY_WITH_TIMEOUT(nav.findChild<DesktopSyncScreen*>(), 10000);
     auto* screen = nav.findChild<DesktopSyncScreen*>();
+    // The storage figures arrive on their own (until then the header shows
+    // "0/0 GB"); the picture shows them loaded.
+    QTRY_VERIFY_WITH_TIMEOUT(view->header()->storageText()->text() != QLatin1String("0/0 GB"),
+                             10000);
     save(nav, "1-wide-cloud");
     click(visible(screen, "browseButton"));
     QTest::qWait(200);
