@@ -280,7 +280,7 @@ class MessagesTest : public QObject {
     QCOMPARE(dialog->cancelButton()->text(), QStringLiteral("Stay"));
     QCOMPARE(dialog->confirmButton()->text(), QStringLiteral("Leave now"));
     QTRY_COMPARE(dialog->width(), look == int(ConfirmLook::centered) ? 400 : 420);
-    QPushButton* confirm = dialog->confirmButton();
+    QAbstractButton* confirm = dialog->confirmButton();
     QCOMPARE(confirm->grab().toImage().pixelColor(6, confirm->height() / 2), fill);
     QTest::keyClick(dialog, Qt::Key_Escape);
     QCOMPARE(nav.depth(), dismissible ? 1 : 2);

@@ -11,18 +11,29 @@
 
 #include "browser_fixture.h"
 #include "controller/drive_provider.h"
+#include "controls/app_confirm_dialog.h"
 #include "controls/ask.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
 #include "drive/drive_fixture.h"
 #include "utils/file_kinds.h"
+#include "view/browser/browser_delete_question.h"
 #include "view/browser/compact_file_grid_card.h"
 #include "view/browser/dialog_button.h"
 #include "view/browser/file_thumbnails.h"
 #include "view/browser/modern_button.h"
-#include "view/browser/modern_delete_dialog.h"
 
 using namespace vexo;
+
+namespace {
+
+// Whether a delete question's button is one of the page's filled buttons.
+bool filled(QAbstractButton* button) {
+  auto* own = qobject_cast<DialogButton*>(button);
+  return own && own->isFilled();
+}
+
+}  // namespace
 
 Q_DECLARE_METATYPE(Icon)
 
@@ -152,18 +163,18 @@ class BrowserControlsTest : public QObject {
     nav.resize(900, 700);
     nav.push(new QWidget);
     nav.show();
-    ModernDeleteDialog* dialog =
+    AppConfirmDialog* dialog =
         look == int(BrowserLook::folders)
-            ? ModernDeleteDialog::forFolder(QStringLiteral("Scans"))
-            : ModernDeleteDialog::forFiles(QStringLiteral("Delete File?"), QStringLiteral("a.pdf"),
-                                           Icon::deleteForever);
+            ? browser_delete::forFolder(QStringLiteral("Scans"))
+            : browser_delete::forFiles(QStringLiteral("Delete File?"), QStringLiteral("a.pdf"),
+                                       Icon::deleteForever);
     QCoro::Task<QVariant> shown = ask(&nav, dialog);
     QCOMPARE(nav.top(), dialog);
     QCOMPARE(dialog->width(), look == int(BrowserLook::folders) ? 420 : 400);
     if (answer == QLatin1String("barrier"))
       QVERIFY(nav.dismissTop());
     else
-      (answer == QLatin1String("delete") ? dialog->deleteButton() : dialog->cancelButton())
+      (answer == QLatin1String("delete") ? dialog->confirmButton() : dialog->cancelButton())
           ->click();
     const QVariant got = test::await(std::move(shown));
     QCOMPARE(got.isValid() ? std::optional<bool>(got.toBool()) : std::nullopt, result);
@@ -172,12 +183,12 @@ class BrowserControlsTest : public QObject {
   void deleteDialogTexts() {
     // The name is shown exactly as given, between the dialog's own quotes.
     const QString name = QStringLiteral("Dr \"Who\" <b>&amp; co</b>");
-    std::unique_ptr<ModernDeleteDialog> folder(ModernDeleteDialog::forFolder(name));
+    std::unique_ptr<AppConfirmDialog> folder(browser_delete::forFolder(name));
     QCOMPARE(folder->titleText(), QStringLiteral("Delete Folder?"));
     QCOMPARE(folder->messageText(),
              QStringLiteral("Are you sure you want to delete \"%1\"? This action cannot be undone.")
                  .arg(name));
-    std::unique_ptr<ModernDeleteDialog> files(ModernDeleteDialog::forFiles(
+    std::unique_ptr<AppConfirmDialog> files(browser_delete::forFiles(
         QStringLiteral("Delete 1 Files?"), QStringLiteral("1 selected files"), Icon::deleteSweep));
     QCOMPARE(files->titleText(), QStringLiteral("Delete 1 Files?"));
     QCOMPARE(files->messageText(),
@@ -185,10 +196,10 @@ class BrowserControlsTest : public QObject {
                             "be undone."));
     // The twins' buttons: the folders page fills its primary, the files
     // page its destructive one.
-    QVERIFY(!folder->cancelButton()->isFilled());
-    QVERIFY(folder->deleteButton()->isFilled());
-    QVERIFY(!files->cancelButton()->isFilled());
-    QVERIFY(files->deleteButton()->isFilled());
+    QVERIFY(!filled(folder->cancelButton()));
+    QVERIFY(filled(folder->confirmButton()));
+    QVERIFY(!filled(files->cancelButton()));
+    QVERIFY(filled(files->confirmButton()));
   }
 
   // Outcome snack bars never replace each other: each waits for the one

@@ -26,6 +26,7 @@
 #include "drive/drive_fixture.h"
 #include "services/storage/desktop_storage_rest.h"
 #include "support/test_files.h"
+#include "view/browser/browser_delete_question.h"
 #include "view/browser/browser_parts.h"
 #include "view/browser/compact_file_grid_card.h"
 #include "view/browser/compact_folder_grid_card.h"
@@ -33,7 +34,6 @@
 #include "view/browser/desktop_patients_details_folder.h"
 #include "view/browser/dialog_button.h"
 #include "view/browser/modern_button.h"
-#include "view/browser/modern_delete_dialog.h"
 #include "view/routes.h"
 
 using namespace vexo;
@@ -69,20 +69,32 @@ Failure scriptedFailure(const QString& operation, const QString& name, int statu
 
 // Clicks "Delete" (true), "Cancel" (false) or the barrier (none) of the
 // browser's own delete dialog on top of `nav`; gives its title and message.
+// The confirmation of `look` on top of `nav`, once it is there.
+AppConfirmDialog* waitForConfirm(ui::Navigator& nav, ConfirmLook look) {
+  AppConfirmDialog* found = nullptr;
+  (void)QTest::qWaitFor(
+      [&] {
+        found = qobject_cast<AppConfirmDialog*>(nav.top());
+        return found && found->look() == look;
+      },
+      10000);
+  return found && found->look() == look ? found : nullptr;
+}
+
 QString answerBrowserDialog(ui::Navigator& nav, std::optional<bool> answer) {
-  auto* dialog = waitForTop<ModernDeleteDialog>(nav);
+  auto* dialog = waitForConfirm(nav, ConfirmLook::badge);
   if (!dialog) return QStringLiteral("<no dialog>");
   const QString text = dialog->titleText() + QStringLiteral(" | ") + dialog->messageText();
   if (!answer)
     nav.dismissTop();
   else
-    (*answer ? dialog->deleteButton() : dialog->cancelButton())->click();
+    (*answer ? dialog->confirmButton() : dialog->cancelButton())->click();
   return text;
 }
 
 // Answers the drive's own confirmation; false when there was none.
 bool answerDriveConfirm(ui::Navigator& nav, bool remove) {
-  auto* dialog = waitForTop<AppConfirmDialog>(nav);
+  auto* dialog = waitForConfirm(nav, ConfirmLook::heading);
   if (!dialog) return false;
   // Its barrier does not close it.
   if (nav.dismissTop()) return false;

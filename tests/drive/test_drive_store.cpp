@@ -359,7 +359,7 @@ class DriveStoreTest : public QObject {
       test::await(drive->deletePatients(QStringLiteral("12/Ann")));
     } catch (const CloudObjectsLeftException& e) {
       left = e.left();
-      text = DeletePatients::folderFailureText(describeFailure(e), int(e.left().size()));
+      text = delete_patients::folderFailureText(describeFailure(e), int(e.left().size()));
     }
     QCOMPARE(left, QStringList({"12/Ann/a.txt", "12/Ann/Scans/c.txt"}));
     QCOMPARE(fx->storage.objectNames(),

@@ -18,6 +18,7 @@
 #include <QThreadPool>
 #include <QToolButton>
 
+#include "controls/app_confirm_dialog.h"
 #include "controls/card_grid_view.h"
 #include "controls/loading_widget.h"
 #include "controls/no_page_found.h"
@@ -80,7 +81,7 @@ class HomePageTest : public QObject {
  private slots:
   void initTestCase() {
     test::setUpHomeTests();
-    DeletePatients::closeDelayMs() = 50;
+    delete_patients::closeDelayMs() = 50;
   }
 
   void init() { env = std::make_unique<test::HomeEnv>(); }
@@ -455,15 +456,15 @@ class HomePageTest : public QObject {
 
     const int index = int(names(home->filteredPatientsData()).indexOf("Smith"));
     home->runCardMenuEntry(index, 2);
-    auto* dialog = qobject_cast<DeletePatients*>(topDialog(*nav));
+    auto* dialog = qobject_cast<AppConfirmDialog*>(topDialog(*nav));
     QVERIFY(dialog);
     QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("deleteText"))->text(),
              QStringLiteral("Delete Smith"));
     // The stand-in's real delete runs after the scripted delay.
     env->backend.script(kDeletePath, slow, 1);
-    click(dialog->deleteButton());
+    click(dialog->confirmButton());
     QVERIFY(dialog->isBusy());
-    QVERIFY(!dialog->deleteButton()->isEnabled());
+    QVERIFY(!dialog->confirmButton()->isEnabled());
     QVERIFY(dialog->findChild<LoadingWidget*>()->isVisible());
     QVERIFY(QFileInfo::exists(deviceFolder("Smith")));  // nothing gone before the backend answers
     QTRY_VERIFY_WITH_TIMEOUT(nav->top() == home, 5000);
@@ -508,12 +509,12 @@ class HomePageTest : public QObject {
     QVERIFY(waitForReply());
     home->deletePatientsDialog(QString::number(id), QString::number(env->doctorId) + "/Smith",
                                "Smith");
-    auto* dialog = qobject_cast<DeletePatients*>(topDialog(*nav));
+    auto* dialog = qobject_cast<AppConfirmDialog*>(topDialog(*nav));
     QVERIFY(dialog);
-    click(dialog->deleteButton());
+    click(dialog->confirmButton());
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->isBusy(), 5000);
     QCOMPARE(nav->top(), dialog);  // still open
-    QVERIFY(dialog->deleteButton()->isEnabled());
+    QVERIFY(dialog->confirmButton()->isEnabled());
     QVERIFY(QFileInfo::exists(deviceFolder("Smith")));
     QVERIFY2(test::toastText(nav.get()).startsWith(toast), qPrintable(test::toastText(nav.get())));
     QCOMPARE(env->backend.patients(env->doctorId).size(), 1);
@@ -527,8 +528,8 @@ class HomePageTest : public QObject {
     openHome();
     QVERIFY(waitForReply());
     home->deletePatientsDialog(QString(), QString::number(env->doctorId) + "/Smith", "Smith");
-    auto* dialog = qobject_cast<DeletePatients*>(topDialog(*nav));
-    click(dialog->deleteButton());
+    auto* dialog = qobject_cast<AppConfirmDialog*>(topDialog(*nav));
+    click(dialog->confirmButton());
     QTRY_VERIFY(test::toastText(nav.get()).startsWith("Something went wrong: Delete failed: "));
     QCOMPARE(env->requestsTo(kDeletePath), 0);
     QVERIFY(QFileInfo::exists(deviceFolder("Smith")));
@@ -542,7 +543,7 @@ class HomePageTest : public QObject {
     const int lists = env->requestsTo(kListPath);
     home->deletePatientsDialog(QString::number(id), QString::number(env->doctorId) + "/Smith",
                                "Smith");
-    auto* dialog = qobject_cast<DeletePatients*>(topDialog(*nav));
+    auto* dialog = qobject_cast<AppConfirmDialog*>(topDialog(*nav));
     click(dialog->cancelButton());
     QTRY_VERIFY(nav->top() == home);
     QTRY_VERIFY(env->requestsTo(kListPath) == lists + 1);
@@ -557,11 +558,39 @@ class HomePageTest : public QObject {
     QVERIFY(waitForReply());
     home->deletePatientsDialog(QString::number(id), QString::number(env->doctorId) + "/Smith",
                                "Smith");
-    click(qobject_cast<DeletePatients*>(topDialog(*nav))->deleteButton());
+    click(qobject_cast<AppConfirmDialog*>(topDialog(*nav))->confirmButton());
     QTRY_VERIFY_WITH_TIMEOUT(nav->top() == home, 5000);
     QTRY_VERIFY(test::toastText(nav.get()).startsWith(
         "Something went wrong: Patient deleted, but its folder could not be removed: "));
     QCOMPARE(env->backend.patients(env->doctorId).size(), 0);
+  }
+
+  // "Cancel" while the deletion runs closes the dialog at once and the list
+  // reloads; the deletion goes on, and its folder failure is still told.
+  void cancelDuringTheDeletionLetsItFinish() {
+    const qint64 id = env->addRecord("Smith");
+    openHome();  // the cloud backend, with no cloud session: the folder delete fails
+    QVERIFY(waitForReply());
+    test::ScriptedReply slow = test::ScriptedReply::json(
+        R"({"meta": {"code": 200, "success": true, "message": "Deleted"}, "data": 1})");
+    slow.delayMs = 300;
+    env->backend.script(kDeletePath, slow, 1);
+    const int lists = env->requestsTo(kListPath);
+    home->deletePatientsDialog(QString::number(id), QString::number(env->doctorId) + "/Smith",
+                               "Smith");
+    auto* dialog = qobject_cast<AppConfirmDialog*>(topDialog(*nav));
+    QVERIFY(dialog);
+    click(dialog->confirmButton());
+    QVERIFY(dialog->isBusy());
+    QVERIFY(dialog->cancelButton()->isEnabled());
+    click(dialog->cancelButton());
+    QTRY_VERIFY(nav->top() == home);
+    QTRY_VERIFY(env->requestsTo(kListPath) > lists);
+    QCOMPARE(env->requestsTo(kDeletePath), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        test::toastText(nav.get()).startsWith(
+            "Something went wrong: Patient deleted, but its folder could not be removed: "),
+        5000);
   }
 
   // Cloud files that refuse their delete: the record is gone, and the toast
@@ -590,7 +619,7 @@ class HomePageTest : public QObject {
     openHome();
     QVERIFY(waitForReply());
     home->deletePatientsDialog(QString::number(id), folder, "Smith");
-    click(qobject_cast<DeletePatients*>(topDialog(*nav))->deleteButton());
+    click(qobject_cast<AppConfirmDialog*>(topDialog(*nav))->confirmButton());
     QTRY_VERIFY_WITH_TIMEOUT(nav->top() == home, 5000);
     QTRY_COMPARE(test::toastText(nav.get()),
                  "Something went wrong: Patient deleted, but its folder could not be removed: 1 "

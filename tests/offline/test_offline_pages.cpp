@@ -17,6 +17,7 @@
 
 #include "controller/background_task_manager.h"
 #include "controller/drive_provider.h"
+#include "controls/app_confirm_dialog.h"
 #include "controls/look/messages.h"
 #include "controls/offline_widgets.h"
 #include "services/storage/offline_thumbnails.h"
@@ -24,7 +25,6 @@
 #include "support/test_support.h"
 #include "utils/app_stores.h"
 #include "view/home/offline/compact_offline_file_grid_card.h"
-#include "view/home/offline/count_confirm_dialog.h"
 #include "view/home/offline/desktop_sub_folder_files_list.h"
 #include "view/home/offline/patients_sub_folder_list_desktop.h"
 #include "view/home/offline/task_indicator.h"
@@ -67,15 +67,20 @@ using test::toastText;
 
 // Answers the confirmation dialog shown now; gives its title.
 QString answerConfirm(ui::Navigator& nav, bool remove) {
-  CountConfirmDialog* dialog = nullptr;
-  if (!QTest::qWaitFor([&] { return (dialog = nav.findChild<CountConfirmDialog*>()) != nullptr; }))
+  AppConfirmDialog* dialog = nullptr;
+  if (!QTest::qWaitFor([&] {
+        return (dialog = nav.findChild<AppConfirmDialog*>(
+                    QStringLiteral("deleteSelectionDialog"))) != nullptr;
+      }))
     return QStringLiteral("<no dialog>");
   const QString title = dialog->findChild<QLabel*>(QStringLiteral("confirmTitle"))->text();
   dialog
       ->findChild<QPushButton*>(remove ? QStringLiteral("confirmDelete")
                                        : QStringLiteral("confirmCancel"))
       ->click();
-  (void)QTest::qWaitFor([&] { return nav.findChild<CountConfirmDialog*>() == nullptr; });
+  (void)QTest::qWaitFor([&] {
+    return nav.findChild<AppConfirmDialog*>(QStringLiteral("deleteSelectionDialog")) == nullptr;
+  });
   return title;
 }
 

@@ -22,7 +22,6 @@
 #include "home/home_fixture.h"
 #include "support/test_files.h"
 #include "view/home/home/desktop_home.h"
-#include "view/home/offline/count_confirm_dialog.h"
 #include "view/home/offline/desktop_sub_folder_files_list.h"
 #include "view/home/offline/patients_sub_folder_list_desktop.h"
 #include "view/home/shell/desktop_main_view.h"
@@ -138,8 +137,9 @@ class OfflineScenarioTest : public QObject {
     // Delete a file from the page.
     files->_toggleSelection(files->files()[2]);  // referral.pdf
     files->_deleteSelected();
-    CountConfirmDialog* confirm = nullptr;
-    QTRY_VERIFY((confirm = nav.findChild<CountConfirmDialog*>()) != nullptr);
+    AppConfirmDialog* confirm = nullptr;
+    QTRY_VERIFY((confirm = nav.findChild<AppConfirmDialog*>(
+                     QStringLiteral("deleteSelectionDialog"))) != nullptr);
     snap(&nav, "e2e_5_delete_confirm");
     confirm->findChild<QPushButton*>(QStringLiteral("confirmDelete"))->click();
     QTRY_COMPARE(files->files().size(), 2);

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include "controls/app_confirm_dialog.h"
 #include "controls/card_grid_view.h"
 #include "controls/no_page_found.h"
 #include "controls/spinner.h"
@@ -80,7 +81,7 @@ class PatientsListTest : public QObject {
  private slots:
   void initTestCase() {
     test::setUpHomeTests();
-    DeletePatients::closeDelayMs() = 50;
+    delete_patients::closeDelayMs() = 50;
   }
   void init() { env = std::make_unique<test::HomeEnv>(); }
   void cleanup() {
@@ -202,11 +203,11 @@ class PatientsListTest : public QObject {
     QCOMPARE(names(page->shownRecords()), (QStringList{"Alice", "Alina"}));
     const int lists = env->requestsTo(kListPath);
     page->runCardMenuEntry(indexOf("Alina"), 2);
-    auto* dialog = qobject_cast<DeletePatients*>(nav->top());
+    auto* dialog = qobject_cast<AppConfirmDialog*>(nav->top());
     QVERIFY(dialog);
     QVERIFY(!nav->dismissTop());  // a click outside does not close it
     QCOMPARE(nav->top(), dialog);
-    click(dialog->deleteButton());
+    click(dialog->confirmButton());
     QTRY_VERIFY_WITH_TIMEOUT(nav->top() == page, 10000);
     QTRY_VERIFY(env->requestsTo(kListPath) > lists);
     QTRY_COMPARE(names(page->shownRecords()), QStringList{"Alice"});

@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "controller/drive_provider.h"
+#include "controls/app_confirm_dialog.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
 #include "drive/drive_fixture.h"
@@ -41,7 +42,6 @@
 #include "view/spreadsheet/spreadsheet_grid_view.h"
 #include "view/spreadsheet/spreadsheet_header_view.h"
 #include "view/spreadsheet/spreadsheet_image_cells.h"
-#include "view/spreadsheet/spreadsheet_question_dialog.h"
 #include "view/spreadsheet/spreadsheet_table_model.h"
 
 using namespace vexo;
@@ -375,10 +375,10 @@ class SpreadsheetEditorTest : public QObject {
         break;
       }
       click(editor->backButton());
-      QTRY_VERIFY(world.topDialog<SpreadsheetQuestionDialog>());
-      auto* ask = world.topDialog<SpreadsheetQuestionDialog>();
+      QTRY_VERIFY(world.topDialog<AppConfirmDialog>());
+      auto* ask = world.topDialog<AppConfirmDialog>();
       QCOMPARE(ask->objectName(), QStringLiteral("leaveWithoutSavingDialog"));
-      click(ask->yesButton());
+      click(ask->confirmButton());
       QTRY_VERIFY(!guard);
       steps.openAll();
       // The running step, and any the drive starts after it, end.
@@ -768,18 +768,18 @@ class SpreadsheetEditorTest : public QObject {
     }
 
     click(editor->backButton());
-    QTRY_VERIFY(world.topDialog<SpreadsheetQuestionDialog>());
-    auto* ask = world.topDialog<SpreadsheetQuestionDialog>();
+    QTRY_VERIFY(world.topDialog<AppConfirmDialog>());
+    auto* ask = world.topDialog<AppConfirmDialog>();
     QCOMPARE(ask->objectName(), QStringLiteral("leaveWithoutSavingDialog"));
-    QCOMPARE(ask->noButton()->text(), QStringLiteral("Stay"));
-    QCOMPARE(ask->yesButton()->text(), QStringLiteral("Leave without saving"));
-    click(ask->noButton());
-    QTRY_VERIFY(!world.topDialog<SpreadsheetQuestionDialog>());
+    QCOMPARE(ask->cancelButton()->text(), QStringLiteral("Stay"));
+    QCOMPARE(ask->confirmButton()->text(), QStringLiteral("Leave without saving"));
+    click(ask->cancelButton());
+    QTRY_VERIFY(!world.topDialog<AppConfirmDialog>());
     QVERIFY(world.isOpen(editor));
 
     click(editor->backButton());
-    QTRY_VERIFY(world.topDialog<SpreadsheetQuestionDialog>());
-    click(world.topDialog<SpreadsheetQuestionDialog>()->yesButton());
+    QTRY_VERIFY(world.topDialog<AppConfirmDialog>());
+    click(world.topDialog<AppConfirmDialog>()->confirmButton());
     QTRY_VERIFY(!guard);
     QCOMPARE(world.uploads(), 0);
     if (how == 1) {
@@ -808,18 +808,18 @@ class SpreadsheetEditorTest : public QObject {
     QVERIFY(test::toastText(*world.nav).startsWith("The spreadsheet's file could not be read: "));
 
     click(editor->saveButton());
-    QTRY_VERIFY(world.topDialog<SpreadsheetQuestionDialog>());
-    auto* ask = world.topDialog<SpreadsheetQuestionDialog>();
+    QTRY_VERIFY(world.topDialog<AppConfirmDialog>());
+    auto* ask = world.topDialog<AppConfirmDialog>();
     QCOMPARE(ask->objectName(), QStringLiteral("replaceUnreadFileDialog"));
-    click(ask->noButton());
-    QTRY_VERIFY(!world.topDialog<SpreadsheetQuestionDialog>());
+    click(ask->cancelButton());
+    QTRY_VERIFY(!world.topDialog<AppConfirmDialog>());
     QCOMPARE(world.uploads(), 0);
     QCOMPARE(world.fx.storage.objectBytes("12/Rec/data.csv"), stored);
 
     QSignalSpy saved(editor, &DesktopExcelViewer::saveFinished);
     click(editor->saveButton());
-    QTRY_VERIFY(world.topDialog<SpreadsheetQuestionDialog>());
-    click(world.topDialog<SpreadsheetQuestionDialog>()->yesButton());
+    QTRY_VERIFY(world.topDialog<AppConfirmDialog>());
+    click(world.topDialog<AppConfirmDialog>()->confirmButton());
     QVERIFY(saved.wait(20000));
     QCOMPARE(saved.first().first().toBool(), true);
     QVERIFY(world.fx.storage.objectBytes("12/Rec/data.csv").startsWith("Start|text\n"));
@@ -844,12 +844,12 @@ class SpreadsheetEditorTest : public QObject {
     QVERIFY(saved.wait(60000));
     QCOMPARE(saved.first().first().toBool(), false);
     QVERIFY(test::toastText(*world.nav).startsWith("Error saving data: "));
-    QTRY_VERIFY(world.topDialog<SpreadsheetQuestionDialog>());
-    auto* ask = world.topDialog<SpreadsheetQuestionDialog>();
+    QTRY_VERIFY(world.topDialog<AppConfirmDialog>());
+    auto* ask = world.topDialog<AppConfirmDialog>();
     QCOMPARE(ask->objectName(), QStringLiteral("saveFailedDialog"));
     QVERIFY(ask->findChild<QLabel*>("questionText")->text().startsWith("Error saving data: "));
-    click(ask->noButton());
-    QTRY_VERIFY(!world.topDialog<SpreadsheetQuestionDialog>());
+    click(ask->cancelButton());
+    QTRY_VERIFY(!world.topDialog<AppConfirmDialog>());
     QVERIFY(world.isOpen(editor));
     QVERIFY(!editor->isBusy());
 
@@ -874,31 +874,31 @@ class SpreadsheetEditorTest : public QObject {
     QVERIFY(!world.topDialog<DuplicateSpreadsheetDialog>());
 
     click(editor->backButton());
-    QTRY_VERIFY(world.topDialog<SpreadsheetQuestionDialog>());
-    auto* ask = world.topDialog<SpreadsheetQuestionDialog>();
+    QTRY_VERIFY(world.topDialog<AppConfirmDialog>());
+    auto* ask = world.topDialog<AppConfirmDialog>();
     QCOMPARE(ask->objectName(), QStringLiteral("uploadInProgressDialog"));
     QCOMPARE(ask->findChild<QLabel*>("questionTitle")->text(),
              QStringLiteral("Upload in Progress"));
     QCOMPARE(
         ask->findChild<QLabel*>("questionText")->text(),
         QStringLiteral("Some images are still uploading. Do you want to save and exit anyway?"));
-    QCOMPARE(ask->noButton()->text(), QStringLiteral("Cancel"));
-    QCOMPARE(ask->yesButton()->text(), QStringLiteral("Save & Exit"));
-    click(ask->noButton());
-    QTRY_VERIFY(!world.topDialog<SpreadsheetQuestionDialog>());
+    QCOMPARE(ask->cancelButton()->text(), QStringLiteral("Cancel"));
+    QCOMPARE(ask->confirmButton()->text(), QStringLiteral("Save & Exit"));
+    click(ask->cancelButton());
+    QTRY_VERIFY(!world.topDialog<AppConfirmDialog>());
     // A click outside is no answer either.
     click(editor->backButton());
-    QTRY_VERIFY(world.topDialog<SpreadsheetQuestionDialog>());
+    QTRY_VERIFY(world.topDialog<AppConfirmDialog>());
     world.nav->dismissTop();
-    QTRY_VERIFY(!world.topDialog<SpreadsheetQuestionDialog>());
+    QTRY_VERIFY(!world.topDialog<AppConfirmDialog>());
     QVERIFY(world.isOpen(editor));
     QVERIFY(!editor->isBusy());
     QCOMPARE(world.uploads(), 0);
 
     QPointer<DesktopExcelViewer> guard(editor);
     click(editor->backButton());
-    QTRY_VERIFY(world.topDialog<SpreadsheetQuestionDialog>());
-    click(world.topDialog<SpreadsheetQuestionDialog>()->yesButton());
+    QTRY_VERIFY(world.topDialog<AppConfirmDialog>());
+    click(world.topDialog<AppConfirmDialog>()->confirmButton());
     QTRY_VERIFY(!guard);
     QCOMPARE(world.uploads(), 1);
   }

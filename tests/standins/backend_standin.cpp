@@ -15,8 +15,6 @@ namespace {
 
 const QString kPrefix = QStringLiteral("/v1/doctor/");
 
-QString now() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
-
 QJsonObject meta(int code, bool success, const QString& message) {
   QJsonObject m;
   m.insert(QStringLiteral("code"), code);
@@ -164,6 +162,17 @@ struct BackendStandIn::Store {
     d.guid = QStringLiteral("guid-%1").arg(d.id);
     doctors.insert(d.id, d);
     return d.id;
+  }
+
+  // The time stamped on a write: the wall clock, or a clock that starts at a
+  // set time and moves a minute a write, so that pictures and orders do not
+  // depend on when a run happened.
+  std::optional<QDateTime> clock;
+  QString now() {
+    if (!clock) return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    const QDateTime t = *clock;
+    clock = t.addSecs(60);
+    return t.toString(Qt::ISODateWithMs);
   }
 
   QJsonObject stamped(QJsonObject o) {
@@ -637,6 +646,11 @@ QString BackendStandIn::issueToken(qint64 doctorId) {
 void BackendStandIn::revokeTokens() {
   std::lock_guard lock(store_->mutex);
   store_->tokens.clear();
+}
+
+void BackendStandIn::setClock(const QDateTime& start) {
+  std::lock_guard lock(store_->mutex);
+  store_->clock = start;
 }
 
 qint64 BackendStandIn::addDisease(qint64 doctorId, const QString& title) {

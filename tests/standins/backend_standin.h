@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -66,6 +67,8 @@ class BackendStandIn {
   // A server token for the doctor, as sign-in would issue it.
   QString issueToken(qint64 doctorId);
   void revokeTokens();
+  // Stamps writes from `start` on, a minute apart, instead of the wall clock.
+  void setClock(const QDateTime& start);
   qint64 addDisease(qint64 doctorId, const QString& title);
   qint64 addCategory(qint64 doctorId, const QString& title);
   qint64 addCategoryField(qint64 categoryId, const QString& title);

@@ -17,11 +17,11 @@
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
 #include "drive/drive_fixture.h"
+#include "view/browser/browser_delete_question.h"
 #include "view/browser/browser_parts.h"
 #include "view/browser/compact_file_grid_card.h"
 #include "view/browser/desktop_patients_details_files.h"
 #include "view/browser/desktop_patients_details_folder.h"
-#include "view/browser/modern_delete_dialog.h"
 
 using namespace vexo;
 
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
   folders->_toggleSelection(QStringLiteral("12/Jane Doe/Imaging"));
   folders->_toggleSelection(QStringLiteral("12/Jane Doe/Prescriptions"));
   save(nav, "11-selection");
-  auto shown = ask(folders, ModernDeleteDialog::forFolder("Imaging"));
+  auto shown = ask(folders, browser_delete::forFolder("Imaging"));
   save(nav, "11-delete-dialog");
   nav.dismissTop();
   messages::statusSnackBar(folders,
@@ -94,8 +94,8 @@ int main(int argc, char** argv) {
   files->setSearchText(QStringLiteral("zzz"));
   save(nav, "12-no-results");
   files->setSearchText(QString());
-  auto shownFiles = ask(files, ModernDeleteDialog::forFiles("Delete 1 Files?", "1 selected files",
-                                                            Icon::deleteSweep));
+  auto shownFiles = ask(
+      files, browser_delete::forFiles("Delete 1 Files?", "1 selected files", Icon::deleteSweep));
   save(nav, "12-delete-dialog");
   nav.dismissTop();
   nav.pop();

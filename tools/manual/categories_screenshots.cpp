@@ -39,6 +39,8 @@ class CategoriesScreenshots : public QObject {
   void initTestCase() {
     test::setUpHomeTests();
     env = std::make_unique<test::HomeEnv>();
+    // Rows carry set dates, so that two runs draw the same pictures.
+    env->backend.setClock(QDateTime(QDate(2024, 3, 1), QTime(9, 0), Qt::UTC));
     dir = qEnvironmentVariable("VEXO_SCREENSHOT_DIR", QDir::currentPath() + "/categories-shots");
     QDir().mkpath(dir);
   }

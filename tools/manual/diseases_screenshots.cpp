@@ -32,6 +32,8 @@ class DiseasesScreenshots : public QObject {
   void initTestCase() {
     test::setUpHomeTests();
     env = std::make_unique<test::HomeEnv>();
+    // Rows carry set dates, so that two runs draw the same pictures.
+    env->backend.setClock(QDateTime(QDate(2024, 3, 1), QTime(9, 0), Qt::UTC));
     dir = qEnvironmentVariable("VEXO_SCREENSHOT_DIR", QDir::currentPath() + "/diseases-shots");
     QDir().mkpath(dir);
   }

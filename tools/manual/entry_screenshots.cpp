@@ -45,6 +45,8 @@ class EntryScreenshots : public QObject {
   void initTestCase() {
     test::setUpHomeTests();
     env = std::make_unique<test::HomeEnv>();
+    // Rows carry set dates, so that two runs draw the same pictures.
+    env->backend.setClock(QDateTime(QDate(2024, 3, 1), QTime(9, 0), Qt::UTC));
     env->backend.addDisease(env->doctorId, "Flu");
     dir = qEnvironmentVariable("VEXO_ENTRY_SHOTS", QDir::currentPath() + "/entry-shots");
     QDir().mkpath(dir);

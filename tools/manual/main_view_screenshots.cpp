@@ -3,10 +3,13 @@
 // 1280 x 720 and 1920 x 1080, into VEXO_HOME_SHOTS, else ./home-shots. The
 // waits let animations end; they have no signal to wait for. Run by hand:
 // tools/run_manual.sh.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "home_fixture.h"
@@ -73,10 +76,14 @@ class MainViewScreenshots : public QObject {
           QString("%1/shell-%2x%3.png").arg(dir).arg(size.width()).arg(size.height());
       QVERIFY(nav->grab().save(name));
       view->toggleSidebar();
+      view->sidebar()->finishAnimation();
       QTest::qWait(300);
       nav->grab().save(
           QString("%1/shell-collapsed-%2x%3.png").arg(dir).arg(size.width()).arg(size.height()));
       view->toggleSidebar();
+      // The filter's pictures show the sidebar open again, not a frame of
+      // its animation.
+      view->sidebar()->finishAnimation();
       home->setKindFilter(UseCaseType::research);
       QTest::qWait(50);
       nav->grab().save(
@@ -103,12 +110,21 @@ class MainViewScreenshots : public QObject {
           QString("%1/logout-dialog-%2x%3.png").arg(dir).arg(size.width()).arg(size.height()));
       nav->pop();
       // Offline, on a sync folder.
-      QTemporaryDir sync;
-      for (const char* folder : {"John-12", "Wedding 2023", "Research notes", "Ledger", "Mary-7"})
-        QDir().mkpath(sync.filePath(folder));
+      // A fixed folder with set dates: the offline home shows its path and
+      // its folders' dates, and two runs should draw the same pictures.
+      QDir sync(QDir::tempPath() + QStringLiteral("/vexo-screenshots/main-view-sync"));
+      sync.removeRecursively();
+      const QDateTime stamp(QDate(2024, 3, 1), QTime(9, 0), Qt::UTC);
       QFile csv(sync.filePath("Ledger/book.csv"));
+      QDir().mkpath(sync.filePath("Ledger"));
       csv.open(QIODevice::WriteOnly);
+      csv.setFileTime(stamp, QFileDevice::FileModificationTime);
       csv.close();
+      for (const char* folder : {"John-12", "Wedding 2023", "Research notes", "Ledger", "Mary-7"}) {
+        QDir().mkpath(sync.filePath(folder));
+        const timespec times[2] = {{stamp.toSecsSinceEpoch(), 0}, {stamp.toSecsSinceEpoch(), 0}};
+        ::utimensat(AT_FDCWD, QFile::encodeName(sync.filePath(folder)).constData(), times, 0);
+      }
       SharedPreferences::instance().setString(QString::fromLatin1(prefs::kCloudSyncPath),
                                               sync.path());
       test::await(env->drive().changeSwitch(true));

@@ -26,9 +26,9 @@
 #include "support/test_support.h"
 #include "utils/shared_preferences.h"
 #include "view/home/offline/compact_offline_file_grid_card.h"
-#include "view/home/offline/count_confirm_dialog.h"
 #include "view/home/offline/desktop_sub_folder_files_list.h"
 #include "view/home/offline/offline_folder_card.h"
+#include "view/home/offline/offline_listing_page.h"
 #include "view/home/offline/patients_sub_folder_list_desktop.h"
 #include "view/home/tasks/files_tasks_panel.h"
 #include "view/home/tasks/tasks_panel_dialog.h"
@@ -216,7 +216,8 @@ class OfflineScreensTest : public QObject {
     save(nav, "delete_file_dialog");
     nav.pop();
     test::await(std::move(opened));
-    QCoro::Task<QVariant> asked = ask(nav.top(), new CountConfirmDialog("Delete 3 items?"));
+    QCoro::Task<QVariant> asked =
+        ask(nav.top(), OfflineListingPage::deleteQuestion("Delete 3 items?"));
     save(nav, "delete_items_dialog");
     nav.pop();
     QVERIFY(!test::await(std::move(asked)).toBool());

@@ -10,6 +10,7 @@
 
 #include "home_fixture.h"
 #include "view/home/shell/desktop_main_view.h"
+#include "view/home/shell/modern_header.h"
 #include "view/settings/desktop_settings_page.h"
 
 using namespace vexo;
@@ -49,6 +50,10 @@ class SettingsScreenshots : public QObject {
     env->drive().updatePage(6);
     QTRY_VERIFY_WITH_TIMEOUT(nav.findChild<DesktopSettingsPage*>(), 10000);
     auto* page = nav.findChild<DesktopSettingsPage*>();
+    // The storage figures arrive on their own (until then the header shows
+    // "0/0 GB"); the picture shows them loaded.
+    QTRY_VERIFY_WITH_TIMEOUT(view->header()->storageText()->text() != QLatin1String("0/0 GB"),
+                             10000);
     save(nav, "1-wide");
     page->showLogoutDialog();
     save(nav, "3-logout-dialog");

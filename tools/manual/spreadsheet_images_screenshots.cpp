@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "controls/look/palette.h"
@@ -54,7 +53,9 @@ class SpreadsheetImagesScreenshots : public QObject {
   Q_OBJECT
 
   QString dir;
-  QTemporaryDir folder;
+  // A fixed folder rather than a fresh temporary one: the address dialog
+  // shows the picture's path, and two runs should draw the same pictures.
+  const QString folder_ = QDir::tempPath() + QStringLiteral("/vexo-screenshots/image-cells");
 
   void save(QWidget& w, const QString& name) {
     QTest::qWait(400);  // a picture: fades and loads have no end signal to wait for here
@@ -81,8 +82,8 @@ class SpreadsheetImagesScreenshots : public QObject {
       p.setBrush(palette::green600);
       p.drawRect(0, 340, 640, 140);
     }
-    QDir().mkpath(folder.filePath("images"));
-    const QString picture = folder.filePath("images/img_1.jpg");
+    QDir().mkpath(folder_ + QStringLiteral("/images"));
+    const QString picture = folder_ + QStringLiteral("/images/img_1.jpg");
     photo.save(picture, "JPEG");
 
     spreadsheet::SpreadsheetGrid grid(QList<ColumnConfig>{{"Wound photo", ColumnType::image}}, 6);
@@ -96,7 +97,7 @@ class SpreadsheetImagesScreenshots : public QObject {
     screen->setAutoFillBackground(true);
     nav.push(screen);
     nav.show();
-    auto* cells = new SpreadsheetImageCells(screen, &grid, folder.path(), {});
+    auto* cells = new SpreadsheetImageCells(screen, &grid, folder_, {});
     cells->uploadStatus(1, 0)->setStatus("uploading");
     cells->uploadStatus(1, 0)->setProgress(0.45);
     cells->uploadStatus(2, 0)->setStatus("failed");

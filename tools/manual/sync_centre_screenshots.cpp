@@ -8,9 +8,9 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "controls/look/messages.h"
@@ -18,6 +18,7 @@
 #include "standins/http_standin.h"
 #include "utils/app_settings.h"
 #include "view/home/shell/desktop_main_view.h"
+#include "view/home/shell/modern_header.h"
 #include "view/sync/desktop_sync_screen.h"
 #include "view/sync/wifi_sync_tab.h"
 #include "wifi_sync/wifi_sync_client.h"
@@ -29,7 +30,6 @@ class SyncCentreScreenshots : public QObject {
 
   std::unique_ptr<test::HomeEnv> env;
   QString dir;
-  QTemporaryDir target;
 
   void save(QWidget& w, const QString& name) {
     QTest::qWait(450);  // a picture: animations have no end signal to wait for
@@ -50,7 +50,9 @@ class SyncCentreScreenshots : public QObject {
     messages::snackBarDurationMs() = 60000;
     dir = qEnvironmentVariable("VEXO_SCREENSHOT_DIR", QDir::currentPath() + "/sync-shots");
     QDir().mkpath(dir);
-    const QString path = target.path() + QStringLiteral("/Case Vault export");
+    // A fixed folder rather than a fresh temporary one: the screens show its
+    // path, and two runs should draw the same pictures.
+    const QString path = QDir::tempPath() + QStringLiteral("/vexo-screenshots/Case Vault export");
     QDir().mkpath(path);
     test::fakeChannel(QStringLiteral("vexo/file_dialogs"),
                       [path](const QString&, const QCborValue&) -> QCborValue { return path; });
@@ -87,6 +89,10 @@ class SyncCentreScreenshots : public QObject {
     env->drive().updatePage(3);
     QTRY_VERIFY_WITH_TIMEOUT(nav.findChild<DesktopSyncScreen*>(), 10000);
     auto* screen = nav.findChild<DesktopSyncScreen*>();
+    // The storage figures arrive on their own (until then the header shows
+    // "0/0 GB"); the picture shows them loaded.
+    QTRY_VERIFY_WITH_TIMEOUT(view->header()->storageText()->text() != QLatin1String("0/0 GB"),
+                             10000);
     save(nav, "1-wide-cloud");
     click(visible(screen, "browseButton"));
     QTest::qWait(200);
@@ -95,6 +101,9 @@ class SyncCentreScreenshots : public QObject {
     save(nav, "3-confirm-dialog");
     nav.dismissTop();
     click(visible(screen, "sidebarItem1"));
+    // The tab slides in; the picture shows it in place.
+    QTRY_VERIFY(screen->findChild<WifiSyncTab*>() &&
+                screen->findChild<WifiSyncTab*>()->pos() == QPoint(0, 0));
     save(nav, "4-wide-wifi");
 
     nav.resize(1200, 820);

@@ -68,6 +68,7 @@ echo "the voice note on the Windows back end: $(echo "$voice_out" | tail -n 2 | 
   [ -n "$(echo "$voice_out" | tail -n 1)" ]; } || status=1
 without=$(xvfb-run -a wine "$run/without/media_backend_probe.exe" "$(winepath -w "$run/without")" "$tone" | tr -d '\r')
 echo "without any back end: $(echo "$without" | tr '\n' ' ')"
-[ "$without" = $'none\nNo media player is installed on this system' ] || status=1
+# The start-up's own warning about the missing back end may come first.
+[ "$(echo "$without" | tail -n 2)" = $'none\nNo media player is installed on this system' ] || status=1
 [ $status -eq 0 ] && echo "media back end check passed" || echo "media back end check FAILED" >&2
 exit $status

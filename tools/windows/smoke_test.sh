@@ -7,7 +7,7 @@
 #
 #   tools/windows/smoke_test.sh [--package DIR] [--out DIR] [--display :N]
 #                               [--hold-audio SECONDS] [--winedebug CHANNELS]
-#                               [--port-offset N]
+#                               [--port-offset N] [--unsaved-sheet]
 #
 # --hold-audio keeps the voice note's preview open that long once its player
 # is ready or has failed (the program must stay alive all along) before it is
@@ -16,7 +16,9 @@
 # the program took to end after its window was asked to close; a program that
 # has not ended 30 s later is listed with its threads (procs.txt) and ended.
 # --port-offset moves every loopback port of the demo's settings by N, so that
-# runs can go side by side.
+# runs can go side by side. --unsaved-sheet ends the walk differently: instead
+# of logging out it opens the demo spreadsheet, types into a cell and closes
+# the window at once; the stored grid file must then hold the typed text.
 #
 # DIR defaults to build-windows/package/Vexo, made by make_package.sh when
 # missing. Screenshots and figures go to build-windows/smoke/ (--out). The
@@ -32,7 +34,8 @@ display=${VEXO_SMOKE_DISPLAY:-}
 hold_audio=0
 vexo_winedebug=-all
 port_offset=0
-usage="usage: $0 [--package DIR] [--out DIR] [--display :N] [--hold-audio SECONDS] [--winedebug CHANNELS] [--port-offset N]"
+unsaved_sheet=0
+usage="usage: $0 [--package DIR] [--out DIR] [--display :N] [--hold-audio SECONDS] [--winedebug CHANNELS] [--port-offset N] [--unsaved-sheet]"
 while [ $# -gt 0 ]; do
   case $1 in
     --package) pkg=$2; shift 2 ;;
@@ -41,6 +44,7 @@ while [ $# -gt 0 ]; do
     --hold-audio) hold_audio=$2; shift 2 ;;
     --winedebug) vexo_winedebug=$2; shift 2 ;;
     --port-offset) port_offset=$2; shift 2 ;;
+    --unsaved-sheet) unsaved_sheet=1; shift ;;
     *) echo "$usage" >&2; exit 2 ;;
   esac
 done
@@ -309,17 +313,43 @@ click_at 39 34
 wait_for 'close_to "$(pixel 45 386)" $sidebar' 30 "the voice note's preview did not close"
 echo "previews: pdf, image and audio opened and closed" >>"$out/figures.txt"
 
-# Log out: the side bar's Logout (at its foot), then the dialog's Logout
-# (the dialog stands in the middle of the window).
-xdotool mousemove $((wx + 50)) $((wy + HEIGHT - 56)) click 1
-wait_for '! close_to "$(pixel 900 $((HEIGHT - 60)))" $white' 30 "the logout dialog did not appear"
-sleep 0.3
-shot 08-logout-dialog
-xdotool mousemove $((wx + WIDTH / 2 + 88)) $((wy + HEIGHT / 2 + 81)) click 1
-wait_for 'close_to "$(pixel 1000 600)" $teal && close_to "$(pixel 40 40)" $white' 60 \
-  "the sign-in screen did not come back after logging out"
-sleep 0.5
-shot 09-logged-out
+sheet_text="Walked $(date +%s)"
+sheet_lost=0
+if [ "$unsaved_sheet" -eq 1 ]; then
+  # Home (the side bar's house), the demo spreadsheet by search, a cell typed
+  # into and left unsaved: the close below must store it.
+  click_at 50 172
+  wait_for 'close_to "$(pixel 45 386)" $sidebar' 30 "home did not come back"
+  sleep 1
+  click_at $((WIDTH - 314)) 156
+  xdotool key ctrl+a BackSpace
+  xdotool type --delay 20 "Lab Results"
+  sleep 1
+  click_at 284 267
+  # The editor: its green Save button at the top right.
+  wait_for 'close_to "$(pixel $((WIDTH - 100)) 42)" 16a34a' 60 "the spreadsheet did not open"
+  sleep 2
+  shot 08-sheet-open
+  # Row 5 of the first column (rows 1-4 hold the demo's values).
+  click_at 146 427
+  sleep 0.5
+  xdotool type --delay 30 "$sheet_text"
+  xdotool key Return
+  sleep 0.5
+  shot 09-sheet-unsaved
+else
+  # Log out: the side bar's Logout (at its foot), then the dialog's Logout
+  # (the dialog stands in the middle of the window).
+  xdotool mousemove $((wx + 50)) $((wy + HEIGHT - 56)) click 1
+  wait_for '! close_to "$(pixel 900 $((HEIGHT - 60)))" $white' 30 "the logout dialog did not appear"
+  sleep 0.3
+  shot 08-logout-dialog
+  xdotool mousemove $((wx + WIDTH / 2 + 88)) $((wy + HEIGHT / 2 + 81)) click 1
+  wait_for 'close_to "$(pixel 1000 600)" $teal && close_to "$(pixel 40 40)" $white' 60 \
+    "the sign-in screen did not come back after logging out"
+  sleep 0.5
+  shot 09-logged-out
+fi
 
 # Close the window as a user does; the program ends with 0, soon.
 close_ns=$(date +%s%N)
@@ -359,7 +389,18 @@ if grep -q "Unhandled exception" "$out/vexo.log"; then
   echo "crash: $(grep -m1 "Unhandled exception" "$out/vexo.log" | tr -d '\r')" >>"$out/figures.txt"
 fi
 echo "exit status: $status" >>"$out/figures.txt"
+if [ "$unsaved_sheet" -eq 1 ]; then
+  # The storage stand-in keeps each object beside a JSON file with its name.
+  meta=$(grep -l '"name":"[^"]*/Lab Results 2024/data.csv"' "$work/standins/storage/objects/"*.json | head -n 1)
+  if [ -n "$meta" ] && grep -q "^$sheet_text," "${meta%.json}"; then
+    echo "unsaved spreadsheet: stored on close" >>"$out/figures.txt"
+  else
+    echo "unsaved spreadsheet: NOT stored on close" >>"$out/figures.txt"
+    sheet_lost=1
+  fi
+fi
 echo "package: $(du -sh "$pkg" | cut -f1), $(find "$pkg" -type f | wc -l) files" >>"$out/figures.txt"
 cat "$out/figures.txt"
 [ $status -eq 0 ] || { echo "smoke test: the program ended with $status" >&2; exit 1; }
+[ $sheet_lost -eq 0 ] || { echo "smoke test: the spreadsheet's edit was lost on close" >&2; exit 1; }
 echo "smoke test passed; screenshots in $out"

@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroSignal>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,10 +12,13 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextDocument>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "controls/ask.h"
 #include "controls/home_widgets.h"
+#include "controls/loading_widget.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
@@ -29,21 +33,72 @@ const QColor& kRedTint = palette::red100;
 const QString kOutcome = QStringLiteral("outcome");
 const QString kMessage = QStringLiteral("message");
 
-QVariantMap outcomeMap(const QString& outcome, const QString& message = {}) {
+// The route's answer: true when confirmed (and the action, if any, ran
+// well), false when cancelled, none when dismissed, and a map when the action
+// failed; so that ask() gives the plain yes/no/none of a question.
+QVariant failureAnswer(const QString& message) {
   QVariantMap map;
-  map.insert(kOutcome, outcome);
-  if (!message.isNull()) map.insert(kMessage, message);
+  map.insert(kOutcome, QStringLiteral("failed"));
+  map.insert(kMessage, message);
   return map;
 }
 
 ConfirmOutcome outcomeOf(const QVariant& result) {
-  const QVariantMap map = result.toMap();
-  const QString outcome = map.value(kOutcome).toString();
-  if (outcome == QLatin1String("done")) return {ConfirmOutcome::Kind::done, {}};
-  if (outcome == QLatin1String("failed"))
-    return {ConfirmOutcome::Kind::failed, map.value(kMessage).toString()};
+  if (result.typeId() == QMetaType::QVariantMap) {
+    const QVariantMap map = result.toMap();
+    if (map.value(kOutcome).toString() == QLatin1String("failed"))
+      return {ConfirmOutcome::Kind::failed, map.value(kMessage).toString()};
+    return {ConfirmOutcome::Kind::cancelled, {}};
+  }
+  if (result.typeId() == QMetaType::Bool && result.toBool())
+    return {ConfirmOutcome::Kind::done, {}};
   return {ConfirmOutcome::Kind::cancelled, {}};
 }
+
+// The message as rich text: the highlighted part bold where "%1" stands, or
+// after the message.
+QString messageHtml(const ConfirmTexts& texts) {
+  QString html = texts.message.toHtmlEscaped();
+  if (texts.highlighted.isEmpty()) return html;
+  const QString bold =
+      QStringLiteral("<b>") + texts.highlighted.toHtmlEscaped() + QStringLiteral("</b>");
+  if (html.contains(QLatin1String("%1"))) return html.arg(bold);
+  return html + QLatin1Char(' ') + bold;
+}
+
+int widthFor(const ConfirmStyle& style) {
+  switch (style.look) {
+    case ConfirmLook::heading:
+      return 420;
+    case ConfirmLook::plain:
+      return 400;
+    default:
+      return style.width;
+  }
+}
+
+qreal panelRadius(ConfirmLook look) {
+  return look == ConfirmLook::centered || look == ConfirmLook::badge ? 20 : 16;
+}
+
+// The badge look's round pale-red badge with its icon in red.
+class RoundBadge : public QWidget {
+ public:
+  RoundBadge(Icon icon, QWidget* parent) : QWidget(parent), icon_(icon) { setFixedSize(64, 64); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(palette::red50);
+    p.drawEllipse(QRectF(rect()));
+    icons::paint(p, QRectF(18, 18, 28, 28), icon_, palette::red500);
+  }
+
+ private:
+  Icon icon_;
+};
 
 }  // namespace
 
@@ -55,23 +110,40 @@ AppConfirmDialog::AppConfirmDialog(QString title, QString message, QString highl
 
 AppConfirmDialog::AppConfirmDialog(ConfirmTexts texts, Icon icon, ConfirmAction onConfirm,
                                    ConfirmStyle style, QWidget* parent)
-    : QWidget(parent), onConfirm_(std::move(onConfirm)), style_(style) {
+    : DialogPanel(widthFor(style), panelRadius(style.look), parent),
+      onConfirm_(std::move(onConfirm)),
+      style_(std::move(style)) {
   setObjectName(QStringLiteral("AppConfirmDialog"));
-  if (style_.look == ConfirmLook::centered) {
-    setAttribute(Qt::WA_TranslucentBackground);
-    buildCentered(texts, icon);
-  } else {
-    buildHeading(texts, icon);
+  switch (style_.look) {
+    case ConfirmLook::heading:
+      buildHeading(texts, icon);
+      break;
+    case ConfirmLook::centered:
+      buildCentered(texts, icon);
+      break;
+    case ConfirmLook::plain:
+      buildPlain(texts);
+      break;
+    case ConfirmLook::question:
+      buildQuestion(texts);
+      break;
+    case ConfirmLook::badge:
+      buildBadge(texts, icon);
+      break;
+    case ConfirmLook::panel:
+      buildPanel(texts);
+      break;
   }
   error_->setObjectName(QStringLiteral("confirmError"));
   error_->setTextFormat(Qt::PlainText);
   error_->setWordWrap(true);
   error_->setStyleSheet(palette::sheet(QStringLiteral("color: @1;"), {kRed}));
   error_->hide();
-  connect(cancel_, &QPushButton::clicked, this, [this] {
-    if (!busy_) close(outcomeMap(QStringLiteral("cancelled")));
+  // The panel look's deletion goes on when "Cancel" closes the dialog.
+  connect(cancel_, &QAbstractButton::clicked, this, [this] {
+    if (!busy_ || style_.look == ConfirmLook::panel) close(false);
   });
-  connect(delete_, &QPushButton::clicked, this, [this] { _confirm(); });
+  connect(delete_, &QAbstractButton::clicked, this, [this] { _confirm(); });
   auto* overlay = new QHBoxLayout(delete_);
   overlay->setContentsMargins(0, 0, 0, 0);
   spinner_ = new Spinner(18, palette::white, 2.0, delete_);
@@ -112,10 +184,7 @@ void AppConfirmDialog::buildHeading(const ConfirmTexts& texts, Icon icon) {
   message_->setObjectName(QStringLiteral("confirmMessage"));
   message_->setTextFormat(Qt::RichText);
   message_->setWordWrap(true);
-  QString html = texts.message.toHtmlEscaped();
-  if (!texts.highlighted.isEmpty())
-    html += QStringLiteral(" <b>") + texts.highlighted.toHtmlEscaped() + QStringLiteral("</b>");
-  message_->setText(html);
+  message_->setText(messageHtml(texts));
   QFont paragraphFont = message_->font();
   paragraphFont.setPixelSize(14);
   message_->setFont(paragraphFont);
@@ -204,8 +273,185 @@ void AppConfirmDialog::buildCentered(const ConfirmTexts& texts, Icon icon) {
   column->addLayout(row);
 }
 
+void AppConfirmDialog::buildPlain(const ConfirmTexts& texts) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(24, 24, 24, 20);
+  column->setSpacing(12);
+  title_ = new QLabel(texts.title, this);
+  title_->setObjectName(QStringLiteral("confirmTitle"));
+  title_->setTextFormat(Qt::PlainText);
+  title_->setFont(text_styles::plain(text_styles::dialogTitle()));
+  title_->setStyleSheet(palette::sheet(QStringLiteral("color: @1;"), {palette::textTitle}));
+  column->addWidget(title_);
+  message_ = new QLabel(texts.message, this);
+  message_->setObjectName(QStringLiteral("confirmText"));
+  message_->setFont(text_styles::plain(text_styles::body().font()));
+  message_->setStyleSheet(palette::sheet(QStringLiteral("color: @1;"), {palette::textMuted}));
+  column->addWidget(message_);
+  error_ = new QLabel(this);
+  error_->setFont(message_->font());
+  column->addWidget(error_);
+  column->addStretch(1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  auto* cancel = new QPushButton(texts.cancel, this);
+  cancel->setObjectName(QStringLiteral("confirmCancel"));
+  cancel->setCursor(Qt::PointingHandCursor);
+  cancel->setFixedHeight(40);
+  cancel->setFont(text_styles::plain(text_styles::buttonLabel()));
+  cancel->setStyleSheet(palette::sheet(
+      QStringLiteral(
+          "QPushButton { color: @1; background: transparent; border: none; padding: 0 16px;"
+          " border-radius: 8px; } QPushButton:hover { background: @slate100; }"),
+      {palette::textBody}));
+  buttons->addWidget(cancel);
+  cancel_ = cancel;
+  auto* remove = new QPushButton(texts.confirm, this);
+  remove->setObjectName(QStringLiteral("confirmDelete"));
+  remove->setCursor(Qt::PointingHandCursor);
+  remove->setFixedSize(96, 40);
+  remove->setFont(text_styles::plain(text_styles::buttonLabel()));
+  remove->setStyleSheet(palette::sheet(
+      QStringLiteral("QPushButton { color: @white; background: @1; border: none;"
+                     " border-radius: 8px; } QPushButton:hover { background: @red600; }"),
+      {style_.danger ? palette::danger : palette::richBlack}));
+  buttons->addWidget(remove);
+  delete_ = remove;
+  column->addLayout(buttons);
+}
+
+void AppConfirmDialog::buildQuestion(const ConfirmTexts& texts) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(24, 22, 24, 20);
+  column->setSpacing(0);
+  title_ = home_widgets::label(texts.title, text_styles::questionTitle(), palette::slate900, this);
+  title_->setObjectName(QStringLiteral("questionTitle"));
+  column->addWidget(title_);
+  column->addSpacing(12);
+  message_ = home_widgets::label(texts.message, text_styles::fieldText(), palette::slate600, this);
+  message_->setObjectName(QStringLiteral("questionText"));
+  message_->setWordWrap(true);
+  column->addWidget(message_);
+  error_ = home_widgets::label(QString(), text_styles::fieldText(), kRed, this);
+  column->addWidget(error_);
+  column->addSpacing(24);
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(10);
+  buttons->addStretch(1);
+  cancel_ = home_widgets::textButton(texts.cancel, this);
+  cancel_->setObjectName(QStringLiteral("noButton"));
+  buttons->addWidget(cancel_);
+  delete_ = home_widgets::filledButton(texts.confirm, style_.confirmColor, this);
+  delete_->setObjectName(QStringLiteral("yesButton"));
+  buttons->addWidget(delete_);
+  column->addLayout(buttons);
+}
+
+void AppConfirmDialog::buildBadge(const ConfirmTexts& texts, Icon icon) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(28, 28, 28, 24);
+  column->setSpacing(0);
+  column->addWidget(new RoundBadge(icon, this), 0, Qt::AlignHCenter);
+  column->addSpacing(18);
+  title_ = new QLabel(texts.title, this);
+  title_->setObjectName(QStringLiteral("deleteTitle"));
+  title_->setTextFormat(Qt::PlainText);
+  title_->setAlignment(Qt::AlignCenter);
+  title_->setFont(text_styles::dialogTitle());
+  title_->setStyleSheet(palette::sheet(QStringLiteral("color: @gray900;")));
+  column->addWidget(title_);
+  column->addSpacing(10);
+  message_ = new QLabel(messageHtml(texts), this);
+  message_->setObjectName(QStringLiteral("deleteMessage"));
+  message_->setTextFormat(Qt::RichText);
+  message_->setWordWrap(true);
+  message_->setAlignment(Qt::AlignCenter);
+  message_->setFont(text_styles::body().font());
+  message_->setStyleSheet(palette::sheet(QStringLiteral("color: @gray600;")));
+  column->addWidget(message_);
+  error_ = new QLabel(this);
+  error_->setAlignment(Qt::AlignCenter);
+  error_->setFont(message_->font());
+  column->addWidget(error_);
+  column->addSpacing(24);
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(12);
+  cancel_ = style_.makeButton ? style_.makeButton(texts.cancel, false, this)
+                              : home_widgets::filledButton(texts.cancel, palette::gray100, this);
+  cancel_->setObjectName(QStringLiteral("deleteCancel"));
+  delete_ = style_.makeButton ? style_.makeButton(texts.confirm, true, this)
+                              : home_widgets::filledButton(texts.confirm, kRed, this);
+  delete_->setObjectName(QStringLiteral("deleteConfirm"));
+  buttons->addWidget(cancel_, 1);
+  buttons->addWidget(delete_, 1);
+  column->addLayout(buttons);
+  setFixedWidth(style_.width);
+}
+
+void AppConfirmDialog::buildPanel(const ConfirmTexts& texts) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  auto* titleBar = new QWidget(this);
+  auto* titleRow = new QHBoxLayout(titleBar);
+  titleRow->setContentsMargins(24, 20, 24, 16);
+  title_ =
+      home_widgets::label(texts.title, text_styles::dialogTitle(), palette::richBlack, titleBar);
+  title_->setObjectName(QStringLiteral("deleteTitle"));
+  titleRow->addWidget(title_);
+  column->addWidget(titleBar);
+  auto* rule = new QFrame(this);
+  rule->setFrameShape(QFrame::HLine);
+  rule->setStyleSheet(palette::sheet(QStringLiteral("color: @gray200;")));
+  column->addWidget(rule);
+
+  message_ =
+      home_widgets::label(texts.message, text_styles::searchText(), palette::textStrong, this);
+  message_->setObjectName(QStringLiteral("deleteText"));
+  message_->setWordWrap(true);
+  message_->setContentsMargins(24, 20, 24, 24);
+  message_->setMinimumHeight(72);
+  column->addWidget(message_);
+  error_ = home_widgets::label(QString(), text_styles::searchText(), kRed, this);
+  error_->setContentsMargins(24, 0, 24, 0);
+  column->addWidget(error_);
+
+  auto* bottom = new QWidget(this);
+  auto* buttons = new QHBoxLayout(bottom);
+  buttons->setContentsMargins(24, 8, 24, 20);
+  buttons->addStretch(1);
+  cancel_ = home_widgets::textButton(texts.cancel, bottom);
+  cancel_->setObjectName(QStringLiteral("deleteCancel"));
+  delete_ = home_widgets::filledButton(
+      texts.confirm, style_.danger ? palette::danger : palette::richBlack, bottom);
+  delete_->setObjectName(QStringLiteral("deleteConfirm"));
+  buttons->addWidget(cancel_);
+  buttons->addSpacing(8);
+  buttons->addWidget(delete_);
+  column->addWidget(bottom);
+
+  loading_ = new LoadingWidget(this);
+  loading_->hide();
+}
+
+void AppConfirmDialog::resizeEvent(QResizeEvent* event) {
+  DialogPanel::resizeEvent(event);
+  if (!loading_) return;
+  const QSize box = loading_->sizeHint();
+  loading_->setGeometry(
+      QRect(QPoint((width() - box.width()) / 2, (height() - box.height()) / 2), box));
+}
+
 QString AppConfirmDialog::titleText() const { return title_->text(); }
 QString AppConfirmDialog::text() const { return message_->text(); }
+
+QString AppConfirmDialog::messageText() const {
+  if (message_->textFormat() != Qt::RichText) return message_->text();
+  QTextDocument document;
+  document.setHtml(message_->text());
+  return document.toPlainText();
+}
 
 QString AppConfirmDialog::errorShown() const {
   return error_->isVisibleTo(this) ? error_->text() : QString();
@@ -213,36 +459,29 @@ QString AppConfirmDialog::errorShown() const {
 
 void AppConfirmDialog::setBusy(bool busy) {
   busy_ = busy;
-  cancel_->setEnabled(!busy);
   delete_->setEnabled(!busy);
+  if (loading_) {
+    loading_->setVisible(busy);
+    if (busy) loading_->raise();
+    return;
+  }
+  cancel_->setEnabled(!busy);
   spinner_->setVisible(busy);
 }
 
 QSize AppConfirmDialog::sizeHint() const {
-  if (style_.look == ConfirmLook::centered) {
-    const int height = layout()->heightForWidth(style_.width);
-    return {style_.width, height > 0 ? height : layout()->sizeHint().height()};
-  }
-  const int width = 420;
-  return {width, layout()->hasHeightForWidth() ? layout()->heightForWidth(width)
-                                               : layout()->sizeHint().height()};
-}
-
-void AppConfirmDialog::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath shape;
-  const qreal radius = style_.look == ConfirmLook::centered ? 20 : 16;
-  shape.addRoundedRect(QRectF(rect()), radius, radius);
-  p.fillPath(shape, palette::white);
+  if (style_.look == ConfirmLook::plain) return {widthFor(style_), 190};
+  return DialogPanel::sizeHint();
 }
 
 void AppConfirmDialog::close(const QVariant& result) {
+  if (closed_) return;
+  closed_ = true;
   if (ui::Navigator* navigator = ui::Navigator::of(this)) navigator->popRoute(this, result);
 }
 
 QCoro::Task<void> AppConfirmDialog::_confirm() {
-  if (busy_) co_return;
+  if (busy_ || closed_) co_return;
   setBusy(true);
   error_->hide();
   // A dialog whose action runs cannot be dismissed.
@@ -255,30 +494,51 @@ QCoro::Task<void> AppConfirmDialog::_confirm() {
   QPointer<AppConfirmDialog> self(this);
   // The dialog may go while the action runs: what the rest needs is copied.
   const ConfirmAction action = onConfirm_;
+  const bool toastsFailure = toastsFailure_;
   const std::shared_ptr<confirm_detail::ActionRun> run = run_;
   run->started = true;
-  QVariantMap result = outcomeMap(QStringLiteral("done"));
+  QVariant result = true;
   try {
     if (action) co_await action();
   } catch (const std::exception& e) {
-    result = outcomeMap(QStringLiteral("failed"), describeFailure(e));
+    result = failureAnswer(describeFailure(e));
   } catch (...) {
-    result = outcomeMap(QStringLiteral("failed"), QStringLiteral("Unknown error"));
+    result = failureAnswer(QStringLiteral("Unknown error"));
   }
   const ConfirmOutcome outcome = outcomeOf(result);
   if (outcome.kind == ConfirmOutcome::Kind::failed && self && self->staysOnFailure_ && shownRoute &&
-      !shownRoute->isFinished()) {
+      !shownRoute->isFinished() && !self->closed_) {
     // Still asked: the user reads why and tries again or cancels.
     run->started = false;
-    self->error_->setText(outcome.message);
-    self->error_->show();
+    if (self->toastsFailure_) {
+      messages::toast(self.data(), QStringLiteral("Delete failed: ") + outcome.message,
+                      messages::ToastKind::error);
+    } else {
+      self->error_->setText(outcome.message);
+      self->error_->show();
+    }
     self->setBusy(false);
     shownRoute->setDismissible(dismissible);
     co_return;
   }
   run->end(outcome);
+  if (outcome.kind == ConfirmOutcome::Kind::failed && toastsFailure && (!self || self->closed_)) {
+    // Cancelled while it ran: the failure is still told.
+    messages::toast(nullptr, QStringLiteral("Delete failed: ") + outcome.message,
+                    messages::ToastKind::error);
+  }
+  if (!self) co_return;
+  if (outcome.kind == ConfirmOutcome::Kind::done && self->closeDelayMs_ > 0 && !self->closed_) {
+    // Done: shown a moment with nothing more to press, then closed.
+    self->setBusy(false);
+    self->delete_->setEnabled(false);
+    QTimer::singleShot(self->closeDelayMs_, self.data(), [self, result] {
+      if (self) self->close(result);
+    });
+    co_return;
+  }
   // Still shown: close with the outcome. The busy flag stays: the dialog is gone.
-  if (self) self->close(result);
+  self->close(result);
 }
 
 QCoro::Task<ConfirmOutcome> AppConfirmDialog::open(QWidget* context, AppConfirmDialog* dialog,

@@ -11,8 +11,8 @@
 #include "controls/lazy_grid.h"
 #include "controls/look/messages.h"
 #include "view/browser/browser_buttons.h"
+#include "view/browser/browser_delete_question.h"
 #include "view/browser/browser_parts.h"
-#include "view/browser/modern_delete_dialog.h"
 
 namespace vexo {
 namespace {
@@ -164,7 +164,7 @@ std::function<void()> BrowserGridPage::longPressAction(const QString& path) {
   };
 }
 
-QCoro::Task<bool> BrowserGridPage::deleteAskedTwice(ModernDeleteDialog* dialog,
+QCoro::Task<bool> BrowserGridPage::deleteAskedTwice(AppConfirmDialog* dialog,
                                                     std::function<AppConfirmDialog*()> confirm,
                                                     QString doneText) {
   QPointer<BrowserGridPage> self(this);

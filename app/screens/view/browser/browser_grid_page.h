@@ -20,7 +20,6 @@ class BrowserSelectionBar;
 class DownloadProgressCard;
 class DriveProvider;
 class LazyGrid;
-class ModernDeleteDialog;
 class KitButton;
 struct BatchOutcome;
 
@@ -117,7 +116,7 @@ class BrowserGridPage : public QWidget {
   // the drive operation) and tells the outcome: `doneText`, or "Delete
   // failed: " and why. Gives false when either was cancelled or the page
   // has gone, else true (the listing is then out of date).
-  QCoro::Task<bool> deleteAskedTwice(ModernDeleteDialog* dialog,
+  QCoro::Task<bool> deleteAskedTwice(AppConfirmDialog* dialog,
                                      std::function<AppConfirmDialog*()> confirm, QString doneText);
 
   // The paths of the items shown now, in order.

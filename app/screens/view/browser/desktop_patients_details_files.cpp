@@ -24,11 +24,11 @@
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "view/browser/browser_buttons.h"
+#include "view/browser/browser_delete_question.h"
 #include "view/browser/browser_parts.h"
 #include "view/browser/compact_file_grid_card.h"
 #include "view/browser/file_thumbnails.h"
 #include "view/browser/modern_button.h"
-#include "view/browser/modern_delete_dialog.h"
 #include "view/routes.h"
 
 namespace vexo {
@@ -265,8 +265,8 @@ QCoro::Task<void> DesktopPatientsDetailsFiles::_showRenameDialog(StorageItemPtr 
 
 QCoro::Task<void> DesktopPatientsDetailsFiles::_showDeleteDialog(StorageItemPtr item) {
   QPointer<DesktopPatientsDetailsFiles> self(this);
-  ModernDeleteDialog* dialog =
-      ModernDeleteDialog::forFiles(QStringLiteral("Delete File?"), item->name, Icon::deleteForever);
+  AppConfirmDialog* dialog =
+      browser_delete::forFiles(QStringLiteral("Delete File?"), item->name, Icon::deleteForever);
   // Made only while the page is still there.
   std::function<AppConfirmDialog*()> confirm = [this, item] {
     return DeleteFile::make(drive_, item->name, item->path);
@@ -324,7 +324,7 @@ QCoro::Task<void> DesktopPatientsDetailsFiles::_showDeleteSelectedDialog() {
   const bool sure =
       (co_await ask(
            this,
-           ModernDeleteDialog::forFiles(
+           browser_delete::forFiles(
                QStringLiteral("Delete ") +
                    count_text::of(n, QStringLiteral("File"), QStringLiteral("Files")) +
                    QLatin1Char('?'),

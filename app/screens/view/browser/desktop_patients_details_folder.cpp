@@ -16,10 +16,10 @@
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "view/browser/browser_buttons.h"
+#include "view/browser/browser_delete_question.h"
 #include "view/browser/browser_parts.h"
 #include "view/browser/compact_folder_grid_card.h"
 #include "view/browser/modern_button.h"
-#include "view/browser/modern_delete_dialog.h"
 
 namespace vexo {
 namespace {
@@ -155,7 +155,7 @@ QCoro::Task<void> DesktopPatientsDetailsFolder::_renameFolder(StorageFolder fold
 
 QCoro::Task<void> DesktopPatientsDetailsFolder::_deleteFolder(StorageFolder folder) {
   QPointer<DesktopPatientsDetailsFolder> self(this);
-  ModernDeleteDialog* dialog = ModernDeleteDialog::forFolder(folder.name);
+  AppConfirmDialog* dialog = browser_delete::forFolder(folder.name);
   // The drive's own confirmation asks once more and deletes the tree; made
   // only while the page is still there.
   std::function<AppConfirmDialog*()> confirm = [this, folder] {

@@ -6,8 +6,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QStringLiteral>
 #include <QVBoxLayout>
@@ -30,7 +28,8 @@ using account_ui::LinkButton;
 
 using account_ui::PrimaryButton;
 
-SignUpSuccessDialog::SignUpSuccessDialog(const QString& email, QWidget* parent) : QWidget(parent) {
+SignUpSuccessDialog::SignUpSuccessDialog(const QString& email, QWidget* parent)
+    : DialogPanel(400, 20, parent) {
   setObjectName(QStringLiteral("SignUpSuccessDialog"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(32, 32, 32, 28);
@@ -87,19 +86,6 @@ SignUpSuccessDialog::SignUpSuccessDialog(const QString& email, QWidget* parent) 
                                    QStringLiteral("continueToSignIn"), this);
   connect(button, &QPushButton::clicked, this, &SignUpSuccessDialog::continueToSignIn);
   column->addWidget(button);
-}
-
-QSize SignUpSuccessDialog::sizeHint() const {
-  return {400, layout()->hasHeightForWidth() ? layout()->heightForWidth(400)
-                                             : layout()->sizeHint().height()};
-}
-
-void SignUpSuccessDialog::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath shape;
-  shape.addRoundedRect(QRectF(rect()), 20, 20);
-  p.fillPath(shape, palette::white);
 }
 
 }  // namespace vexo

@@ -1,22 +1,18 @@
 #pragma once
 
-#include <QWidget>
+#include "controls/home_widgets.h"
 
 namespace vexo {
 
 // The dialog after a registration: a check mark, "Account Created!", the
 // verification note, the address and "Continue to Sign In".
-class SignUpSuccessDialog : public QWidget {
+class SignUpSuccessDialog : public home_widgets::DialogPanel {
   Q_OBJECT
  public:
   SignUpSuccessDialog(const QString& email, QWidget* parent = nullptr);
-  QSize sizeHint() const override;
 
  signals:
   void continueToSignIn();
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace vexo

@@ -264,14 +264,14 @@ void DesktopPatientsList::editRecord(const Record& record) {
 }
 
 void DesktopPatientsList::deleteRecord(const Record& record) {
-  auto* dialog = new DeletePatients(record.folderId.value_or(QString()),
-                                    record.id ? QString::number(*record.id) : QString(),
-                                    record.nameOfPatient.value_or(QString()));
   // A click outside does not close it; the dialog reports its own outcome.
-  ui::Route* route = ui::Navigator::of(this)->showDialog(dialog, false);
-  connect(route, &ui::Route::finished, this, [this] {
-    if (isShownByNavigator()) patientsList();
-  });
+  [](QPointer<DesktopPatientsList> self, Record record) -> QCoro::Task<void> {
+    const QString folderId = record.folderId.value_or(QString());
+    const QString id = record.id ? QString::number(*record.id) : QString();
+    const QString name = record.nameOfPatient.value_or(QString());
+    co_await delete_patients::ask(self, folderId, id, name);
+    if (self && self->isShownByNavigator()) self->patientsList();
+  }(this, record);
 }
 
 // ---- Building --------------------------------------------------------------------

@@ -19,6 +19,7 @@
 
 #include "controller/drive_provider.h"
 #include "controller/spreadsheet_duplicate.h"
+#include "controls/app_confirm_dialog.h"
 #include "controls/ask.h"
 #include "controls/home_widgets.h"
 #include "controls/look/messages.h"
@@ -39,7 +40,6 @@
 #include "view/spreadsheet/spreadsheet_grid_view.h"
 #include "view/spreadsheet/spreadsheet_header_view.h"
 #include "view/spreadsheet/spreadsheet_image_cells.h"
-#include "view/spreadsheet/spreadsheet_question_dialog.h"
 #include "view/spreadsheet/spreadsheet_table_model.h"
 
 namespace vexo {
@@ -50,6 +50,28 @@ using spreadsheet::ColumnType;
 namespace {
 
 constexpr int kSnackBarMs = 2000;
+
+// A question before the editor saves or closes: two buttons, "yes" filled in
+// `yesColor`. Only "yes" answers true; any other close answers no.
+struct Question {
+  QString objectName;
+  QString title;
+  QString text;
+  QString noLabel;
+  QString yesLabel;
+  QColor yesColor;
+};
+
+QCoro::Task<bool> askQuestion(QWidget* owner, const Question& question) {
+  ConfirmStyle style;
+  style.look = ConfirmLook::question;
+  style.confirmColor = question.yesColor;
+  auto* dialog =
+      new AppConfirmDialog({question.title, question.text, {}, question.yesLabel, question.noLabel},
+                           Icon::info, {}, style);
+  dialog->setObjectName(question.objectName);
+  co_return (co_await ask(owner, dialog)).toBool();
+}
 
 const QString kBannerText = QStringLiteral(
     "Right-click on row indices (#) or column headers for options. Clicking an image cell "
@@ -456,7 +478,7 @@ QCoro::Task<void> DesktopExcelViewer::_saveByHand() {
   QPointer<DesktopExcelViewer> self(this);
   if (loadState_ == LoadState::failed) {
     // The file exists but could not be read: replacing it is the user's call.
-    SpreadsheetQuestionDialog::Question question;
+    Question question;
     question.objectName = QStringLiteral("replaceUnreadFileDialog");
     question.title = QStringLiteral("Replace the file?");
     question.text = QStringLiteral(
@@ -465,7 +487,7 @@ QCoro::Task<void> DesktopExcelViewer::_saveByHand() {
     question.noLabel = QStringLiteral("Cancel");
     question.yesLabel = QStringLiteral("Replace");
     question.yesColor = palette::red600;
-    const bool replace = (co_await ask(this, new SpreadsheetQuestionDialog(question))).toBool();
+    const bool replace = co_await askQuestion(this, question);
     if (!self || !replace || busy_) co_return;
   }
   co_await _saveData();
@@ -474,7 +496,7 @@ QCoro::Task<void> DesktopExcelViewer::_saveByHand() {
 QCoro::Task<void> DesktopExcelViewer::_onBackPressed() {
   QPointer<DesktopExcelViewer> self(this);
   if (imageCells_->anyUploading()) {
-    SpreadsheetQuestionDialog::Question question;
+    Question question;
     question.objectName = QStringLiteral("uploadInProgressDialog");
     question.title = QStringLiteral("Upload in Progress");
     question.text =
@@ -482,13 +504,13 @@ QCoro::Task<void> DesktopExcelViewer::_onBackPressed() {
     question.noLabel = QStringLiteral("Cancel");
     question.yesLabel = QStringLiteral("Save & Exit");
     question.yesColor = palette::richBlack;
-    const bool goOn = (co_await ask(this, new SpreadsheetQuestionDialog(question))).toBool();
+    const bool goOn = co_await askQuestion(this, question);
     if (!self || !goOn) co_return;
   }
 
   // The file was not read (yet): the starting grid must not replace it.
   if (loadState_ == LoadState::loading || loadState_ == LoadState::failed) {
-    SpreadsheetQuestionDialog::Question question;
+    Question question;
     question.objectName = QStringLiteral("leaveWithoutSavingDialog");
     question.title = QStringLiteral("Leave without saving?");
     question.text = loadState_ == LoadState::loading
@@ -502,7 +524,7 @@ QCoro::Task<void> DesktopExcelViewer::_onBackPressed() {
     question.noLabel = QStringLiteral("Stay");
     question.yesLabel = QStringLiteral("Leave without saving");
     question.yesColor = palette::red600;
-    const bool leave = (co_await ask(this, new SpreadsheetQuestionDialog(question))).toBool();
+    const bool leave = co_await askQuestion(this, question);
     if (self && leave) closeScreen();
     co_return;
   }
@@ -520,7 +542,7 @@ QCoro::Task<void> DesktopExcelViewer::_onBackPressed() {
     closeScreen();
     co_return;
   }
-  SpreadsheetQuestionDialog::Question question;
+  Question question;
   question.objectName = QStringLiteral("saveFailedDialog");
   question.title = QStringLiteral("Could not save");
   question.text = QStringLiteral("Error saving data: ") + lastSaveError_ +
@@ -528,7 +550,7 @@ QCoro::Task<void> DesktopExcelViewer::_onBackPressed() {
   question.noLabel = QStringLiteral("Stay");
   question.yesLabel = QStringLiteral("Leave without saving");
   question.yesColor = palette::red600;
-  const bool leave = (co_await ask(this, new SpreadsheetQuestionDialog(question))).toBool();
+  const bool leave = co_await askQuestion(this, question);
   if (self && leave) closeScreen();
 }
 

@@ -1,18 +1,14 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
-#include <QPointer>
-#include <QVariant>
+#include <QVariantMap>
+#include <optional>
 
-#include "controls/home_widgets.h"
-
-class QPushButton;
+class QWidget;
 
 namespace vexo {
 
-class LoadingWidget;
-
-// The confirmation that deletes one record of any kind: "Are you sure ?",
+// Deleting one record of any kind: the confirmation "Are you sure ?",
 // "Delete " and the record's name, "Cancel" and "Delete".
 //
 // "Delete", step by step:
@@ -29,45 +25,25 @@ class LoadingWidget;
 // The dialog closes at most once; "Cancel" closes it at any time (a running
 // deletion goes on, and a failure is still reported).
 //
-// The route's result is a map: "deleted" (bool) and, when the record was
-// deleted but its folder could not be removed, "folderError" (text) and
-// "filesLeft" (the number of its cloud files that refused their delete; 0
-// when the failure left no count, say a listing that failed).
-class DeletePatients : public home_widgets::DialogPanel {
-  Q_OBJECT
- public:
-  DeletePatients(QString folderId, QString patientId, QString name, QWidget* parent = nullptr);
+// The answer is a map: "deleted" (bool) and, when the record was deleted but
+// its folder could not be removed, "folderError" (text) and "filesLeft" (the
+// number of its cloud files that refused their delete; 0 when the failure
+// left no count, say a listing that failed).
+namespace delete_patients {
 
-  bool isBusy() const { return busy_; }
-  QPushButton* deleteButton() const { return delete_; }
-  QPushButton* cancelButton() const { return cancel_; }
+// Shows the confirmation over the navigator that holds `context` (a click
+// outside does not close it) and gives its answer once it closed.
+QCoro::Task<QVariantMap> ask(QWidget* context, QString folderId, QString patientId, QString name);
 
-  // Parses the id text as a decimal integer.
-  static std::optional<qint64> parsePatientId(const QString& text);
+// Parses the id text as a decimal integer.
+std::optional<qint64> parsePatientId(const QString& text);
 
-  // The error toast when the record was deleted but its folder stayed,
-  // with the number of files left when it is known (above 0).
-  static QString folderFailureText(const QString& error, int filesLeft = 0);
+// The error toast when the record was deleted but its folder stayed,
+// with the number of files left when it is known (above 0).
+QString folderFailureText(const QString& error, int filesLeft = 0);
 
-  // The close delay after a successful deletion (tests shorten it).
-  static int& closeDelayMs();
+// The close delay after a successful deletion (tests shorten it).
+int& closeDelayMs();
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  QCoro::Task<void> _deletePatients();
-  void setBusy(bool busy);
-  void closeWith(const QVariant& result);
-
-  QString folderId_;
-  QString patientId_;
-  QString name_;
-  bool busy_ = false;
-  bool closed_ = false;
-  QPushButton* cancel_;
-  QPushButton* delete_;
-  LoadingWidget* loading_;
-};
-
+}  // namespace delete_patients
 }  // namespace vexo

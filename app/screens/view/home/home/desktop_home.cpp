@@ -243,23 +243,21 @@ void DesktopHome::_navigateToDetailsScreen(const ListPatientsResponseDatum& reco
 }
 
 void DesktopHome::deletePatientsDialog(QString id, QString folderId, QString name) {
-  auto* dialog = new DeletePatients(folderId, id, name);
-  ui::Route* route = ui::Navigator::of(this)->showDialog(dialog, false);
-  connect(route, &ui::Route::finished, this, [this](const QVariant& result) {
-    if (!isShownByNavigator()) return;
-    const QVariantMap outcome = result.toMap();
+  [](QPointer<DesktopHome> self, QString id, QString folderId, QString name) -> QCoro::Task<void> {
+    const QVariantMap outcome = co_await delete_patients::ask(self, folderId, id, name);
+    if (!self || !self->isShownByNavigator()) co_return;
     if (outcome.value(QStringLiteral("deleted")).toBool()) {
       const QString folderError = outcome.value(QStringLiteral("folderError")).toString();
       if (folderError.isEmpty())
-        messages::toast(this, QStringLiteral("Patient deleted Successfully"));
+        messages::toast(self, QStringLiteral("Patient deleted Successfully"));
       else
-        messages::toast(this,
-                        DeletePatients::folderFailureText(
+        messages::toast(self,
+                        delete_patients::folderFailureText(
                             folderError, outcome.value(QStringLiteral("filesLeft")).toInt()),
                         messages::ToastKind::error);
     }
-    patientsList();
-  });
+    self->patientsList();
+  }(this, std::move(id), std::move(folderId), std::move(name));
 }
 
 void DesktopHome::onCardClicked(int index, int part, const QPoint& globalPos) {

@@ -11,6 +11,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "controller/background_task_manager.h"
+#include "controls/app_confirm_dialog.h"
 #include "controls/ask.h"
 #include "controls/lazy_grid.h"
 #include "controls/look/messages.h"
@@ -20,7 +21,6 @@
 #include "services/storage/device_tree.h"
 #include "utils/count_text.h"
 #include "utils/exception.h"
-#include "view/home/offline/count_confirm_dialog.h"
 #include "view/home/offline/offline_search_field.h"
 #include "view/home/offline/selection_bar.h"
 #include "view/home/offline/task_indicator.h"
@@ -112,9 +112,16 @@ void OfflineListingPage::_clearSelection() {
   refreshContent();
 }
 
+AppConfirmDialog* OfflineListingPage::deleteQuestion(const QString& title) {
+  auto* dialog = new AppConfirmDialog({title, QStringLiteral("This action cannot be undone.")},
+                                      Icon::deleteOutline, {}, {ConfirmLook::plain});
+  dialog->setObjectName(QStringLiteral("deleteSelectionDialog"));
+  return dialog;
+}
+
 QCoro::Task<bool> OfflineListingPage::deleteSelection(QString title) {
   QPointer<OfflineListingPage> self(this);
-  const bool confirmed = (co_await ask(this, new CountConfirmDialog(title))).toBool();
+  const bool confirmed = (co_await ask(this, deleteQuestion(title))).toBool();
   if (!self || !confirmed) co_return false;
   const QStringList paths = selectedPaths_;
   // One after another; a link is removed itself and never followed. A path

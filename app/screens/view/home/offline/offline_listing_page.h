@@ -13,6 +13,8 @@ class QVBoxLayout;
 
 namespace vexo {
 
+class AppConfirmDialog;
+
 class BackgroundTaskManager;
 class DriveProvider;
 class LazyGrid;
@@ -50,6 +52,10 @@ class OfflineListingPage : public QWidget {
   SelectionBar* selectionBar() const { return selectionBar_; }
   TaskIndicator* taskIndicator() const { return taskIndicator_; }
   OfflineSearchField* searchField() const { return search_; }
+
+  // The question asked before the selection goes: `title`, "This action
+  // cannot be undone.", "Cancel" (false) and a red "Delete" (true).
+  static AppConfirmDialog* deleteQuestion(const QString& title);
 
  protected:
   // The listing's texts and cards.
