@@ -149,8 +149,8 @@ class MainViewTest : public QObject {
   // The offline explorer's pages: 13 and 14 each get their own page.
   void offlinePagesOpenFromTheirNumbers() {
     QTemporaryDir folder;
-    env->drive().setOfflinePatientFolder(folder.path());
-    env->drive().setOfflineFolder(folder.path());
+    PageState::shared().setOfflineRecordFolder(folder.path());
+    PageState::shared().setOfflineFolder(folder.path());
     openMainView();
     env->drive().updatePage(13);
     QCOMPARE(view->currentPage(), MainPage::offlineSubFolders);
@@ -174,7 +174,7 @@ class MainViewTest : public QObject {
     const QString record = sync.filePath("Ann");
     const QString folder = sync.filePath("Ann/Scans");
     openMainView();
-    PageState& state = env->drive().pageState();
+    PageState& state = PageState::shared();
     const auto shown = [&] { return view->currentPageWidget(); };
 
     for (int number : {0, 7, 99, 1}) {
@@ -315,7 +315,7 @@ class MainViewTest : public QObject {
     QTRY_VERIFY(nav->findChild<TasksPanelDialog*>());
     nav->pop();
 
-    env->drive().setOfflineFolder(dir.path());
+    PageState::shared().setOfflineFolder(dir.path());
     env->drive().updatePage(14);
     QVERIFY(!indicator->isVisibleTo(view));
     env->drive().updatePage(1);
@@ -415,7 +415,7 @@ class MainViewTest : public QObject {
     const auto restore =
         qScopeGuard([] { routes::setPageFactoryForTest(MainPage::recordFolders, {}); });
     openMainView();
-    env->drive().pageState().open(page_args::RecordFolders{record, QStringLiteral("Ann")});
+    PageState::shared().open(page_args::RecordFolders{record, QStringLiteral("Ann")});
     QCOMPARE(made, QStringList{toString(StorageBackend::cloud)});
 
     click(view->header()->modeSwitch());

@@ -159,7 +159,7 @@ class OfflinePagesTest : public QObject {
     touch(path("John/Notes/n.txt"));
     QDir().mkpath(path("John/.cache"));
     touch(path("John/loose.pdf"));
-    drive_->setOfflinePatientFolder(path("John"));
+    PageState::shared().setOfflineRecordFolder(path("John"));
     auto* page = open<PatientsSubFolderListDesktop>();
     QTRY_VERIFY(!page->isLoading());
     QCOMPARE(folderNames(page->folders()), QStringList({".cache", "Notes", "scans"}));
@@ -194,7 +194,7 @@ class OfflinePagesTest : public QObject {
     QFETCH(QStringList, files);
     QFETCH(bool, forwards);
     for (const QString& f : files) touch(path("Rec/" + f));
-    drive_->setOfflinePatientFolder(path("Rec"));
+    PageState::shared().setOfflineRecordFolder(path("Rec"));
     auto* page = open<PatientsSubFolderListDesktop>();
     if (forwards) {
       QTRY_COMPARE(drive_->page(), 14);
@@ -213,7 +213,7 @@ class OfflinePagesTest : public QObject {
   void subfoldersDownloadAndDelete() {
     for (const char* n : {"a", "b", "c", "d"}) touch(path(QStringLiteral("Rec/%1/f.txt").arg(n)));
     QDir().mkpath(path("out"));
-    drive_->setOfflinePatientFolder(path("Rec"));
+    PageState::shared().setOfflineRecordFolder(path("Rec"));
     auto* page = open<PatientsSubFolderListDesktop>();
     QTRY_VERIFY(!page->isLoading());
     const auto folders = page->folders();
@@ -253,7 +253,7 @@ class OfflinePagesTest : public QObject {
     touch(path("Rec/visit/x.txt"));
     QVERIFY(QFile::link(path("outside"), path("Rec/visit/linked")));
     QVERIFY(QFile::link(path("outside"), path("Rec/shortcut")));
-    drive_->setOfflinePatientFolder(path("Rec"));
+    PageState::shared().setOfflineRecordFolder(path("Rec"));
     auto* page = open<PatientsSubFolderListDesktop>();
     QTRY_VERIFY(!page->isLoading());
     QCOMPARE(folderNames(page->folders()), QStringList({"shortcut", "visit"}));
@@ -278,7 +278,7 @@ class OfflinePagesTest : public QObject {
       touch(path(QStringLiteral("Case/%1").arg(n)));
     QDir().mkpath(path("Case/Scans"));
     QDir().mkpath(path("Case/zdir"));
-    drive_->setOfflineFolder(path("Case"));
+    PageState::shared().setOfflineFolder(path("Case"));
     auto* page = open<DesktopSubFolderFilesList>();
     QTRY_VERIFY(!page->isLoading());
     QCOMPARE(names(page->files()),
@@ -299,7 +299,7 @@ class OfflinePagesTest : public QObject {
   }
 
   void filesEmptyAndMissing() {
-    drive_->setOfflineFolder(QString());
+    PageState::shared().setOfflineFolder(QString());
     auto* page = open<DesktopSubFolderFilesList>();
     QTRY_VERIFY(!page->isLoading());
     QCOMPARE(page->titleText(), QString());
@@ -312,7 +312,7 @@ class OfflinePagesTest : public QObject {
     touch(path("Case/Report.CSV"));
     touch(path("Case/Book.xlsx"));
     touch(path("Case/Scans/in.jpg"));
-    drive_->setOfflineFolder(path("Case"));
+    PageState::shared().setOfflineFolder(path("Case"));
     QStringList opened;
     routes::setExcelViewerFactory([&](const routes::ExcelViewerArgs& args) -> QWidget* {
       opened << "excel:" + args.title + ":" + args.path + ":" +
@@ -362,7 +362,7 @@ class OfflinePagesTest : public QObject {
       drive->setBackend(StorageBackend::device);
       return drive;
     });
-    drive_->setOfflineFolder(path("Case"));
+    PageState::shared().setOfflineFolder(path("Case"));
     auto* page = open<DesktopSubFolderFilesList>();
     QTRY_VERIFY(!page->isLoading());
     QSignalSpy loads(page, &DesktopSubFolderFilesList::filesLoaded);
@@ -392,8 +392,8 @@ class OfflinePagesTest : public QObject {
     QFETCH(QStringList, entries);
     QFETCH(int, page);
     for (const QString& e : entries) touch(path(record + "/" + e));
-    drive_->setOfflinePatientFolder(record.isEmpty() ? QString() : path(record));
-    drive_->setOfflineFolder(path(record));
+    PageState::shared().setOfflineRecordFolder(record.isEmpty() ? QString() : path(record));
+    PageState::shared().setOfflineFolder(path(record));
     auto* files = open<DesktopSubFolderFilesList>();
     files->goBack();
     QCOMPARE(drive_->page(), page);
@@ -408,7 +408,7 @@ class OfflinePagesTest : public QObject {
     touch(path("Case/sub/inner.txt"));
     QVERIFY(QFile::link(path("outside"), path("Case/sub/escape")));
     QVERIFY(QFile::link(path("outside"), path("Case/linkdir")));
-    drive_->setOfflineFolder(path("Case"));
+    PageState::shared().setOfflineFolder(path("Case"));
     auto* page = open<DesktopSubFolderFilesList>();
     QTRY_VERIFY(!page->isLoading());
     QCOMPARE(names(page->files()), QStringList({"sub", "a.txt", "b.txt", "linkdir"}));
@@ -436,7 +436,7 @@ class OfflinePagesTest : public QObject {
     touch(path("Case/locked.txt"));
     touch(path("Case/free.txt"));
     if (!makeImmutable(path("Case/locked.txt"), true)) QSKIP("chattr is not available here");
-    drive_->setOfflineFolder(path("Case"));
+    PageState::shared().setOfflineFolder(path("Case"));
     auto* page = open<DesktopSubFolderFilesList>();
     QTRY_VERIFY(!page->isLoading());
     page->_selectAll();
@@ -453,7 +453,7 @@ class OfflinePagesTest : public QObject {
     touch(path("picked/three.pdf"));
     touch(path("Case/mine.txt"));
     QDir().mkpath(path("out"));
-    drive_->setOfflineFolder(path("Case"));
+    PageState::shared().setOfflineFolder(path("Case"));
     auto* page = open<DesktopSubFolderFilesList>();
     QTRY_VERIFY(!page->isLoading());
 
@@ -476,7 +476,7 @@ class OfflinePagesTest : public QObject {
   }
 
   void filesRecording() {
-    drive_->setOfflineFolder(path("Case"));
+    PageState::shared().setOfflineFolder(path("Case"));
     QDir().mkpath(path("Case"));
     QString target;
     routes::setAudioRecorderFactory([&](const routes::AudioRecorderArgs& args) -> QWidget* {
@@ -503,7 +503,7 @@ class OfflinePagesTest : public QObject {
     writeImage(path("Case/photo.jpg"), QSize(1600, 1200), "JPEG");
     touch(path("Case/broken.jpg"), "not an image");
     touch(path("Case/notes.txt"));
-    drive_->setOfflineFolder(path("Case"));
+    PageState::shared().setOfflineFolder(path("Case"));
     auto* page = open<DesktopSubFolderFilesList>();
     QTRY_COMPARE(page->thumbnailCache().size(), 2);
     QVERIFY(page->thumbnailCache().contains(path("Case/wide.png")));
@@ -528,7 +528,7 @@ class OfflinePagesTest : public QObject {
   // A thumbnail that arrives after the page closed is dropped.
   void thumbnailsAfterCloseAreDropped() {
     writeImage(path("Case/a.png"), QSize(300, 300), "PNG");
-    drive_->setOfflineFolder(path("Case"));
+    PageState::shared().setOfflineFolder(path("Case"));
     QSemaphore release;  // a latch: gated workers wait on it, not on a timer
     std::atomic<bool> entered{false};
     offline_thumbnails::setJobGate([&](const QString&) {
@@ -564,7 +564,7 @@ class OfflinePagesTest : public QObject {
     touch(path("Case/a.txt"));
     touch(path("Case/b.txt"));
     touch(path("Case/c.txt"));
-    drive_->setOfflineFolder(path("Case"));
+    PageState::shared().setOfflineFolder(path("Case"));
     auto* page = open<DesktopSubFolderFilesList>();
     QTRY_VERIFY(!page->isLoading());
     auto cardFor = [&](const QString& name) {
@@ -604,14 +604,14 @@ class OfflinePagesTest : public QObject {
     touch(path("Case/mine.txt"));
     touch(path("Rec/visit/x.txt"));
     touch(path("elsewhere/new/y.txt"));
-    drive_->setOfflineFolder(path("Case"));
+    PageState::shared().setOfflineFolder(path("Case"));
     auto* page = open<DesktopSubFolderFilesList>();
     QTRY_VERIFY(!page->isLoading());
     tasks_->addUploadTasks(path("Case"), {path("picked/one.pdf")});
     QTRY_COMPARE(names(page->files()), QStringList({"mine.txt", "one.pdf"}));
 
     // The sub-folder page likewise for a folder copied into the record.
-    drive_->setOfflinePatientFolder(path("Rec"));
+    PageState::shared().setOfflineRecordFolder(path("Rec"));
     auto* folders = open<PatientsSubFolderListDesktop>();
     QTRY_VERIFY(!folders->isLoading());
     tasks_->addDownloadTasks(path("Rec"), {path("elsewhere/new")});
@@ -622,7 +622,7 @@ class OfflinePagesTest : public QObject {
   void lateListingOfAnotherFolderIsDropped() {
     touch(path("Case/a.txt"));
     touch(path("Case/Scans/in.jpg"));
-    drive_->setOfflineFolder(path("Case"));
+    PageState::shared().setOfflineFolder(path("Case"));
     QSemaphore release;  // a latch: gated workers wait on it, not on a timer
     std::atomic<bool> held{false};
     const QString slow = path("Case");
@@ -650,7 +650,7 @@ class OfflinePagesTest : public QObject {
   // tasks are cleared; the panel opens from it.
   void failedCopiesKeepTheIndicator() {
     QDir().mkpath(path("Case"));
-    drive_->setOfflineFolder(path("Case"));
+    PageState::shared().setOfflineFolder(path("Case"));
     auto* page = open<DesktopSubFolderFilesList>();
     QTRY_VERIFY(!page->isLoading());
     tasks_->addUploadTasks(path("Case"), {path("missing.pdf")});
@@ -667,7 +667,7 @@ class OfflinePagesTest : public QObject {
 
     // On the sub-folder page too.
     QDir().mkpath(path("Rec/visit"));
-    drive_->setOfflinePatientFolder(path("Rec"));
+    PageState::shared().setOfflineRecordFolder(path("Rec"));
     auto* folders = open<PatientsSubFolderListDesktop>();
     QTRY_VERIFY(!folders->isLoading());
     tasks_->addDownloadTasks(path("out"), {path("gone")});

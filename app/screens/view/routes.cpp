@@ -6,10 +6,8 @@
 #include <QVBoxLayout>
 #include <map>
 
-#include "controller/drive_provider.h"
 #include "controls/home_widgets.h"
 #include "controls/offline_widgets.h"
-#include "utils/app_stores.h"
 #include "utils/bundled_fonts.h"
 #include "view/audio/audio_recording_screen.h"
 #include "view/browser/desktop_patients_details_files.h"
@@ -249,8 +247,7 @@ ui::Route* openRecord(QWidget* context, const ListPatientsResponseDatum& record)
     if (!navigator) return nullptr;
     return navigator->push(makeExcelViewer({name, folderId, columnsOf(record)}));
   }
-  AppStores::instance().get<DriveProvider>().pageState().open(
-      page_args::RecordFolders{folderId, name});
+  PageState::shared().open(page_args::RecordFolders{folderId, name});
   return nullptr;
 }
 

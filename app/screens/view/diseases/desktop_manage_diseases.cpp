@@ -145,7 +145,6 @@ QWidget* DesktopManageDiseases::_buildHero() {
   row->setContentsMargins(24, 22, 24, 22);
   row->setSpacing(16);
 
-  QPointer<DriveProvider> drive(&drive_);
   back_ = new IconButton(
       Icon::arrowBackCached,
       {.size = 36,
@@ -156,8 +155,9 @@ QWidget* DesktopManageDiseases::_buildHero() {
        .hotBorder = palette::whiteFaint,
        .iconRect = QRectF(9, 9, 18, 18),
        .ink = palette::white},
-      [drive] {
-        if (drive) drive->updatePage(drive->previousPage());
+      [] {
+        PageState& pages = PageState::shared();
+        pages.setPage(pages.previousNumber());
       },
       hero);
   back_->setObjectName(QStringLiteral("heroBackButton"));
