@@ -138,13 +138,15 @@ class DriveStoreTest : public QObject {
     QCOMPARE(files.folder, QStringLiteral("/sync/Ann/Scans"));
     QCOMPARE(files.recordFolder, QStringLiteral("/sync/Ann"));
 
+    // The category chosen is the catalogue's: the page state is not told.
     CategoryData category;
     category.id = 3;
-    state.open(page_args::CategoryFields{category});
-    QVERIFY(once("category fields"));
-    QCOMPARE(std::get<page_args::CategoryFields>(state.arguments()).category.id,
-             std::optional<qint64>(3));
+    drive->updateCategoryData(category);
+    QCOMPARE(pageNotices + driveNotices, 0);
     QCOMPARE(drive->selectedCategory()->id, std::optional<qint64>(3));
+    state.open(MainPage::categoryFields);
+    QVERIFY(once("category fields"));
+    QVERIFY(std::holds_alternative<std::monostate>(state.arguments()));
 
     state.open(MainPage::settings);
     QVERIFY(once("settings"));
@@ -160,7 +162,6 @@ class DriveStoreTest : public QObject {
     QCOMPARE(state.number(), 1);
     QCOMPARE(state.previousNumber(), 1);
     QCOMPARE(state.offlineFolder(), QString());
-    QVERIFY(!state.category());
   }
 
   void storageModes() {

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "controller/background_task_manager.h"
+#include "controller/catalog_store.h"
 #include "controls/app_confirm_dialog.h"
 #include "controls/look/icons.h"
 #include "controls/look/messages.h"
@@ -198,7 +199,8 @@ class MainViewTest : public QObject {
     CategoryData renal;
     renal.id = 3;
     renal.title = QStringLiteral("Renal");
-    state.open(page_args::CategoryFields{renal});
+    CatalogStore::shared().selectCategory(renal);
+    state.open(MainPage::categoryFields);
     auto* fieldsPage = qobject_cast<DesktopManageFields*>(shown());
     QVERIFY(fieldsPage);
     QCOMPARE(fieldsPage->category(), renal);
@@ -230,20 +232,16 @@ class MainViewTest : public QObject {
 
     // The pages still to come get their typed arguments from the table.
     QList<PageArguments> delivered;
-    for (MainPage page : {MainPage::recordFolders, MainPage::folderFiles, MainPage::categoryFields})
+    for (MainPage page : {MainPage::recordFolders, MainPage::folderFiles})
       routes::setPageFactoryForTest(page, [&delivered](const PageArguments& args) {
         delivered.append(args);
         return new QLabel;
       });
     state.open(page_args::RecordFolders{"12/Ann", "Ann"});
     env->drive().updatePage(12, "12/Ann/Scans", "Scans");
-    CategoryData category;
-    category.id = 8;
-    category.title = QStringLiteral("Cardiology");
-    state.open(page_args::CategoryFields{category});
-    for (MainPage page : {MainPage::recordFolders, MainPage::folderFiles, MainPage::categoryFields})
+    for (MainPage page : {MainPage::recordFolders, MainPage::folderFiles})
       routes::setPageFactoryForTest(page, {});
-    QCOMPARE(delivered.size(), 3);
+    QCOMPARE(delivered.size(), 2);
     const auto* folders = std::get_if<page_args::RecordFolders>(&delivered[0]);
     QVERIFY(folders);
     QCOMPARE(folders->folderId, QStringLiteral("12/Ann"));
@@ -252,10 +250,6 @@ class MainViewTest : public QObject {
     QVERIFY(folderFiles);
     QCOMPARE(folderFiles->folderId, QStringLiteral("12/Ann/Scans"));
     QCOMPARE(folderFiles->name, QStringLiteral("Scans"));
-    const auto* fields = std::get_if<page_args::CategoryFields>(&delivered[2]);
-    QVERIFY(fields);
-    QCOMPARE(fields->category.id, std::optional<qint64>(8));
-    QCOMPARE(fields->category.title, std::optional<QString>(QStringLiteral("Cardiology")));
   }
 
   void sidebarHighlight_data() {

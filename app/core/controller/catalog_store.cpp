@@ -25,6 +25,14 @@ QCoro::Task<void> CatalogStore::loadCategories() {
                       request, LoadLog{QStringLiteral("listCategory")});
 }
 
+void CatalogStore::selectCategory(const CategoryData& category) {
+  selectedCategory_ = category;
+  log(QStringLiteral("Category Name: %1 || Category Id: %2")
+          .arg(category.title.value_or(QStringLiteral("null")),
+               category.id ? QString::number(*category.id) : QStringLiteral("null")));
+  emit changed();
+}
+
 QCoro::Task<void> CatalogStore::loadFields(std::optional<qint64> categoryId) {
   ListCategoryFieldRequest request;
   request.categoryId = categoryId;

@@ -14,8 +14,9 @@
 
 namespace vexo {
 
-// The doctor's catalogue at the backend: the categories, the fields of the
-// category shown, the diseases and the entry form's disease choices. Screens call the loads and the
+// The doctor's catalogue at the backend: the categories, the category chosen
+// in the category list, the fields of the category shown, the diseases and
+// the entry form's disease choices. Screens call the loads and the
 // edits here and read the lists; each list keeps only its newest load's outcome (see Listing) and
 // every change is told through `changed`.
 //
@@ -35,6 +36,13 @@ class CatalogStore : public QObject {
   // The signed-in doctor's categories, in the reply's order.
   const Listing<ListCategoryResponseBody>& categories() const { return categories_; }
   QCoro::Task<void> loadCategories();
+  // The category chosen in the category list, whose fields page 51 shows;
+  // none until one is chosen and again once the session ends.
+  const std::optional<CategoryData>& selectedCategory() const { return selectedCategory_; }
+  // Logs "Category Name: <title> || Category Id: <id>" and notifies.
+  void selectCategory(const CategoryData& category);
+  // Quiet: the screens of the ending session are on their way out.
+  void forgetSelectedCategory() { selectedCategory_.reset(); }
   // The fields of the category last loaded, in the reply's order.
   const Listing<ListCategoryFieldResponse>& fields() const { return fields_; }
   QCoro::Task<void> loadFields(std::optional<qint64> categoryId);
@@ -67,6 +75,7 @@ class CatalogStore : public QObject {
 
  private:
   Listing<ListCategoryResponseBody> categories_;
+  std::optional<CategoryData> selectedCategory_;
   Listing<ListCategoryFieldResponse> fields_;
   Listing<ListDiseasesResponse> diseases_;
   QList<Disease> diseaseChoices_;

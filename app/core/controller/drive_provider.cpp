@@ -128,8 +128,12 @@ void DriveProvider::addDiseases(const QList<Disease>& diseases) {
   CatalogStore::shared().addDiseases(diseases);
 }
 
+const std::optional<CategoryData>& DriveProvider::selectedCategory() const {
+  return CatalogStore::shared().selectedCategory();
+}
+
 void DriveProvider::updateCategoryData(const CategoryData& category) {
-  PageState::shared().setCategory(category);
+  CatalogStore::shared().selectCategory(category);
 }
 
 // ---- Storage mode -----------------------------------------------------------

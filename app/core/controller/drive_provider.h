@@ -78,9 +78,7 @@ class DriveProvider : public QObject {
   const QString& folderName() const { return PageState::shared().folderName(); }
   const QString& offlinePatientFolder() const { return PageState::shared().offlineRecordFolder(); }
   const QString& offlineFolder() const { return PageState::shared().offlineFolder(); }
-  const std::optional<CategoryData>& selectedCategory() const {
-    return PageState::shared().category();
-  }
+  const std::optional<CategoryData>& selectedCategory() const;
   const QList<Disease>& diseases() const;
 
   const QString& usedStorageText() const { return usedStorageText_; }

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <map>
 
+#include "controller/catalog_store.h"
 #include "controls/home_widgets.h"
 #include "controls/offline_widgets.h"
 #include "utils/bundled_fonts.h"
@@ -106,8 +107,9 @@ const std::vector<PageEntry>& pageTable() {
          return new DesktopSubFolderFilesList(argumentsOf<page_args::OfflineFolderFiles>(args));
        }},
       {MainPage::categoryFields, "DesktopManageFields",
-       [](const PageArguments& args) -> QWidget* {
-         return new DesktopManageFields(argumentsOf<page_args::CategoryFields>(args).category);
+       [](const PageArguments&) -> QWidget* {
+         return new DesktopManageFields(
+             CatalogStore::shared().selectedCategory().value_or(CategoryData{}));
        }},
   };
   return entries;
