@@ -15,6 +15,7 @@
 #include "view/browser/desktop_patients_details_folder.h"
 #include "view/categories/desktop_manage_category.h"
 #include "view/categories/desktop_manage_fields.h"
+#include "view/diseases/desktop_add_diseases.h"
 #include "view/diseases/desktop_manage_diseases.h"
 #include "view/entry/desktop_add_excel.h"
 #include "view/entry/desktop_add_patients.h"
@@ -28,6 +29,7 @@
 #include "view/init_screen/desktop_forgot_password.h"
 #include "view/init_screen/desktop_login.h"
 #include "view/init_screen/desktop_sign_up.h"
+#include "view/init_screen/sign_up_success_dialog.h"
 #include "view/init_screen/splash.h"
 #include "view/patients/desktop_patients_list.h"
 #include "view/preview/file_preview.h"
@@ -57,6 +59,9 @@ QWidget* makeLogin() { return withFonts<DesktopLogin>(); }
 QWidget* makeMainView() { return withFonts<DesktopMainView>(); }
 QWidget* makeSignUp() { return withFonts<DesktopSignUp>(); }
 QWidget* makeForgotPassword() { return withFonts<DesktopForgotPassword>(); }
+SignUpSuccessDialog* makeSignUpSuccess(const QString& email) {
+  return new SignUpSuccessDialog(email);
+}
 
 // ---- Pages of the main view ----------------------------------------------------
 
@@ -202,6 +207,10 @@ ui::Route* showEntryDialog(QWidget* context, QWidget* form, std::optional<QSize>
 ui::Route* showEntryForm(QWidget* context, UseCaseType kind,
                          const std::optional<ListPatientsResponseDatum>& record) {
   return showEntryDialog(context, makeEntryForm(kind, record), entryFormBox(kind));
+}
+
+QWidget* makeDiseaseDialog(std::optional<Disease> disease) {
+  return new DesktopAddDiseases(std::move(disease));
 }
 
 // ---- Full screens pushed over the main view ---------------------------------------

@@ -26,12 +26,12 @@
 #include "utils/app_stores.h"
 #include "utils/log.h"
 #include "utils/record_rules.h"
-#include "view/diseases/desktop_add_diseases.h"
 #include "view/entry/date_box.h"
 #include "view/entry/entry_avatar.h"
 #include "view/entry/entry_dialog.h"
 #include "view/entry/labelled_input.h"
 #include "view/entry/message_label.h"
+#include "view/routes.h"
 
 namespace vexo {
 
@@ -399,7 +399,7 @@ QCoro::Task<void> DesktopAddPatients::uploadAvatar() {
 void DesktopAddPatients::desktopAddDiseasesDialog() {
   ui::Navigator* navigator = ui::Navigator::of(this);
   if (!navigator) return;
-  ui::Route* route = navigator->showDialog(new DesktopAddDiseases(std::nullopt), false);
+  ui::Route* route = navigator->showDialog(routes::makeDiseaseDialog(std::nullopt), false);
   // Saved or not, the list reloads when the dialog closes (also when this
   // form has gone meanwhile: the choices are the app's).
   connect(route, &ui::Route::finished, route, [] { record_save::reloadDiseases(); });
