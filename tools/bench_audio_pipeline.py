@@ -86,8 +86,7 @@ def curl_command(origin, recording, summary_body, out):
 
 
 def spread(values):
-    return "min %7.2f  median %7.2f  max %7.2f s" % (min(values), statistics.median(values),
-                                                     max(values))
+    return bench_support.spread(values, "s", width=7, decimals=2)
 
 
 def main():

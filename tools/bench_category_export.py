@@ -80,9 +80,7 @@ def openpyxl_round(records, path):
     print("%d %d" % (ms, growth))
 
 
-def spread(values, unit):
-    return "min %8.1f  median %8.1f  max %8.1f %s" % (min(values), statistics.median(values),
-                                                      max(values), unit)
+spread = bench_support.spread
 
 
 def main():

@@ -12,11 +12,10 @@ non-zero when any step paused the event loop for --limit ms or more.
 """
 import argparse
 import json
-import os
 import subprocess
 import sys
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+import bench_support
 
 
 def main():
@@ -25,17 +24,10 @@ def main():
     parser.add_argument("--tree", type=int, default=20000)
     parser.add_argument("--move", type=int, default=2000)
     parser.add_argument("--limit", type=float, default=100.0, help="longest pause allowed, ms")
-    parser.add_argument("--build-dir", default=os.path.join(ROOT, "build-bench"))
+    parser.add_argument("--build-dir", default=bench_support.default_build_dir())
     args = parser.parse_args()
 
-    build = args.build_dir
-    if not os.path.exists(os.path.join(build, "build.ninja")):
-        subprocess.run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja",
-                        "-DCMAKE_BUILD_TYPE=Release", "-DVEXO_SANITIZE=OFF"],
-                       check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["ninja", "-C", build, "bench_device_tree"], check=True,
-                   stdout=subprocess.DEVNULL)
-    program = os.path.join(build, "tools", "bench_device_tree")
+    program = bench_support.build_program(args.build_dir, "bench_device_tree", folder="tools")
     run = subprocess.run([program, "--listing", str(args.listing), "--tree", str(args.tree),
                           "--move", str(args.move)],
                          check=True, capture_output=True, text=True)

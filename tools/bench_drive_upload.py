@@ -30,7 +30,8 @@ import sys
 import tempfile
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+import bench_support
+
 MIB = 1024 * 1024
 BUCKET = "vexo-bench.appspot.com"
 BOUNDARY = "vexo-bench0123456789abcdef0123456789ab"
@@ -47,17 +48,11 @@ def main():
     parser.add_argument("--size", type=int, default=512, help="file size in MiB")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--goal", type=float, default=0.95)
-    parser.add_argument("--build-dir", default=os.path.join(ROOT, "build-bench"))
+    parser.add_argument("--build-dir", default=bench_support.default_build_dir())
     args = parser.parse_args()
 
-    build = args.build_dir
-    if not os.path.exists(os.path.join(build, "CMakeCache.txt")):
-        subprocess.run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja",
-                        "-DCMAKE_BUILD_TYPE=Release", "-DVEXO_SANITIZE=OFF"],
-                       check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["ninja", "-C", build, "bench_drive_upload", "ui_engine"],
-                   check=True, stdout=subprocess.DEVNULL)
-    program = os.path.join(build, "tools", "bench_drive_upload")
+    program = bench_support.build_program(args.build_dir, "bench_drive_upload", folder="tools",
+                                          also=["ui_engine"])
 
     work = tempfile.mkdtemp(prefix="vexo-upload-bench-")
     source = os.path.join(work, "big.bin")

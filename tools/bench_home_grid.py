@@ -31,9 +31,7 @@ import bench_support
 ACCEPT_ENCODING = "gzip, deflate, br"
 
 
-def spread(values):
-    return (f"min {min(values):8.1f}  median {statistics.median(values):8.1f}  "
-            f"max {max(values):8.1f} ms")
+spread = bench_support.spread
 
 
 def main():

@@ -64,8 +64,7 @@ def timed(cmd, env):
 
 
 def spread(values, unit="ms", scale=1000.0):
-    return (f"min {min(values) * scale:8.1f}  median {statistics.median(values) * scale:8.1f}  "
-            f"max {max(values) * scale:8.1f} {unit}")
+    return bench_support.spread(values, unit, scale=scale)
 
 
 def compare(title, ours, theirs, goal, theirs_name):

@@ -105,8 +105,7 @@ def python_write(rows, path, sync):
 
 
 def spread(values, unit="ms"):
-    return "min %7.1f  median %7.1f  max %7.1f %s" % (min(values), statistics.median(values),
-                                                      max(values), unit)
+    return bench_support.spread(values, unit, width=7)
 
 
 def main():

@@ -3,6 +3,7 @@ release build directory, and running it with a private home and the
 offscreen platform, its progress lines echoed and its last JSON line read."""
 import json
 import os
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -14,15 +15,25 @@ def default_build_dir():
     return os.path.join(ROOT, "build-bench")
 
 
-def build_program(build, target):
-    """Builds `target` (release, no sanitizers; a build directory that is
-    already configured is used as it is) and returns its path."""
+def build_program(build, target, folder=os.path.join("tools", "manual"), also=()):
+    """Builds `target` and the targets `also` (release, no sanitizers; a
+    build directory that is already configured is used as it is) and
+    returns the program's path below `folder` of the build."""
     if not os.path.exists(os.path.join(build, "CMakeCache.txt")):
         subprocess.run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja",
                         "-DCMAKE_BUILD_TYPE=Release", "-DVEXO_SANITIZE=OFF"],
                        check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["ninja", "-C", build, target], check=True, stdout=subprocess.DEVNULL)
-    return os.path.join(build, "tools", "manual", target)
+    subprocess.run(["ninja", "-C", build, target, *also], check=True, stdout=subprocess.DEVNULL)
+    return os.path.join(build, folder, target)
+
+
+def spread(values, unit="ms", width=8, decimals=1, scale=1.0):
+    """"min … median … max …" of `values` times `scale`, each `width` wide
+    with `decimals` places, then the unit (None: no unit)."""
+    number = "%{}.{}f".format(width, decimals)
+    text = "min {}  median {}  max {}".format(
+        *(number % (v * scale) for v in (min(values), statistics.median(values), max(values))))
+    return text if unit is None else text + " " + unit
 
 
 def run_program(build, program, args, echo_prefixes):

@@ -140,7 +140,7 @@ def app_run(build, program, port, dest):
 
 
 def spread(values):
-    return "min %6.2f  median %6.2f  max %6.2f" % (min(values), statistics.median(values), max(values))
+    return bench_support.spread(values, None, width=6, decimals=2)
 
 
 def main():

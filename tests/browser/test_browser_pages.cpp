@@ -125,7 +125,7 @@ class BrowserPagesTest : public QObject {
 
   DesktopPatientsDetailsFolder* openFolders(const QString& id, const QString& name) {
     const page_args::RecordFolders record{id, name};
-    drive_->pageState().open(record);
+    PageState::shared().open(record);
     auto* page = new DesktopPatientsDetailsFolder(*drive_, record);
     nav_->push(page);
     (void)QTest::qWaitFor([&] { return drive_->folders().has_value() && !drive_->isLoading(); });
@@ -134,7 +134,7 @@ class BrowserPagesTest : public QObject {
 
   DesktopPatientsDetailsFiles* openFiles(const QString& id, const QString& name) {
     const page_args::FolderFiles folder{id, name, {kRecord, QStringLiteral("Ann")}};
-    drive_->pageState().open(folder);
+    PageState::shared().open(folder);
     auto* page = new DesktopPatientsDetailsFiles(*drive_, folder);
     nav_->push(page);
     (void)QTest::qWaitFor([&] { return drive_->files().has_value() && !drive_->isLoading(); });
@@ -260,7 +260,7 @@ class BrowserPagesTest : public QObject {
     QCOMPARE(drive_->page(), 12);
     QCOMPARE(drive_->fileId(), kRecord + "/B");
     QCOMPARE(drive_->fileName(), QStringLiteral("B"));
-    const PageArguments opened = drive_->pageState().arguments();
+    const PageArguments opened = PageState::shared().arguments();
     const auto* files = std::get_if<page_args::FolderFiles>(&opened);
     QVERIFY(files);
     QCOMPARE(files->record.folderId, kRecord);
@@ -356,7 +356,7 @@ class BrowserPagesTest : public QObject {
     auto* page = openFolders(kRecord, QStringLiteral("Ann"));
     page->_goBack();
     QCOMPARE(drive_->page(), 1);
-    QVERIFY(std::holds_alternative<std::monostate>(drive_->pageState().arguments()));
+    QVERIFY(std::holds_alternative<std::monostate>(PageState::shared().arguments()));
     QCOMPARE(drive_->folderId(), kRecord);
     QCOMPARE(drive_->folderName(), QStringLiteral("Ann"));
   }

@@ -59,7 +59,7 @@ class CategoryFieldsPageTest : public QObject {
     env->drive().updateCategoryData(category);
     env->drive().updatePage(main_page::numberOf(MainPage::categoryFields));
     page = qobject_cast<DesktopManageFields*>(
-        routes::makePage(MainPage::categoryFields, env->drive().pageState().arguments()));
+        routes::makePage(MainPage::categoryFields, PageState::shared().arguments()));
     QVERIFY(page);
     QCOMPARE(page->category().id, std::optional<qint64>(categoryId));
     nav = test::showOnNavigator(page);

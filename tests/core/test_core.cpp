@@ -321,8 +321,8 @@ class CoreTest : public QObject {
     drive.updatePage(13, QStringLiteral("7/Ann"), QStringLiteral("Ann"));
     drive.updatePage(14, QStringLiteral("7/Ann"), QStringLiteral("Ann"));
     drive.updateFolderFiles(QStringLiteral("7/Ann/Scans"), QStringLiteral("Scans"));
-    drive.setOfflinePatientFolder(drive.deviceRootPath() + QStringLiteral("/Ann"));
-    drive.setOfflineFolder(drive.deviceRootPath() + QStringLiteral("/Ann/Scans"));
+    PageState::shared().setOfflineRecordFolder(drive.deviceRootPath() + QStringLiteral("/Ann"));
+    PageState::shared().setOfflineFolder(drive.deviceRootPath() + QStringLiteral("/Ann/Scans"));
     CategoryData category;
     category.id = 3;
     drive.updateCategoryData(category);

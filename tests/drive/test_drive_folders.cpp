@@ -19,8 +19,8 @@
 #include "controls/look/messages.h"
 #include "drive/drive_fixture.h"
 #include "services/storage/desktop_storage_rest.h"
-#include "services/storage/device_tree.h"
 #include "support/test_notices.h"
+#include "utils/on_worker.h"
 #include "utils/shared_preferences.h"
 
 using namespace vexo;
@@ -100,7 +100,7 @@ QCoro::Task<void> markEnd(QCoro::Task<void> task, bool* ended, QString* failure)
 class WorkerGate {
  public:
   WorkerGate() {
-    device_tree::setWorkerHook([this] {
+    setWorkerHook([this] {
       if (held_.exchange(true)) return;
       thread_ = QThread::currentThread();
       entered_ = true;
@@ -110,7 +110,7 @@ class WorkerGate {
   }
   ~WorkerGate() {
     release();
-    device_tree::setWorkerHook({});
+    setWorkerHook({});
   }
   bool entered() const { return entered_; }
   QThread* thread() const { return thread_; }

@@ -80,7 +80,7 @@ class DriveStoreTest : public QObject {
     test::LogCapture log;
     int notified = 0;
     // The page state outlives the test: the drive ends the connection.
-    connect(&drive->pageState(), &PageState::changed, drive.get(), [&notified] { ++notified; });
+    connect(&PageState::shared(), &PageState::changed, drive.get(), [&notified] { ++notified; });
     QCOMPARE(drive->page(), 1);
     drive->updatePage(2);
     QCOMPARE(drive->previousPage(), 1);
@@ -104,7 +104,7 @@ class DriveStoreTest : public QObject {
   // arguments read back typed.
   void pageMovesCarryTypedArguments() {
     drive = std::make_unique<DriveProvider>();
-    PageState& state = drive->pageState();
+    PageState& state = PageState::shared();
     int pageNotices = 0;
     int driveNotices = 0;
     connect(&state, &PageState::changed, drive.get(), [&] { ++pageNotices; });
@@ -138,13 +138,15 @@ class DriveStoreTest : public QObject {
     QCOMPARE(files.folder, QStringLiteral("/sync/Ann/Scans"));
     QCOMPARE(files.recordFolder, QStringLiteral("/sync/Ann"));
 
+    // The category chosen is the catalogue's: the page state is not told.
     CategoryData category;
     category.id = 3;
-    state.open(page_args::CategoryFields{category});
-    QVERIFY(once("category fields"));
-    QCOMPARE(std::get<page_args::CategoryFields>(state.arguments()).category.id,
-             std::optional<qint64>(3));
+    drive->updateCategoryData(category);
+    QCOMPARE(pageNotices + driveNotices, 0);
     QCOMPARE(drive->selectedCategory()->id, std::optional<qint64>(3));
+    state.open(MainPage::categoryFields);
+    QVERIFY(once("category fields"));
+    QVERIFY(std::holds_alternative<std::monostate>(state.arguments()));
 
     state.open(MainPage::settings);
     QVERIFY(once("settings"));
@@ -153,14 +155,13 @@ class DriveStoreTest : public QObject {
 
     // A step inside a page is quiet; the end of the session forgets it all,
     // quietly.
-    drive->setOfflineFolder(QStringLiteral("/sync/Ann/Other"));
+    PageState::shared().setOfflineFolder(QStringLiteral("/sync/Ann/Other"));
     state.reset();
     drive->resetSessionState();
     QCOMPARE(pageNotices + driveNotices, 0);
     QCOMPARE(state.number(), 1);
     QCOMPARE(state.previousNumber(), 1);
     QCOMPARE(state.offlineFolder(), QString());
-    QVERIFY(!state.category());
   }
 
   void storageModes() {
@@ -230,7 +231,7 @@ class DriveStoreTest : public QObject {
       else
         fx->storage.putObject(path, QByteArray());
     }
-    PageState& state = drive->pageState();
+    PageState& state = PageState::shared();
     if (shown == QLatin1String("offline")) {
       state.open(page_args::OfflineFolderFiles{fx->root() + QStringLiteral("/Ann/Scans"),
                                                fx->root() + QStringLiteral("/Ann")});

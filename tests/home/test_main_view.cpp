@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "controller/background_task_manager.h"
+#include "controller/catalog_store.h"
 #include "controls/app_confirm_dialog.h"
 #include "controls/look/icons.h"
 #include "controls/look/messages.h"
@@ -149,8 +150,8 @@ class MainViewTest : public QObject {
   // The offline explorer's pages: 13 and 14 each get their own page.
   void offlinePagesOpenFromTheirNumbers() {
     QTemporaryDir folder;
-    env->drive().setOfflinePatientFolder(folder.path());
-    env->drive().setOfflineFolder(folder.path());
+    PageState::shared().setOfflineRecordFolder(folder.path());
+    PageState::shared().setOfflineFolder(folder.path());
     openMainView();
     env->drive().updatePage(13);
     QCOMPARE(view->currentPage(), MainPage::offlineSubFolders);
@@ -174,7 +175,7 @@ class MainViewTest : public QObject {
     const QString record = sync.filePath("Ann");
     const QString folder = sync.filePath("Ann/Scans");
     openMainView();
-    PageState& state = env->drive().pageState();
+    PageState& state = PageState::shared();
     const auto shown = [&] { return view->currentPageWidget(); };
 
     for (int number : {0, 7, 99, 1}) {
@@ -198,7 +199,8 @@ class MainViewTest : public QObject {
     CategoryData renal;
     renal.id = 3;
     renal.title = QStringLiteral("Renal");
-    state.open(page_args::CategoryFields{renal});
+    CatalogStore::shared().selectCategory(renal);
+    state.open(MainPage::categoryFields);
     auto* fieldsPage = qobject_cast<DesktopManageFields*>(shown());
     QVERIFY(fieldsPage);
     QCOMPARE(fieldsPage->category(), renal);
@@ -230,20 +232,16 @@ class MainViewTest : public QObject {
 
     // The pages still to come get their typed arguments from the table.
     QList<PageArguments> delivered;
-    for (MainPage page : {MainPage::recordFolders, MainPage::folderFiles, MainPage::categoryFields})
+    for (MainPage page : {MainPage::recordFolders, MainPage::folderFiles})
       routes::setPageFactoryForTest(page, [&delivered](const PageArguments& args) {
         delivered.append(args);
         return new QLabel;
       });
     state.open(page_args::RecordFolders{"12/Ann", "Ann"});
     env->drive().updatePage(12, "12/Ann/Scans", "Scans");
-    CategoryData category;
-    category.id = 8;
-    category.title = QStringLiteral("Cardiology");
-    state.open(page_args::CategoryFields{category});
-    for (MainPage page : {MainPage::recordFolders, MainPage::folderFiles, MainPage::categoryFields})
+    for (MainPage page : {MainPage::recordFolders, MainPage::folderFiles})
       routes::setPageFactoryForTest(page, {});
-    QCOMPARE(delivered.size(), 3);
+    QCOMPARE(delivered.size(), 2);
     const auto* folders = std::get_if<page_args::RecordFolders>(&delivered[0]);
     QVERIFY(folders);
     QCOMPARE(folders->folderId, QStringLiteral("12/Ann"));
@@ -252,10 +250,6 @@ class MainViewTest : public QObject {
     QVERIFY(folderFiles);
     QCOMPARE(folderFiles->folderId, QStringLiteral("12/Ann/Scans"));
     QCOMPARE(folderFiles->name, QStringLiteral("Scans"));
-    const auto* fields = std::get_if<page_args::CategoryFields>(&delivered[2]);
-    QVERIFY(fields);
-    QCOMPARE(fields->category.id, std::optional<qint64>(8));
-    QCOMPARE(fields->category.title, std::optional<QString>(QStringLiteral("Cardiology")));
   }
 
   void sidebarHighlight_data() {
@@ -315,7 +309,7 @@ class MainViewTest : public QObject {
     QTRY_VERIFY(nav->findChild<TasksPanelDialog*>());
     nav->pop();
 
-    env->drive().setOfflineFolder(dir.path());
+    PageState::shared().setOfflineFolder(dir.path());
     env->drive().updatePage(14);
     QVERIFY(!indicator->isVisibleTo(view));
     env->drive().updatePage(1);
@@ -415,7 +409,7 @@ class MainViewTest : public QObject {
     const auto restore =
         qScopeGuard([] { routes::setPageFactoryForTest(MainPage::recordFolders, {}); });
     openMainView();
-    env->drive().pageState().open(page_args::RecordFolders{record, QStringLiteral("Ann")});
+    PageState::shared().open(page_args::RecordFolders{record, QStringLiteral("Ann")});
     QCOMPARE(made, QStringList{toString(StorageBackend::cloud)});
 
     click(view->header()->modeSwitch());

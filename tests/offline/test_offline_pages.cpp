@@ -164,7 +164,7 @@ class OfflinePagesTest : public QObject {
     touch(path("John/Notes/n.txt"));
     QDir().mkpath(path("John/.cache"));
     touch(path("John/loose.pdf"));
-    drive_->setOfflinePatientFolder(path("John"));
+    PageState::shared().setOfflineRecordFolder(path("John"));
     auto* page = open<PatientsSubFolderListDesktop>();
     QTRY_VERIFY(!page->isLoading());
     QCOMPARE(folderNames(page->folders()), QStringList({".cache", "Notes", "scans"}));
@@ -199,7 +199,7 @@ class OfflinePagesTest : public QObject {
     QFETCH(QStringList, files);
     QFETCH(bool, forwards);
     for (const QString& f : files) touch(path("Rec/" + f));
-    drive_->setOfflinePatientFolder(path("Rec"));
+    PageState::shared().setOfflineRecordFolder(path("Rec"));
     auto* page = open<PatientsSubFolderListDesktop>();
     if (forwards) {
       QTRY_COMPARE(drive_->page(), 14);
@@ -218,7 +218,7 @@ class OfflinePagesTest : public QObject {
   void subfoldersDownloadAndDelete() {
     for (const char* n : {"a", "b", "c", "d"}) touch(path(QStringLiteral("Rec/%1/f.txt").arg(n)));
     QDir().mkpath(path("out"));
-    drive_->setOfflinePatientFolder(path("Rec"));
+    PageState::shared().setOfflineRecordFolder(path("Rec"));
     auto* page = open<PatientsSubFolderListDesktop>();
     QTRY_VERIFY(!page->isLoading());
     const auto folders = page->folders();
@@ -258,7 +258,7 @@ class OfflinePagesTest : public QObject {
     touch(path("Rec/visit/x.txt"));
     QVERIFY(QFile::link(path("outside"), path("Rec/visit/linked")));
     QVERIFY(QFile::link(path("outside"), path("Rec/shortcut")));
-    drive_->setOfflinePatientFolder(path("Rec"));
+    PageState::shared().setOfflineRecordFolder(path("Rec"));
     auto* page = open<PatientsSubFolderListDesktop>();
     QTRY_VERIFY(!page->isLoading());
     QCOMPARE(folderNames(page->folders()), QStringList({"shortcut", "visit"}));
@@ -283,7 +283,7 @@ class OfflinePagesTest : public QObject {
       touch(path(QStringLiteral("Case/%1").arg(n)));
     QDir().mkpath(path("Case/Scans"));
     QDir().mkpath(path("Case/zdir"));
-    drive_->setOfflineFolder(path("Case"));
+    PageState::shared().setOfflineFolder(path("Case"));
     auto* page = open<DesktopSubFolderFilesList>();
     QTRY_VERIFY(!page->isLoading());
     QCOMPARE(names(page->files()),
@@ -304,7 +304,7 @@ class OfflinePagesTest : public QObject {
   }
 
   void filesEmptyAndMissing() {
-    drive_->setOfflineFolder(QString());
+    PageState::shared().setOfflineFolder(QString());
     auto* page = open<DesktopSubFolderFilesList>();
     QTRY_VERIFY(!page->isLoading());
     QCOMPARE(page->titleText(), QString());
@@ -317,7 +317,7 @@ class OfflinePagesTest : public QObject {
     touch(path("Case/Report.CSV"));
     touch(path("Case/Book.xlsx"));
     touch(path("Case/Scans/in.jpg"));
-    drive_->setOfflineFolder(path("Case"));
+    PageState::shared().setOfflineFolder(path("Case"));
     QStringList opened;
     routes::setExcelViewerFactory([&](const routes::ExcelViewerArgs& args) -> QWidget* {
       opened << "excel:" + args.title + ":" + args.path + ":" +
@@ -367,7 +367,7 @@ class OfflinePagesTest : public QObject {
       drive->setBackend(StorageBackend::device);
       return drive;
     });
-    drive_->setOfflineFolder(path("Case"));
+    PageState::shared().setOfflineFolder(path("Case"));
     auto* page = open<DesktopSubFolderFilesList>();
     QTRY_VERIFY(!page->isLoading());
     QSignalSpy loads(page, &DesktopSubFolderFilesList::filesLoaded);
@@ -397,8 +397,8 @@ class OfflinePagesTest : public QObject {
     QFETCH(QStringList, entries);
     QFETCH(int, page);
     for (const QString& e : entries) touch(path(record + "/" + e));
-    drive_->setOfflinePatientFolder(record.isEmpty() ? QString() : path(record));
-    drive_->setOfflineFolder(path(record));
+    PageState::shared().setOfflineRecordFolder(record.isEmpty() ? QString() : path(record));
+    PageState::shared().setOfflineFolder(path(record));
     auto* files = open<DesktopSubFolderFilesList>();
     files->goBack();
     QCOMPARE(drive_->page(), page);
@@ -413,7 +413,7 @@ class OfflinePagesTest : public QObject {
     touch(path("Case/sub/inner.txt"));
     QVERIFY(QFile::link(path("outside"), path("Case/sub/escape")));
     QVERIFY(QFile::link(path("outside"), path("Case/linkdir")));
-    drive_->setOfflineFolder(path("Case"));
+    PageState::shared().setOfflineFolder(path("Case"));
     auto* page = open<DesktopSubFolderFilesList>();
     QTRY_VERIFY(!page->isLoading());
     QCOMPARE(names(page->files()), QStringList({"sub", "a.txt", "b.txt", "linkdir"}));
@@ -441,7 +441,7 @@ class OfflinePagesTest : public QObject {
     touch(path("Case/locked.txt"));
     touch(path("Case/free.txt"));
     if (!makeImmutable(path("Case/locked.txt"), true)) QSKIP("chattr is not available here");
-    drive_->setOfflineFolder(path("Case"));
+    PageState::shared().setOfflineFolder(path("Case"));
     auto* page = open<DesktopSubFolderFilesList>();
     QTRY_VERIFY(!page->isLoading());
     page->_selectAll();
@@ -458,7 +458,7 @@ class OfflinePagesTest : public QObject {
     touch(path("picked/three.pdf"));
     touch(path("Case/mine.txt"));
     QDir().mkpath(path("out"));
-    drive_->setOfflineFolder(path("Case"));
+    PageState::shared().setOfflineFolder(path("Case"));
     auto* page = open<DesktopSubFolderFilesList>();
     QTRY_VERIFY(!page->isLoading());
 
@@ -481,7 +481,7 @@ class OfflinePagesTest : public QObject {
   }
 
   void filesRecording() {
-    drive_->setOfflineFolder(path("Case"));
+    PageState::shared().setOfflineFolder(path("Case"));
     QDir().mkpath(path("Case"));
     QString target;
     routes::setAudioRecorderFactory([&](const routes::AudioRecorderArgs& args) -> QWidget* {
@@ -508,7 +508,7 @@ class OfflinePagesTest : public QObject {
     writeImage(path("Case/photo.jpg"), QSize(1600, 1200), "JPEG");
     touch(path("Case/broken.jpg"), "not an image");
     touch(path("Case/notes.txt"));
-    drive_->setOfflineFolder(path("Case"));
+    PageState::shared().setOfflineFolder(path("Case"));
     auto* page = open<DesktopSubFolderFilesList>();
     QTRY_COMPARE(page->thumbnailCache().size(), 2);
     QVERIFY(page->thumbnailCache().contains(path("Case/wide.png")));
@@ -533,7 +533,7 @@ class OfflinePagesTest : public QObject {
   // A thumbnail that arrives after the page closed is dropped.
   void thumbnailsAfterCloseAreDropped() {
     writeImage(path("Case/a.png"), QSize(300, 300), "PNG");
-    drive_->setOfflineFolder(path("Case"));
+    PageState::shared().setOfflineFolder(path("Case"));
     QSemaphore release;  // a latch: gated workers wait on it, not on a timer
     std::atomic<bool> entered{false};
     offline_thumbnails::setJobGate([&](const QString&) {
@@ -569,7 +569,7 @@ class OfflinePagesTest : public QObject {
     touch(path("Case/a.txt"));
     touch(path("Case/b.txt"));
     touch(path("Case/c.txt"));
-    drive_->setOfflineFolder(path("Case"));
+    PageState::shared().setOfflineFolder(path("Case"));
     auto* page = open<DesktopSubFolderFilesList>();
     QTRY_VERIFY(!page->isLoading());
     auto cardFor = [&](const QString& name) {
@@ -609,14 +609,14 @@ class OfflinePagesTest : public QObject {
     touch(path("Case/mine.txt"));
     touch(path("Rec/visit/x.txt"));
     touch(path("elsewhere/new/y.txt"));
-    drive_->setOfflineFolder(path("Case"));
+    PageState::shared().setOfflineFolder(path("Case"));
     auto* page = open<DesktopSubFolderFilesList>();
     QTRY_VERIFY(!page->isLoading());
     tasks_->addUploadTasks(path("Case"), {path("picked/one.pdf")});
     QTRY_COMPARE(names(page->files()), QStringList({"mine.txt", "one.pdf"}));
 
     // The sub-folder page likewise for a folder copied into the record.
-    drive_->setOfflinePatientFolder(path("Rec"));
+    PageState::shared().setOfflineRecordFolder(path("Rec"));
     auto* folders = open<PatientsSubFolderListDesktop>();
     QTRY_VERIFY(!folders->isLoading());
     tasks_->addDownloadTasks(path("Rec"), {path("elsewhere/new")});
@@ -627,7 +627,7 @@ class OfflinePagesTest : public QObject {
   void lateListingOfAnotherFolderIsDropped() {
     touch(path("Case/a.txt"));
     touch(path("Case/Scans/in.jpg"));
-    drive_->setOfflineFolder(path("Case"));
+    PageState::shared().setOfflineFolder(path("Case"));
     QSemaphore release;  // a latch: gated workers wait on it, not on a timer
     std::atomic<bool> held{false};
     const QString slow = path("Case");
@@ -655,7 +655,7 @@ class OfflinePagesTest : public QObject {
   // tasks are cleared; the panel opens from it.
   void failedCopiesKeepTheIndicator() {
     QDir().mkpath(path("Case"));
-    drive_->setOfflineFolder(path("Case"));
+    PageState::shared().setOfflineFolder(path("Case"));
     auto* page = open<DesktopSubFolderFilesList>();
     QTRY_VERIFY(!page->isLoading());
     tasks_->addUploadTasks(path("Case"), {path("missing.pdf")});
@@ -672,7 +672,7 @@ class OfflinePagesTest : public QObject {
 
     // On the sub-folder page too.
     QDir().mkpath(path("Rec/visit"));
-    drive_->setOfflinePatientFolder(path("Rec"));
+    PageState::shared().setOfflineRecordFolder(path("Rec"));
     auto* folders = open<PatientsSubFolderListDesktop>();
     QTRY_VERIFY(!folders->isLoading());
     tasks_->addDownloadTasks(path("out"), {path("gone")});

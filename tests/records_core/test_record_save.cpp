@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QTest>
 
+#include "controller/catalog_store.h"
 #include "controller/drive_provider.h"
 #include "controller/record_save.h"
 #include "model/json.h"
@@ -594,7 +595,7 @@ class RecordSaveTest : public QObject {
     env.backend.addDisease(env.doctorId, QStringLiteral("Asthma"));
     env.backend.addDisease(env.doctorId, QStringLiteral("Diabetes"));
     int notified = 0;
-    QObject::connect(&env.drive(), &DriveProvider::changed, [&notified] { ++notified; });
+    QObject::connect(&CatalogStore::shared(), &CatalogStore::changed, [&notified] { ++notified; });
     QCoro::Task<void> first = record_save::reloadDiseases();
     QCoro::Task<void> second = record_save::reloadDiseases();
     QCoro::Task<void> third = record_save::reloadDiseases();

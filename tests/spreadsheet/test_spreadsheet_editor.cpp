@@ -28,10 +28,10 @@
 #include "controls/look/palette.h"
 #include "drive/drive_fixture.h"
 #include "main/window_close_guard.h"
-#include "services/storage/device_tree.h"
 #include "support/test_notices.h"
 #include "support/test_support.h"
 #include "utils/app_stores.h"
+#include "utils/on_worker.h"
 #include "utils/pending_work.h"
 #include "view/routes.h"
 #include "view/spreadsheet/cell_upload_status.h"
@@ -153,7 +153,7 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 class WorkerSteps {
  public:
   WorkerSteps() : state_(std::make_shared<State>()) {
-    device_tree::setWorkerHook([state = state_] {
+    setWorkerHook([state = state_] {
       ++state->entered;
       // A job nobody lets go of gives up rather than hang the test.
       if (!state->open) state->pass.tryAcquire(1, 60000);
@@ -161,7 +161,7 @@ class WorkerSteps {
   }
   ~WorkerSteps() {
     openAll();
-    device_tree::setWorkerHook({});
+    setWorkerHook({});
     QThreadPool::globalInstance()->waitForDone(60000);
   }
   // A job is held now.

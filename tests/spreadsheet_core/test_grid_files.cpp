@@ -16,10 +16,10 @@
 #include "drive/drive_fixture.h"
 #include "model/spreadsheet_grid.h"
 #include "services/storage/desktop_storage_rest.h"
-#include "services/storage/device_tree.h"
 #include "standins/backend_standin.h"
 #include "standins/demo_samples_seed.h"
 #include "utils/exception.h"
+#include "utils/on_worker.h"
 #include "utils/shared_preferences.h"
 
 using namespace vexo;
@@ -77,7 +77,7 @@ class GridFilesTest : public QObject {
   void cleanup() {
     drive.reset();
     fx.reset();
-    device_tree::setWorkerHook({});
+    setWorkerHook({});
   }
 
   // The cloud's object read: only "no such object" is missing.
@@ -262,7 +262,7 @@ class GridFilesTest : public QObject {
     drive = fx->makeDrive(StorageBackend::device);
     std::atomic<int> offThread{0};
     QThread* ui = QThread::currentThread();
-    device_tree::setWorkerHook([&offThread, ui] {
+    setWorkerHook([&offThread, ui] {
       if (QThread::currentThread() != ui) ++offThread;
     });
     test::await(drive->uploadCSVToStorage(kGrid, QStringLiteral("Ü|text\n")));

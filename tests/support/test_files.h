@@ -12,12 +12,12 @@
 namespace vexo::test {
 
 // Writes `bytes` to `path`, making its folder first; fails the test when
-// the file cannot be opened.
+// the file cannot be opened or not every byte was written.
 inline void writeFile(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   QFile f(path);
   QVERIFY(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
+  QCOMPARE(f.write(bytes), bytes.size());
 }
 
 // What `path` holds, "<missing>" when it cannot be read.

@@ -9,23 +9,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "standins/device_standin.h"
 #include "support/test_support.h"
 #include "utils/app_settings.h"
 #include "utils/exception.h"
 #include "utils/files/atomic_file.h"
+#include "wifi_sync/phone_fixture.h"
 #include "wifi_sync/wifi_sync_client.h"
 
 using namespace vexo;
+using test::writeFile;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  QCOMPARE(file.write(bytes), bytes.size());
-}
 
 QByteArray readFile(const QString& path) {
   QFile file(path);
@@ -36,11 +30,6 @@ QByteArray pattern(qint64 size) {
   QByteArray bytes(size, Qt::Uninitialized);
   for (qint64 i = 0; i < size; ++i) bytes[i] = char('a' + (i * 7) % 26);
   return bytes;
-}
-
-void usePort(int port) {
-  qputenv("VEXO_WIFI_SYNC_PORT", QByteArray::number(port));
-  AppSettings::instance().reload();
 }
 
 // Sets the environment overrides of some settings for one test.
@@ -61,42 +50,19 @@ struct SettingsOverride {
 
 }  // namespace
 
-class TestWifiSyncClient : public QObject {
+class TestWifiSyncClient : public QObject, test::PhoneFixture {
   Q_OBJECT
 
-  std::unique_ptr<QTemporaryDir> work;
-  QString deviceRoot, dest;
-  std::unique_ptr<test::DeviceStandIn> device;
   std::unique_ptr<WifiSyncClient> client;
   QStringList statuses;
 
-  void startDevice() {
-    test::DeviceStandIn::Options options;
-    options.root = deviceRoot;
-    device = std::make_unique<test::DeviceStandIn>(options);
-    QVERIFY(device->isRunning());
-    usePort(device->port());
-  }
-
   void connectClient() { QVERIFY(test::await(client->connect(QStringLiteral("127.0.0.1")))); }
 
-  QString onDevice(const QString& relative) { return deviceRoot + QLatin1Char('/') + relative; }
-  QString local(const QString& relative) { return dest + QLatin1Char('/') + relative; }
-
  private slots:
-  void initTestCase() {
-    test::isolateUserFiles();
-    qputenv("VEXO_WIFI_SYNC_CANDIDATES", "127.0.0.1");
-  }
+  void initTestCase() { isolatePhoneSync(); }
 
   void init() {
-    work = std::make_unique<QTemporaryDir>();
-    deviceRoot = work->path() + QStringLiteral("/device");
-    dest = work->path() + QStringLiteral("/dest");
-    QDir().mkpath(deviceRoot);
-    QDir().mkpath(dest);
-    WifiSyncClient::setTimeouts({});
-    startDevice();
+    startPhone();
     client = std::make_unique<WifiSyncClient>();
     statuses.clear();
     client->onStatus = [this](const QString& s) { statuses << s; };
@@ -104,8 +70,7 @@ class TestWifiSyncClient : public QObject {
 
   void cleanup() {
     client.reset();
-    device.reset();
-    work.reset();
+    stopPhone();
   }
 
   void connectOutcomes_data() {
@@ -656,7 +621,7 @@ class TestWifiSyncClient : public QObject {
     test::DeviceStandIn other(options);
     QVERIFY(other.isRunning());
     other.setHandshakeStatus(404);
-    usePort(first.port());
+    test::usePhonePort(first.port());
     qputenv("VEXO_WIFI_SYNC_CANDIDATES", "127.0.0.*");
     AppSettings::instance().reload();
     auto restore = qScopeGuard([] {

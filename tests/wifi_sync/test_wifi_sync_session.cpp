@@ -1,85 +1,38 @@
 // The phone sync's session against the mobile-device stand-in, on loopback
 // addresses only: what it holds after a connect, and what a run on its way
 // lets through.
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "controller/wifi_sync_session.h"
-#include "standins/device_standin.h"
 #include "support/test_support.h"
-#include "utils/app_settings.h"
+#include "wifi_sync/phone_fixture.h"
 
 using namespace vexo;
+using test::filesUnder;
+using test::writeFile;
 
-namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QStringList filesUnder(const QString& folder) {
-  QStringList out;
-  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-  while (it.hasNext()) out << QDir(folder).relativeFilePath(it.next());
-  out.sort();
-  return out;
-}
-
-}  // namespace
-
-class TestWifiSyncSession : public QObject {
+class TestWifiSyncSession : public QObject, test::PhoneFixture {
   Q_OBJECT
 
-  std::unique_ptr<QTemporaryDir> work;
-  QString deviceRoot, dest;
-  std::unique_ptr<test::DeviceStandIn> device;
   std::unique_ptr<WifiSyncSession> session;
 
-  test::DeviceStandIn::Options optionsFor(const QString& root, const QString& address, int port) {
-    test::DeviceStandIn::Options options;
-    options.root = root;
-    options.address = address;
-    options.port = port;
-    return options;
-  }
   void connectDevice() {
     test::await(session->connectTo(QStringLiteral("127.0.0.1")));
     QVERIFY(session->isConnected());
   }
 
  private slots:
-  void initTestCase() {
-    test::isolateUserFiles();
-    qputenv("VEXO_WIFI_SYNC_CANDIDATES", "127.0.0.1");
-  }
+  void initTestCase() { isolatePhoneSync(); }
 
   void init() {
-    work = std::make_unique<QTemporaryDir>();
-    deviceRoot = work->path() + QStringLiteral("/device");
-    dest = work->path() + QStringLiteral("/dest");
-    QDir().mkpath(dest);
-    for (const char* name : {"Ann/a.bin", "Ann/b.bin", "Bob/c.bin"})
-      writeFile(deviceRoot + QLatin1Char('/') + QLatin1String(name), QByteArray(64 * 1024, 'x'));
-    WifiSyncClient::setTimeouts({});
-    device = std::make_unique<test::DeviceStandIn>(
-        optionsFor(deviceRoot, QStringLiteral("127.0.0.1"), 0));
-    QVERIFY(device->isRunning());
-    qputenv("VEXO_WIFI_SYNC_PORT", QByteArray::number(device->port()));
-    AppSettings::instance().reload();
+    startPhone({"Ann/a.bin", "Ann/b.bin", "Bob/c.bin"}, 64 * 1024);
     session = std::make_unique<WifiSyncSession>();
   }
 
   void cleanup() {
     session.reset();
-    device.reset();
-    work.reset();
+    stopPhone();
   }
 
   // A connect lists the device's folders and selects them all; a run pulls
@@ -172,7 +125,7 @@ class TestWifiSyncSession : public QObject {
     QTemporaryDir otherRoot;
     writeFile(otherRoot.path() + QStringLiteral("/Cy/d.bin"), "d");
     test::DeviceStandIn second(
-        optionsFor(otherRoot.path(), QStringLiteral("127.0.0.2"), device->port()));
+        phoneOptions(otherRoot.path(), QStringLiteral("127.0.0.2"), device->port()));
     QVERIFY(second.isRunning());
     device->setSilent(true);
     QCoro::Task<void> first = session->connectTo(QStringLiteral("127.0.0.1"));

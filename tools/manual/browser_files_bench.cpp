@@ -126,7 +126,7 @@ PageRun openPage(test::DriveFixture& fx, ui::Navigator& nav, int files) {
   std::unique_ptr<DriveProvider> drive = fx.makeDrive(StorageBackend::cloud);
   const page_args::FolderFiles scans{
       kFolder, QStringLiteral("Scans"), {QStringLiteral("12/Ann"), QStringLiteral("Ann")}};
-  drive->pageState().open(scans);
+  PageState::shared().open(scans);
   QElapsedTimer clock;
   clock.start();
   const double cpuBefore = threadCpuMs();
@@ -168,7 +168,7 @@ int pageProcess(const QString& mode, const QString& origin, const QString& bucke
   std::unique_ptr<DriveProvider> drive = fx.makeDrive(StorageBackend::cloud);
   const page_args::FolderFiles scans{
       kFolder, QStringLiteral("Scans"), {QStringLiteral("12/Ann"), QStringLiteral("Ann")}};
-  drive->pageState().open(scans);
+  PageState::shared().open(scans);
   auto* page = new DesktopPatientsDetailsFiles(*drive, scans);
   nav.push(page);
   while (drive->isLoading() || !drive->files() || page->grid()->count() != files)

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   nav.show();
 
   const page_args::RecordFolders record{QStringLiteral("12/Jane Doe"), QStringLiteral("Jane Doe")};
-  drive->pageState().open(record);
+  PageState::shared().open(record);
   auto* folders = new DesktopPatientsDetailsFolder(*drive, record);
   nav.push(folders);
   QTest::qWaitFor([&] { return folders->contentState() == QLatin1String("grid"); }, 20000);
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
 
   const page_args::FolderFiles labResults{QStringLiteral("12/Jane Doe/Lab Results"),
                                           QStringLiteral("Lab Results"), record};
-  drive->pageState().open(labResults);
+  PageState::shared().open(labResults);
   auto* files = new DesktopPatientsDetailsFiles(*drive, labResults);
   nav.push(files);
   QTest::qWaitFor([&] { return files->contentState() == QLatin1String("grid"); }, 20000);

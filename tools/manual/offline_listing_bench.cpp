@@ -117,10 +117,10 @@ int main(int argc, char** argv) {
   nav.push(new QWidget);
   nav.show();
 
-  drive.setOfflineFolder(files);
+  PageState::shared().setOfflineFolder(files);
   measure<DesktopSubFolderFilesList>("files page (14)", drive, tasks, nav,
                                      [](DesktopSubFolderFilesList* p) { return !p->isLoading(); });
-  drive.setOfflinePatientFolder(record);
+  PageState::shared().setOfflineRecordFolder(record);
   measure<PatientsSubFolderListDesktop>(
       "sub-folder page (13)", drive, tasks, nav,
       [](PatientsSubFolderListDesktop* p) { return !p->isLoading(); });

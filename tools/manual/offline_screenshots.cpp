@@ -98,7 +98,7 @@ class OfflineScreensTest : public QObject {
     ui::Navigator nav;
     nav.resize(1280, 800);
     nav.show();
-    drive.setOfflinePatientFolder(rec);
+    PageState::shared().setOfflineRecordFolder(rec);
 
     auto* page13 =
         new PatientsSubFolderListDesktop(drive, tasks, page_args::OfflineSubFolders{rec});
@@ -137,7 +137,7 @@ class OfflineScreensTest : public QObject {
     save(nav, "tasks_panel");
     nav.pop();
 
-    drive.setOfflineFolder(sub);
+    PageState::shared().setOfflineFolder(sub);
     auto* page14 =
         new DesktopSubFolderFilesList(drive, tasks, page_args::OfflineFolderFiles{sub, rec});
     nav.pushReplacement(page14);

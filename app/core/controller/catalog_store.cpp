@@ -2,10 +2,19 @@
 
 #include "controller/backend_stores.h"
 #include "services/api/network_repository.h"
+#include "utils/app_stores.h"
+#include "utils/log.h"
 
 namespace vexo {
 
 CatalogStore::CatalogStore(QObject* parent) : QObject(parent) {}
+
+CatalogStore& CatalogStore::shared() {
+  AppStores& stores = AppStores::instance();
+  if (!stores.provided<CatalogStore>())
+    stores.provide<CatalogStore>([] { return new CatalogStore; });
+  return stores.get<CatalogStore>();
+}
 
 // ---- Lists ---------------------------------------------------------------------------
 
@@ -14,6 +23,14 @@ QCoro::Task<void> CatalogStore::loadCategories() {
   request.doctorId = signedInDoctorId();
   co_await loadNewest(this, &CatalogStore::categories_, &NetworkRepository::listCategoryAPI,
                       request, LoadLog{QStringLiteral("listCategory")});
+}
+
+void CatalogStore::selectCategory(const CategoryData& category) {
+  selectedCategory_ = category;
+  log(QStringLiteral("Category Name: %1 || Category Id: %2")
+          .arg(category.title.value_or(QStringLiteral("null")),
+               category.id ? QString::number(*category.id) : QStringLiteral("null")));
+  emit changed();
 }
 
 QCoro::Task<void> CatalogStore::loadFields(std::optional<qint64> categoryId) {
@@ -28,6 +45,21 @@ QCoro::Task<void> CatalogStore::loadDiseases() {
   request.doctorId = signedInDoctorId();
   co_await loadNewest(this, &CatalogStore::diseases_, &NetworkRepository::listDiseasesAPI, request,
                       LoadLog{QStringLiteral("listDiseases")});
+}
+
+// ---- The entry form's disease choices ------------------------------------------------
+
+void CatalogStore::addDiseases(const QList<Disease>& diseases) {
+  diseaseChoices_.append(diseases);
+  log(QStringLiteral("Total Diseases: %1").arg(diseaseChoices_.size()));
+  for (const Disease& disease : diseaseChoices_)
+    log(QStringLiteral("Disease Name: %1").arg(disease.title.value_or(QStringLiteral("null"))));
+  emit changed();
+}
+
+void CatalogStore::setDiseaseChoices(const QList<Disease>& diseases) {
+  diseaseChoices_.clear();
+  addDiseases(diseases);
 }
 
 // ---- Edits ---------------------------------------------------------------------------

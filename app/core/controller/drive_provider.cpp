@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "controller/catalog_store.h"
 #include "services/storage/device_tree.h"
 #include "services/storage/drive_path_guard.h"
 #include "utils/exception.h"
@@ -33,8 +34,6 @@ DriveProvider::DriveProvider() {
 }
 
 DriveProvider::~DriveProvider() { dispose(); }
-
-PageState& DriveProvider::pageState() const { return PageState::shared(); }
 
 void DriveProvider::dispose() {
   cacheCleanupTimer_.stop();
@@ -114,28 +113,27 @@ void DriveProvider::pruneCache(const QString& prefix) {
 // ---- Page state -------------------------------------------------------------
 
 void DriveProvider::updatePage(int page, const QString& fileId, const QString& fileName) {
-  pageState().setPage(page, fileId, fileName);
+  PageState::shared().setPage(page, fileId, fileName);
 }
 
 void DriveProvider::updateFolderFiles(const QString& folderId, const QString& folderName) {
-  pageState().setFolder(folderId, folderName);
+  PageState::shared().setFolder(folderId, folderName);
+}
+
+const QList<Disease>& DriveProvider::diseases() const {
+  return CatalogStore::shared().diseaseChoices();
 }
 
 void DriveProvider::addDiseases(const QList<Disease>& diseases) {
-  diseases_.append(diseases);
-  log(QStringLiteral("Total Diseases: %1").arg(diseases_.size()));
-  for (const Disease& disease : diseases_)
-    log(QStringLiteral("Disease Name: %1").arg(disease.title.value_or(QStringLiteral("null"))));
-  notify();
+  CatalogStore::shared().addDiseases(diseases);
 }
 
-void DriveProvider::setDiseases(const QList<Disease>& diseases) {
-  diseases_.clear();
-  addDiseases(diseases);
+const std::optional<CategoryData>& DriveProvider::selectedCategory() const {
+  return CatalogStore::shared().selectedCategory();
 }
 
 void DriveProvider::updateCategoryData(const CategoryData& category) {
-  pageState().setCategory(category);
+  CatalogStore::shared().selectCategory(category);
 }
 
 // ---- Storage mode -----------------------------------------------------------
@@ -215,7 +213,8 @@ QCoro::Task<void> DriveProvider::applyOfflineMode(bool offline) {
     if (!self) co_return;
   }
   std::optional<PageArguments> page;
-  if (next != backend_) page = co_await pageAfterSwitch(pageState(), next, deviceRootPath());
+  if (next != backend_)
+    page = co_await pageAfterSwitch(PageState::shared(), next, deviceRootPath());
   if (!self || switchNumber != gModeSwitches) co_return;
   if (!offline) syncRoot_.reset();
   backend_ = next;
@@ -223,9 +222,9 @@ QCoro::Task<void> DriveProvider::applyOfflineMode(bool offline) {
     std::visit(
         [this](const auto& args) {
           if constexpr (std::is_same_v<std::decay_t<decltype(args)>, std::monostate>)
-            pageState().open(MainPage::home);
+            PageState::shared().open(MainPage::home);
           else
-            pageState().open(args);
+            PageState::shared().open(args);
         },
         *page);
   }

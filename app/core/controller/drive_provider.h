@@ -67,36 +67,28 @@ class DriveProvider : public QObject {
   bool isLoading() const { return isLoading_; }
   bool isOffline() const { return isOffline_; }
 
-  // The main view's page state (PageState::shared()). It notifies on its
-  // own; the page accessors below forward to it for the callers that still
-  // reach it through the drive.
-  PageState& pageState() const;
-  int page() const { return pageState().number(); }
-  int previousPage() const { return pageState().previousNumber(); }
-  const QString& fileId() const { return pageState().fileId(); }
-  const QString& folderId() const { return pageState().folderId(); }
-  const QString& fileName() const { return pageState().fileName(); }
-  const QString& folderName() const { return pageState().folderName(); }
+  // The page state and the catalogue are stores of their own (PageState,
+  // CatalogStore); these accessors of the drive read them for the callers
+  // that know them by the drive.
+  int page() const { return PageState::shared().number(); }
+  int previousPage() const { return PageState::shared().previousNumber(); }
+  const QString& fileId() const { return PageState::shared().fileId(); }
+  const QString& folderId() const { return PageState::shared().folderId(); }
+  const QString& fileName() const { return PageState::shared().fileName(); }
+  const QString& folderName() const { return PageState::shared().folderName(); }
+  const QString& offlinePatientFolder() const { return PageState::shared().offlineRecordFolder(); }
+  const QString& offlineFolder() const { return PageState::shared().offlineFolder(); }
+  const std::optional<CategoryData>& selectedCategory() const;
+  const QList<Disease>& diseases() const;
+
   const QString& usedStorageText() const { return usedStorageText_; }
   const QString& totalStorageText() const { return totalStorageText_; }
   const std::optional<QList<StorageFolder>>& folders() const { return folders_; }
   const std::optional<StorageItemList>& files() const { return files_; }
-  const QList<Disease>& diseases() const { return diseases_; }
   const QList<UploadQueueItem*>& uploadQueue() const { return uploadQueue_; }
   bool isProcessingQueue() const { return isProcessingQueue_; }
   const QHash<QString, CloudStorageObject>& metadataCache() const { return metadataCache_; }
   QTimer* cacheCleanupTimer() { return &cacheCleanupTimer_; }
-  const QString& offlinePatientFolder() const { return pageState().offlineRecordFolder(); }
-  const QString& offlineFolder() const { return pageState().offlineFolder(); }
-  const std::optional<CategoryData>& selectedCategory() const { return pageState().category(); }
-
-  // Quiet steps of the page state (see PageState): a page moves with
-  // pageState().open(...), which notifies.
-  void setFileId(const QString& id) { pageState().setFileId(id); }
-  void setFileName(const QString& name) { pageState().setFileName(name); }
-  void setOfflinePatientFolder(const QString& path) { pageState().setOfflineRecordFolder(path); }
-  void setOfflineFolder(const QString& path) { pageState().setOfflineFolder(path); }
-  void clearDiseases() { diseases_.clear(); }
 
   // ---- Page state and storage mode ----------------------------------------
   // Sets the page (the previous page takes the old one when it changes) and
@@ -124,9 +116,8 @@ class DriveProvider : public QObject {
   void resetSessionState();
   // Forgets the listings and the metadata cache, quietly.
   void forgetListings();
+  // Hands the diseases to the catalogue's disease choices.
   void addDiseases(const QList<Disease>& diseases);
-  // Replaces the disease list (logged as addDiseases logs) and notifies.
-  void setDiseases(const QList<Disease>& diseases);
   void updateCategoryData(const CategoryData& category);
   void dispose();
 
@@ -304,7 +295,6 @@ class DriveProvider : public QObject {
   quint64 foldersShown_ = 0;
   quint64 filesListings_ = 0;
   quint64 filesShown_ = 0;
-  QList<Disease> diseases_;
   QList<UploadQueueItem*> uploadQueue_;
   bool isProcessingQueue_ = false;
   QHash<QString, CloudStorageObject> metadataCache_;

@@ -6,10 +6,10 @@
 #include <QUuid>
 
 #include "controller/drive_provider.h"
-#include "services/storage/device_tree.h"
 #include "services/storage/drive_path_guard.h"
 #include "utils/exception.h"
 #include "utils/log.h"
+#include "utils/on_worker.h"
 #include "utils/platform_exception.h"
 
 namespace vexo {
@@ -203,7 +203,7 @@ QCoro::Task<DriveProvider::GridFileRead> DriveProvider::readGridFile(QString pat
     std::function<void()> job = [valid, checked] {
       *valid = QByteArrayView(checked).isValidUtf8();
     };
-    co_await device_tree::onWorker(std::move(job));
+    co_await onWorker(std::move(job));
     if (!*valid) throw Exception(QStringLiteral("%1 is not UTF-8 text").arg(path));
     result.outcome = GridFileRead::Outcome::text;
     result.bytes = std::move(*bytes);

@@ -23,9 +23,6 @@ PageArguments PageState::arguments() const {
       return page_args::OfflineSubFolders{offlineRecordFolder_};
     case MainPage::offlineFolderFiles:
       return page_args::OfflineFolderFiles{offlineFolder_, offlineRecordFolder_};
-    case MainPage::categoryFields:
-      if (category_) return page_args::CategoryFields{*category_};
-      return std::monostate{};
     default:
       return std::monostate{};
   }
@@ -76,12 +73,6 @@ void PageState::open(const page_args::OfflineFolderFiles& args) {
   emit changed();
 }
 
-void PageState::open(const page_args::CategoryFields& args) {
-  category_ = args.category;
-  moveTo(main_page::numberOf(args.page), QString(), QString());
-  emit changed();
-}
-
 void PageState::setPage(int number, const QString& fileId, const QString& fileName) {
   moveTo(number, fileId, fileName);
   emit changed();
@@ -94,14 +85,6 @@ void PageState::setFolder(const QString& folderId, const QString& folderName) {
   emit changed();
 }
 
-void PageState::setCategory(const CategoryData& category) {
-  category_ = category;
-  log(QStringLiteral("Category Name: %1 || Category Id: %2")
-          .arg(category.title.value_or(QStringLiteral("null")),
-               category.id ? QString::number(*category.id) : QStringLiteral("null")));
-  emit changed();
-}
-
 void PageState::reset() {
   number_ = 1;
   previousNumber_ = 1;
@@ -111,7 +94,6 @@ void PageState::reset() {
   folderName_.clear();
   offlineRecordFolder_.clear();
   offlineFolder_.clear();
-  category_.reset();
 }
 
 }  // namespace vexo

@@ -6,7 +6,6 @@
 #include <variant>
 
 #include "controller/main_page.h"
-#include "model/category_records.h"
 
 namespace vexo {
 
@@ -39,18 +38,11 @@ struct OfflineFolderFiles {
   QString folder;
   QString recordFolder;
 };
-// 51: a category's fields.
-struct CategoryFields {
-  static constexpr MainPage page = MainPage::categoryFields;
-  CategoryData category;
-};
-
 }  // namespace page_args
 
 // The arguments of the page shown; none for a page without any.
 using PageArguments = std::variant<std::monostate, page_args::RecordFolders, page_args::FolderFiles,
-                                   page_args::OfflineSubFolders, page_args::OfflineFolderFiles,
-                                   page_args::CategoryFields>;
+                                   page_args::OfflineSubFolders, page_args::OfflineFolderFiles>;
 
 // The main view's page state, an app-wide store of its own: the page number,
 // the page before it and what the pages are opened with. Every move to a
@@ -83,7 +75,6 @@ class PageState : public QObject {
   const QString& folderName() const { return folderName_; }
   const QString& offlineRecordFolder() const { return offlineRecordFolder_; }
   const QString& offlineFolder() const { return offlineFolder_; }
-  const std::optional<CategoryData>& category() const { return category_; }
 
   // ---- Moves: each notifies once ------------------------------------------
   // A page without arguments (an argument page reopens with those held).
@@ -92,13 +83,11 @@ class PageState : public QObject {
   void open(const page_args::FolderFiles& args);
   void open(const page_args::OfflineSubFolders& args);
   void open(const page_args::OfflineFolderFiles& args);
-  void open(const page_args::CategoryFields& args);
   // The page by number, with the shown record or folder; no id or name
   // given clears them. The previous page takes the old one when it changes.
   void setPage(int number, const QString& fileId = QString(), const QString& fileName = QString());
   // The record folder shown (the folders page's record).
   void setFolder(const QString& folderId, const QString& folderName);
-  void setCategory(const CategoryData& category);
 
   // ---- Quiet steps ---------------------------------------------------------
   // A step inside the page shown, kept so that the page reopens where it was;
@@ -126,7 +115,6 @@ class PageState : public QObject {
   QString folderName_;
   QString offlineRecordFolder_;
   QString offlineFolder_;
-  std::optional<CategoryData> category_;
 };
 
 }  // namespace vexo

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "controller/catalog_store.h"
 #include "controller/drive_provider.h"
 #include "model/disease_records.h"
 #include "services/api/http_failure.h"
@@ -301,16 +302,16 @@ quint64 gDiseaseLoads = 0;
 
 QCoro::Task<void> reloadDiseases() {
   const quint64 load = ++gDiseaseLoads;
-  QPointer<DriveProvider> store(&drive());
+  QPointer<CatalogStore> store(&CatalogStore::shared());
   // Quietly emptied: a load that fails leaves no stale list behind.
-  store->clearDiseases();
+  store->clearDiseaseChoices();
   try {
     ListDiseasesRequest request;
     request.doctorId = signedInDoctor();
     NetworkRepository& backend = repository();
     if (!backend.manager()) co_return;
     const ListDiseasesResponse reply = co_await backend.listDiseasesAPI(request);
-    if (store && load == gDiseaseLoads) store->setDiseases(reply.data);
+    if (store && load == gDiseaseLoads) store->setDiseaseChoices(reply.data);
   } catch (const std::exception& e) {
     log(QStringLiteral("listDiseases failed: ") + describeFailure(e));
   }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "controller/audio_processing_manager.h"
+#include "controller/catalog_store.h"
 #include "controller/drive_provider.h"
 #include "controller/page_state.h"
 #include "controller/wifi_sync_session.h"
@@ -169,6 +170,7 @@ QCoro::Task<void> Session::endSession(SignOutCause cause) {
   // main view on its way out opens no other page.
   drive->dropUploadQueue();
   if (stores.created<PageState>()) stores.get<PageState>().reset();
+  if (stores.created<CatalogStore>()) stores.get<CatalogStore>().forgetSelectedCategory();
   drive->resetSessionState();
   co_await drive->cancelRunningUpload();
   // Every step runs even when one before it failed: a cloud session that

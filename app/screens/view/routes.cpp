@@ -6,16 +6,16 @@
 #include <QVBoxLayout>
 #include <map>
 
-#include "controller/drive_provider.h"
+#include "controller/catalog_store.h"
 #include "controls/home_widgets.h"
 #include "controls/offline_widgets.h"
-#include "utils/app_stores.h"
 #include "utils/bundled_fonts.h"
 #include "view/audio/audio_recording_screen.h"
 #include "view/browser/desktop_patients_details_files.h"
 #include "view/browser/desktop_patients_details_folder.h"
 #include "view/categories/desktop_manage_category.h"
 #include "view/categories/desktop_manage_fields.h"
+#include "view/diseases/desktop_add_diseases.h"
 #include "view/diseases/desktop_manage_diseases.h"
 #include "view/entry/desktop_add_excel.h"
 #include "view/entry/desktop_add_patients.h"
@@ -29,6 +29,7 @@
 #include "view/init_screen/desktop_forgot_password.h"
 #include "view/init_screen/desktop_login.h"
 #include "view/init_screen/desktop_sign_up.h"
+#include "view/init_screen/sign_up_success_dialog.h"
 #include "view/init_screen/splash.h"
 #include "view/patients/desktop_patients_list.h"
 #include "view/preview/file_preview.h"
@@ -58,6 +59,9 @@ QWidget* makeLogin() { return withFonts<DesktopLogin>(); }
 QWidget* makeMainView() { return withFonts<DesktopMainView>(); }
 QWidget* makeSignUp() { return withFonts<DesktopSignUp>(); }
 QWidget* makeForgotPassword() { return withFonts<DesktopForgotPassword>(); }
+SignUpSuccessDialog* makeSignUpSuccess(const QString& email) {
+  return new SignUpSuccessDialog(email);
+}
 
 // ---- Pages of the main view ----------------------------------------------------
 
@@ -108,8 +112,9 @@ const std::vector<PageEntry>& pageTable() {
          return new DesktopSubFolderFilesList(argumentsOf<page_args::OfflineFolderFiles>(args));
        }},
       {MainPage::categoryFields, "DesktopManageFields",
-       [](const PageArguments& args) -> QWidget* {
-         return new DesktopManageFields(argumentsOf<page_args::CategoryFields>(args).category);
+       [](const PageArguments&) -> QWidget* {
+         return new DesktopManageFields(
+             CatalogStore::shared().selectedCategory().value_or(CategoryData{}));
        }},
   };
   return entries;
@@ -204,6 +209,10 @@ ui::Route* showEntryForm(QWidget* context, UseCaseType kind,
   return showEntryDialog(context, makeEntryForm(kind, record), entryFormBox(kind));
 }
 
+QWidget* makeDiseaseDialog(std::optional<Disease> disease) {
+  return new DesktopAddDiseases(std::move(disease));
+}
+
 // ---- Full screens pushed over the main view ---------------------------------------
 
 namespace {
@@ -249,8 +258,7 @@ ui::Route* openRecord(QWidget* context, const ListPatientsResponseDatum& record)
     if (!navigator) return nullptr;
     return navigator->push(makeExcelViewer({name, folderId, columnsOf(record)}));
   }
-  AppStores::instance().get<DriveProvider>().pageState().open(
-      page_args::RecordFolders{folderId, name});
+  PageState::shared().open(page_args::RecordFolders{folderId, name});
   return nullptr;
 }
 

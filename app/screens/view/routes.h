@@ -11,15 +11,20 @@
 
 #include "controller/main_page.h"
 #include "controller/page_state.h"
+#include "model/disease.h"
 #include "model/patient_records.h"
 #include "model/use_case.h"
 
 // The one place that builds screens: the root screens, every page of the
-// main view with its arguments, the record forms and the full screens
-// pushed over the main view. A screen that is not in this build is shown as
-// a stand-in that names it; a page never falls back to another page.
+// main view with its arguments, the record forms, the dialogs that forms
+// open and the full screens pushed over the main view. A screen that is not in this build is shown
+// as a stand-in that names it; a page never falls back to another page.
 namespace ui {
 class Route;
+}
+
+namespace vexo {
+class SignUpSuccessDialog;
 }
 
 namespace vexo::routes {
@@ -34,6 +39,9 @@ QWidget* makeMainView();
 // place.
 QWidget* makeSignUp();
 QWidget* makeForgotPassword();
+// The dialog the sign-up screen shows once the account for `email` is made;
+// it tells through its signal when the user goes on to sign in.
+SignUpSuccessDialog* makeSignUpSuccess(const QString& email);
 
 // ---- Pages of the main view ----------------------------------------------------
 // The class name of a page's screen.
@@ -63,6 +71,9 @@ ui::Route* showEntryForm(QWidget* context, UseCaseType kind,
                          const std::optional<ListPatientsResponseDatum>& record);
 // The same for a form already made (`box`: its fixed size, if any).
 ui::Route* showEntryDialog(QWidget* context, QWidget* form, std::optional<QSize> box);
+
+// The disease dialog: adds a disease (none given) or renames `disease`.
+QWidget* makeDiseaseDialog(std::optional<Disease> disease);
 
 // ---- Full screens pushed over the main view ---------------------------------------
 // A column of a record's spreadsheet: its id, its heading and, at times, its

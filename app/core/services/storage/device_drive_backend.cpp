@@ -14,6 +14,7 @@
 #include "services/storage/drive_path_guard.h"
 #include "utils/exception.h"
 #include "utils/log.h"
+#include "utils/on_worker.h"
 
 namespace vexo {
 namespace {
@@ -115,7 +116,7 @@ QCoro::Task<StorageItemList> listItems(QString directory, QString path, bool old
   std::function<void()> job = [directory, path, olderListing, items] {
     *items = deviceItems(directory, path, olderListing);
   };
-  co_await device_tree::onWorker(std::move(job));
+  co_await onWorker(std::move(job));
   co_return std::move(*items);
 }
 
@@ -197,7 +198,7 @@ QCoro::Task<void> DeviceDriveBackend::renameRecordFolder(QString oldPath, QStrin
       *renamed =
           caseOnly ? renameThroughTemporary(oldFull, newFull) : QDir().rename(oldFull, newFull);
     };
-    co_await device_tree::onWorker(std::move(rename));
+    co_await onWorker(std::move(rename));
     if (*renamed) {
       device_tree::ensureKeep(newFull);
       if (progress) progress(1, 1);
@@ -226,7 +227,7 @@ QCoro::Task<void> DeviceDriveBackend::renameRecordFolder(QString oldPath, QStrin
     device_tree::copyTreeNow(oldFull, newFull, hooks, how);
   };
   try {
-    co_await device_tree::onWorker(std::move(job));
+    co_await onWorker(std::move(job));
   } catch (const std::exception& e) {
     // Nothing half-moved stays behind: the old folder is whole.
     QString error;
@@ -419,7 +420,7 @@ QCoro::Task<void> DeviceDriveBackend::writeBytes(QString path, QByteArray bytes)
     device_tree::ensureDir(QFileInfo(full).path());
     device_tree::writeWhole(full, bytes);
   };
-  co_await device_tree::onWorker(std::move(job));
+  co_await onWorker(std::move(job));
 }
 
 QCoro::Task<void> DeviceDriveBackend::writeProduced(QString path, Producer produce) {
@@ -433,7 +434,7 @@ QCoro::Task<void> DeviceDriveBackend::writeProduced(QString path, Producer produ
       });
     });
   };
-  co_await device_tree::onWorker(std::move(job));
+  co_await onWorker(std::move(job));
 }
 
 QCoro::Task<std::optional<QByteArray>> DeviceDriveBackend::readBytes(QString path) {
@@ -465,7 +466,7 @@ QCoro::Task<std::optional<QByteArray>> DeviceDriveBackend::readBytes(QString pat
       throw Exception(QStringLiteral("Cannot read %1: %2").arg(full, file.errorString()));
     *result = std::move(bytes);
   };
-  co_await device_tree::onWorker(std::move(job));
+  co_await onWorker(std::move(job));
   co_return std::move(*result);
 }
 

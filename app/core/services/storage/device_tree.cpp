@@ -1,6 +1,5 @@
 #include "services/storage/device_tree.h"
 
-#include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -8,11 +7,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QtConcurrent/QtConcurrentRun>
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #ifdef Q_OS_UNIX
@@ -29,36 +26,12 @@
 #include "utils/exception.h"
 #include "utils/files/atomic_file.h"
 #include "utils/files/file_tree.h"
+#include "utils/on_worker.h"
 
 namespace vexo::device_tree {
 namespace {
 
 bool isLinkInfo(const QFileInfo& info) { return file_tree::isLink(info); }
-
-std::mutex hookMutex;
-std::function<void()>& workerHook() {
-  static std::function<void()> hook;
-  return hook;
-}
-
-// Runs on the worker: the error text, empty on success (a worker does not
-// throw across threads).
-QString runJob(const std::function<void()>& job) {
-  std::function<void()> hook;
-  {
-    const std::lock_guard<std::mutex> lock(hookMutex);
-    hook = workerHook();
-  }
-  try {
-    if (hook) hook();
-    job();
-    return {};
-  } catch (const Exception& e) {
-    return e.message();
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  }
-}
 
 [[noreturn]] void cannotWrite(const QString& path, const QString& why) {
   throw Exception(QStringLiteral("Cannot write %1: %2").arg(path, why));
@@ -452,19 +425,6 @@ void copyTreeNow(const QString& source, const QString& target, const CopyHooks& 
   }
   checkStop(hooks);
   batch.commit();
-}
-
-// ---- Workers ----------------------------------------------------------------------
-
-QCoro::Task<void> onWorker(std::function<void()> job) {
-  QFuture<QString> running = QtConcurrent::run(runJob, std::move(job));
-  const QString error = co_await running;
-  if (!error.isEmpty()) throw Exception(error);
-}
-
-void setWorkerHook(std::function<void()> hook) {
-  const std::lock_guard<std::mutex> lock(hookMutex);
-  workerHook() = std::move(hook);
 }
 
 QCoro::Task<void> copyFileAsync(QString source, QString target, FinalLink link) {

@@ -173,10 +173,4 @@ QList<FileEntry> scanFiles(const QString& dir);
 // nothing).
 QCoro::Task<QStringList> listDirs(QString dir);
 
-// Runs `job` on a worker thread and resumes on the calling thread when it
-// has ended; an exception of the job is thrown here as vexo::Exception.
-QCoro::Task<void> onWorker(std::function<void()> job);
-// Tests only: called on the worker thread at the start of every job.
-void setWorkerHook(std::function<void()> hook);
-
 }  // namespace vexo::device_tree

@@ -10,7 +10,7 @@
 
 #include "model/storage_folder.h"
 #include "model/storage_item.h"
-#include "services/storage/device_tree.h"
+#include "utils/on_worker.h"
 
 namespace vexo {
 
@@ -98,7 +98,7 @@ class DriveBackend {
     std::function<void()> job = [bytes, produce = std::move(produce)] {
       produce([&bytes](QByteArrayView piece) { bytes->append(piece); });
     };
-    co_await device_tree::onWorker(std::move(job));
+    co_await onWorker(std::move(job));
     co_await writeBytes(std::move(path), std::move(*bytes));
   }
   // A file's bytes as they are stored; none when no such file exists. Any

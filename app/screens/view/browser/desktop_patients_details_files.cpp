@@ -424,6 +424,6 @@ QCoro::Task<void> DesktopPatientsDetailsFiles::_recordAudio() {
   if (self && result && result->toBool()) self->reload();
 }
 
-void DesktopPatientsDetailsFiles::_goBack() { drive_.pageState().open(folder_.record); }
+void DesktopPatientsDetailsFiles::_goBack() { PageState::shared().open(folder_.record); }
 
 }  // namespace vexo

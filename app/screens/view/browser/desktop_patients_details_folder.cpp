@@ -167,11 +167,11 @@ QCoro::Task<void> DesktopPatientsDetailsFolder::_deleteFolder(StorageFolder fold
 }
 
 void DesktopPatientsDetailsFolder::_openFolder(const StorageFolder& folder) {
-  drive_.pageState().open(page_args::FolderFiles{folder.path, folder.name, record_});
+  PageState::shared().open(page_args::FolderFiles{folder.path, folder.name, record_});
 }
 
 // Home holds on to the record: the drive's folder operations reload it.
-void DesktopPatientsDetailsFolder::_goBack() { drive_.pageState().open(MainPage::home); }
+void DesktopPatientsDetailsFolder::_goBack() { PageState::shared().open(MainPage::home); }
 
 QCoro::Task<void> DesktopPatientsDetailsFolder::_downloadSelected() {
   if (_selectedPaths.isEmpty() || _isDownloading) co_return;

@@ -10,8 +10,8 @@
 #include <algorithm>
 
 #include "controller/catalog_store.h"
-#include "controller/drive_provider.h"
 #include "controller/main_page.h"
+#include "controller/page_state.h"
 #include "controls/button_looks.h"
 #include "controls/load_failure_view.h"
 #include "controls/look/palette.h"
@@ -105,10 +105,9 @@ void DesktopManageCategory::rebuild() {
   for (const CategoryData& category : categories_) {
     auto* card = new DesktopCategoryCard(
         category,
-        [category] {
-          DriveProvider& drive = AppStores::instance().get<DriveProvider>();
-          drive.updateCategoryData(category);
-          drive.updatePage(main_page::numberOf(MainPage::categoryFields));
+        [this, category] {
+          catalog_.selectCategory(category);
+          PageState::shared().open(MainPage::categoryFields);
         },
         [this, category] { desktopAddCategoryDialog(category); },
         [this, category] {

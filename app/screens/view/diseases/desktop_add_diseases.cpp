@@ -6,6 +6,7 @@
 #include "utils/app_stores.h"
 #include "utils/exception.h"
 #include "utils/log.h"
+#include "view/routes.h"
 
 namespace vexo {
 
@@ -36,7 +37,7 @@ DesktopAddDiseases::DesktopAddDiseases(std::optional<Disease> disease, QWidget* 
 DesktopAddDiseases::~DesktopAddDiseases() = default;
 
 QCoro::Task<void> DesktopAddDiseases::open(QWidget* context, std::optional<Disease> disease) {
-  co_await ask(context, new DesktopAddDiseases(std::move(disease)), false);
+  co_await ask(context, routes::makeDiseaseDialog(std::move(disease)), false);
 }
 
 QCoro::Task<std::optional<Meta>> DesktopAddDiseases::save(QString text) {

@@ -17,6 +17,7 @@
 
 #include "controller/catalog_store.h"
 #include "controller/drive_provider.h"
+#include "controller/page_state.h"
 #include "controls/button_looks.h"
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
@@ -145,15 +146,15 @@ QWidget* DesktopManageDiseases::_buildHero() {
   row->setContentsMargins(24, 22, 24, 22);
   row->setSpacing(16);
 
-  QPointer<DriveProvider> drive(&drive_);
   back_ = new KitButton(
       button_looks::iconTile(
           36, 10, 18,
           {.fill = palette::whiteGlass, .border = palette::whiteFaint, .ink = palette::white},
           {.fill = palette::whiteSoft, .border = palette::whiteFaint, .ink = palette::white}),
       QString(), Icon::arrowBackCached,
-      [drive] {
-        if (drive) drive->updatePage(drive->previousPage());
+      [] {
+        PageState& pages = PageState::shared();
+        pages.setPage(pages.previousNumber());
       },
       hero);
   back_->setObjectName(QStringLiteral("heroBackButton"));

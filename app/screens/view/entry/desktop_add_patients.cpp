@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "controller/catalog_store.h"
 #include "controller/drive_provider.h"
 #include "controller/record_save.h"
 #include "controls/button_looks.h"
@@ -25,12 +26,12 @@
 #include "utils/app_stores.h"
 #include "utils/log.h"
 #include "utils/record_rules.h"
-#include "view/diseases/desktop_add_diseases.h"
 #include "view/entry/date_box.h"
 #include "view/entry/entry_avatar.h"
 #include "view/entry/entry_dialog.h"
 #include "view/entry/labelled_input.h"
 #include "view/entry/message_label.h"
+#include "view/routes.h"
 
 namespace vexo {
 
@@ -38,10 +39,7 @@ namespace {
 
 constexpr int kInputWidth = 280;
 
-QList<Disease> driveDiseases() {
-  if (!AppStores::instance().provided<DriveProvider>()) return {};
-  return AppStores::instance().get<DriveProvider>().diseases();
-}
+QList<Disease> diseaseChoices() { return CatalogStore::shared().diseaseChoices(); }
 
 // A block of one control and its message, `kInputWidth` wide.
 QWidget* inputBlock(QWidget* control, MessageLabel* message) {
@@ -87,9 +85,9 @@ DesktopAddPatients::DesktopAddPatients(std::optional<ListPatientsResponseDatum> 
   avatar_->setUrl(avatarUrl_, name_->text());
   log(QStringLiteral("Selected selectedGender: ") + sex_.value_or(QStringLiteral("null")));
 
-  // The disease choice follows the drive's list; the list reloads now.
+  // The disease choice follows the catalogue's choices; they reload now.
   if (AppStores::instance().provided<DriveProvider>()) {
-    connect(&AppStores::instance().get<DriveProvider>(), &DriveProvider::changed, this, [this] {
+    connect(&CatalogStore::shared(), &CatalogStore::changed, this, [this] {
       if (diseasePicker_) diseasePicker_->update();
     });
     record_save::reloadDiseases();
@@ -144,7 +142,7 @@ void DesktopAddPatients::build() {
   column->addWidget(phone_, 0, Qt::AlignHCenter);
 
   diseasePicker_ = new CustomDropDownWithSearch(
-      driveDiseases, disease_, [this](const Disease& d) { chooseDisease(d); },
+      diseaseChoices, disease_, [this](const Disease& d) { chooseDisease(d); },
       [this] { desktopAddDiseasesDialog(); });
   diseasePicker_->setObjectName(QStringLiteral("diseasePicker"));
   diseaseMessage_ = new MessageLabel(false);
@@ -398,9 +396,9 @@ QCoro::Task<void> DesktopAddPatients::uploadAvatar() {
 void DesktopAddPatients::desktopAddDiseasesDialog() {
   ui::Navigator* navigator = ui::Navigator::of(this);
   if (!navigator) return;
-  ui::Route* route = navigator->showDialog(new DesktopAddDiseases(std::nullopt), false);
+  ui::Route* route = navigator->showDialog(routes::makeDiseaseDialog(std::nullopt), false);
   // Saved or not, the list reloads when the dialog closes (also when this
-  // form has gone meanwhile: the drive's list is the app's).
+  // form has gone meanwhile: the choices are the app's).
   connect(route, &ui::Route::finished, route, [] { record_save::reloadDiseases(); });
 }
 

@@ -220,7 +220,7 @@ QCoro::Task<void> SignUpForm::_handleSignUp() {
 void SignUpForm::_showSuccessDialog(const QString& email) {
   ui::Navigator* navigator = ui::Navigator::of(screen_);
   if (!navigator) return;
-  auto* dialog = new SignUpSuccessDialog(email);
+  SignUpSuccessDialog* dialog = routes::makeSignUpSuccess(email);
   QPointer<QWidget> screen(screen_);
   connect(dialog, &SignUpSuccessDialog::continueToSignIn, dialog, [navigator, dialog, screen] {
     navigator->popRoute(dialog);

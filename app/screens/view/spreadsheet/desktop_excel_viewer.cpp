@@ -27,11 +27,11 @@
 #include "controls/look/text_styles.h"
 #include "controls/spinner.h"
 #include "model/spreadsheet_csv.h"
-#include "services/storage/device_tree.h"
 #include "utils/app_stores.h"
 #include "utils/count_text.h"
 #include "utils/exception.h"
 #include "utils/log.h"
+#include "utils/on_worker.h"
 #include "utils/pending_work.h"
 #include "view/spreadsheet/cell_upload_status.h"
 #include "view/spreadsheet/duplicate_spreadsheet_dialog.h"
@@ -359,7 +359,7 @@ QCoro::Task<void> DesktopExcelViewer::_loadExistingData() {
       };
       QString error;
       try {
-        co_await device_tree::onWorker(std::move(job));
+        co_await onWorker(std::move(job));
       } catch (const std::exception& e) {
         error = describeFailure(e);
       }

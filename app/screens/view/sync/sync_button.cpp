@@ -27,8 +27,8 @@ SyncButton::SyncButton(Icon icon, const QString& label, QWidget* parent)
 }
 
 void SyncButton::setAllowed(bool allowed) {
-  if (_shownAllowed == allowed) return;
-  _shownAllowed = allowed;
+  if (shownAllowed_ == allowed) return;
+  shownAllowed_ = allowed;
   setEnabled(allowed);
   setCursor(allowed ? Qt::PointingHandCursor : Qt::ArrowCursor);
   setIcon(icons::icon(icon_, allowed ? palette::white : palette::gray500, 22));

@@ -18,7 +18,7 @@ class SyncButton : public QPushButton {
 
  private:
   Icon icon_;
-  std::optional<bool> _shownAllowed;  // what setAllowed last showed
+  std::optional<bool> shownAllowed_;  // what setAllowed last showed
 };
 
 }  // namespace vexo

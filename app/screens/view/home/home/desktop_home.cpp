@@ -348,9 +348,8 @@ void DesktopHome::openOfflineRecord(int index) {
     return;
   }
   if (sync_folder::cardKindText(record) != QLatin1String("EXCEL")) {
-    QPointer<DriveProvider> drive(&drive_);
-    QTimer::singleShot(0, this, [drive, recordFolder = *folder] {
-      if (drive) drive->pageState().open(page_args::OfflineSubFolders{recordFolder});
+    QTimer::singleShot(0, this, [recordFolder = *folder] {
+      PageState::shared().open(page_args::OfflineSubFolders{recordFolder});
     });
     return;
   }
