@@ -31,21 +31,17 @@ class CheckHabitsTest(unittest.TestCase):
                              "tests/t.cpp": "void t() {\n  QTRY_VERIFY(done);\n  QTest::qWaitFor(ready);\n}\n"},
              []),
             ("an unformatted file", {"app/a.cpp": "int answer(){return 42;}\n"}, ["app/a.cpp:1"]),
-            # UNAVOIDABLE: the fixture's text is the wait the check must find; nothing waits here
-            ("a fixed wait in a test", {"tests/t.cpp": "void t() {\n  QTest::qWait(100);\n  check();\n}\n"},
+            ("a fixed wait in a test", {"tests/t.cpp": "void t() {\n  QTest::qWait(100);\n  check();\n}\n"},  # UNAVOIDABLE: fixture text, nothing waits
              ["tests/t.cpp:2"]),
-            # UNAVOIDABLE: the fixture's text holds the sleeps the check must find; nothing sleeps here
             ("sleeps in a test", {"tests/t.cpp": "void t() {\n  std::this_thread::sleep_for(ms);\n"
-                                                "  QThread::msleep(5);\n  usleep(10);\n}\n"},
+                                                "  QThread::msleep(5);\n  usleep(10);\n}\n"},  # UNAVOIDABLE: fixture text, nothing sleeps
              ["tests/t.cpp:2", "tests/t.cpp:3", "tests/t.cpp:4"]),
-            # UNAVOIDABLE: fixture text of excused sleeps; nothing sleeps here
             ("a sleep that says why", {"tests/t.cpp": "void t() {\n  // UNAVOIDABLE: a slow peer\n"
                                                       "  usleep(10);\n  usleep(10);  // UNAVOIDABLE: again\n"
                                                       "  // UNAVOIDABLE: a poll,\n  // bounded\n"
-                                                      "  for (int i = 0; i < 9 && busy(); ++i) usleep(10);\n}\n"},
+                                                      "  for (int i = 0; i < 9 && busy(); ++i) usleep(10);\n}\n"},  # UNAVOIDABLE: fixture text, nothing sleeps
              []),
-            # UNAVOIDABLE: fixture text; a sleep outside the tests is not the check's business
-            ("a sleep outside the tests", {"app/a.cpp": "void t() { usleep(10); }\n"}, []),
+            ("a sleep outside the tests", {"app/a.cpp": "void t() { usleep(10); }\n"}, []),  # UNAVOIDABLE: fixture text, nothing sleeps
             ("build output is no source", {"app/build-x/a.cpp": "int answer(){return 42;}\n",
                                            "app/a.cpp": FORMATTED}, []),
         ]
