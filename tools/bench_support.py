@@ -58,3 +58,42 @@ def run_program(build, program, args, echo_prefixes):
         print(out.stdout[-2000:], out.stderr[-2000:], file=sys.stderr)
         return None
     return json.loads(result[-1])
+
+
+def add_cpus_argument(parser, default="0,1"):
+    """--cpus: the cores both sides of a comparison are pinned to (a list as
+    taskset takes it, e.g. "0,1" or "2-3"); the same cores for both."""
+    parser.add_argument("--cpus", default=default,
+                        help="cores to pin both sides to, as taskset -c takes them "
+                             "(default %(default)s)")
+
+
+def pinned(cmd, cpus):
+    """`cmd` run on the cores `cpus` (see add_cpus_argument); a child the
+    program starts inherits them (the app's PDF worker, the stand-in's
+    threads)."""
+    return ["taskset", "-c", str(cpus)] + [str(c) for c in cmd]
+
+
+def load_text():
+    """The machine's load averages, for the printed figures."""
+    one, five, fifteen = os.getloadavg()
+    return "load %.1f %.1f %.1f" % (one, five, fifteen)
+
+
+class Goals:
+    """Every goal a script prints, each checked: `check` prints
+    "goal: <name>: PASS" or "MISSED" and remembers it; `exit_code` is 1
+    when any goal was missed."""
+
+    def __init__(self):
+        self.missed = []
+
+    def check(self, name, ok):
+        print("goal: %s: %s" % (name, "PASS" if ok else "MISSED"))
+        if not ok:
+            self.missed.append(name)
+        return ok
+
+    def exit_code(self):
+        return 1 if self.missed else 0
