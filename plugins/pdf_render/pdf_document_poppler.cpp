@@ -2,6 +2,7 @@
 #include <poppler-qt6.h>
 
 #include <QFile>
+#include <QHash>
 #include <QVariant>
 #include <memory>
 
@@ -44,8 +45,27 @@ class PopplerDocument final : public Document {
     return image;
   }
 
+  // Poppler leaves out the text of a font that is not in the file and that
+  // it finds no file for on the system (Type 3 fonts are drawn by the page
+  // itself). Asked once a page.
+  bool textNotDrawn(int page) override {
+    const auto known = textNotDrawn_.constFind(page);
+    if (known != textNotDrawn_.constEnd()) return *known;
+    bool missing = false;
+    const std::unique_ptr<Poppler::FontIterator> fonts = document_->newFontIterator(page);
+    if (fonts && fonts->hasNext()) {
+      for (const Poppler::FontInfo& font : fonts->next()) {
+        if (!font.isEmbedded() && font.type() != Poppler::FontInfo::Type3 && font.file().isEmpty())
+          missing = true;
+      }
+    }
+    textNotDrawn_.insert(page, missing);
+    return missing;
+  }
+
  private:
   std::unique_ptr<Poppler::Document> document_;
+  QHash<int, bool> textNotDrawn_;
 };
 
 }  // namespace

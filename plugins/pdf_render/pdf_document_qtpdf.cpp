@@ -38,6 +38,10 @@ class QtPdfDocument final : public Document {
     return image;
   }
 
+  // Qt's PDF module carries the standard PDF fonts and puts a font of its
+  // own in for any other that is missing: its text is always drawn.
+  bool textNotDrawn(int) override { return false; }
+
  private:
   QPdfDocument document_;
 };

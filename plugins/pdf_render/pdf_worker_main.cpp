@@ -2,7 +2,14 @@
 // a file that makes the renderer loop, recurse without end or claim all
 // memory takes down only its own process. It serves the requests of
 // pdf_worker_protocol.h on its standard input and output until the input
-// ends, within the address space given as its one argument (bytes).
+// ends. Its arguments: the address space it may use (bytes), the processor
+// time each request may take (ms) and, on Linux, the shared memory's
+// descriptor.
+//
+// The plug-in ties it to the app's life: on Linux the kernel kills it when
+// the thread that started it ends (a signal set before it runs); on Windows
+// it runs in a job object that the plug-in holds, made to end its processes
+// when it is closed, with the memory and processor-time limits.
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>
@@ -26,6 +33,8 @@
 #include <windows.h>
 #else
 #include <sys/resource.h>
+
+#include <csignal>
 #endif
 
 namespace {
@@ -33,24 +42,40 @@ namespace {
 namespace worker = vexo::pdf::worker;
 
 // Caps the memory this process may take at `bytes`; an allocation past it
-// fails, and the process ends.
+// fails, and the process ends. (On Windows the plug-in's job object does.)
 void limitMemory(qint64 bytes) {
-  if (bytes <= 0) return;
 #if defined(Q_OS_WIN)
-  HANDLE job = CreateJobObjectW(nullptr, nullptr);
-  if (!job) return;
-  JOBOBJECT_EXTENDED_LIMIT_INFORMATION info{};
-  info.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_PROCESS_MEMORY;
-  info.ProcessMemoryLimit = SIZE_T(bytes);
-  SetInformationJobObject(job, JobObjectExtendedLimitInformation, &info, sizeof info);
-  AssignProcessToJobObject(job, GetCurrentProcess());
+  Q_UNUSED(bytes);
   // No crash dialog: the plug-in hears that the process ended.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
 #else
-  const rlimit space{rlim_t(bytes), rlim_t(bytes)};
-  setrlimit(RLIMIT_AS, &space);
+  if (bytes > 0) {
+    const rlimit space{rlim_t(bytes), rlim_t(bytes)};
+    setrlimit(RLIMIT_AS, &space);
+  }
   const rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
+  // Past its processor time the process ends, whatever it inherited.
+  std::signal(SIGXCPU, SIG_DFL);
+#endif
+}
+
+// Lets the request about to run take `ms` of processor time more than the
+// process has taken so far: past it the kernel ends the process, so a page
+// that makes the renderer loop cannot spin on when nobody waits for it any
+// more. (On Windows the plug-in sets its job's limit before each request.)
+void limitProcessorTime(qint64 ms) {
+#if !defined(Q_OS_WIN)
+  if (ms <= 0) return;
+  rusage used{};
+  rlimit limit{};
+  if (getrusage(RUSAGE_SELF, &used) != 0 || getrlimit(RLIMIT_CPU, &limit) != 0) return;
+  const qint64 usedSeconds = qint64(used.ru_utime.tv_sec) + used.ru_stime.tv_sec + 1;
+  const rlim_t soft = rlim_t(usedSeconds + (ms + 999) / 1000);
+  limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? soft : std::min(soft, limit.rlim_max);
+  setrlimit(RLIMIT_CPU, &limit);
+#else
+  Q_UNUSED(ms);
 #endif
 }
 
@@ -143,7 +168,10 @@ class Server {
         image.format() != QImage::Format_ARGB32_Premultiplied)
       return writeError(QStringLiteral("render-failed"),
                         QStringLiteral("The page could not be drawn"));
-    const worker::PageHead head{size.width(), size.height(), points.width(), points.height()};
+    const std::uint32_t flags =
+        document_->textNotDrawn(int(page)) ? std::uint32_t(worker::textNotDrawn) : 0;
+    const worker::PageHead head{size.width(),   size.height(),  flags, 0,
+                                points.width(), points.height()};
     const qint64 rowBytes = qint64(size.width()) * 4;
     if (char* memory = shared_.map(pixelsFd_, rowBytes * size.height())) {
       char* to = memory + vexo::pdf::SharedPixels::kPixelsAt;
@@ -179,6 +207,7 @@ class Server {
 
 int main(int argc, char** argv) {
   limitMemory(argc > 1 ? std::strtoll(argv[1], nullptr, 10) : 0);
+  const qint64 requestCpuMs = argc > 2 ? std::strtoll(argv[2], nullptr, 10) : 0;
 #if defined(Q_OS_WIN)
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
@@ -186,7 +215,7 @@ int main(int argc, char** argv) {
   // Memory that runs out ends the process; the plug-in tells the user.
   std::set_new_handler([] { std::abort(); });
   QCoreApplication app(argc, argv);
-  Server server(argc > 2 ? int(std::strtol(argv[2], nullptr, 10)) : -1);
+  Server server(argc > 3 ? int(std::strtol(argv[3], nullptr, 10)) : -1);
   for (;;) {
     char head[4];
     if (!readExactly(head, sizeof head)) return 0;  // the plug-in closed the document
@@ -194,6 +223,7 @@ int main(int argc, char** argv) {
     if (length <= 0 || length > 64 * 1024) return 1;
     QByteArray request(length, Qt::Uninitialized);
     if (!readExactly(request.data(), size_t(length))) return 1;
+    limitProcessorTime(requestCpuMs);
     const QCborMap call = QCborValue::fromCbor(request).toMap();
     const QString method = call.value(QStringLiteral("method")).toString();
     bool written = false;

@@ -16,8 +16,9 @@
 //                                      worker), and the resident memory
 //                                      before, at its peak and at the end
 //
-// The view is sized so that an A4 page is drawn at 794 x 1122 pixels, the size
-// at which `pdftoppm -r 96` renders it.
+// Both start the PDF worker ahead as the program starts, as the app does when
+// a folder with a PDF is shown. The view is sized so that an A4 page is
+// drawn at 794 x 1122 pixels, the size at which `pdftoppm -r 96` renders it.
 #include <sys/resource.h>
 #include <ui_engine/ui_app.h>
 #include <vexo_plugins/registrants.h>
@@ -178,6 +179,7 @@ int main(int argc, char** argv) {
     return vexo::test::writeSamplePdf(file, pages) ? 0 : 1;
   }
   PdfRenderPluginRegisterWithRegistrar(ui::testing::pluginRegistrar("PdfRenderPlugin"));
+  PdfRenderer::prepare();
   if (mode == QLatin1String("first")) return first(file);
   if (mode == QLatin1String("flip")) return flip(file, args.size() > 2 ? args[2].toInt() : 50);
   std::fprintf(stderr, "unknown mode %s\n", qPrintable(mode));

@@ -56,8 +56,9 @@ QCoro::Task<QByteArray> sendRaw(const QString& method, const QCborValue& args) {
 }
 
 // A render reply (see the plug-in): [0, {width, height, bytesPerLine,
-// pageWidth, pageHeight, pad, pixels}] with the pixels last, or [1, code,
-// message]. The image is drawn from the reply's own memory, which it keeps.
+// pageWidth, pageHeight, textNotDrawn, pad, pixels}] with the pixels last,
+// or [1, code, message]. The image is drawn from the reply's own memory,
+// which it keeps.
 PdfPageImage decodeRender(const QByteArray& envelope, QSize box) {
   if (envelope.isEmpty())
     throw PlatformException(QStringLiteral("missing_plugin"),
@@ -73,6 +74,7 @@ PdfPageImage decodeRender(const QByteArray& envelope, QSize box) {
   }
   if (kind != 0 || !reader.isMap() || !reader.enterContainer()) badReply();
   QHash<QString, double> numbers;
+  bool textNotDrawn = false;
   qint64 pixelsAt = -1;
   qint64 pixelBytes = 0;
   while (reader.hasNext()) {
@@ -94,6 +96,8 @@ PdfPageImage decodeRender(const QByteArray& envelope, QSize box) {
       numbers.insert(key, double(reader.toUnsignedInteger()));
     else if (reader.isDouble())
       numbers.insert(key, reader.toDouble());
+    else if (reader.isBool() && key == QLatin1String("textNotDrawn"))
+      textNotDrawn = reader.toBool();
     if (!reader.next()) badReply();
   }
   const qint64 width = qint64(numbers.value(QStringLiteral("width"), -1));
@@ -107,6 +111,7 @@ PdfPageImage decodeRender(const QByteArray& envelope, QSize box) {
   PdfPageImage page;
   page.pointSize = QSizeF(numbers.value(QStringLiteral("pageWidth")),
                           numbers.value(QStringLiteral("pageHeight")));
+  page.textNotDrawn = textNotDrawn;
   if (reinterpret_cast<quintptr>(pixels) % 4 == 0) {
     page.image = QImage(
         pixels, int(width), int(height), qsizetype(bytesPerLine),
@@ -181,10 +186,13 @@ void PdfRenderer::dropWaiting(qint64 document) {
 
 void PdfRenderer::close(qint64 document) { sendAndForget(QStringLiteral("close"), document); }
 
+void PdfRenderer::prepare() { sendAndForget(QStringLiteral("prepare"), 0); }
+
 QCoro::Task<PdfRenderStats> PdfRenderer::stats() {
   const QCborMap reply = (co_await callPlatform(channel(), QStringLiteral("stats"))).toMap();
   co_return PdfRenderStats{reply.value(QStringLiteral("documents")).toInteger(),
-                           reply.value(QStringLiteral("renders")).toInteger()};
+                           reply.value(QStringLiteral("renders")).toInteger(),
+                           reply.value(QStringLiteral("workers")).toInteger()};
 }
 
 }  // namespace vexo
