@@ -11,9 +11,9 @@
 //       firstPageSize: [width, height] of the first page in points (null
 //       without pages). The other pages' sizes come with their renders: a
 //       long document opens without its pages being read.
-//   render {document, page, width, height, ahead?}
+//   render {document, page, width, height, ahead?, paper?}
 //                 -> {width, height, bytesPerLine, pageWidth, pageHeight,
-//                     textNotDrawn, pad, pixels}
+//                     textNotDrawn, onPaper, pad, pixels}
 //       page is 0-based. With `ahead` true the page is wanted later (one the
 //       user may turn to): it is rendered after every render without it
 //       sent for the document. The page is fitted into width x height pixels
@@ -21,7 +21,10 @@
 //       page's size in points and the pixels: QImage::Format_ARGB32_Premultiplied
 //       rows (32-bit pixels in native byte order), bytesPerLine each.
 //       textNotDrawn: true when some of the page's text is missing from the
-//       render (a font it uses is neither in the file nor on the system). Raw
+//       render (a font it uses is neither in the file nor on the system).
+//       paper: a colour (0xRRGGBB) to lay the page on; the pixels are then
+//       opaque (onPaper true), ready to be copied to the screen as they are,
+//       and no pass of the app's lays the page on its paper. Raw
 //       pixels cost nothing to encode or decode. The pixels are the map's
 //       last entry and start on a 16-byte boundary of the reply (`pad` fills
 //       up to it), so the app can draw them where they arrive.
@@ -83,6 +86,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -386,20 +390,22 @@ void appendDouble(QByteArray& out, QLatin1StringView key, double value) {
 
 // The reply's head for a page of `size` pixels and `points`: everything up
 // to the first pixel, a multiple of 16 bytes long.
-QByteArray renderHead(QSize size, QSizeF points, bool textNotDrawn) {
+QByteArray renderHead(QSize size, QSizeF points, quint32 flags) {
   const qint64 bytesPerLine = qint64(size.width()) * 4;
   const quint64 pixelBytes = quint64(bytesPerLine) * quint64(size.height());
   QByteArray head;
   head.append(char(0x82));  // [0, {...}]
   head.append(char(0x00));
-  head.append(char(0xa8));  // a map of eight entries
+  head.append(char(0xa9));  // a map of nine entries
   appendUnsigned(head, QLatin1StringView("width"), quint64(size.width()));
   appendUnsigned(head, QLatin1StringView("height"), quint64(size.height()));
   appendUnsigned(head, QLatin1StringView("bytesPerLine"), quint64(bytesPerLine));
   appendDouble(head, QLatin1StringView("pageWidth"), points.width());
   appendDouble(head, QLatin1StringView("pageHeight"), points.height());
   appendKey(head, QLatin1StringView("textNotDrawn"));
-  head.append(char(textNotDrawn ? 0xf5 : 0xf4));
+  head.append(char((flags & worker::textNotDrawn) ? 0xf5 : 0xf4));
+  appendKey(head, QLatin1StringView("onPaper"));
+  head.append(char((flags & worker::onPaper) ? 0xf5 : 0xf4));
   // The pad's length puts the first pixel on a 16-byte boundary. Between
   // here and the first pixel: the pad's head, its bytes, the key "pixels"
   // and the pixels' head.
@@ -420,7 +426,8 @@ bool servedBy(qint64 id, const DocumentProcess* process) {
   return found != state.documents.constEnd() && found->process == process;
 }
 
-void render(qint64 id, int page, QSize box, bool ahead, std::shared_ptr<MethodResult> result) {
+void render(qint64 id, int page, QSize box, bool ahead, std::optional<quint32> paper,
+            std::shared_ptr<MethodResult> result) {
   RenderThread& state = renderThread();
   const auto found = state.documents.find(id);
   if (found == state.documents.end()) {
@@ -434,6 +441,7 @@ void render(qint64 id, int page, QSize box, bool ahead, std::shared_ptr<MethodRe
   request.insert(QStringLiteral("page"), page);
   request.insert(QStringLiteral("width"), box.width());
   request.insert(QStringLiteral("height"), box.height());
+  if (paper) request.insert(QStringLiteral("paper"), qint64(*paper));
   DocumentProcess* process = document.process;
   send(
       process, request,
@@ -487,9 +495,8 @@ void render(qint64 id, int page, QSize box, bool ahead, std::shared_ptr<MethodRe
         }
         // The head goes right in front of the pixels: in the shared memory, or
         // over the worker's own head and into the room the reply was read behind.
-        const QByteArray encodedHead =
-            renderHead(QSize(head.width, head.height), QSizeF(head.pageWidth, head.pageHeight),
-                       (head.flags & worker::textNotDrawn) != 0);
+        const QByteArray encodedHead = renderHead(
+            QSize(head.width, head.height), QSizeF(head.pageWidth, head.pageHeight), head.flags);
         const qsizetype pixelsAt = 1 + qsizetype(sizeof head);
         const qint64 room =
             shared ? vexo::pdf::SharedPixels::kPixelsAt : DocumentProcess::kHeadroom + pixelsAt;
@@ -544,8 +551,11 @@ void handle(const QString& method, const QCborValue& args, std::shared_ptr<Metho
     const QCborValue width = map.value(QStringLiteral("width"));
     const QCborValue height = map.value(QStringLiteral("height"));
     const QCborValue ahead = map.value(QStringLiteral("ahead"));
+    const QCborValue paper = map.value(QStringLiteral("paper"));
     if (!id.isInteger() || !page.isInteger() || !width.isInteger() || !height.isInteger() ||
-        !(ahead.isUndefined() || ahead.isBool()))
+        !(ahead.isUndefined() || ahead.isBool()) ||
+        !(paper.isUndefined() ||
+          (paper.isInteger() && paper.toInteger() >= 0 && paper.toInteger() <= 0xffffff)))
       return invalid(QStringLiteral("A document, a page and a size are required"));
     if (!validSize(width.toInteger(), height.toInteger()))
       return invalid(QStringLiteral("The page cannot be drawn at that size"));
@@ -556,7 +566,9 @@ void handle(const QString& method, const QCborValue& args, std::shared_ptr<Metho
     onRenderThread([id = id.toInteger(), pageIndex = int(pageIndex),
                     size = QSize(int(width.toInteger()), int(height.toInteger())),
                     ahead = ahead.toBool(),
-                    result] { render(id, pageIndex, size, ahead, result); });
+                    paper = paper.isInteger() ? std::optional<quint32>(quint32(paper.toInteger()))
+                                              : std::nullopt,
+                    result] { render(id, pageIndex, size, ahead, paper, result); });
   } else if (method == QLatin1String("dropWaiting")) {
     const QCborValue id = map.value(QStringLiteral("document"));
     if (!id.isInteger()) return invalid(QStringLiteral("A document is required"));

@@ -15,6 +15,7 @@
 #include <QCborValue>
 #include <QCoreApplication>
 #include <QImage>
+#include <QPainter>
 #include <QSize>
 #include <QSizeF>
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "pdf_document.h"
 #include "pdf_worker_protocol.h"
@@ -151,7 +153,9 @@ class Server {
     return writeFrame(worker::ReplyKind::opened, reply.toCborValue().toCbor());
   }
 
-  bool render(qint64 page, QSize box) {
+  // Page `page` fitted into `box`; with `paper` (an opaque colour), laid on
+  // it, so that the pixels are opaque.
+  bool render(qint64 page, QSize box, std::optional<QRgb> paper) {
     if (!document_)
       return writeError(QStringLiteral("unknown-document"), QStringLiteral("The PDF is not open"));
     if (page < 0 || page >= document_->pageCount())
@@ -163,44 +167,51 @@ class Server {
                         QStringLiteral("The page cannot be drawn at that size"));
     const QSizeF points = document_->pagePointSize(int(page));
     const QSize size = fitted(box, points);
-    const QImage image = document_->render(int(page), size);
-    if (image.isNull() || image.size() != size ||
-        image.format() != QImage::Format_ARGB32_Premultiplied)
+    QImage image = document_->render(int(page), size);
+    if (image.isNull() || image.size() != size)
       return writeError(QStringLiteral("render-failed"),
                         QStringLiteral("The page could not be drawn"));
-    const std::uint32_t flags =
-        document_->textNotDrawn(int(page)) ? std::uint32_t(worker::textNotDrawn) : 0;
+    std::uint32_t flags = 0;
+    if (document_->textNotDrawn(int(page))) flags |= worker::textNotDrawn;
+    if (paper) flags |= worker::onPaper;
     const worker::PageHead head{size.width(),   size.height(),  flags, 0,
                                 points.width(), points.height()};
     const qint64 rowBytes = qint64(size.width()) * 4;
-    if (char* memory = shared_.map(pixelsFd_, rowBytes * size.height())) {
-      char* to = memory + vexo::pdf::SharedPixels::kPixelsAt;
+    const qint64 pixelBytes = rowBytes * size.height();
+    // The pixels go straight where they are sent from: laid on the paper
+    // there in one pass, or copied there.
+    const auto place = [&](char* to) {
+      if (paper) {
+        QImage target(reinterpret_cast<uchar*>(to), size.width(), size.height(), rowBytes,
+                      QImage::Format_RGB32);
+        target.fill(*paper);
+        QPainter painter(&target);
+        painter.drawImage(0, 0, image);
+        return;
+      }
+      image.convertTo(QImage::Format_ARGB32_Premultiplied);
       if (image.bytesPerLine() == rowBytes) {
-        std::memcpy(to, image.constBits(), size_t(rowBytes * size.height()));
+        std::memcpy(to, image.constBits(), size_t(pixelBytes));
       } else {
         for (int y = 0; y < size.height(); ++y)
           std::memcpy(to + y * rowBytes, image.constScanLine(y), size_t(rowBytes));
       }
-      return writeFrame(worker::ReplyKind::pageShared,
-                        QByteArray(reinterpret_cast<const char*>(&head), sizeof head));
+    };
+    const QByteArray headBytes(reinterpret_cast<const char*>(&head), sizeof head);
+    if (char* memory = shared_.map(pixelsFd_, pixelBytes)) {
+      place(memory + vexo::pdf::SharedPixels::kPixelsAt);
+      return writeFrame(worker::ReplyKind::pageShared, headBytes);
     }
-    QByteArray pixels;
-    const char* from = reinterpret_cast<const char*>(image.constBits());
-    if (image.bytesPerLine() != rowBytes) {
-      pixels.resize(rowBytes * size.height());
-      for (int y = 0; y < size.height(); ++y)
-        std::memcpy(pixels.data() + y * rowBytes, image.constScanLine(y), size_t(rowBytes));
-      from = pixels.constData();
-    }
-    return writeFrame(worker::ReplyKind::page,
-                      QByteArray(reinterpret_cast<const char*>(&head), sizeof head), from,
-                      rowBytes * size.height());
+    pixels_.resize(pixelBytes);
+    place(pixels_.data());
+    return writeFrame(worker::ReplyKind::page, headBytes, pixels_.constData(), pixelBytes);
   }
 
  private:
   vexo::pdf::Document* document_ = nullptr;
   int pixelsFd_ = -1;
   vexo::pdf::SharedPixels shared_;
+  QByteArray pixels_;  // a page's pixels for the pipe, where no memory is shared
 };
 
 }  // namespace
@@ -230,9 +241,13 @@ int main(int argc, char** argv) {
     if (method == QLatin1String("open")) {
       written = server.open(call.value(QStringLiteral("path")).toString());
     } else if (method == QLatin1String("render")) {
+      const QCborValue paper = call.value(QStringLiteral("paper"));
       written = server.render(call.value(QStringLiteral("page")).toInteger(-1),
                               QSize(int(call.value(QStringLiteral("width")).toInteger()),
-                                    int(call.value(QStringLiteral("height")).toInteger())));
+                                    int(call.value(QStringLiteral("height")).toInteger())),
+                              paper.isInteger()
+                                  ? std::optional<QRgb>(QRgb(paper.toInteger()) | 0xff000000u)
+                                  : std::nullopt);
     } else {
       written = writeError(QStringLiteral("invalid-arguments"), QStringLiteral("Unknown request"));
     }

@@ -4,7 +4,8 @@
 //
 // Requests, a CBOR map each, answered one after the other in order:
 //   {method: "open", path}                  -> opened or error
-//   {method: "render", page, width, height} -> page or error
+//   {method: "render", page, width, height, paper?} -> page or error
+//       paper: an opaque colour (0xffRRGGBB) the page is laid on
 // Replies start with a kind byte:
 //   opened: CBOR map {pageCount, firstPageSize: [w, h] or null}
 //   error:  CBOR array [code, message]
@@ -30,6 +31,8 @@ enum PageFlag : std::uint32_t {
   // Some of the page's text is missing: a font it uses is neither in the
   // file nor found on the system.
   textNotDrawn = 1u << 0,
+  // The page is laid on the paper asked for: every pixel is opaque.
+  onPaper = 1u << 1,
 };
 
 struct PageHead {

@@ -311,6 +311,20 @@ class TestPdfRender : public QObject {
     QCOMPARE(image.format(), QImage::Format_ARGB32_Premultiplied);
     QVERIFY(inkedPixels(image, image.rect()) > 500);  // the page is not blank
     QVERIFY(image == expected);
+
+    // Asked on paper, the worker lays it there: opaque, as the renderer's
+    // render drawn on that paper.
+    const PdfDocumentInfo again = await(PdfRenderer::open(path("five.pdf")));
+    const QImage onPaper =
+        await(PdfRenderer::render(again.id, 2, QSize(310, 500), false, QColor(Qt::white))).image;
+    PdfRenderer::close(again.id);
+    QCOMPARE(onPaper.format(), QImage::Format_RGB32);
+    QImage paper(image.size(), QImage::Format_RGB32);
+    paper.fill(Qt::white);
+    QPainter painter(&paper);
+    painter.drawImage(0, 0, referencePage(path("five.pdf"), 2, image.size()).image);
+    painter.end();
+    QVERIFY(onPaper == paper);
   }
 
   // Photos in PDFs are mostly JPEG or JPEG 2000 streams: both are decoded
@@ -447,6 +461,22 @@ class TestPdfRender : public QObject {
     QVERIFY(view);
     QTRY_COMPARE_WITH_TIMEOUT(view->keptPages(), (QList<int>{1, 2}), 30000);
     QVERIFY(showsPage(*view, path("five.pdf"), 0));
+    // Around the page, the view's white ground.
+    QCOMPARE(view->grab().toImage().pixelColor(4, 4), QColor(Qt::white));
+  }
+
+  // A turn while the page still slides ends that slide at once on its page
+  // (it is the current page from then on), and the next slide starts there.
+  void aTurnDuringASlideEndsItAtOnce() {
+    auto view = shownView(path("five.pdf"));
+    QVERIFY(view);
+    QSignalSpy changed(view.get(), &PdfPageView::currentPageChanged);
+    view->goToPage(2);
+    QCOMPARE(view->currentPage(), 1);  // sliding
+    view->goToPage(3);
+    QCOMPARE(pagesFrom(changed), QList<int>{2});
+    QCOMPARE(view->currentPage(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(pagesFrom(changed), (QList<int>{2, 3}), 20000);
   }
 
   void keysAndGoToPageSettleOnPages() {

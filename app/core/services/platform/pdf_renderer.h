@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QCoro/QCoroTask>
 #include <QImage>
 #include <QList>
@@ -18,7 +19,9 @@ struct PdfDocumentInfo {
 
 // One rendered page.
 struct PdfPageImage {
-  QImage image;      // premultiplied ARGB32, read-only
+  // Premultiplied ARGB32, transparent where the page draws nothing; RGB32
+  // when it was laid on paper. Read-only.
+  QImage image;
   QSizeF pointSize;  // the page's size in points
   // Some of the page's text is missing from the image: a font it uses is
   // neither in the file nor found on this computer.
@@ -52,11 +55,12 @@ class PdfRenderer {
   // The same with a new id.
   static QCoro::Task<PdfDocumentInfo> open(QString path);
   // Page `index` (0-based) of `document`, fitted into `box` pixels keeping
-  // its aspect ratio. The image uses the reply's memory as it arrived (no
-  // copy): it is read-only. `ahead`: see above. A dropped render throws
-  // PlatformException "cancelled".
-  static QCoro::Task<PdfPageImage> render(qint64 document, int index, QSize box,
-                                          bool ahead = false);
+  // its aspect ratio; with a `paper` colour, laid on it by the worker (so the
+  // image is opaque and ready to be copied to the screen). The image uses
+  // the reply's memory as it arrived (no copy): it is read-only. `ahead`:
+  // see above. A dropped render throws PlatformException "cancelled".
+  static QCoro::Task<PdfPageImage> render(qint64 document, int index, QSize box, bool ahead = false,
+                                          QColor paper = QColor());
   // Drops the renders asked for `document` that have not begun. Returns at
   // once; the renders it drops end in "cancelled".
   static void dropWaiting(qint64 document);

@@ -6,9 +6,10 @@
 #include <QKeyEvent>
 #include <QMap>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
-#include <QPixmap>
 #include <QPointer>
+#include <QRegion>
 #include <QSet>
 #include <QVariantAnimation>
 #include <QWheelEvent>
@@ -74,13 +75,13 @@ class PdfPageView::Private {
   // Why a page has no render.
   enum class Failure { none, failed, rendererStopped };
 
-  // A page's render, laid on its paper once as it arrives (so that drawing
-  // it, slide after slide, is a plain copy), the box (device pixels) it was
-  // fitted into and the device pixel ratio it was made for; or a failure
-  // for that box. It serves the page only at that box, that is at that
-  // scale.
+  // A page's render, laid on its paper once as it arrives (opaque, in
+  // device pixels, so that drawing it, frame after frame of a slide, is a
+  // plain copy), the box (device pixels) it was fitted into and the device
+  // pixel ratio it was made for; or a failure for that box. It serves the
+  // page only at that box, that is at that scale.
   struct Kept {
-    QPixmap page;
+    QImage page;
     QSize box;
     qreal dpr = 1;
     Failure failure = Failure::none;
@@ -92,6 +93,8 @@ class PdfPageView::Private {
     slide = new QVariantAnimation(q);
     slide->setEasingCurve(QEasingCurve::OutCubic);
     QObject::connect(slide, &QVariantAnimation::valueChanged, q, [this](const QVariant& value) {
+      // A slide's first value is where the pages stand already: no frame.
+      if (value.toDouble() == offset) return;
       offset = value.toDouble();
       q->update();
     });
@@ -247,8 +250,7 @@ class PdfPageView::Private {
     std::sort(seen.begin(), seen.end(), std::greater<>());
     qint64 bytes = 0;
     for (const auto& [used, page] : seen) {
-      const QPixmap& pixmap = kept[page].page;
-      bytes += qint64(pixmap.width()) * pixmap.height() * 4;
+      bytes += kept[page].page.sizeInBytes();
       if (bytes > kSeenPagesBytes) kept.remove(page);
     }
   }
@@ -290,15 +292,16 @@ class PdfPageView::Private {
   }
 
   // The render laid on the page's paper: opaque, so drawing it is a copy.
-  static QPixmap onPaper(const QImage& render, qreal dpr) {
+  // The worker lays it there as it renders it; this is left to do only for
+  // a render that comes without its paper.
+  static QImage onPaper(const QImage& render) {
+    if (!render.hasAlphaChannel()) return render;
     QImage paper(render.size(), QImage::Format_RGB32);
     paper.fill(palette::surface);
     QPainter painter(&paper);
     painter.drawImage(0, 0, render);
     painter.end();
-    QPixmap pixmap = QPixmap::fromImage(std::move(paper), Qt::NoFormatConversion);
-    pixmap.setDevicePixelRatio(dpr);
-    return pixmap;
+    return paper;
   }
 
   QCoro::Task<void> renderPage(qint64 doc, int page, QSize fitBox, qreal dpr, quint64 gen,
@@ -309,7 +312,7 @@ class PdfPageView::Private {
     bool dropped = false;
     bool stopped = false;
     try {
-      rendered = co_await PdfRenderer::render(doc, page, fitBox, ahead);
+      rendered = co_await PdfRenderer::render(doc, page, fitBox, ahead, palette::surface);
     } catch (const PlatformException& e) {
       ok = false;
       dropped = e.code() == QLatin1String("cancelled");
@@ -331,16 +334,18 @@ class PdfPageView::Private {
       if (ok && (currentBox || entry.page.isNull())) {
         // A render for an older size still beats an empty page until the
         // current one arrives.
-        entry = Kept{onPaper(rendered.image, dpr), fitBox,    dpr, Failure::none,
-                     rendered.textNotDrawn,        ++useClock};
+        entry = Kept{onPaper(rendered.image), fitBox,    dpr, Failure::none,
+                     rendered.textNotDrawn,   ++useClock};
       } else if (!ok && currentBox) {
-        entry = Kept{QPixmap(), fitBox, dpr, Failure::failed, false, ++useClock};
+        entry = Kept{QImage(), fitBox, dpr, Failure::failed, false, ++useClock};
       }
       evict();
     }
     pump();
     refreshSpinner();
-    q->update();
+    // A page out of view changes nothing on screen; a running slide draws
+    // its next frame anyway.
+    if ((inView(page) || stopped) && slide->state() != QAbstractAnimation::Running) q->update();
   }
 
   // The render of `page` ended the document's worker, and the document with
@@ -526,6 +531,7 @@ class PdfPageView::Private {
 
 PdfPageView::PdfPageView(QWidget* parent) : QWidget(parent), d_(new Private(this)) {
   setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 PdfPageView::~PdfPageView() {
@@ -566,31 +572,50 @@ QString PdfPageView::pageMessage(int page) const {
 
 QSize PdfPageView::sizeHint() const { return {600, 800}; }
 
-void PdfPageView::paintEvent(QPaintEvent*) {
+void PdfPageView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
+  // The view draws every pixel itself (it is opaque): the ground around the
+  // pages, then the pages over it, so a frame of a slide repaints nothing
+  // beneath the view.
+  QRegion ground(event->rect());
+  QList<std::pair<int, QRectF>> shown;  // the pages in view and where
+  if (d_->phase == Private::Phase::ready) {
+    const int first = std::max(0, int(std::floor(d_->offset)));
+    const int last = std::min(d_->count() - 1, int(std::ceil(d_->offset)));
+    for (int page = first; page <= last; ++page) {
+      const QRectF area = d_->pageRect(page);
+      if (area.isEmpty() || !area.intersects(QRectF(event->rect()))) continue;
+      shown.append({page, area});
+      // What the page covers in whole pixels, so that no pixel stays unpainted.
+      const QPoint from(int(std::ceil(area.left())), int(std::ceil(area.top())));
+      const QPoint to(int(std::floor(area.right())), int(std::floor(area.bottom())));
+      if (to.x() > from.x() && to.y() > from.y()) ground -= QRect(from, to - QPoint(1, 1));
+    }
+  }
+  for (const QRect& part : ground) painter.fillRect(part, palette::surface);
   if (d_->phase == Private::Phase::failed) {
     d_->paintFailure(painter);
     return;
   }
-  if (d_->phase != Private::Phase::ready || d_->count() == 0) return;
 
   QList<int> firstDrawn;
-  const int first = std::max(0, int(std::floor(d_->offset)));
-  const int last = std::min(d_->count() - 1, int(std::ceil(d_->offset)));
-  for (int page = first; page <= last; ++page) {
-    const QRectF area = d_->pageRect(page);
-    if (area.isEmpty() || !area.intersects(QRectF(rect()))) continue;
+  for (const auto& [page, area] : std::as_const(shown)) {
     const Private::Kept entry = d_->kept.value(page);
     const QString message = d_->message(page);
     if (!entry.page.isNull()) {
+      painter.save();
       if (entry.box == d_->box()) {
-        painter.drawPixmap(area.topLeft(), entry.page);  // one pixel a device pixel
+        // One image pixel a device pixel, copied at device coordinates:
+        // nothing is scaled, whatever the device pixel ratio.
+        const qreal dpr = devicePixelRatioF();
+        painter.scale(1 / dpr, 1 / dpr);
+        painter.drawImage(QPointF(std::round(area.left() * dpr), std::round(area.top() * dpr)),
+                          entry.page);
       } else {
-        painter.save();
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawPixmap(area, entry.page, QRectF(entry.page.rect()));
-        painter.restore();
+        painter.drawImage(area, entry.page);
       }
+      painter.restore();
       if (!message.isEmpty()) d_->paintPageNotice(painter, area, message);
       if (!d_->drawn.contains(page)) {
         d_->drawn.insert(page);

@@ -26,9 +26,11 @@ namespace vexo {
 // text could not all be drawn (a font missing) is shown with a band over
 // its foot that says so.
 //
-// A turn slides the pages (drawn from renders laid on their paper once, so
-// each frame only copies them); a turn during a slide ends that slide at
-// once and slides on from its page.
+// A turn slides the pages (drawn from renders the worker laid on their
+// paper, so each frame only copies them, at device pixels); a turn during a
+// slide ends that slide at once and slides on from its page. The view is
+// opaque: it draws the white ground around its pages itself (it sits on a
+// white card), so nothing beneath it is drawn again for a frame.
 //
 // A click that does not drag is left to the widgets below (its release is
 // ignored), so a screen can take taps on the page for itself.
