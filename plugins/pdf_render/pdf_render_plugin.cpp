@@ -60,9 +60,9 @@
 // renders that waited behind it fail "cancelled"). At most kMaxWorkers
 // workers run at once: a document opened beyond them ends the worker
 // started ahead, or else the worker of the document used least recently,
-// whose document is closed. The plug-in's thread only passes bytes between the app and the
-// workers, so opening and rendering never hold up the UI thread, and a new
-// document never waits behind another. Calls for one document are answered
+// whose document is closed. The plug-in's thread only passes bytes between
+// the app and the workers, so opening and rendering never hold up the UI
+// thread, and a new document never waits behind another. Calls for one document are answered
 // in the order they were sent, but for `ahead` renders, which wait for the
 // others. Nothing is rendered but the pages asked for.
 #include <vexo_plugins/registrants.h>

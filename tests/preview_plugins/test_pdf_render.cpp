@@ -753,6 +753,7 @@ class TestPdfRender : public QObject {
   // least recently had its worker ended to make room. A worker started
   // ahead counts among the three, and the next document takes it.
   void workersAreCappedAsDocumentsOpen() {
+    QCOMPARE(stats().workers, 0);  // every close sent before has ended its worker
     QCOMPARE(workersOf(::getpid()).size(), 0);
     QList<qint64> documents;
     for (int i = 0; i < 5; ++i) {
