@@ -88,7 +88,7 @@ QString maskUrl(const QString& url) {
   const QStringView authority = QStringView(url).mid(hostStart, authorityEnd - hostStart);
   const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
   out += at >= 0 ? authority.mid(at + 1) : authority;
-  if (pathStart < 0) return out + QStringView(url).mid(authorityEnd);
+  if (pathStart < 0) return out.append(QStringView(url).mid(authorityEnd));
   const qsizetype pathEnd = queryStart >= 0 ? queryStart : url.size();
   const QStringList segments = url.mid(pathStart, pathEnd - pathStart).split(QLatin1Char('/'));
   QStringList shown;
@@ -102,7 +102,8 @@ QString maskUrl(const QString& url) {
     shown << segment;
     if (!segment.isEmpty()) maskNext = isSecretName(QUrl::fromPercentEncoding(segment.toUtf8()));
   }
-  return out + shown.join(QLatin1Char('/')) + QStringView(url).mid(pathEnd);
+  out += shown.join(QLatin1Char('/'));
+  return out.append(QStringView(url).mid(pathEnd));
 }
 
 }  // namespace
@@ -179,14 +180,14 @@ QString maskSecrets(const QString& input) {
   }
   if (text.contains(QLatin1Char(':'))) {
     static const QRegularExpression member(
-        QStringLiteral(R"("([^"\\]{1,80})"\s*:\s*"((?:[^"\\]|\\.)*)")"));
+        QStringLiteral(R"re("([^"\\]{1,80})"\s*:\s*"((?:[^"\\]|\\.)*)")re"));
     text = replaceGroup(text, member, 2, [](const QRegularExpressionMatch& m) {
       return m.captured(2) != QLatin1String(kMask) && isSecretName(m.captured(1));
     });
     // A header: a name with a "-" in it, or one of the bare names that carry
     // credentials, then ":" and its value up to the end of the field.
     static const QRegularExpression header(QStringLiteral(
-        R"((?<![\w\-])([A-Za-z][A-Za-z0-9]*(?:-[A-Za-z0-9]+)*)[ \t]*:[ \t]*([^\r\n,;{}"'<>]+))"));
+        R"((?<![\w\-])([A-Za-z][A-Za-z0-9]*(?:-[A-Za-z0-9]+)*)[ \t]*:[ \t]*([^\s,;{}"'<>][^\r\n,;{}"'<>]*))"));
     text = replaceGroup(text, header, 2, [](const QRegularExpressionMatch& m) {
       const QString name = m.captured(1);
       if (m.captured(2).trimmed() == QLatin1String(kMask)) return false;
