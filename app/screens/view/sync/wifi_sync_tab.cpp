@@ -298,6 +298,9 @@ QCoro::Task<void> WifiSyncTab::_startSync() {
   const SyncResult& result = *outcome;
   if (result.success) {
     messages::snackBar(this, result.summary(), {}, kSnackMs);
+  } else if (result.cancelled()) {
+    // The user's own stop: told as such, not as a failure.
+    messages::snackBar(this, QStringLiteral("Sync cancelled. ") + result.summary(), {}, kSnackMs);
   } else if (result.error) {
     messages::statusSnackBar(this, QStringLiteral("Sync failed: ") + *result.error,
                              messages::SnackKind::failure, kSnackMs);
@@ -312,6 +315,15 @@ QCoro::Task<void> WifiSyncTab::_startSync() {
 }
 
 // ---- Showing the state -------------------------------------------------------------
+
+void WifiSyncTab::revealProgress() {
+  if (!progress_->isVisible()) return;
+  auto* scroll = findChild<QScrollArea*>();
+  if (!scroll || !scroll->widget()) return;
+  // The card was only just shown: its place is worked out first.
+  if (QLayout* layout = scroll->widget()->layout()) layout->activate();
+  scroll->ensureWidgetVisible(progress_, 0, 16);
+}
 
 void WifiSyncTab::rebuildFolderChips() {
   folderChips_->clear();
@@ -413,6 +425,12 @@ void WifiSyncTab::refresh() {
   start_->setAllowed(connected && !destinationPath().isEmpty() &&
                      !session_->selectedPatients().isEmpty() && !syncing);
   progress_->setVisible(syncing);
+  if (syncing && !shownSyncing_) {
+    // The run's progress and its Cancel come into view, wherever the
+    // column was scrolled to (on a small screen they start below it).
+    QMetaObject::invokeMethod(this, &WifiSyncTab::revealProgress, Qt::QueuedConnection);
+  }
+  shownSyncing_ = syncing;
   drawProgress();
   veil_->setVisible(scanning);
   const QString lastSync =
