@@ -126,7 +126,7 @@ DownloadWriter::DownloadWriter(QString target, std::function<QString()> check)
 
 DownloadWriter::~DownloadWriter() {
   caughtUp_.reset();
-  if (!done_) discard();
+  if (!done_) drop();
 }
 
 void DownloadWriter::open() {
@@ -212,13 +212,25 @@ QCoro::Task<std::shared_ptr<AtomicFile>> DownloadWriter::finish() {
   co_return shared_->file;
 }
 
-void DownloadWriter::discard() {
+QFuture<void> DownloadWriter::drop() {
   {
     std::lock_guard lock(shared_->mutex);
-    if (shared_->dropped) return;
+    if (shared_->dropped) return QtFuture::makeReadyFuture();
     shared_->dropped = true;
   }
-  WriterThread::instance().post([shared = shared_] { shared->file->discard(); });
+  auto promise = std::make_shared<QPromise<void>>();
+  QFuture<void> gone = promise->future();
+  promise->start();
+  WriterThread::instance().post([shared = shared_, promise] {
+    shared->file->discard();
+    promise->finish();
+  });
+  return gone;
+}
+
+QCoro::Task<void> DownloadWriter::discard() {
+  QFuture<void> gone = drop();
+  co_await gone;
 }
 
 void DownloadWriter::setWriteHook(std::function<void(const QString&)> hook) {

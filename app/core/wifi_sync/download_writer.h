@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -53,8 +54,8 @@ class DownloadWriter {
   // why) or the file was dropped.
   QCoro::Task<std::shared_ptr<AtomicFile>> finish();
   // Drops the file: what is queued is not written, and the temporary file
-  // is removed on the writer thread.
-  void discard();
+  // is removed on the writer thread; ends once it is gone.
+  QCoro::Task<void> discard();
   QString error() const;
 
   // Tests: runs on the writer thread before each piece is written, with the
@@ -68,6 +69,10 @@ class DownloadWriter {
   std::shared_ptr<QObject> home_;
   std::shared_ptr<std::function<void()>> caughtUp_;
   bool done_ = false;
+
+  // Marks the file dropped and has the writer thread remove it; the future
+  // ends when it has (at once when it was dropped before).
+  QFuture<void> drop();
 };
 
 }  // namespace vexo

@@ -613,13 +613,16 @@ QCoro::Task<WifiSyncClient::Fetched> WifiSyncClient::fetchBody(QString destDir, 
   watchdog.stop();
   if (alive.expired()) co_return Fetched{};
   d->transfer.reset();
+  if (stopped || !error.isEmpty()) {
+    // Its temporary file is gone before the run goes on (or ends).
+    co_await out.discard();
+    if (alive.expired()) co_return Fetched{};
+  }
   if (stopped) {
-    out.discard();
     log(QStringLiteral("❌ Download stopped: ") + remotePath);
     throw Exception(run->cancelled ? kCancelled : kNotConnected);
   }
   if (!error.isEmpty()) {
-    out.discard();
     log(QStringLiteral("❌ Download failed: %1 - %2").arg(remotePath, error));
     co_return Fetched{};
   }
