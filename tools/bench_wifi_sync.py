@@ -21,8 +21,9 @@ The app, the device stand-in, curl and the fsync process are all pinned to
 the same cores (--cpus). Each run starts with an empty destination and the
 earlier run's writes flushed (outside the timing); app and curl runs
 alternate, --runs of each. Also shown: a control, the longest gap of a 10 ms
-sleep loop in this script while the app runs (how late the loaded machine
-wakes any thread), and the machine's load.
+sleep loop in this script on the same cores while the app runs (how late the
+loaded machine wakes any thread there), how much of the app's longest UI gap
+its UI thread spent runnable but waiting for a CPU, and the machine's load.
 Whole process against whole process: the ratio is curl + fsync's median
 seconds over the app's. Goals, each printed with PASS or MISSED: the app at
 least as fast as curl + fsync (ratio >= 1.0), no UI gap over 33 ms in any
@@ -132,17 +133,28 @@ def curl_run(config, dest, cpus):
     return seconds, time.perf_counter() - flushed
 
 
+def cpu_set(cpus):
+    """The cores of a taskset list ("0,1", "2-5")."""
+    cores = set()
+    for part in str(cpus).split(","):
+        first, _, last = part.partition("-")
+        cores.update(range(int(first), int(last or first) + 1))
+    return cores
+
+
 class Control(threading.Thread):
     """The machine's own longest gap of a 10 ms sleep loop while the app
-    runs: how late a thread that does nothing else is woken on this loaded
-    machine, beside the app's UI gaps."""
+    runs, on the app's cores: how late a thread that does nothing else is
+    woken there on this loaded machine, beside the app's UI gaps."""
 
-    def __init__(self):
+    def __init__(self, cpus):
         super().__init__(daemon=True)
         self.stopping = threading.Event()
         self.max_gap_ms = 0.0
+        self.cpus = cpu_set(cpus)
 
     def run(self):
+        os.sched_setaffinity(0, self.cpus)  # this thread only
         last = time.perf_counter()
         while not self.stopping.wait(0.01):
             now = time.perf_counter()
@@ -152,7 +164,7 @@ class Control(threading.Thread):
 
 def app_run(build, program, port, dest, cpus):
     empty(dest)
-    control = Control()
+    control = Control(cpus)
     control.start()
     started = time.perf_counter()
     command = bench_support.pinned([program, "--port", port, "--dest", dest], cpus)
@@ -218,11 +230,11 @@ def main():
             seconds, flush = timed
             curls.append(seconds)
             flushes.append(flush)
-            print("run %d: app %.2f s (sync %.2f s, UI CPU %.2f s, gap %.0f ms at %.2f s, control %.0f ms),"
-                  " curl %.2f s (then fsync %.2f s); %s"
+            print("run %d: app %.2f s (sync %.2f s, UI CPU %.2f s, gap %.0f ms at %.2f s of which %.0f ms"
+                  " waiting for a CPU, control %.0f ms), curl %.2f s (then fsync %.2f s); %s"
                   % (i + 1, result["process_s"], result["sync_s"], result["ui_cpu_s"],
-                     result["max_gap_ms"], result["max_gap_at_s"], result["control_gap_ms"],
-                     seconds, flush, bench_support.load_text()))
+                     result["max_gap_ms"], result["max_gap_at_s"], result.get("max_gap_cpu_wait_ms", 0),
+                     result["control_gap_ms"], seconds, flush, bench_support.load_text()))
     finally:
         if device is not None:
             device.terminate()
@@ -252,7 +264,7 @@ def main():
     for i, r in enumerate(apps):
         if r.get("long_gaps"):
             print("run %d gaps    %s" % (i + 1, ", ".join(r["long_gaps"])))
-    print("control gaps  %s ms (a 10 ms sleep loop in this script meanwhile: the machine's own lateness)"
+    print("control gaps  %s ms (a 10 ms sleep loop on the same cores meanwhile: the machine's own lateness)"
           % " ".join("%.0f" % r["control_gap_ms"] for r in apps))
     print("machine       %s at the end" % bench_support.load_text())
     goals = bench_support.Goals()

@@ -233,6 +233,17 @@ QCoro::Task<void> DownloadWriter::discard() {
   co_await gone;
 }
 
+QFuture<void> DownloadWriter::run(std::function<void()> job) {
+  auto promise = std::make_shared<QPromise<void>>();
+  QFuture<void> ran = promise->future();
+  promise->start();
+  WriterThread::instance().post([job = std::move(job), promise] {
+    job();
+    promise->finish();
+  });
+  return ran;
+}
+
 void DownloadWriter::setWriteHook(std::function<void(const QString&)> hook) {
   writeGate().set(std::move(hook));
 }

@@ -58,6 +58,11 @@ class DownloadWriter {
   QCoro::Task<void> discard();
   QString error() const;
 
+  // Runs `job` on the writer thread after what is queued there: for other
+  // work on the destination's files and folders (looking up a path can wait
+  // on a busy disk as well). The future ends when it has run.
+  static QFuture<void> run(std::function<void()> job);
+
   // Tests: runs on the writer thread before each piece is written, with the
   // target's path (empty: nothing), so that a test can hold the disk back.
   static void setWriteHook(std::function<void(const QString& target)> hook);

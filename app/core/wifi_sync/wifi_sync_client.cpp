@@ -66,6 +66,14 @@ QJsonObject decodeObject(const QByteArray& body) {
   return document.object();
 }
 
+// Where a phone file goes under the destination, and what tells it apart
+// from the run's other files; or why it goes nowhere.
+struct Place {
+  QString path;
+  QString key;
+  QString refusal;
+};
+
 bool isWholeNumber(const QJsonValue& value) {
   if (!value.isDouble()) return false;
   const double number = value.toDouble();
@@ -381,16 +389,26 @@ QCoro::Task<SyncResult> WifiSyncClient::syncToLocal(bool deleteAfter, QString de
       if (!isConnected_ || d_->session != session) throw Exception(kNotConnected);
       const QJsonObject& file = files.at(i);
       const QString remotePath = file.value(QLatin1String("path")).toString();
-      QString localPath;
-      QString key;
-      try {
-        localPath = sync_paths::localPath(destDir, file, preserveRemotePath);
-        key = sync_paths::localFileKey(localPath);
-      } catch (const Exception& refused) {
+      // The file's place, worked out where the disk is waited for: looking
+      // up a path can wait on a busy disk too.
+      auto place = std::make_shared<Place>();
+      QFuture<void> placed = DownloadWriter::run([place, destDir, file, preserveRemotePath] {
+        try {
+          place->path = sync_paths::localPath(destDir, file, preserveRemotePath);
+          place->key = sync_paths::localFileKey(place->path);
+        } catch (const Exception& refused) {
+          place->path.clear();
+          place->refusal = refused.message();
+        }
+      });
+      co_await placed;
+      if (alive.expired()) throw Exception(QStringLiteral("The sync was closed"));
+      QString localPath = place->path;
+      const QString key = place->key;
+      if (!place->refusal.isEmpty()) {
         // Never asked for: the device's path would land outside the folder,
         // or be written through a link inside it.
-        log(QStringLiteral("❌ Download failed: %1 - %2").arg(remotePath, refused.message()));
-        localPath.clear();
+        log(QStringLiteral("❌ Download failed: %1 - %2").arg(remotePath, place->refusal));
       }
       // Whether the file in hand took this name decides.
       if (!localPath.isEmpty() && finishing && finishing->key == key) {
