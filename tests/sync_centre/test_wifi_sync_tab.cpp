@@ -408,6 +408,10 @@ class WifiSyncTabTest : public QObject {
     test::clickOn(button("startButton"));
     QTRY_VERIFY(inView(tab->findChild<QWidget*>(QStringLiteral("progressCard"))));
     QVERIFY(inView(cancel));
+    // Still so once the card names the file coming in.
+    QTRY_VERIFY(tab->findChild<QLabel*>(QStringLiteral("progressFile"))->isVisible());
+    QVERIFY(inView(tab->findChild<QWidget*>(QStringLiteral("progressCard"))));
+    QVERIFY(inView(cancel));
     test::clickOn(cancel);
     QTRY_VERIFY(!tab->isSyncing());
   }

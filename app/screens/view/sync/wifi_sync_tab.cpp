@@ -276,7 +276,11 @@ QWidget* WifiSyncTab::progressCard() {
   progressFile_ =
       textLabel(QString(), text_styles::detail(), QStringLiteral("color: @slate500;"), box);
   progressFile_->setObjectName(QStringLiteral("progressFile"));
-  progressFile_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  // Its line is kept while no file is named, so that the card keeps its
+  // height (and its Cancel its place) once one is.
+  QSizePolicy filePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  filePolicy.setRetainSizeWhenHidden(true);
+  progressFile_->setSizePolicy(filePolicy);
   column->addWidget(progressFile_);
   // Stops the run: the file in progress is dropped and nothing more is
   // deleted on the device.
