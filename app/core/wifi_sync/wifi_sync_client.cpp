@@ -377,12 +377,13 @@ QCoro::Task<SyncResult> WifiSyncClient::syncToLocal(bool deleteAfter, QString de
         throw Exception(QStringLiteral("FormatException: the size of \"%1\" is not a whole number")
                             .arg(file.value(QLatin1String("path")).toString()));
     }
+    // The run's count starts here, at none of its files (told first, so
+    // that the status line below shows it at once).
+    if (onProgress) onProgress(0, result.totalFiles);
     if (onStatus)
       onStatus(QStringLiteral("Downloading ") +
                count_text::of(result.totalFiles, QStringLiteral("file"), QStringLiteral("files")) +
                QStringLiteral("..."));
-    // The run's count starts here, at none of its files.
-    if (onProgress) onProgress(0, result.totalFiles);
 
     for (int i = 0; i < files.size(); ++i) {
       if (run->cancelled) throw Exception(kCancelled);
