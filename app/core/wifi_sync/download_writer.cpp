@@ -5,11 +5,17 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QObject>
+#include <QPointer>
 #include <QPromise>
+#include <QThreadPool>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
 
 #include "utils/files/atomic_file.h"
 #include "utils/job_gate.h"
@@ -20,6 +26,20 @@ namespace {
 // A long file is handed to the disk as it comes, after every so many bytes,
 // not all at its commit.
 constexpr qint64 kWritebackBytes = 8 * 1024 * 1024;
+
+// Hands what was written so far to the disk, without waiting for it to land
+// (Linux; elsewhere nothing). On the writer thread: a busy disk then holds up
+// the writer (and through it the reply), never a thread the UI shares.
+void writeBack(QFileDevice& file, qint64 from, qint64 to) {
+#ifdef Q_OS_LINUX
+  if (to > from && file.flush())
+    ::sync_file_range(file.handle(), from, to - from, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)file;
+  (void)from;
+  (void)to;
+#endif
+}
 
 JobGate& writeGate() {
   static JobGate gate;
@@ -101,7 +121,8 @@ struct DownloadWriter::Shared {
   bool dropped = false;       // under `mutex`
   qint64 waiting = 0;         // bytes queued, not yet written; under `mutex`
   bool owesCaughtUp = false;  // isBehind said true; under `mutex`
-  qint64 sinceWriteback = 0;  // only on the writer thread
+  qint64 written = 0;         // only on the writer thread
+  qint64 writtenBack = 0;     // only on the writer thread
 
   bool failed() {
     std::lock_guard lock(mutex);
@@ -160,9 +181,9 @@ bool DownloadWriter::write(const QByteArray& piece) {
       writeGate().pass(file.targetPath());
       if (file.device().write(piece) != piece.size()) {
         shared->fail(file.device().errorString());
-      } else if ((shared->sinceWriteback += piece.size()) >= kWritebackBytes) {
-        file.startWriteback();
-        shared->sinceWriteback = 0;
+      } else if ((shared->written += piece.size()) - shared->writtenBack >= kWritebackBytes) {
+        writeBack(file.device(), shared->writtenBack, shared->written);
+        shared->writtenBack = shared->written;
       }
     }
     {
@@ -231,6 +252,16 @@ QFuture<void> DownloadWriter::drop() {
 QCoro::Task<void> DownloadWriter::discard() {
   QFuture<void> gone = drop();
   co_await gone;
+}
+
+QThreadPool* DownloadWriter::commitPool() {
+  // Goes with the application, once what it runs has ended.
+  static QPointer<QThreadPool> pool;
+  if (!pool) {
+    pool = new QThreadPool(QCoreApplication::instance());
+    pool->setMaxThreadCount(2);
+  }
+  return pool;
 }
 
 QFuture<void> DownloadWriter::run(std::function<void()> job) {

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QObject;
+class QThreadPool;
 
 namespace vexo {
 
@@ -57,6 +58,11 @@ class DownloadWriter {
   // is removed on the writer thread; ends once it is gone.
   QCoro::Task<void> discard();
   QString error() const;
+
+  // The threads that put finished files in place (forced to the disk, a
+  // wait of up to seconds on a busy disk): never the application's shared
+  // pool, on which Qt's painting waits as well.
+  static QThreadPool* commitPool();
 
   // Runs `job` on the writer thread after what is queued there: for other
   // work on the destination's files and folders (looking up a path can wait

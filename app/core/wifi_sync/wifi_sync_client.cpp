@@ -659,7 +659,7 @@ QCoro::Task<WifiSyncClient::Finished> WifiSyncClient::finishFile(Fetched body, b
   // Forcing a large file to the disk takes a while: a worker does it, so the
   // window stays live and the next file comes in meanwhile. A link that
   // appeared inside the destination since the file was begun refuses it.
-  QFuture<QString> committing = QtConcurrent::run([out, destDir] {
+  QFuture<QString> committing = QtConcurrent::run(DownloadWriter::commitPool(), [out, destDir] {
     QString why;
     if (!destDir.isEmpty()) {
       const QString link = sync_paths::linkOnTheWay(destDir, out->targetPath());
