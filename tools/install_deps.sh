@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Vexo need,
-# when any is missing. Run as root on Debian 12.
+# when any is missing. Run as root on Debian 12. When another program holds
+# the package manager (a fresh machine's own upgrades at boot), it waits for
+# it, up to VEXO_APT_LOCK_WAIT seconds (default 1200), and says so.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/apt_lock.sh"
 
 packages=(
   # build
@@ -33,5 +36,9 @@ fi
 
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq "${missing[@]}" >/dev/null
+vexo_wait_for_apt
+# A lock taken again after the wait (between the two steps, say) is waited
+# for by apt itself, within the same bound.
+lock_timeout=(-o "DPkg::Lock::Timeout=${VEXO_APT_LOCK_WAIT:-1200}")
+apt-get "${lock_timeout[@]}" update -qq
+apt-get "${lock_timeout[@]}" install -y -qq "${missing[@]}" >/dev/null
