@@ -1,14 +1,93 @@
 // PDF documents through Poppler's Qt 6 frontend (its Splash renderer).
 #include <poppler-qt6.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QVariant>
 #include <memory>
 
 #include "pdf_document.h"
 
+#if defined(Q_OS_WIN)
+#include <GlobalParams.h>
+#include <goo/GooString.h>
+#include <windows.h>
+#endif
+
 namespace vexo::pdf {
 namespace {
+
+#if defined(Q_OS_WIN)
+// PDFs name the 14 standard fonts without embedding them (most generated
+// reports do), and Poppler takes them from Windows' own Arial, Times New
+// Roman and Courier New, which a Windows without them (Wine, a trimmed
+// install) lacks: the text is not drawn at all. The package ships
+// metric-compatible substitutes (URW's base 35 fonts) in data/pdf_fonts
+// beside the program, and they come first, so that a page draws the same on
+// every Windows.
+struct StandardFont {
+  const char* pdfName;
+  const char* file;
+};
+constexpr StandardFont kStandardFonts[] = {
+    {"Helvetica", "NimbusSans-Regular.ttf"},
+    {"Helvetica-Bold", "NimbusSans-Bold.ttf"},
+    {"Helvetica-Oblique", "NimbusSans-Italic.ttf"},
+    {"Helvetica-BoldOblique", "NimbusSans-BoldItalic.ttf"},
+    {"Times-Roman", "NimbusRoman-Regular.ttf"},
+    {"Times-Bold", "NimbusRoman-Bold.ttf"},
+    {"Times-Italic", "NimbusRoman-Italic.ttf"},
+    {"Times-BoldItalic", "NimbusRoman-BoldItalic.ttf"},
+    {"Courier", "NimbusMonoPS-Regular.ttf"},
+    {"Courier-Bold", "NimbusMonoPS-Bold.ttf"},
+    {"Courier-Oblique", "NimbusMonoPS-Italic.ttf"},
+    {"Courier-BoldOblique", "NimbusMonoPS-BoldItalic.ttf"},
+    {"Symbol", "StandardSymbolsPS.ttf"},
+    {"ZapfDingbats", "D050000L.ttf"},
+};
+
+// The path as Poppler and FreeType open it: Poppler reads UTF-8, FreeType
+// the system's code page. Outside ASCII the two disagree, and the short
+// (8.3) form of the path, where the volume keeps one, is plain ASCII.
+QByteArray fontPathFor(const QString& path) {
+  const QString native = QDir::toNativeSeparators(path);
+  bool ascii = true;
+  for (const QChar c : native) ascii = ascii && c.unicode() < 0x80;
+  if (!ascii) {
+    wchar_t shortPath[MAX_PATH];
+    const DWORD length =
+        GetShortPathNameW(reinterpret_cast<const wchar_t*>(native.utf16()), shortPath, MAX_PATH);
+    if (length > 0 && length < MAX_PATH)
+      return QString::fromWCharArray(shortPath, int(length)).toUtf8();
+  }
+  return native.toUtf8();
+}
+
+// Registers the substitutes found in data/pdf_fonts with Poppler's font
+// table, once per process. Poppler drops its table when its last document
+// closes and builds a new one for the next; holding one reference for the
+// process keeps the table, and the fonts, for every document.
+void useStandardFontSubstitutes() {
+  static const bool done = [] {
+    static GlobalParamsIniter* const keep =
+        new GlobalParamsIniter([](ErrorCategory, Goffset, const char*) {});
+    Q_UNUSED(keep);
+    const QString folder =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/data/pdf_fonts/");
+    for (const StandardFont& font : kStandardFonts) {
+      const QString path = folder + QLatin1String(font.file);
+      if (!QFileInfo(path).isFile()) continue;
+      const GooString name(font.pdfName);
+      const GooString file(fontPathFor(path).toStdString());
+      globalParams->addFontFile(&name, &file);
+    }
+    return true;
+  }();
+  Q_UNUSED(done);
+}
+#endif
 
 class PopplerDocument final : public Document {
  public:
@@ -58,6 +137,9 @@ Document* openDocument(const QString& path, QObject* parent, OpenError& error) {
     return true;
   }();
   Q_UNUSED(quiet);
+#if defined(Q_OS_WIN)
+  useStandardFontSubstitutes();
+#endif
   // Poppler tells no reason when a file does not open: one it cannot read
   // at all is a failure, one it reads but cannot parse is not a PDF.
   QFile file(path);

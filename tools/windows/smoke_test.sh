@@ -51,7 +51,8 @@ done
 
 [ -f "$pkg/Vexo.exe" ] || "$here/make_package.sh"
 pkg=$(cd "$pkg" && pwd)
-vexo_need_packages wine wine64 xvfb xdotool imagemagick x11-utils
+vexo_need_packages wine wine64 xvfb xdotool imagemagick x11-utils pulseaudio pulseaudio-utils \
+  tesseract-ocr tesseract-ocr-eng
 rm -rf "$out" && mkdir -p "$out"
 
 # ---- The stand-ins (Linux programs on loopback) ------------------------------------
@@ -113,6 +114,33 @@ fi
 pids+=($!)
 for _ in $(seq 1 300); do [ -f "$work/standins/ready" ] && break; sleep 0.1; done
 [ -f "$work/standins/ready" ] || { cat "$out/standins.log" >&2; exit 1; }
+
+# ---- A sound server of the run's own ------------------------------------------------
+# Wine plays through PulseAudio (winepulse): a private server with one null
+# sink, 44.1 kHz stereo as a common sound card, whose streams the test can
+# see. No sound server, home or configuration of the user is touched.
+pulse=$work/pulse
+mkdir -p "$pulse/run" "$pulse/home" "$pulse/state" "$pulse/config/pulse"
+chmod 700 "$pulse/run"
+echo "autospawn = no" >"$pulse/config/pulse/client.conf"
+HOME="$pulse/home" XDG_CONFIG_HOME="$pulse/config" XDG_RUNTIME_DIR="$pulse/run" \
+  PULSE_RUNTIME_PATH="$pulse/run" PULSE_STATE_PATH="$pulse/state" \
+  pulseaudio --daemonize=no --system=no --exit-idle-time=-1 -n --disallow-exit \
+  --disable-shm=yes --use-pid-file=no --log-target="file:$out/pulseaudio.log" \
+  --load="module-null-sink sink_name=vexo_sink rate=44100 channels=2" \
+  --load="module-native-protocol-unix socket=$pulse/run/native auth-anonymous=1" \
+  </dev/null >/dev/null 2>&1 &
+pulse_pid=$!
+pids+=($pulse_pid)
+export PULSE_SERVER="unix:$pulse/run/native" PULSE_CLIENTCONFIG="$pulse/config/pulse/client.conf"
+for _ in $(seq 1 200); do
+  pactl info >/dev/null 2>&1 && break
+  kill -0 "$pulse_pid" 2>/dev/null || break
+  # UNAVOIDABLE: the server's socket signals nothing when it is ready.
+  sleep 0.1
+done
+pactl set-default-sink vexo_sink >/dev/null ||
+  { cat "$out/pulseaudio.log" >&2; echo "smoke test: the sound server did not start" >&2; exit 1; }
 
 # ---- A display and a fresh Wine prefix -----------------------------------------------
 if [ -n "$display" ]; then
