@@ -38,7 +38,7 @@ vexo_build_ffmpeg() {
 # The player's reader and decoder of voice notes are in (configure leaves out
 # quietly what it cannot build), and so is the scaler the back end links.
 vexo_check_ffmpeg() {
-  local config=$VEXO_WIN_BUILD/ffmpeg/config.h
+  local config=$VEXO_WIN_BUILD/ffmpeg/config_components.h
   grep -q '^#define CONFIG_AAC_DECODER 1$' "$config" 2>/dev/null &&
     grep -q '^#define CONFIG_MOV_DEMUXER 1$' "$config" &&
     [ -n "$(find "$VEXO_WIN_PREFIX/bin" -maxdepth 1 -name 'swscale-*.dll')" ]
