@@ -51,7 +51,7 @@ done
 
 [ -f "$pkg/Vexo.exe" ] || "$here/make_package.sh"
 pkg=$(cd "$pkg" && pwd)
-vexo_need_packages wine wine64 xvfb xdotool imagemagick x11-utils pulseaudio pulseaudio-utils \
+vexo_need_packages wine wine64 xvfb xdotool imagemagick x11-utils pulseaudio pulseaudio-utils ffmpeg \
   tesseract-ocr tesseract-ocr-eng
 rm -rf "$out" && mkdir -p "$out"
 
@@ -337,16 +337,16 @@ page_label="70 36 330 26"
 preview pdf 768 326
 # The demo's lab report names Helvetica without embedding it: its page must
 # hold text (dark pixels in the page's area; a page drawn without its text is
-# a white sheet), and so must its third page, turned to with the keyboard.
+# a white sheet), and so must its third page, turned to with the wheel.
 wait_for '[ "$(dark_pixels $page_area)" -gt 300 ]' 30 "the PDF's page shows no text" \
   'echo "$(dark_pixels $page_area) dark pixels"'
 shot 07-preview-pdf-page1
 page1_dark=$(dark_pixels $page_area)
 import -window root -crop "$(area_geometry $page_area)" "$work/page1.png"
-click_at $((WIDTH / 2)) $((HEIGHT / 2))
-xdotool key Right
+# Two notches of the wheel down over the page turn two pages on.
+xdotool mousemove $((wx + WIDTH / 2)) $((wy + HEIGHT / 2)) click 5
 sleep 0.5
-xdotool key Right
+xdotool click 5
 wait_for 'read_text $page_label | grep -q "Page 3 of 6"' 30 "the PDF did not turn to page 3" \
   'echo "read: $(read_text $page_label)"'
 # Drawn, and not page 1's picture.
