@@ -10,6 +10,7 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config binutils clang-format
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-pdf-dev qt6-svg-dev libpoppler-qt6-dev
+  libpoppler-private-dev fonts-urw-base35
   qcoro-qt6-dev qtkeychain-qt6-dev libxlsxwriter-dev libzip-dev libcpp-httplib-dev
   libssl-dev libcurl4-openssl-dev zlib1g-dev libflatbuffers-dev flatbuffers-compiler
   libsqlite3-dev libicu-dev icu-devtools libgl-dev ca-certificates

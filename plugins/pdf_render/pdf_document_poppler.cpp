@@ -10,16 +10,23 @@
 
 #include "pdf_document.h"
 
-#if defined(Q_OS_WIN)
+// Windows always registers the package's standard font substitutes; other
+// builds may (tests, over a Poppler with its core headers).
+#if defined(Q_OS_WIN) && !defined(VEXO_PDF_FONT_SUBSTITUTES)
+#define VEXO_PDF_FONT_SUBSTITUTES
+#endif
+#if defined(VEXO_PDF_FONT_SUBSTITUTES)
 #include <GlobalParams.h>
 #include <goo/GooString.h>
+#endif
+#if defined(Q_OS_WIN)
 #include <windows.h>
 #endif
 
 namespace vexo::pdf {
 namespace {
 
-#if defined(Q_OS_WIN)
+#if defined(VEXO_PDF_FONT_SUBSTITUTES)
 // PDFs name the 14 standard fonts without embedding them (most generated
 // reports do), and Poppler takes them from Windows' own Arial, Times New
 // Roman and Courier New, which a Windows without them (Wine, a trimmed
@@ -53,6 +60,7 @@ constexpr StandardFont kStandardFonts[] = {
 // (8.3) form of the path, where the volume keeps one, is plain ASCII.
 QByteArray fontPathFor(const QString& path) {
   const QString native = QDir::toNativeSeparators(path);
+#if defined(Q_OS_WIN)
   bool ascii = true;
   for (const QChar c : native) ascii = ascii && c.unicode() < 0x80;
   if (!ascii) {
@@ -62,6 +70,7 @@ QByteArray fontPathFor(const QString& path) {
     if (length > 0 && length < MAX_PATH)
       return QString::fromWCharArray(shortPath, int(length)).toUtf8();
   }
+#endif
   return native.toUtf8();
 }
 
@@ -137,7 +146,7 @@ Document* openDocument(const QString& path, QObject* parent, OpenError& error) {
     return true;
   }();
   Q_UNUSED(quiet);
-#if defined(Q_OS_WIN)
+#if defined(VEXO_PDF_FONT_SUBSTITUTES)
   useStandardFontSubstitutes();
 #endif
   // Poppler tells no reason when a file does not open: one it cannot read
