@@ -114,6 +114,12 @@ bool isSubstituted(const QString& fontName) {
   // A subset's name begins with six capitals and "+".
   const QString base =
       fontName.size() > 7 && fontName.at(6) == QLatin1Char('+') ? fontName.mid(7) : fontName;
+  if (substitutedFonts().isEmpty()) return false;
+  // The names PDF writers give the same fonts, which Poppler draws with
+  // the standard ones ("Arial,Bold", "ArialMT", "TimesNewRoman,Italic",
+  // "CourierNewPS-BoldMT").
+  for (const char* family : {"Helvetica", "Arial", "Times", "Courier", "Symbol", "ZapfDingbats"})
+    if (base.startsWith(QLatin1String(family))) return true;
   return substitutedFonts().contains(base);
 #else
   Q_UNUSED(fontName);

@@ -93,6 +93,8 @@ class TestPdfFontSubstitutes : public QObject {
     const QImage page = document->render(0, QSize(400, 200));
     QVERIFY(!page.isNull());
     QVERIFY2(inked(page) > 500, qPrintable(QString::number(inked(page))));
+    // Drawn from a substitute: the view does not tell it as missing.
+    QVERIFY(!document->textNotDrawn(0));
   }
 
   // The report's first and third pages: their text, not white sheets.
@@ -111,6 +113,7 @@ class TestPdfFontSubstitutes : public QObject {
     const QImage image = document->render(page, QSize(566, 800));
     QVERIFY(!image.isNull());
     QVERIFY2(inked(image) > 400, qPrintable(QString::number(inked(image))));
+    QVERIFY(!document->textNotDrawn(page));
   }
 };
 
