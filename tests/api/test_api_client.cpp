@@ -8,6 +8,8 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QTest>
+#include <QThread>
+#include <atomic>
 #include <functional>
 
 #include "main/my_app.h"
@@ -26,6 +28,7 @@
 #include "support/test_support.h"
 #include "utils/app_settings.h"
 #include "utils/app_stores.h"
+#include "utils/on_worker.h"
 #include "utils/secure_origin.h"
 #include "utils/shared_preferences.h"
 #include "utils/trusted_network.h"
@@ -79,6 +82,8 @@ class ApiClientTest : public QObject {
   void replyThatIsNotAnObject();
 
   void unsuccessfulMetaIsStillARecord();
+  void largeBodiesAreWrittenOnAWorker_data();
+  void largeBodiesAreWrittenOnAWorker();
 
   void logNeverHoldsSecrets();
 
@@ -656,6 +661,44 @@ void ApiClientTest::unsuccessfulMetaIsStillARecord() {
   QCOMPARE(reply.meta.success, std::optional<bool>(false));
   QCOMPARE(reply.meta.message, std::optional<QString>("Doctor not found"));
   QVERIFY(!reply.data);
+}
+
+// A record that holds a large table (a spreadsheet's many columns) is
+// written on a worker, byte for byte as on the UI thread; a form's few
+// fields are written where they are.
+void ApiClientTest::largeBodiesAreWrittenOnAWorker_data() {
+  QTest::addColumn<int>("cells");
+  QTest::addColumn<bool>("onWorker");
+  QTest::newRow("a form's fields") << 12 << false;
+  QTest::newRow("a table of 100,000 cells") << 100000 << true;
+}
+
+void ApiClientTest::largeBodiesAreWrittenOnAWorker() {
+  QFETCH(int, cells);
+  QFETCH(bool, onWorker);
+  HttpStandIn server;
+  server.setFallback([](const auto&) {
+    return ScriptedReply::json(R"({"meta":{"code":200,"success":true},"data":null})");
+  });
+  NetworkClient client(server.origin() + "/");
+  json::Array table;
+  for (int i = 0; i < cells; ++i)
+    table.push_back(json::Value(json::Object{{"id", json::Value(qint64(i))},
+                                             {"text", json::Value(QStringLiteral("c%1").arg(i))}}));
+  const json::Value body(json::Object{{"category_data", json::Value(std::move(table))}});
+  AuthEndpoint endpoint = AuthEndpoints::listPatients();
+  endpoint.body = RequestBody{QStringLiteral("Record"), body};
+  std::atomic<int> offTheUiThread{0};
+  QThread* const uiThread = QThread::currentThread();
+  setWorkerHook([&] {
+    if (QThread::currentThread() != uiThread) ++offTheUiThread;
+  });
+  const bool sent = callOnce(client, endpoint).isSuccess();
+  setWorkerHook({});
+  QVERIFY(sent);
+  QCOMPARE(offTheUiThread.load() > 0, onWorker);
+  QCOMPARE(server.requests().size(), 1);
+  QCOMPARE(server.requests().first().body, json::write(body));
 }
 
 // No log line carries a server token, an identity token or a password.

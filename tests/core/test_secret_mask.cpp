@@ -84,6 +84,41 @@ class SecretMaskTest : public QObject {
              QStringLiteral("Exception: refused ***"));
   }
 
+  // Each area of the log is a category of its own: one area's detail can
+  // be turned on, or its lines off, without touching the others.
+  void eachAreaIsACategoryOfItsOwn_data() {
+    QTest::addColumn<QString>("rules");
+    QTest::addColumn<QStringList>("written");
+    const QStringList ordinary{"app line",     "network line", "sync line", "audio line",
+                               "storage line", "pdf line",     "ui line"};
+    QTest::newRow("as shipped") << QString() << ordinary;
+    QTest::newRow("one area's detail on")
+        << "vexo.sync.debug=true" << (QStringList(ordinary) << "sync detail");
+    QTest::newRow("one area off") << "vexo.network.info=false"
+                                  << QStringList{"app line",     "sync line", "audio line",
+                                                 "storage line", "pdf line",  "ui line"};
+    QTest::newRow("every detail on") << "vexo.*.debug=true"
+                                     << (QStringList(ordinary) << "sync detail"
+                                                               << "audio detail");
+  }
+  void eachAreaIsACategoryOfItsOwn() {
+    QFETCH(QString, rules);
+    QFETCH(QStringList, written);
+    QLoggingCategory::setFilterRules(rules);
+    test::LogCapture capture;
+    log(QStringLiteral("app line"));
+    log(lcNetwork(), QStringLiteral("network line"));
+    log(lcSync(), QStringLiteral("sync line"));
+    log(lcAudio(), QStringLiteral("audio line"));
+    log(lcStorage(), QStringLiteral("storage line"));
+    log(lcPdf(), QStringLiteral("pdf line"));
+    log(lcUi(), QStringLiteral("ui line"));
+    logDebug(lcSync(), QStringLiteral("sync detail"));
+    logDebug(lcAudio(), QStringLiteral("audio detail"));
+    QLoggingCategory::setFilterRules(QString());
+    QCOMPARE(capture.lines(), written);
+  }
+
   // An AI service that answers its refusal with the key it was sent: the
   // key is in neither the failure the doctor sees nor any log line.
   void aiServiceThatEchoesTheKey() {

@@ -7,12 +7,20 @@
 #include "utils/secret_mask.h"
 
 namespace vexo {
+
+Q_LOGGING_CATEGORY(lcApp, "vexo.app", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcNetwork, "vexo.network", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcStorage, "vexo.storage", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcSync, "vexo.sync", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcAudio, "vexo.audio", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcPdf, "vexo.pdf", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcUi, "vexo.ui", QtInfoMsg)
+
 namespace {
 std::mutex g_mutex;
 std::function<void(const QString&)> g_sink;
-}  // namespace
 
-void log(const QString& text) {
+void write(const QString& text) {
   // Whatever a caller put in the line, the app's secrets never reach the log.
   const QString line = secrets::maskSecrets(text);
   std::function<void(const QString&)> sink;
@@ -26,6 +34,18 @@ void log(const QString& text) {
   std::fflush(stdout);
   if (sink) sink(line);
 }
+
+}  // namespace
+
+void log(const QLoggingCategory& area, const QString& line) {
+  if (area.isInfoEnabled()) write(line);
+}
+
+void logDebug(const QLoggingCategory& area, const QString& line) {
+  if (area.isDebugEnabled()) write(line);
+}
+
+void log(const QString& line) { log(lcApp(), line); }
 
 void setLogSink(std::function<void(const QString&)> sink) {
   std::lock_guard lock(g_mutex);

@@ -2,12 +2,14 @@
 
 #include <QNetworkAccessManager>
 #include <QUrl>
+#include <vector>
 
 #include "services/api/http_log.h"
 #include "services/api/http_request.h"
 #include "services/auth/auth_session.h"
 #include "services/auth/token_store.h"
 #include "utils/log.h"
+#include "utils/on_worker.h"
 #include "utils/secure_origin.h"
 #include "utils/trusted_network.h"
 
@@ -37,6 +39,25 @@ QCoro::Task<void> onUnauthorized(std::optional<QString> carriedToken) {
     log(QStringLiteral("[VEXO][session] stored token not removed: ") + describeFailure(e));
   }
   runForcedLogout();
+}
+
+// Whether `value` holds more than `limit` values in all: a record with a
+// large table in it (a spreadsheet's columns) rather than a form's fields.
+bool holdsMoreThan(const json::Value& value, qsizetype limit) {
+  qsizetype seen = 0;
+  std::vector<const json::Value*> pending{&value};
+  while (!pending.empty()) {
+    const json::Value* v = pending.back();
+    pending.pop_back();
+    if (++seen > limit) return true;
+    if (v->isArray()) {
+      if (qsizetype(v->toArray().size()) > limit) return true;
+      for (const json::Value& e : v->toArray()) pending.push_back(&e);
+    } else if (v->isObject()) {
+      for (const auto& entry : v->toObject()) pending.push_back(&entry.second);
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -96,7 +117,16 @@ QCoro::Task<Result<HttpResponse>> NetworkClient::call(AuthEndpoint endpoint) {
   request.deadline = {timeouts_.connectMs, timeouts_.sendMs, timeouts_.receiveMs, 0};
   // deleteResource() sends no body; the backend reads the record from it, so
   // a DELETE goes as a custom request with its body.
-  request.body = _serializeBody(endpoint.body).value_or(QByteArray());
+  if (endpoint.body && holdsMoreThan(endpoint.body->json, 4096)) {
+    // Written, and let go of, on a worker: a table of many thousand cells
+    // would hold the screens for a noticeable while.
+    // Named, not a temporary of the co_await expression: GCC mishandles those.
+    auto write = [body = std::move(*endpoint.body)]() { return json::write(body.json); };
+    endpoint.body.reset();
+    request.body = co_await onWorker(std::move(write));
+  } else {
+    request.body = _serializeBody(endpoint.body).value_or(QByteArray());
+  }
   if (!sharedManager_) request.manager = manager_;
 
   // The logging stage sees the request only when it goes out.
