@@ -378,8 +378,13 @@ QCoro::Task<StorageItemList> DeviceDriveBackend::listFilesOlder(QString path) {
 QCoro::Task<double> DeviceDriveBackend::usedBytes() {
   const QString root = workingRoot_();
   QString error;
-  const double bytes = co_await device_tree::treeSizeBytes(root, &error);
+  int swept = 0;
+  const double bytes = co_await device_tree::treeSizeBytes(root, &error, &swept);
   if (!error.isEmpty()) log(QStringLiteral("Error calculating directory size: ") + error);
+  if (swept > 0)
+    log(QStringLiteral("Removed %1 temporary files that ended writers left below %2")
+            .arg(swept)
+            .arg(root));
   co_return bytes;
 }
 
