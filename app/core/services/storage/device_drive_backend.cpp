@@ -12,6 +12,7 @@
 
 #include "services/storage/device_tree.h"
 #include "services/storage/drive_path_guard.h"
+#include "utils/count_text.h"
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "utils/on_worker.h"
@@ -382,9 +383,10 @@ QCoro::Task<double> DeviceDriveBackend::usedBytes() {
   const double bytes = co_await device_tree::treeSizeBytes(root, &error, &swept);
   if (!error.isEmpty()) log(QStringLiteral("Error calculating directory size: ") + error);
   if (swept > 0)
-    log(QStringLiteral("Removed %1 temporary files that ended writers left below %2")
-            .arg(swept)
-            .arg(root));
+    log(QStringLiteral("Removed %1 that ended writers left below %2")
+            .arg(count_text::of(swept, QStringLiteral("temporary file"),
+                                QStringLiteral("temporary files")),
+                 root));
   co_return bytes;
 }
 

@@ -249,8 +249,20 @@ bool AtomicFile::forceToDisk() {
   ::CloseHandle(handle);
   if (!flushed) return fail(flushError);
 #else
-  const int fd =
-      ::open(QFile::encodeName(temporary_).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  // The lock's handle when it still is the file at the temporary name:
+  // where the file system's locks belong to the process (a network share),
+  // closing any other handle of the file would let go of the lock.
+  const QByteArray path = QFile::encodeName(temporary_);
+  int fd = -1;
+  if (lock_ != file_replace::kNoLock) {
+    struct stat held {};
+    struct stat there {};
+    if (::fstat(int(lock_), &held) == 0 && ::lstat(path.constData(), &there) == 0 &&
+        held.st_dev == there.st_dev && held.st_ino == there.st_ino)
+      fd = int(lock_);
+  }
+  const bool own = fd < 0;
+  if (own) fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return fail(lastError());
   struct stat existing;
   mode_t mode = fresh_ ? modeOf(*fresh_) : savedFileMode();
@@ -258,7 +270,7 @@ bool AtomicFile::forceToDisk() {
     mode = existing.st_mode & 07777;
   const bool synced = ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
   const QString syncError = synced ? QString() : lastError();
-  ::close(fd);
+  if (own) ::close(fd);
   if (!synced) return fail(syncError);
 #endif
   observeSync(target_);
