@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCborMap>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -19,6 +20,7 @@
 #include <QTextCharFormat>
 #include <QTextDocument>
 #include <QTextList>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include "controller/audio_processing_manager.h"
@@ -33,6 +35,7 @@
 #include "services/platform/url_launcher.h"
 #include "standins/demo_samples_seed.h"
 #include "standins/http_standin.h"
+#include "support/loop_lateness.h"
 #include "support/test_files.h"
 #include "support/test_notices.h"
 #include "utils/app_settings.h"
@@ -797,6 +800,7 @@ class FilePreviewTest : public QObject {
     FilePreView* preview = openPrepared(path, name);
     auto* view = preview->findChild<SelectableTextView*>(viewName);
     QVERIFY(view);
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isFilling(), kWaitMs);
     const QString shown = view->toPlainText();
     QVERIFY2(shown.endsWith(shown_text::cutNotice()), qPrintable(shown.right(80)));
     QVERIFY(shown.size() <= shown_text::kMaxChars + shown_text::cutNotice().size() + 2);
@@ -813,6 +817,61 @@ class FilePreviewTest : public QObject {
             document->lastBlock()})
         QCOMPARE(block.blockFormat().lineHeight(), 160.0);
     }
+  }
+
+  // 2 MiB of text goes into the view a piece per turn of the event loop:
+  // the beginning shows at once, no turn holds the UI long, and once all is
+  // in, selecting everything and copying gives the whole text; a selection
+  // made while it fills stays. A new text stops the old one's pieces.
+  void longTextFillsInPiecesAndCopiesWhole() {
+    drive_ = fx_->makeDrive(StorageBackend::device);
+    QByteArray text;
+    const QByteArray lines[] = {"Ward round 07:40, patient stable; review bloods tomorrow.\n",
+                                "Überweisung an Kardiologie 血液检查 😀 — bitte Befund.\n"};
+    for (int i = 0; text.size() < 2 * 1024 * 1024 - 200; ++i) text += lines[i % 2];
+    QVERIFY(QString::fromUtf8(text).size() <= shown_text::kMaxChars);
+    writeFile(device("12/Ann/long.txt"), text);
+    FilePreView* preview =
+        openPrepared(QStringLiteral("12/Ann/long.txt"), QStringLiteral("long.txt"));
+    auto* view = preview->findChild<SelectableTextView*>(QStringLiteral("previewText"));
+    QVERIFY(view);
+    const QString whole = QString::fromUtf8(text);
+    // Filling again, measured from the first piece on.
+    test::LoopLateness lateness;
+    lateness.start();
+    view->setPlain(whole);
+    QVERIFY(view->isFilling());
+    QVERIFY(whole.startsWith(view->toPlainText()));
+    QVERIFY(view->toPlainText().size() <= SelectableTextView::kPieceChars);
+    view->moveCursor(QTextCursor::Start);
+    view->moveCursor(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+    const QString early = view->textCursor().selectedText();
+    QCOMPARE(early, QString::fromUtf8(lines[0]).chopped(1) + QChar(QChar::ParagraphSeparator));
+    // Other events run between the pieces.
+    bool turnedWhileFilling = false;
+    QTimer::singleShot(0, view, [&] { turnedWhileFilling = view->isFilling(); });
+    QSignalSpy filled(view, &SelectableTextView::filled);
+    QVERIFY(filled.wait(kWaitMs));
+    QVERIFY(turnedWhileFilling);
+    lateness.stop();
+    QVERIFY2(view->filledPieces() >= whole.size() / SelectableTextView::kPieceChars,
+             qPrintable(QString::number(view->filledPieces())));
+    QVERIFY2(lateness.longestMs() < 500, qPrintable(QString::number(lateness.longestMs())));
+    QCOMPARE(view->textCursor().selectedText(), early);
+    QCOMPARE(view->toPlainText(), whole);
+    QCOMPARE(view->document()->lastBlock().blockFormat().lineHeight(), 160.0);
+    view->selectAll();
+    view->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), whole);
+
+    view->setPlain(whole);
+    QVERIFY(view->isFilling());
+    view->setPlain(QStringLiteral("short"));
+    QVERIFY(!view->isFilling());
+    bool turned = false;
+    QTimer::singleShot(0, view, [&turned] { turned = true; });
+    QTRY_VERIFY(turned);
+    QCOMPARE(view->toPlainText(), QStringLiteral("short"));
   }
 
   // At exactly 900 one column; at 901 two, the left taking 4 and the right

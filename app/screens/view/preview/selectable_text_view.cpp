@@ -29,6 +29,10 @@ SelectableTextView::SelectableTextView(Sizing sizing, QWidget* parent)
       "QTextBrowser { background: transparent; color: @slate700; selection-background-color: "
       "@indigo500/0.25; selection-color: @slate900; }")));
   viewport()->setAutoFillBackground(false);
+  fillTimer_ = new QTimer(this);
+  fillTimer_->setSingleShot(true);
+  fillTimer_->setInterval(0);  // the next turn, once input and paints are handled
+  connect(fillTimer_, &QTimer::timeout, this, &SelectableTextView::fillPiece);
   if (sizing_ == Sizing::fitsText) {
     document()->setDocumentMargin(0);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -40,20 +44,64 @@ SelectableTextView::SelectableTextView(Sizing sizing, QWidget* parent)
 }
 
 void SelectableTextView::setPlain(const QString& text) {
+  stopFilling();
   QTextDocument* document = this->document();
   document->clear();
   // The paragraph format goes in before the text: every block the text
   // makes shares it, and no block is styled one by one afterwards.
   QTextCursor cursor(document);
-  cursor.beginEditBlock();
   cursor.setBlockFormat(bodyFormat());
-  cursor.insertText(shown_text::capped(text));
-  cursor.endEditBlock();
+  fill_ = shown_text::capped(text);
+  if (fill_.isEmpty()) {
+    if (sizing_ == Sizing::fitsText) fitHeight();
+    emit filled();
+    return;
+  }
+  fillPiece();
   moveCursor(QTextCursor::Start);  // shown from its beginning
+}
+
+void SelectableTextView::fillPiece() {
+  if (!isFilling()) return;
+  qsizetype end = fillAt_ + kPieceChars;
+  if (end >= fill_.size()) {
+    end = fill_.size();
+  } else {
+    // After the piece's last line break; else never between the halves of a
+    // surrogate pair.
+    const qsizetype lineEnd =
+        QStringView(fill_).sliced(fillAt_, end - fillAt_).lastIndexOf(QLatin1Char('\n'));
+    if (lineEnd >= 0)
+      end = fillAt_ + lineEnd + 1;
+    else if (fill_.at(end - 1).isHighSurrogate())
+      --end;
+  }
+  // Appended at the end, in the last block's format; the reader's own
+  // cursor and selection stay where they are.
+  QTextCursor cursor(document());
+  cursor.movePosition(QTextCursor::End);
+  cursor.insertText(QStringView(fill_).sliced(fillAt_, end - fillAt_).toString());
+  fillAt_ = end;
+  ++filledPieces_;
   if (sizing_ == Sizing::fitsText) fitHeight();
+  if (isFilling()) {
+    fillTimer_->start();
+    return;
+  }
+  fill_ = QString();
+  fillAt_ = 0;
+  emit filled();
+}
+
+void SelectableTextView::stopFilling() {
+  fillTimer_->stop();
+  fill_ = QString();
+  fillAt_ = 0;
+  filledPieces_ = 0;
 }
 
 void SelectableTextView::setMarkdownText(const QString& markdown) {
+  stopFilling();
   document()->setMarkdown(cappedMarkdown(markdown),
                           QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
                                                           QTextDocument::MarkdownNoHTML));

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QTextBlockFormat>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QUrl>
 
 namespace vexo {
@@ -29,7 +30,18 @@ class SelectableTextView : public QTextBrowser {
   // of Markdown at most kMaxMarkdownLines lines; a longer text is cut at a
   // line end and ends with shown_text's cut notice.
   static constexpr int kMaxMarkdownLines = 1000;
+  // Plain text goes into the view a piece at a time, one piece of at most
+  // kPieceChars characters (ending at a line break where there is one) per
+  // turn of the event loop, so that a long text never holds up the UI: the
+  // first piece shows at once, the rest follows within a few turns, and
+  // filled() tells when the whole text is in. A selection made meanwhile
+  // stays; one that reaches the end grows with the text.
+  static constexpr qsizetype kPieceChars = 32 * 1024;
   void setPlain(const QString& text);
+  // Pieces of the last plain text are still to go in.
+  bool isFilling() const { return fillAt_ < fill_.size(); }
+  // How many pieces the last plain text went in as (tests).
+  int filledPieces() const { return filledPieces_; }
   void setMarkdownText(const QString& markdown);
   // The Markdown setMarkdownText() shows of `markdown`.
   static QString cappedMarkdown(const QString& markdown);
@@ -38,6 +50,12 @@ class SelectableTextView : public QTextBrowser {
   const QList<QUrl>& refusedResources() const { return refused_; }
 
   QVariant loadResource(int type, const QUrl& name) override;
+
+ signals:
+  // The whole plain text is in the view.
+  void filled();
+
+ public:
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
@@ -48,8 +66,16 @@ class SelectableTextView : public QTextBrowser {
   static QTextBlockFormat bodyFormat();
   void styleBlocks();
   void fitHeight();
+  // Puts the next piece of the plain text in; the next turn puts the one
+  // after it.
+  void fillPiece();
+  void stopFilling();
 
   Sizing sizing_;
+  QString fill_;
+  qsizetype fillAt_ = 0;
+  int filledPieces_ = 0;
+  QTimer* fillTimer_ = nullptr;
   QList<QUrl> refused_;
 };
 

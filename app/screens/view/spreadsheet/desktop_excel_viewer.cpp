@@ -162,6 +162,9 @@ DesktopExcelViewer::DesktopExcelViewer(routes::ExcelViewerArgs args, QWidget* pa
   connect(view_, &SpreadsheetGridView::rowMenuRequested, this,
           &DesktopExcelViewer::_showRowContextMenu);
   connect(view_, &SpreadsheetGridView::deleteRowClicked, this, &DesktopExcelViewer::_removeRow);
+  connect(view_, &SpreadsheetGridView::longTextTapped, this, [this] {
+    _showSnackBar(QStringLiteral("This cell's text is too long to edit in the grid"));
+  });
   connect(view_->header(), &SpreadsheetHeaderView::columnClicked, this,
           [this](int c) { _renameColumn(c); });
   connect(view_->header(), &SpreadsheetHeaderView::columnMenuRequested, this,
