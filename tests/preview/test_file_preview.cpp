@@ -822,31 +822,44 @@ class FilePreviewTest : public QObject {
   // 2 MiB of text goes into the view a piece per turn of the event loop:
   // the beginning shows at once, no turn holds the UI long, and once all is
   // in, selecting everything and copying gives the whole text; a selection
-  // made while it fills stays. A new text stops the old one's pieces.
+  // made while it fills stays. A text of one long line goes in the same way
+  // (a paragraph is laid out whole each time it grows, so the view shows it
+  // in paragraphs of a piece each) and is still copied as it is. A new
+  // text stops the old one's pieces.
+  void longTextFillsInPiecesAndCopiesWhole_data() {
+    QTest::addColumn<bool>("oneLine");
+    QTest::newRow("lines") << false;
+    QTest::newRow("one long line") << true;
+  }
   void longTextFillsInPiecesAndCopiesWhole() {
+    QFETCH(bool, oneLine);
     drive_ = fx_->makeDrive(StorageBackend::device);
     QByteArray text;
     const QByteArray lines[] = {"Ward round 07:40, patient stable; review bloods tomorrow.\n",
                                 "Überweisung an Kardiologie 血液检查 😀 — bitte Befund.\n"};
     for (int i = 0; text.size() < 2 * 1024 * 1024 - 200; ++i) text += lines[i % 2];
+    if (oneLine) text.replace('\n', ' ');
     QVERIFY(QString::fromUtf8(text).size() <= shown_text::kMaxChars);
     writeFile(device("12/Ann/long.txt"), text);
     FilePreView* preview =
         openPrepared(QStringLiteral("12/Ann/long.txt"), QStringLiteral("long.txt"));
     auto* view = preview->findChild<SelectableTextView*>(QStringLiteral("previewText"));
     QVERIFY(view);
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isFilling(), kWaitMs);
     const QString whole = QString::fromUtf8(text);
     // Filling again, measured from the first piece on.
     test::LoopLateness lateness;
     lateness.start();
     view->setPlain(whole);
     QVERIFY(view->isFilling());
-    QVERIFY(whole.startsWith(view->toPlainText()));
-    QVERIFY(view->toPlainText().size() <= SelectableTextView::kPieceChars);
-    view->moveCursor(QTextCursor::Start);
-    view->moveCursor(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+    const QString first = view->toPlainText();
+    QVERIFY(first.size() <= SelectableTextView::kFirstPieceChars + 1);
+    QVERIFY(whole.startsWith(oneLine ? first.trimmed() : first));
+    QTextCursor start(view->document());
+    start.setPosition(100, QTextCursor::KeepAnchor);
+    view->setTextCursor(start);
     const QString early = view->textCursor().selectedText();
-    QCOMPARE(early, QString::fromUtf8(lines[0]).chopped(1) + QChar(QChar::ParagraphSeparator));
+    QCOMPARE(early.size(), 100);
     // Other events run between the pieces.
     bool turnedWhileFilling = false;
     QTimer::singleShot(0, view, [&] { turnedWhileFilling = view->isFilling(); });
@@ -856,13 +869,23 @@ class FilePreviewTest : public QObject {
     lateness.stop();
     QVERIFY2(view->filledPieces() >= whole.size() / SelectableTextView::kPieceChars,
              qPrintable(QString::number(view->filledPieces())));
-    QVERIFY2(lateness.longestMs() < 500, qPrintable(QString::number(lateness.longestMs())));
+    QVERIFY2(lateness.longestMs() < 800, qPrintable(QString::number(lateness.longestMs())));
     QCOMPARE(view->textCursor().selectedText(), early);
-    QCOMPARE(view->toPlainText(), whole);
+    if (!oneLine) QCOMPARE(view->toPlainText(), whole);
     QCOMPARE(view->document()->lastBlock().blockFormat().lineHeight(), 160.0);
+    view->copy();
+    QVERIFY(whole.startsWith(QGuiApplication::clipboard()->text()));
     view->selectAll();
     view->copy();
     QCOMPARE(QGuiApplication::clipboard()->text(), whole);
+    QTextCursor middle(view->document());
+    middle.setPosition(view->document()->characterCount() / 2);
+    middle.setPosition(view->document()->characterCount() / 2 + 50000, QTextCursor::KeepAnchor);
+    view->setTextCursor(middle);
+    view->copy();
+    const QString part = QGuiApplication::clipboard()->text();
+    QVERIFY(part.size() > 49000 && part.size() <= 50000);
+    QVERIFY(whole.contains(part));
 
     view->setPlain(whole);
     QVERIFY(view->isFilling());

@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
+#include <QMimeData>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -10,6 +11,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QtMath>
+#include <algorithm>
 
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
@@ -51,8 +53,8 @@ void SelectableTextView::setPlain(const QString& text) {
   // makes shares it, and no block is styled one by one afterwards.
   QTextCursor cursor(document);
   cursor.setBlockFormat(bodyFormat());
-  fill_ = shown_text::capped(text);
-  if (fill_.isEmpty()) {
+  text_ = shown_text::capped(text);
+  if (text_.isEmpty()) {
     if (sizing_ == Sizing::fitsText) fitHeight();
     emit filled();
     return;
@@ -63,24 +65,40 @@ void SelectableTextView::setPlain(const QString& text) {
 
 void SelectableTextView::fillPiece() {
   if (!isFilling()) return;
-  qsizetype end = fillAt_ + kPieceChars;
-  if (end >= fill_.size()) {
-    end = fill_.size();
+  // The first piece is a small one: the view lays it out while it is being
+  // set up (or shown) anyway.
+  qsizetype end = fillAt_ + (filledPieces_ == 0 ? kFirstPieceChars : kPieceChars);
+  bool breakAfter = false;
+  if (end >= text_.size()) {
+    end = text_.size();
   } else {
-    // After the piece's last line break; else never between the halves of a
-    // surrogate pair.
-    const qsizetype lineEnd =
-        QStringView(fill_).sliced(fillAt_, end - fillAt_).lastIndexOf(QLatin1Char('\n'));
-    if (lineEnd >= 0)
+    const QStringView piece = QStringView(text_).sliced(fillAt_, end - fillAt_);
+    const qsizetype lineEnd = piece.lastIndexOf(QLatin1Char('\n'));
+    if (lineEnd >= 0) {
       end = fillAt_ + lineEnd + 1;
-    else if (fill_.at(end - 1).isHighSurrogate())
-      --end;
+    } else {
+      // A line longer than a piece: a paragraph is laid out whole each
+      // time it grows, so the line is shown as paragraphs of a piece each,
+      // cut after a space where there is one in its second half (never
+      // between the halves of a surrogate pair). Copying leaves these
+      // breaks out.
+      const qsizetype space = piece.lastIndexOf(QLatin1Char(' '));
+      if (space >= piece.size() / 2)
+        end = fillAt_ + space + 1;
+      else if (text_.at(end - 1).isHighSurrogate())
+        --end;
+      breakAfter = true;
+    }
   }
   // Appended at the end, in the last block's format; the reader's own
   // cursor and selection stay where they are.
   QTextCursor cursor(document());
   cursor.movePosition(QTextCursor::End);
-  cursor.insertText(QStringView(fill_).sliced(fillAt_, end - fillAt_).toString());
+  cursor.insertText(QStringView(text_).sliced(fillAt_, end - fillAt_).toString());
+  if (breakAfter) {
+    addedBreaks_.push_back(cursor.position());
+    cursor.insertBlock();
+  }
   fillAt_ = end;
   ++filledPieces_;
   if (sizing_ == Sizing::fitsText) fitHeight();
@@ -88,16 +106,34 @@ void SelectableTextView::fillPiece() {
     fillTimer_->start();
     return;
   }
-  fill_ = QString();
-  fillAt_ = 0;
   emit filled();
 }
 
 void SelectableTextView::stopFilling() {
   fillTimer_->stop();
-  fill_ = QString();
+  text_ = QString();
   fillAt_ = 0;
   filledPieces_ = 0;
+  addedBreaks_.clear();
+}
+
+QString SelectableTextView::textBetween(int from, int to) const {
+  // Each break the view added takes one position in the document.
+  const auto before = [this](int position) {
+    return qsizetype(std::lower_bound(addedBreaks_.begin(), addedBreaks_.end(), position) -
+                     addedBreaks_.begin());
+  };
+  const qsizetype begin = from - before(from);
+  const qsizetype end = to - before(to);
+  return text_.sliced(begin, std::max<qsizetype>(end - begin, 0));
+}
+
+QMimeData* SelectableTextView::createMimeDataFromSelection() const {
+  if (addedBreaks_.empty()) return QTextBrowser::createMimeDataFromSelection();
+  const QTextCursor cursor = textCursor();
+  auto* data = new QMimeData;
+  data->setText(textBetween(cursor.selectionStart(), cursor.selectionEnd()));
+  return data;
 }
 
 void SelectableTextView::setMarkdownText(const QString& markdown) {
@@ -177,7 +213,8 @@ void SelectableTextView::styleBlocks() {
 
 void SelectableTextView::fitHeight() {
   const int width = viewport()->width();
-  if (width > 0) document()->setTextWidth(width);
+  // The same width again would lay the whole text out anew.
+  if (width > 0 && document()->textWidth() != width) document()->setTextWidth(width);
   const int textHeight = qCeil(document()->documentLayout()->documentSize().height());
   const int wanted = textHeight + 2 * frameWidth();
   if (wanted != height()) setFixedHeight(wanted);

@@ -5,6 +5,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
+#include <vector>
 
 namespace vexo {
 
@@ -31,15 +32,18 @@ class SelectableTextView : public QTextBrowser {
   // line end and ends with shown_text's cut notice.
   static constexpr int kMaxMarkdownLines = 1000;
   // Plain text goes into the view a piece at a time, one piece of at most
-  // kPieceChars characters (ending at a line break where there is one) per
-  // turn of the event loop, so that a long text never holds up the UI: the
-  // first piece shows at once, the rest follows within a few turns, and
+  // kPieceChars characters (the first kFirstPieceChars; ending at a line
+  // break where there is one) per turn of the event loop, so that a long
+  // text never holds up the UI: each piece is laid out as it goes in. The
+  // first piece shows at once, the rest follows turn after turn, and
   // filled() tells when the whole text is in. A selection made meanwhile
-  // stays; one that reaches the end grows with the text.
-  static constexpr qsizetype kPieceChars = 32 * 1024;
+  // stays (one that reaches the end grows with the text). A line longer than a piece is shown in
+  // paragraphs of about a piece each; copying and dragging give the text as it is.
+  static constexpr qsizetype kPieceChars = 8 * 1024;
+  static constexpr qsizetype kFirstPieceChars = 4 * 1024;
   void setPlain(const QString& text);
   // Pieces of the last plain text are still to go in.
-  bool isFilling() const { return fillAt_ < fill_.size(); }
+  bool isFilling() const { return fillAt_ < text_.size(); }
   // How many pieces the last plain text went in as (tests).
   int filledPieces() const { return filledPieces_; }
   void setMarkdownText(const QString& markdown);
@@ -50,17 +54,16 @@ class SelectableTextView : public QTextBrowser {
   const QList<QUrl>& refusedResources() const { return refused_; }
 
   QVariant loadResource(int type, const QUrl& name) override;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
  signals:
   // The whole plain text is in the view.
   void filled();
 
- public:
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override;
-
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  QMimeData* createMimeDataFromSelection() const override;
 
  private:
   static QTextBlockFormat bodyFormat();
@@ -70,10 +73,14 @@ class SelectableTextView : public QTextBrowser {
   // after it.
   void fillPiece();
   void stopFilling();
+  // The plain text between two positions of the document, without the
+  // breaks the view added.
+  QString textBetween(int from, int to) const;
 
   Sizing sizing_;
-  QString fill_;
+  QString text_;  // the plain text shown
   qsizetype fillAt_ = 0;
+  std::vector<int> addedBreaks_;  // positions of the breaks added to long lines
   int filledPieces_ = 0;
   QTimer* fillTimer_ = nullptr;
   QList<QUrl> refused_;
