@@ -74,7 +74,9 @@ int main(int argc, char** argv) {
       },
       30000);
   if (!view) return 1;
-  save(nav, "1-filling");
+  // Shown, a few pieces in, the rest still to come.
+  QTest::qWaitFor([&] { return view->isVisible() && view->filledPieces() >= 3; }, 30000);
+  save(nav, view->isFilling() ? "1-filling" : "1-filled-already");
   QTest::qWaitFor([&] { return !view->isFilling(); }, 30000);
   save(nav, "2-filled");
   view->selectAll();
