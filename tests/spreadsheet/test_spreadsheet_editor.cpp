@@ -661,10 +661,10 @@ class SpreadsheetEditorTest : public QObject {
     QCOMPARE(test::toastText(*world.nav), QStringLiteral("Data saved successfully"));
   }
 
-  // Viewing a file made by another program and going back leaves it byte
-  // for byte as it was (byte-order mark, CRLF, headers without kinds, a
-  // line feed inside a quoted cell), on either backend; a rename of a
-  // column is a change and is written.
+  // Viewing a file made by another program, saving it unchanged and going
+  // back leave it byte for byte as it was (byte-order mark, CRLF, headers
+  // without kinds, a line feed inside a quoted cell), on either backend; a
+  // rename of a column is a change and is written.
   void viewingLeavesAForeignFileAsItWas_data() {
     QTest::addColumn<bool>("cloud");
     QTest::newRow("device") << false;
@@ -691,6 +691,12 @@ class SpreadsheetEditorTest : public QObject {
     QCOMPARE(editor->loadState(), DesktopExcelViewer::LoadState::loaded);
     QVERIFY(editor->grid().columnCount() > 1);
     QVERIFY(!editor->hasUnsavedChanges());
+    // "Save" with nothing changed: the file already holds this grid.
+    QSignalSpy saved(editor, &DesktopExcelViewer::saveFinished);
+    click(editor->saveButton());
+    QTRY_COMPARE(saved.size(), 1);
+    QCOMPARE(saved.first().first().toBool(), true);
+    QCOMPARE(test::toastText(*world.nav), QStringLiteral("Data saved successfully"));
     click(editor->backButton());
     QTRY_VERIFY(!guard);
     QCOMPARE(stored(), foreign);

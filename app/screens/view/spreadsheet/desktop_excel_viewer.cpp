@@ -493,6 +493,14 @@ QCoro::Task<void> DesktopExcelViewer::_saveByHand() {
     const bool replace = co_await askQuestion(this, question);
     if (!self || !replace || busy_) co_return;
   }
+  if (loadState_ == LoadState::loaded && !hasUnsavedChanges() &&
+      saveTurns_->serving == saveTurns_->next) {
+    // The file holds this grid already: it stays byte for byte as it is
+    // (a file another program wrote keeps its own layout).
+    if (isOpen()) messages::toast(this, QStringLiteral("Data saved successfully"));
+    emit saveFinished(true);
+    co_return;
+  }
   co_await _saveData();
 }
 
