@@ -14,8 +14,11 @@
 // by the script, so that hashing the file is no part of the run's time). The
 // run waits on the events themselves (an event loop quit by the job's and
 // the drive's change signals), never by polling. The last line of a run is
-// JSON for tools/bench_audio_pipeline.py.
+// JSON for tools/bench_audio_pipeline.py, with the wall-clock times (seconds
+// since the epoch) at which the job started and ended, so that the script
+// can tell the process's start-up and end from the job.
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -102,7 +105,9 @@ int run(const QString& origin, const QString& path, const QByteArray& sha256) {
   const qint64 rssBefore = statusBytes("VmRSS:");
   QElapsedTimer timer;
   timer.start();
+  const double jobStart = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
   manager.startProcessing(name, path, *drive, folder);
+  const double startCall = double(timer.nsecsElapsed()) / 1e9;
   const QString id = manager.jobs().first().id;
   auto ended = [&] {
     const auto& job = manager.jobs().first();
@@ -113,7 +118,8 @@ int run(const QString& origin, const QString& path, const QByteArray& sha256) {
   waitUntil(
       drive.get(), &DriveProvider::changed,
       [&] { return !drive->isProcessingQueue() && drive->uploadQueue().isEmpty(); }, 600000);
-  const double seconds = double(timer.elapsed()) / 1000.0;
+  const double seconds = double(timer.nsecsElapsed()) / 1e9;
+  const double jobEnd = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
   const qint64 peak = statusBytes("VmHWM:");
   const auto& job = manager.jobs().first();
   QFile transcript(folder + QLatin1Char('/') + name + QStringLiteral(".transcript.txt"));
@@ -129,6 +135,9 @@ int run(const QString& origin, const QString& path, const QByteArray& sha256) {
   if (job.error) std::printf("error: %s\n", qPrintable(*job.error));
   QJsonObject result{{"bytes", size},
                      {"seconds", seconds},
+                     {"start_call", startCall},
+                     {"job_start", jobStart},
+                     {"job_end", jobEnd},
                      {"rss_before", rssBefore},
                      {"rss_peak", peak},
                      {"growth", peak - rssBefore},

@@ -30,7 +30,8 @@ void FloatingNotice::present(int durationMs) {
   place();
   show();
   raise();
-  timer_.start(durationMs);
+  // 0 or less: until dismissed.
+  if (durationMs > 0) timer_.start(durationMs);
 }
 
 void FloatingNotice::dismiss() {
