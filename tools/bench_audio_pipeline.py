@@ -21,8 +21,9 @@ The app also stores three files on the device, durably (the recording's
 copy runs beside the upload); curl does not.
 
 Prints the machine's load, both sides' min/median/max, the app's time split
-into its start-up (launch to the job's start), the job itself and its end
-(the job's end to exit), the ratios of medians (whole process, and the job
+into its start-up (launch to main(): the system loading the program and its
+libraries; main() to the job's start: Qt and the drive), the job itself and
+its end (the job's end to exit), the ratios of medians (whole process, and the job
 alone against curl's whole process, for information) and the app's peak
 memory growth; every goal it prints is checked, and it exits 1 when one is
 missed:
@@ -142,7 +143,7 @@ def main():
     print("cores %s, %s" % (args.cpus, bench_support.load_text()))
     standin = subprocess.Popen(bench_support.pinned([program, "standin"], args.cpus),
                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, env=env)
-    app_s, curl_s, job_s, startup_s, ending_s, start_call_s, growth = [], [], [], [], [], [], []
+    app_s, curl_s, job_s, loading_s, setup_s, ending_s, start_call_s, growth = ([] for _ in range(8))
     ok = True
 
     def run_app():
@@ -165,7 +166,8 @@ def main():
         ok = ok and done.returncode == 0 and bool(result)
         job_s.append(result.get("seconds", float("nan")))
         start_call_s.append(result.get("start_call", float("nan")))
-        startup_s.append(result.get("job_start", ended) - launched)
+        loading_s.append(result.get("main_at", ended) - launched)
+        setup_s.append(result.get("job_start", ended) - result.get("main_at", launched))
         ending_s.append(ended - result.get("job_end", ended))
         growth.append(result.get("growth", 0) / MIB)
 
@@ -194,7 +196,8 @@ def main():
           % (size / 1e6, args.minutes, args.rounds))
     print("  app (pipeline, process start to exit)  %s" % spread(app_s))
     print("  curl (the same two requests)           %s" % spread(curl_s))
-    print("  app: launch to the job's start         %s" % spread(startup_s))
+    print("  app: launch to main() (loading)        %s" % spread(loading_s))
+    print("  app: main() to the job's start         %s" % spread(setup_s))
     print("  app: the job (in-process)              %s" % spread(job_s))
     print("  app: the job's end to exit             %s" % spread(ending_s))
     print("  app: the UI thread held by the start   %s" % spread(start_call_s))
