@@ -185,6 +185,32 @@ void appendJsonEscaped(QByteArray& out, QByteArrayView text) {
 
 }  // namespace
 
+QByteArray trimmedUtf8(const QByteArray& text) {
+  // Text that is not UTF-8 goes the long way: its bad bytes become U+FFFD.
+  if (!QByteArrayView(text).isValidUtf8()) return QString::fromUtf8(text).trimmed().toUtf8();
+  // The characters at the two ends are decoded one by one, the rest is
+  // taken as it is.
+  const auto isSpaceAt = [&text](qsizetype at, qsizetype length) {
+    const QString character = QString::fromUtf8(text.constData() + at, length);
+    return !character.isEmpty() && character.at(0).isSpace();
+  };
+  const auto lengthAt = [&text](qsizetype at) -> qsizetype {
+    const auto lead = static_cast<unsigned char>(text.at(at));
+    return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  };
+  qsizetype begin = 0;
+  while (begin < text.size() && isSpaceAt(begin, lengthAt(begin))) begin += lengthAt(begin);
+  qsizetype end = text.size();
+  while (end > begin) {
+    qsizetype start = end - 1;
+    while (start > begin && (static_cast<unsigned char>(text.at(start)) & 0xC0) == 0x80) --start;
+    if (!isSpaceAt(start, end - start)) break;
+    end = start;
+  }
+  if (begin == 0 && end == text.size()) return text;
+  return text.sliced(begin, end - begin);
+}
+
 QByteArray summaryRequestBodyOfUtf8(const QByteArray& transcript) {
   // The service gets the keys in this order; one buffer, written once.
   const QByteArrayView prompt(kSummaryPrompt);
@@ -273,7 +299,7 @@ QCoro::Task<AudioAIService::Transcript> AudioAIService::transcribeForSummary(QSt
   // (Named: GCC mishandles a lambda made inside a co_await expression.)
   std::function<Transcript()> prepare = [body] {
     Transcript prepared;
-    prepared.text = QString::fromUtf8(body).trimmed().toUtf8();
+    prepared.text = audio_ai::trimmedUtf8(body);
     if (!prepared.text.isEmpty())
       prepared.summaryRequest = audio_ai::summaryRequestBodyOfUtf8(prepared.text);
     return prepared;

@@ -39,6 +39,10 @@ QString extractOutputText(const QJsonObject& reply);
 // Megabytes for a long transcript: made on a worker.
 QByteArray summaryRequestBody(const QString& transcript);
 QByteArray summaryRequestBodyOfUtf8(const QByteArray& transcript);
+// UTF-8 text trimmed as QString::trimmed() trims, without decoding more
+// than its two ends (text that is not UTF-8 is decoded whole, its bad bytes
+// replaced).
+QByteArray trimmedUtf8(const QByteArray& text);
 
 }  // namespace audio_ai
 
