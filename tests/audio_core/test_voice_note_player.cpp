@@ -55,13 +55,27 @@ class VoiceNotePlayerTest : public QObject {
     if (!pulse_.waitForFinished(10000)) pulse_.kill();
   }
 
-  void lengthFollowsThePlaybackPastAnEstimate() {
+  // Raw AAC notes of 4 s whose estimated length is far too short or far too
+  // long: while playing, the length told is never less than the position;
+  // once playback has ended it is where playback ended.
+  void lengthIsWherePlaybackEnds_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<qint64>("estimateAtMost");
+    QTest::addColumn<qint64>("estimateAtLeast");
+    QTest::newRow("estimated short") << "loud_then_quiet.aac" << qint64(2500) << qint64(1);
+    QTest::newRow("estimated long") << "quiet_then_loud.aac" << qint64(1000000) << qint64(20000);
+  }
+  void lengthIsWherePlaybackEnds() {
+    QFETCH(QString, file);
+    QFETCH(qint64, estimateAtMost);
+    QFETCH(qint64, estimateAtLeast);
     const QString path = qEnvironmentVariable("VEXO_SOURCE_DIR") +
-                         QStringLiteral("/tests/audio_core/fixtures/loud_then_quiet.aac");
+                         QStringLiteral("/tests/audio_core/fixtures/") + file;
     AudioPlayer player;
     test::await(player.load(path));
     const qint64 estimate = player.duration();
-    QVERIFY2(estimate > 0 && estimate < 2500, qPrintable(QString::number(estimate)));
+    QVERIFY2(estimate >= estimateAtLeast && estimate <= estimateAtMost,
+             qPrintable(QString::number(estimate)));
 
     // What a screen that listens sees: never a position past the length.
     qint64 told = estimate;
@@ -77,11 +91,14 @@ class VoiceNotePlayerTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!playing.isEmpty() && playing.last().at(0).toBool(), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), 30000);
     QVERIFY2(beyond.isEmpty(), qPrintable(beyond.join(QStringLiteral(", "))));
-    // It played the whole four seconds, and the length is now what it was.
-    QVERIFY2(furthest >= 3500, qPrintable(QString::number(furthest)));
-    QVERIFY2(std::abs(player.duration() - 4040) <= 300,
-             qPrintable(QString::number(player.duration())));
-    QCOMPARE(told, player.duration());
+    // It played the whole four seconds, and the length is now where it
+    // ended (its last position comes a tick short of the end at most).
+    QVERIFY2(furthest >= 3700 && furthest <= 4300, qPrintable(QString::number(furthest)));
+    QCOMPARE(player.duration(), furthest);
+    QCOMPARE(told, furthest);
+    // A seek goes no further than that.
+    player.seek(60000);
+    QTRY_VERIFY(player.position() <= furthest);
   }
 };
 

@@ -102,6 +102,18 @@ class AudioPlayer::Private {
     if (endedAt > 0) return std::max(endedAt, furthest);
     return std::max(estimate(), furthest);
   }
+  // Where a seek asked to go (-1: none since the load).
+  qint64 seekTarget = -1;
+  // A position told is the back end's end mark: its own length, far from
+  // where playback was, and not asked for by a seek.
+  bool isEndMark(qint64 at) {
+    if (at == seekTarget) {
+      seekTarget = -1;
+      return false;
+    }
+    const qint64 told = media ? media->duration() : 0;
+    return told > 0 && at == told && std::abs(at - furthest) > kEndSlackMs;
+  }
   // Playback went on to `at`: true when that made the length longer.
   bool reached(qint64 at) {
     if (at <= furthest) return false;
@@ -109,9 +121,9 @@ class AudioPlayer::Private {
     furthest = at;
     return length() != before;
   }
-  // The media ended at `at`: from now on its length is known.
-  void ended(qint64 at) {
-    const qint64 end = std::max(at, furthest);
+  // The media ended after playing to `end`: from now on its length is
+  // known.
+  void ended(qint64 end) {
     const qint64 guess = estimate();
     endedAt = guess > 0 && end <= guess && guess - end <= kEndSlackMs ? guess : end;
   }
@@ -159,7 +171,9 @@ bool AudioPlayer::makeMediaPlayer() {
           [this](QMediaPlayer::MediaStatus status) {
             if (status == QMediaPlayer::EndOfMedia && d_->loaded && !d_->silent && d_->media) {
               // Played to its end: the real length, and the position there.
-              d_->ended(d_->media->position());
+              // (The back end's own position is its length by now, estimate
+              // or not: the furthest one it told is where playback went.)
+              d_->ended(d_->furthest);
               Q_EMIT durationChanged(d_->length());
               Q_EMIT positionChanged(d_->length());
               return;
@@ -201,6 +215,9 @@ bool AudioPlayer::makeMediaPlayer() {
   });
   connect(player, &QMediaPlayer::positionChanged, this, [this](qint64 at) {
     if (d_->silent) return;
+    // At the end the back end jumps to its own length, estimate or not:
+    // no place that played, unless a seek asked for it.
+    if (d_->isEndMark(at)) return;
     // Past the estimate: the length grows with it, told first, so that
     // nobody sees a position beyond the length.
     if (d_->loaded && d_->reached(at)) Q_EMIT durationChanged(d_->length());
@@ -257,6 +274,7 @@ QCoro::Task<void> AudioPlayer::load(QString path) {
   d_->probedDuration = 0;
   d_->furthest = 0;
   d_->endedAt = 0;
+  d_->seekTarget = -1;
   reportPlaying(false);
   if (!makeMediaPlayer())
     throw Exception(QStringLiteral("No media player is installed on this system"));
@@ -334,6 +352,7 @@ void AudioPlayer::seek(qint64 positionMs) {
   qint64 target = std::max<qint64>(0, positionMs);
   if (length > 0) target = std::min(target, length);
   if (!d_->silent) {
+    d_->seekTarget = target;
     d_->media->setPosition(target);
     return;
   }
