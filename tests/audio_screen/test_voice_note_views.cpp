@@ -57,6 +57,10 @@ class VoiceNoteViewsTest : public QObject {
     QCOMPARE(bar()->property("snackKind").toString(), QStringLiteral("failure"));
     // Nothing takes it away by itself.
     QVERIFY(!notice()->closesByItself());
+    // It stays in sight when the window changes its size.
+    nav_->resize(1400, 900);
+    QTRY_VERIFY(bar()->isAncestorOf(nav_->childAt(bar()->geometry().center())));
+    QCOMPARE(bar()->geometry().bottom(), nav_->height() - 1 - 24);
     // What comes meanwhile waits behind it.
     emit store.notice(Notice::sent, QStringLiteral("The voice note for \"Ann\" has been sent."));
     QCOMPARE(test::snackText(*nav_), kept);
