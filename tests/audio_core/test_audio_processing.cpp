@@ -29,6 +29,7 @@
 #include "services/audio/audio_ai_service.h"
 #include "services/audio/voice_note_files.h"
 #include "standins/ai_standin.h"
+#include "support/test_support.h"
 #include "utils/app_settings.h"
 #include "utils/shared_preferences.h"
 
@@ -609,6 +610,34 @@ class AudioProcessingTest : public QObject {
     QCOMPARE(tree.size(), 3);
     QVERIFY(tree.contains(QStringLiteral("r.m4a=AAC bytes")));
     QTRY_COMPARE(noteFiles(), QStringList());
+  }
+
+  // Logging out forgets the desktop sync folder: a note of it then waits,
+  // the user is told so, and it is stored there as soon as the folder is
+  // chosen again.
+  void syncFolderNotesWaitForTheFolder() {
+    drive = fx->makeDrive(StorageBackend::device);
+    QVERIFY(QDir().mkpath(fx->root() + QStringLiteral("/Ward Rounds/Notes")));
+    leaveNote(QStringLiteral("w.m4a"),
+              noteJson(QStringLiteral("Ward Rounds/Notes"), QStringLiteral("device"), true));
+    SharedPreferences::instance().remove(QString::fromLatin1(prefs::kCloudSyncPath));
+    manager->resumeNotes(*drive);
+    QVERIFY(manager->jobs().isEmpty());
+    QCOMPARE(ai->requestCount(), 0);
+    QCOMPARE(notices, (QList<std::pair<Notice, QString>>{
+                          {Notice::kept, QStringLiteral("1 voice note for your desktop sync "
+                                                        "folder is kept on this computer. Choose "
+                                                        "the folder again in Settings and it "
+                                                        "will be stored there.")}}));
+    SharedPreferences::instance().setString(QString::fromLatin1(prefs::kCloudSyncPath), fx->root());
+    test::await(drive->configureDesktopSyncRoot());
+    QCOMPARE(manager->jobs().size(), 1);
+    QVERIFY(reaches(manager->jobs().first().id, Status::completed));
+    QVERIFY(drained(*drive));
+    QCOMPARE(QDir(fx->root() + QStringLiteral("/Ward Rounds/Notes")).entryList(QDir::Files),
+             QStringList({"w.m4a", "w.m4a.summary.md", "w.m4a.transcript.txt"}));
+    QTRY_COMPARE(noteFiles(), QStringList());
+    QCOMPARE(notices.last().first, Notice::sent);
   }
 
   // A recording that a sync-folder page started is noted relative to the

@@ -235,10 +235,32 @@ void AudioProcessingManager::resumeNotes(DriveProvider& drive) {
   // Once a session: a main view made again does not send them twice.
   if (resumedIn_ == session_) return;
   resumedIn_ = session_;
+  _resume(folder, drive, false);
+}
+
+void AudioProcessingManager::_syncFolderMayBeBack() {
+  const QString sync = syncFolder();
+  if (!waitingDrive_ || sync.isEmpty() || !QFileInfo(sync).isDir()) return;
+  DriveProvider& drive = *waitingDrive_;
+  disconnect(&drive, &DriveProvider::changed, this, &AudioProcessingManager::_syncFolderMayBeBack);
+  waitingDrive_.clear();
+  QString folder;
+  try {
+    folder = voice_notes::currentFolder();
+  } catch (const std::exception& e) {
+    log(QStringLiteral("Voice notes not resumed: ") + describeFailure(e));
+    return;
+  }
+  _resume(folder, drive, true);
+}
+
+void AudioProcessingManager::_resume(const QString& folder, DriveProvider& drive,
+                                     bool syncFolderNotesOnly) {
   // The notes folder holds the signed-in doctor's notes only: its name is
   // the doctor's id.
   const QString doctorId = QFileInfo(folder).fileName();
   const QString sync = syncFolder();
+  const bool noSyncFolder = sync.isEmpty() || !QFileInfo(sync).isDir();
   const QDir dir(folder);
   // The files of the folder; a link is nobody's note: never opened, never
   // sent, never counted.
@@ -257,9 +279,11 @@ void AudioProcessingManager::resumeNotes(DriveProvider& drive) {
   };
   int unfinished = 0;
   for (const QString& name : names)
-    if (!isNoteCompanion(name) && !has(name, voice_notes::kNoteSuffix)) ++unfinished;
+    if (!syncFolderNotesOnly && !isNoteCompanion(name) && !has(name, voice_notes::kNoteSuffix))
+      ++unfinished;
 
   int refused = 0;
+  int waiting = 0;
   for (const QString& name : names) {
     if (!name.endsWith(QLatin1String(voice_notes::kNoteSuffix))) continue;
     const QString recordingName = name.chopped(int(qstrlen(voice_notes::kNoteSuffix)));
@@ -268,9 +292,18 @@ void AudioProcessingManager::resumeNotes(DriveProvider& drive) {
     const bool transcript = has(recordingName, voice_notes::kTranscriptSuffix);
     const bool summary = has(recordingName, voice_notes::kSummarySuffix);
     const std::optional<voice_notes::NoteFile> file = voice_notes::readNote(recording);
+    if (syncFolderNotesOnly && !(file && file->inSyncFolder)) continue;
     if (!file) {
       log(QStringLiteral("Voice note file unreadable, kept: ") + dir.filePath(name));
       ++refused;
+      continue;
+    }
+    // A note of the desktop sync folder waits while no sync folder is
+    // chosen (logging out forgets it).
+    if (file->inSyncFolder && file->backend == StorageBackend::device && noSyncFolder &&
+        (audio || transcript || summary)) {
+      log(QStringLiteral("Voice note waits for the desktop sync folder: ") + recording);
+      ++waiting;
       continue;
     }
     std::optional<QString> target = voice_notes::acceptedFolder(*file, doctorId, sync);
@@ -313,10 +346,25 @@ void AudioProcessingManager::resumeNotes(DriveProvider& drive) {
                 QStringLiteral("%1 never completed %2 kept in %3")
                     .arg(count(unfinished, "voice note that was", "voice notes that were"),
                          unfinished == 1 ? QStringLiteral("is") : QStringLiteral("are"), where));
+  if (waiting > 0) {
+    emit notice(Notice::kept,
+                QStringLiteral("%1 for your desktop sync folder %2 kept on this computer. Choose "
+                               "the folder again in Settings and %3 will be stored there.")
+                    .arg(count(waiting, "voice note", "voice notes"),
+                         waiting == 1 ? QStringLiteral("is") : QStringLiteral("are"),
+                         waiting == 1 ? QStringLiteral("it") : QStringLiteral("they")));
+    // Stored as soon as the folder is chosen again.
+    waitingDrive_ = &drive;
+    connect(&drive, &DriveProvider::changed, this, &AudioProcessingManager::_syncFolderMayBeBack,
+            Qt::UniqueConnection);
+  }
 }
 
 void AudioProcessingManager::endSession() {
   ++session_;
+  if (DriveProvider* drive = waitingDrive_.data())
+    disconnect(drive, &DriveProvider::changed, this, &AudioProcessingManager::_syncFolderMayBeBack);
+  waitingDrive_.clear();
   for (const std::shared_ptr<VoiceNote>& note : notes_) note->release();
   notes_.clear();
   jobs_.clear();

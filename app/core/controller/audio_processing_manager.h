@@ -84,7 +84,8 @@ class AudioProcessingManager : public QObject {
   // voice-notes folder: each note's unstored files (the whole pipeline when
   // its transcript was never written). Notes another window holds are left
   // to it; recordings that never became a note (closed before "Complete")
-  // are kept, and `notice` says where.
+  // are kept, and `notice` says where. Notes of the desktop sync folder
+  // wait while none is chosen, and go once one is.
   void resumeNotes(DriveProvider& drive);
   // The session ended: its jobs stop and leave the list; their files stay.
   void endSession();
@@ -126,6 +127,12 @@ class AudioProcessingManager : public QObject {
   static QCoro::Task<QStringList> _writeArtifacts(QString folder, QString fileName,
                                                   QByteArray transcript, QByteArray summary);
   void _tellKept(VoiceNote& note, const QString& file, const QString& why);
+  // Sends again the notes of the doctor's notes folder `folder` (only those
+  // of the desktop sync folder when asked).
+  void _resume(const QString& folder, DriveProvider& drive, bool syncFolderNotesOnly);
+  // The drive changed: notes that wait for the desktop sync folder go once
+  // it is chosen again.
+  void _syncFolderMayBeBack();
   void _updateJob(const QString& id, AudioProcessingStatus status, double progress,
                   std::optional<QString> error = std::nullopt);
   double progressOf(const QString& id) const;
@@ -139,6 +146,7 @@ class AudioProcessingManager : public QObject {
   qint64 lastId_ = 0;
   quint64 session_ = 0;
   std::optional<quint64> resumedIn_;
+  QPointer<DriveProvider> waitingDrive_;  // while notes wait for the sync folder
 };
 
 }  // namespace vexo

@@ -38,18 +38,16 @@ void VoiceNote::saveNote() {
     return;
   }
   writing_ = true;
-  writeNotes(weak_from_this());  // runs on by itself
+  writeNotes(shared_from_this());  // runs on by itself
 }
 
-QCoro::Task<void> VoiceNote::writeNotes(std::weak_ptr<VoiceNote> held) {
+QCoro::Task<void> VoiceNote::writeNotes(std::shared_ptr<VoiceNote> note) {
+  // The note stays while its file is written: one settled meanwhile must
+  // still take its note file away.
   for (;;) {
-    std::shared_ptr<VoiceNote> note = held.lock();
-    if (!note) co_return;
     note->rewrite_ = false;
     const QString recording = note->recordingPath_;
     const voice_notes::NoteFile file = note->note_;
-    const QString name = note->fileName();
-    note.reset();  // not kept alive by its own write
     QString failure;
     try {
       std::function<void()> write = [recording, file] { voice_notes::writeNote(recording, file); };
@@ -58,9 +56,7 @@ QCoro::Task<void> VoiceNote::writeNotes(std::weak_ptr<VoiceNote> held) {
       failure = describeFailure(e);
     }
     if (!failure.isEmpty())
-      log(QStringLiteral("Voice note ") + name + QStringLiteral(": ") + failure);
-    note = held.lock();
-    if (!note) co_return;
+      log(QStringLiteral("Voice note ") + note->fileName() + QStringLiteral(": ") + failure);
     if (note->settled_) {
       // Everything went while the note was written: so does the note file.
       QFile::remove(voice_notes::notePathOf(recording));

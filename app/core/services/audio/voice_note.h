@@ -73,7 +73,7 @@ class VoiceNote : public std::enable_shared_from_this<VoiceNote> {
  private:
   VoiceNote(QString recordingPath, voice_notes::NoteFile note, QString folder);
   void settle();
-  static QCoro::Task<void> writeNotes(std::weak_ptr<VoiceNote> held);
+  static QCoro::Task<void> writeNotes(std::shared_ptr<VoiceNote> note);
 
   QString recordingPath_;
   voice_notes::NoteFile note_;
