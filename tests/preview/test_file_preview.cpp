@@ -30,6 +30,7 @@
 #include "services/audio/voice_note_files.h"
 #include "services/media/audio_player.h"
 #include "services/media/media_backend.h"
+#include "services/platform/pdf_renderer.h"
 #include "services/platform/url_launcher.h"
 #include "standins/demo_samples_seed.h"
 #include "standins/http_standin.h"
@@ -126,6 +127,10 @@ class FilePreviewTest : public QObject {
     messages::snackBarDurationMs() = 60000;
     messages::toastDurationMs() = 60000;
   }
+
+  // The PDF plug-in answers in call order: once this is answered, what the
+  // previews sent it (a worker started ahead, closes) has been too.
+  void cleanupTestCase() { test::await(PdfRenderer::stats()); }
 
   void init() {
     fx_ = std::make_unique<test::DriveFixture>();
