@@ -5,10 +5,11 @@ beside curl sending the same requests to the same stand-in.
 Builds the benchmark program (in --build-dir, by default the release build
 without sanitizers of tools/bench_support.py), starts the AI stand-in as a
 process of its own, writes a recording of --minutes at 96 kbit/s (a tone as
-raw samples: the stand-in does not decode it) into the app's audio temporary
-folder under a private TMPDIR. Then, --rounds times each, interleaved (app,
-curl, app, curl ...), each side a whole process timed from its start to its
-exit:
+raw samples: the stand-in does not decode it; 43.2 MB for an hour) into the
+app's voice-notes folder under a private home. Then, --rounds times each,
+interleaved (the side that goes first alternates from round to round), each
+side a whole process timed from its start to its exit, both sides and the
+stand-in pinned to the same cores (--cpus):
   - the app: the pipeline (the recording stored on the device, streamed to
     the transcription endpoint, summarised, the transcript and summary
     stored beside it); the program waits on the job's and the drive's own
@@ -16,13 +17,22 @@ exit:
   - curl, one process: the same two requests with the same headers (the
     multipart transcription upload streamed from the file, then the summary
     request with the body the app sends for the stand-in's transcript).
-The app also stores three files on the device (the recording's copy runs
-beside the upload); curl does not.
-Prints both sides' min/median/max, the ratio of medians and the app's peak
-memory growth; exits 1 when a run did not complete intact or the growth
-reaches --limit MiB (32 by default). The ratio is reported, not judged.
+The app also stores three files on the device, durably (the recording's
+copy runs beside the upload); curl does not.
+
+Prints the machine's load, both sides' min/median/max, the app's time split
+into its start-up (launch to main(): the system loading the program and its
+libraries; main() to the job's start: Qt and the drive), the job itself and
+its end (the job's end to exit), the ratios of medians (whole process, and the job
+alone against curl's whole process, for information) and the app's peak
+memory growth; every goal it prints is checked, and it exits 1 when one is
+missed:
+  - the app's whole process takes at most --goal times curl's (1.0);
+  - the app's peak memory growth stays below --limit MiB (32);
+  - every run completed intact.
 
     tools/bench_audio_pipeline.py [--minutes 60] [--rounds 5] [--limit 32]
+                                  [--goal 1.0] [--cpus 0,1]
                                   [--build-dir build-bench]
 """
 import argparse
@@ -47,6 +57,7 @@ SUMMARY_MODEL = "gpt-4.1-mini"
 SUMMARY_PROMPT = ("Summarize the following recording transcript for a doctor. Return a concise "
                   "clinical-style summary with sections: Overview, Key Points, Action Items."
                   "\n\nTranscript:\n")
+DOCTOR_ID = "12"
 
 
 def write_tone(path, size):
@@ -86,7 +97,7 @@ def curl_command(origin, recording, summary_body, out):
 
 
 def spread(values):
-    return bench_support.spread(values, "s", width=7, decimals=2)
+    return bench_support.spread(values, "s", width=7, decimals=3)
 
 
 def main():
@@ -94,7 +105,10 @@ def main():
     parser.add_argument("--minutes", type=int, default=60)
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--limit", type=float, default=32.0, help="MiB of peak growth allowed")
+    parser.add_argument("--goal", type=float, default=1.0,
+                        help="the largest ratio of the app's whole process to curl's")
     parser.add_argument("--build-dir", default=bench_support.default_build_dir())
+    bench_support.add_cpus_argument(parser)
     args = parser.parse_args()
     if args.rounds < 5:
         parser.error("at least 5 rounds")
@@ -103,13 +117,14 @@ def main():
     program = bench_support.build_program(build, "audio_pipeline_bench")
 
     work = tempfile.mkdtemp(prefix="vexo-audio-bench-")
+    data_home = os.path.join(work, "data")
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen", TMPDIR=work,
-               XDG_CONFIG_HOME=os.path.join(work, "config"),
-               XDG_DATA_HOME=os.path.join(work, "data"),
+               XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_DATA_HOME=data_home,
                # A sanitizer build keeps freed memory aside for a while; that
                # is not the pipeline's own growth.
                ASAN_OPTIONS="detect_leaks=0:quarantine_size_mb=0:thread_local_quarantine_size_kb=0")
-    folder = os.path.join(work, f"vexo-audio-{os.getuid()}")
+    # The doctor's voice-notes folder, where the recorder leaves its files.
+    folder = os.path.join(work, "voice_notes", DOCTOR_ID)
     os.makedirs(folder, mode=0o700)
     recording = os.path.join(folder, "voice_note_1700000000000.m4a")
     # The pipeline removes its recording once it is stored: each round gets
@@ -125,34 +140,53 @@ def main():
                            separators=(",", ":"), ensure_ascii=False))
     curl_out = os.path.join(work, "curl.out")
 
-    standin = subprocess.Popen([program, "standin"], stdin=subprocess.PIPE,
-                               stdout=subprocess.PIPE, text=True, env=env)
-    app_s, curl_s, inner_s, growth = [], [], [], []
+    print("cores %s, %s" % (args.cpus, bench_support.load_text()))
+    standin = subprocess.Popen(bench_support.pinned([program, "standin"], args.cpus),
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, env=env)
+    app_s, curl_s, job_s, loading_s, setup_s, ending_s, start_call_s, growth = ([] for _ in range(8))
     ok = True
+
+    def run_app():
+        nonlocal ok
+        shutil.copyfile(master, recording)
+        launched = time.time()
+        start = time.perf_counter()
+        done = subprocess.run(bench_support.pinned([program, "run", origin, recording, digest],
+                                                   args.cpus),
+                              stdout=subprocess.PIPE, text=True, timeout=1200,
+                              env=dict(env, VEXO_BENCH_LAUNCHED="%.6f" % launched))
+        whole = time.perf_counter() - start
+        ended = launched + whole
+        app_s.append(whole)
+        lines = done.stdout.strip().splitlines()
+        for line in lines:
+            if line.startswith(("job ", "error: ")):
+                print("  " + line)
+        result = json.loads(lines[-1]) if lines and lines[-1].startswith("{") else {}
+        ok = ok and done.returncode == 0 and bool(result)
+        job_s.append(result.get("seconds", float("nan")))
+        start_call_s.append(result.get("start_call", float("nan")))
+        loading_s.append(result.get("main_at", ended) - launched)
+        setup_s.append(result.get("job_start", ended) - result.get("main_at", launched))
+        ending_s.append(ended - result.get("job_end", ended))
+        growth.append(result.get("growth", 0) / MIB)
+
+    def run_curl():
+        nonlocal ok
+        start = time.perf_counter()
+        run = subprocess.run(bench_support.pinned(curl_command(origin, master, summary_body,
+                                                               curl_out), args.cpus),
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        curl_s.append(time.perf_counter() - start)
+        if run.returncode != 0:
+            print("curl failed: " + run.stderr.strip(), file=sys.stderr)
+            ok = False
+
     try:
         origin = "http://127.0.0.1:%d" % int(standin.stdout.readline().split()[1])
-        for _ in range(args.rounds):
-            shutil.copyfile(master, recording)
-            start = time.perf_counter()
-            done = subprocess.run([program, "run", origin, recording, digest],
-                                  stdout=subprocess.PIPE, text=True, env=env, timeout=1200)
-            app_s.append(time.perf_counter() - start)
-            lines = done.stdout.strip().splitlines()
-            for line in lines:
-                if line.startswith(("job ", "error: ")):
-                    print(line)
-            result = json.loads(lines[-1]) if lines and lines[-1].startswith("{") else {}
-            ok = ok and done.returncode == 0
-            inner_s.append(result.get("seconds", float("nan")))
-            growth.append(result.get("growth", 0) / MIB)
-
-            start = time.perf_counter()
-            run = subprocess.run(curl_command(origin, master, summary_body, curl_out),
-                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-            curl_s.append(time.perf_counter() - start)
-            if run.returncode != 0:
-                print("curl failed: " + run.stderr.strip(), file=sys.stderr)
-                ok = False
+        for round_ in range(args.rounds):
+            for side in ((run_app, run_curl) if round_ % 2 == 0 else (run_curl, run_app)):
+                side()
     finally:
         standin.stdin.close()
         standin.wait(timeout=30)
@@ -162,16 +196,24 @@ def main():
           % (size / 1e6, args.minutes, args.rounds))
     print("  app (pipeline, process start to exit)  %s" % spread(app_s))
     print("  curl (the same two requests)           %s" % spread(curl_s))
-    print("  app, in-process job time (info)        %s" % spread(inner_s))
+    print("  app: launch to main() (loading)        %s" % spread(loading_s))
+    print("  app: main() to the job's start         %s" % spread(setup_s))
+    print("  app: the job (in-process)              %s" % spread(job_s))
+    print("  app: the job's end to exit             %s" % spread(ending_s))
+    print("  app: the UI thread held by the start   %s" % spread(start_call_s))
     ratio = statistics.median(app_s) / statistics.median(curl_s)
-    print("ratio of medians: app %.2fx curl's time (%.0f%% of curl's speed)"
-          % (ratio, 100 / ratio))
+    inner = statistics.median(job_s) / statistics.median(curl_s)
+    print("ratio of medians: app %.2fx curl's time (%.0f%% of curl's speed); the job alone "
+          "%.2fx curl's whole process" % (ratio, 100 / ratio, inner))
+    print("after the runs: %s" % bench_support.load_text())
+    goals = bench_support.Goals()
+    goals.check("app's whole process at most %.2fx curl's (median ratio %.2fx)"
+                % (args.goal, ratio), ratio <= args.goal)
     worst = max(growth)
-    memory_ok = worst < args.limit
-    print("goal: app's peak memory growth < %.0f MiB (worst round %.1f MiB): %s"
-          % (args.limit, worst, "PASS" if memory_ok else "MISSED"))
-    print("goal: every run completed intact: %s" % ("PASS" if ok else "MISSED"))
-    return 0 if ok and memory_ok else 1
+    goals.check("app's peak memory growth < %.0f MiB (worst round %.1f MiB)"
+                % (args.limit, worst), worst < args.limit)
+    goals.check("every run completed intact", ok)
+    return goals.exit_code()
 
 
 if __name__ == "__main__":

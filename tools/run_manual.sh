@@ -33,6 +33,7 @@
 #                 browser_screenshots                  -> $VEXO_SCREENSHOT_DIR or ./browser-shots
 #                 spreadsheet_images_screenshots       -> $VEXO_SCREENSHOT_DIR or ./image-cells-shots
 #                 spreadsheet_screenshots              -> $VEXO_SCREENSHOT_DIR or ./spreadsheet-shots
+#                 preview_text_screenshots             -> $VEXO_SCREENSHOT_DIR or ./preview-text-shots
 #                 audio_recorder_screenshots           -> $VEXO_SCREENSHOT_DIR or ./recorder-shots
 #                 pdf_view_screenshots                 -> $VEXO_SCREENSHOT_DIR or ./pdf-shots
 #                                                      (Poppler's plug-in where it is built)

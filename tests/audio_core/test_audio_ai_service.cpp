@@ -205,6 +205,26 @@ class AudioAIServiceTest : public QObject {
     QVERIFY(!failure.contains(QChar::ReplacementCharacter));
   }
 
+  // The transcript is trimmed on its bytes as its decoded text would be:
+  // white space of every kind at either end goes, nothing else, and bytes
+  // that are not UTF-8 become U+FFFD.
+  void transcriptTrimmedLikeItsText_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("ASCII white space") << QByteArray(" \t\r\n note \v\f ");
+    QTest::newRow("no-break and ideographic spaces")
+        << QByteArray("\xC2\xA0\xE3\x80\x80note\xE2\x80\xA8\xC2\x85");
+    QTest::newRow("a four-byte character at each end")
+        << QByteArray("\xF0\x9F\x98\x80 x \xF0\x9F\x98\x80");
+    QTest::newRow("space inside kept") << QByteArray("a \xE2\x80\x83 b");
+    QTest::newRow("only white space") << QByteArray(" \xE2\x80\x8A\n");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("not UTF-8") << QByteArray(" \xFF note \xC3 ");
+  }
+  void transcriptTrimmedLikeItsText() {
+    QFETCH(QByteArray, text);
+    QCOMPARE(audio_ai::trimmedUtf8(text), QString::fromUtf8(text).trimmed().toUtf8());
+  }
+
   void extractOutputText_data() {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("expected");

@@ -1,16 +1,23 @@
 // The audio processing store over a real drive (the storage stand-in for the
 // cloud, temporary folders for the device) and the AI stand-in: the job's
 // statuses and progress, its three uploads, its failures, the doctor's
-// voice-notes folder, notes sent again after a restart, and jobs ending with
-// their session.
+// voice-notes folder, notes sent again after a restart (and the hostile
+// note files and links an earlier session could not have left), jobs ending
+// with their session, and a huge transcript that must not hold the UI.
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #ifdef Q_OS_UNIX
+#include <time.h>
 #include <unistd.h>
 #endif
+#include <QAbstractEventDispatcher>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -22,12 +29,14 @@
 #include "services/audio/audio_ai_service.h"
 #include "services/audio/voice_note_files.h"
 #include "standins/ai_standin.h"
+#include "support/test_support.h"
 #include "utils/app_settings.h"
 #include "utils/shared_preferences.h"
 
 using namespace vexo;
 using test::AiStandIn;
 using Status = AudioProcessingStatus;
+using Notice = AudioProcessingManager::Notice;
 
 namespace {
 
@@ -59,6 +68,40 @@ QStringList noteFiles() {
       .entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
 
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+  file.write(bytes);
+}
+
+// A note file as an earlier session (or anything else) may have left it.
+QByteArray noteJson(const QString& folder, const QString& backend, bool inSyncFolder = false,
+                    bool recordingStored = false) {
+  QJsonObject object{{QStringLiteral("folderId"), folder},
+                     {QStringLiteral("backend"), backend},
+                     {QStringLiteral("recordingStored"), recordingStored}};
+  if (inSyncFolder) object.insert(QStringLiteral("inSyncFolder"), true);
+  return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// Every file below `dir`, links included, as relative paths.
+QStringList everything(const QString& dir) {
+  QStringList found;
+  QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) found << QDir(dir).relativeFilePath(it.next());
+  found.sort();
+  return found;
+}
+
+#ifdef Q_OS_UNIX
+qint64 threadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+#endif
+
 }  // namespace
 
 class AudioProcessingTest : public QObject {
@@ -70,6 +113,22 @@ class AudioProcessingTest : public QObject {
   std::unique_ptr<AiStandIn> ai;
   std::unique_ptr<AudioProcessingManager> manager;
   QList<std::pair<int, std::function<void()>>> scheduled;
+  // What the user was told, in order.
+  QList<std::pair<Notice, QString>> notices;
+  void listen() {
+    connect(manager.get(), &AudioProcessingManager::notice, this,
+            [this](Notice kind, const QString& text) {
+              notices.append({kind, text});
+            });
+  }
+  // Puts a note of an earlier session in the doctor's folder: the recording
+  // and its note file.
+  QString leaveNote(const QString& name, const QByteArray& note) {
+    const QString path = QDir(voice_notes::currentFolder()).filePath(name);
+    writeFile(path, "AAC bytes");
+    writeFile(path + ".note.json", note);
+    return path;
+  }
   // Every distinct (status, progress) each job went through.
   QMap<QString, QList<std::pair<Status, double>>> trace;
   // The gate of a held transcription: the stand-in's thread waits on it.
@@ -128,6 +187,8 @@ class AudioProcessingTest : public QObject {
   }
 
   void init() {
+    // A link a test put there goes, never what it points to.
+    if (QFileInfo(voice_notes::root()).isSymLink()) QFile::remove(voice_notes::root());
     QDir(voice_notes::root()).removeRecursively();
     signIn(12);
     setSetting("VEXO_AI_API_KEY", "test-ai-key");
@@ -144,6 +205,8 @@ class AudioProcessingTest : public QObject {
     });
     scheduled.clear();
     trace.clear();
+    notices.clear();
+    listen();
     connect(manager.get(), &AudioProcessingManager::changed, this, [this] {
       for (const AudioProcessingJob& j : manager->jobs()) {
         auto& steps = trace[j.id];
@@ -284,16 +347,16 @@ class AudioProcessingTest : public QObject {
   }
 
   // Files whose upload failed stay in the doctor's folder with their note,
-  // the user is told where, and the next start (a new store, as after a
-  // restart) sends them again and only then removes them.
+  // and the user is told once, in plain words (the details go to the log):
+  // the note is kept on this computer and goes at the next sign-in. The next
+  // start (a new store, as after a restart) sends them, only then removes
+  // them, and tells the user that the kept note has been sent.
   void failedUploadsAreKeptAndSentAgain() {
     fx->putFailuresLeft = 3;
     fx->putErrorCode = QStringLiteral("unauthorized");
-    fx->putErrorMessage = QStringLiteral("HTTP 403: denied");
-    QStringList notices;
-    connect(manager.get(), &AudioProcessingManager::notice, this,
-            [&notices](const QString& text) { notices << text; });
-    const QString id = start(QStringLiteral("kept.m4a"), QStringLiteral("12/Ann"));
+    fx->putErrorMessage = QStringLiteral("HTTP 403: denied by 10.0.0.7:443");
+    test::LogCapture log;
+    const QString id = start(QStringLiteral("kept.m4a"), QStringLiteral("12/Ann/Visit 1"));
     QVERIFY(manager->hasUnstoredNotes());
     QVERIFY(reaches(id, Status::completed));
     QVERIFY(drained(*drive));
@@ -301,17 +364,18 @@ class AudioProcessingTest : public QObject {
     QCOMPARE(noteFiles(), QStringList({"kept.m4a", "kept.m4a.lock", "kept.m4a.note.json",
                                        "kept.m4a.summary.md", "kept.m4a.transcript.txt"}));
     QVERIFY(manager->hasUnstoredNotes());
-    QCOMPARE(notices.size(), 3);
-    QVERIFY2(
-        notices.first().startsWith(QStringLiteral("Voice note kept.m4a could not be stored: ")) &&
-            notices.first().contains(QStringLiteral("denied")) &&
-            notices.first().contains(QDir::toNativeSeparators(voice_notes::currentFolder())),
-        qPrintable(notices.first()));
+    const QString kept = QStringLiteral(
+        "The voice note for \"Visit 1\" could not be sent. It is kept on this computer and "
+        "will be sent the next time you sign in.");
+    QCOMPARE(notices, (QList<std::pair<Notice, QString>>{{Notice::kept, kept}}));
+    QVERIFY(log.contains(QStringLiteral("HTTP 403: denied by 10.0.0.7:443")));
 
     // The next start: nothing is transcribed again, the three files go up.
     manager.reset();
+    notices.clear();
     const int requests = ai->requestCount();
     manager = std::make_unique<AudioProcessingManager>();
+    listen();
     manager->resumeNotes(*drive);
     QVERIFY(manager->hasUnstoredNotes());
     QVERIFY(drained(*drive));
@@ -319,10 +383,13 @@ class AudioProcessingTest : public QObject {
                        "kept.m4a.summary.md=" + QString::fromUtf8(AiStandIn::demoSummary()),
                        "kept.m4a.transcript.txt=" + QString::fromUtf8(AiStandIn::demoTranscript())};
     stored.sort();
-    QCOMPARE(fx->cloudTree(QStringLiteral("12/Ann")), stored);
+    QCOMPARE(fx->cloudTree(QStringLiteral("12/Ann/Visit 1")), stored);
     QCOMPARE(ai->requestCount(), requests);
     QTRY_COMPARE(noteFiles(), QStringList());
     QVERIFY(!manager->hasUnstoredNotes());
+    QCOMPARE(notices, (QList<std::pair<Notice, QString>>{
+                          {Notice::sent, QStringLiteral("The voice note for \"Visit 1\" that was "
+                                                        "kept on this computer has been sent.")}}));
   }
 
   // Logging out ends the session's jobs: the running transcription is
@@ -453,17 +520,149 @@ class AudioProcessingTest : public QObject {
              QFile::Permissions());
     recording(QStringLiteral("voice_note_1.m4a"));
     recording(QStringLiteral("voice_note_2.m4a"));
-    QStringList notices;
-    connect(manager.get(), &AudioProcessingManager::notice, this,
-            [&notices](const QString& text) { notices << text; });
     manager->resumeNotes(*drive);
-    QCOMPARE(notices, QStringList({QStringLiteral("2 voice notes that were never completed are "
-                                                  "kept in ") +
-                                   QDir::toNativeSeparators(dir)}));
+    QCOMPARE(notices, (QList<std::pair<Notice, QString>>{
+                          {Notice::kept, QStringLiteral("2 voice notes that were never completed "
+                                                        "are kept in ") +
+                                             QDir::toNativeSeparators(dir)}}));
     QVERIFY(manager->jobs().isEmpty());
     QCOMPARE(noteFiles(), QStringList({"voice_note_1.m4a", "voice_note_2.m4a"}));
     manager->resumeNotes(*drive);
     QCOMPARE(notices.size(), 1);
+  }
+
+  // A note file read back is outside input: its folder is used only when it
+  // is a record folder of the signed-in doctor (whose notes folder holds
+  // it) or, on the device, a folder inside the desktop sync folder. Any
+  // other note is kept: nothing of it is stored, nothing goes to the AI
+  // service, and the user is told where it is.
+  void noteFoldersOfEarlierSessions_data() {
+    QTest::addColumn<QString>("folder");  // "<outside>" stands for a folder outside every root
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<bool>("inSyncFolder");
+    QTest::addColumn<QString>("storedIn");  // "cloud:<folder>", "device:<folder>" or "" (kept)
+    QTest::newRow("own record folder, cloud") << "12/Ann/Visit"
+                                              << "cloud" << false << "cloud:12/Ann/Visit";
+    QTest::newRow("own record folder, device") << "12/Ann/Visit"
+                                               << "device" << false << "device:12/Ann/Visit";
+    QTest::newRow("folder of the sync folder") << "Ward Rounds/Notes"
+                                               << "device" << true << "device:Ward Rounds/Notes";
+    QTest::newRow("full path, device") << "<outside>"
+                                       << "device" << false << "";
+    QTest::newRow("full path, cloud") << "<outside>"
+                                      << "cloud" << false << "";
+    QTest::newRow("another doctor's folder, cloud") << "99/Other"
+                                                    << "cloud" << false << "";
+    QTest::newRow("another doctor's folder, device") << "99/Other"
+                                                     << "device" << false << "";
+    QTest::newRow("a doctor id that only begins alike") << "123/Ann"
+                                                        << "cloud" << false << "";
+    QTest::newRow("out of the doctor's tree") << "12/../99/Other"
+                                              << "cloud" << false << "";
+    QTest::newRow("the doctor's tree itself") << "12"
+                                              << "device" << false << "";
+    QTest::newRow("a drive letter") << "C:/Users/x"
+                                    << "device" << false << "";
+    QTest::newRow("backslashes") << "12\\..\\99"
+                                 << "cloud" << false << "";
+    QTest::newRow("out of the sync folder") << "../outside"
+                                            << "device" << true << "";
+    QTest::newRow("sync folder on the cloud") << "Ward Rounds"
+                                              << "cloud" << true << "";
+  }
+  void noteFoldersOfEarlierSessions() {
+    QFETCH(QString, folder);
+    QFETCH(QString, backend);
+    QFETCH(bool, inSyncFolder);
+    QFETCH(QString, storedIn);
+    QTemporaryDir outside;
+    if (folder == QLatin1String("<outside>")) folder = outside.path();
+    drive = fx->makeDrive(backend == QLatin1String("cloud") ? StorageBackend::cloud
+                                                            : StorageBackend::device);
+    leaveNote(QStringLiteral("r.m4a"), noteJson(folder, backend, inSyncFolder));
+    test::LogCapture log;
+    manager->resumeNotes(*drive);
+    QVERIFY(drained(*drive));
+    if (storedIn.isEmpty()) {
+      QVERIFY(manager->jobs().isEmpty());
+      QCOMPARE(ai->requestCount(), 0);
+      QVERIFY(fx->putPaths.isEmpty());
+      QCOMPARE(fx->deviceTree(), QStringList());
+      QCOMPARE(everything(outside.path()), QStringList());
+      QCOMPARE(noteFiles(), QStringList({"r.m4a", "r.m4a.note.json"}));
+      QCOMPARE(notices.size(), 1);
+      QCOMPARE(notices.first().first, Notice::kept);
+      QCOMPARE(notices.first().second,
+               QStringLiteral("1 voice note could not be sent: the folder it was meant for cannot "
+                              "be used. It is kept in ") +
+                   QDir::toNativeSeparators(voice_notes::currentFolder()) + QLatin1Char('.'));
+      QVERIFY(log.contains(QStringLiteral("Voice note not sent, its folder \"%1\" is none of the "
+                                          "doctor's: %2")
+                               .arg(folder, QDir(voice_notes::currentFolder()).filePath("r.m4a"))));
+      return;
+    }
+    QVERIFY(reaches(manager->jobs().first().id, Status::completed));
+    QVERIFY(drained(*drive));
+    const QString where = storedIn.section(QLatin1Char(':'), 1);
+    const QStringList tree = storedIn.startsWith(QLatin1String("cloud"))
+                                 ? fx->cloudTree(where)
+                                 : fx->deviceTree(where).filter(QStringLiteral("r.m4a"));
+    QCOMPARE(tree.size(), 3);
+    QVERIFY(tree.contains(QStringLiteral("r.m4a=AAC bytes")));
+    QTRY_COMPARE(noteFiles(), QStringList());
+  }
+
+  // Logging out forgets the desktop sync folder: a note of it then waits,
+  // the user is told so, and it is stored there as soon as the folder is
+  // chosen again.
+  void syncFolderNotesWaitForTheFolder() {
+    drive = fx->makeDrive(StorageBackend::device);
+    QVERIFY(QDir().mkpath(fx->root() + QStringLiteral("/Ward Rounds/Notes")));
+    leaveNote(QStringLiteral("w.m4a"),
+              noteJson(QStringLiteral("Ward Rounds/Notes"), QStringLiteral("device"), true));
+    SharedPreferences::instance().remove(QString::fromLatin1(prefs::kCloudSyncPath));
+    manager->resumeNotes(*drive);
+    QVERIFY(manager->jobs().isEmpty());
+    QCOMPARE(ai->requestCount(), 0);
+    QCOMPARE(notices, (QList<std::pair<Notice, QString>>{
+                          {Notice::kept, QStringLiteral("1 voice note for your desktop sync "
+                                                        "folder is kept on this computer. Choose "
+                                                        "the folder again in Settings and it "
+                                                        "will be stored there.")}}));
+    SharedPreferences::instance().setString(QString::fromLatin1(prefs::kCloudSyncPath), fx->root());
+    test::await(drive->configureDesktopSyncRoot());
+    QCOMPARE(manager->jobs().size(), 1);
+    QVERIFY(reaches(manager->jobs().first().id, Status::completed));
+    QVERIFY(drained(*drive));
+    QCOMPARE(QDir(fx->root() + QStringLiteral("/Ward Rounds/Notes")).entryList(QDir::Files),
+             QStringList({"w.m4a", "w.m4a.summary.md", "w.m4a.transcript.txt"}));
+    QTRY_COMPARE(noteFiles(), QStringList());
+    QCOMPARE(notices.last().first, Notice::sent);
+  }
+
+  // A recording that a sync-folder page started is noted relative to the
+  // sync folder, never as a full path, and is sent there again.
+  void syncFolderNotesAreRelative() {
+    drive = fx->makeDrive(StorageBackend::device);
+    const QString folder = fx->root() + QStringLiteral("/Ward Rounds/Notes");
+    QVERIFY(QDir().mkpath(folder));
+    gate(QStringLiteral("w.m4a"));
+    start(QStringLiteral("w.m4a"), folder);
+    QFile note(QDir(voice_notes::currentFolder()).filePath(QStringLiteral("w.m4a.note.json")));
+    QTRY_VERIFY(note.exists());  // written beside the recording on a worker
+    QVERIFY(note.open(QIODevice::ReadOnly));
+    const QJsonObject written = QJsonDocument::fromJson(note.readAll()).object();
+    QCOMPARE(written.value("folderId").toString(), QStringLiteral("Ward Rounds/Notes"));
+    QCOMPARE(written.value("inSyncFolder").toBool(), true);
+    // The session ends before the transcript: the next one finishes it there.
+    QVERIFY(drained(*drive));
+    manager->endSession();
+    release();
+    manager->resumeNotes(*drive);
+    QVERIFY(reaches(manager->jobs().first().id, Status::completed));
+    QVERIFY(drained(*drive));
+    QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
+             QStringList({"w.m4a", "w.m4a.summary.md", "w.m4a.transcript.txt"}));
   }
 
 #ifdef Q_OS_UNIX
@@ -477,7 +676,140 @@ class AudioProcessingTest : public QObject {
     QVERIFY_THROWS_EXCEPTION(std::exception, voice_notes::currentFolder());
     QVERIFY(QDir(elsewhere.path()).isEmpty());
   }
+
+  // The folder of every doctor's folder is refused when it is a link, and
+  // its rights are changed only when the app made it: a folder made by
+  // anything else keeps its own.
+  void notesRootIsJudgedNotChanged_data() {
+    QTest::addColumn<bool>("link");
+    QTest::newRow("a link to a folder of the user's") << true;
+    QTest::newRow("made by another program") << false;
+  }
+  void notesRootIsJudgedNotChanged() {
+    QFETCH(bool, link);
+    QTemporaryDir elsewhere;
+    // The owner's, group's and others' bits.
+    const auto rights = [](const QString& path) {
+      return int(QFileInfo(path).permissions()) & 0x7077;
+    };
+    const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                    QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                    QFile::ExeOther;
+    QVERIFY(QFile::setPermissions(elsewhere.path(), open));
+    QVERIFY(QDir(voice_notes::root()).removeRecursively());
+    QVERIFY(QDir().mkpath(QFileInfo(voice_notes::root()).path()));
+    if (link) {
+      QVERIFY(QFile::link(elsewhere.path(), voice_notes::root()));
+      QVERIFY_THROWS_EXCEPTION(std::exception, voice_notes::currentFolder());
+      QCOMPARE(everything(elsewhere.path()), QStringList());
+      QCOMPARE(rights(elsewhere.path()), 0x7055);
+      return;
+    }
+    QVERIFY(QDir().mkdir(voice_notes::root()));
+    QVERIFY(QFile::setPermissions(voice_notes::root(), open));
+    const QString folder = voice_notes::currentFolder();
+    QCOMPARE(rights(voice_notes::root()), 0x7055);
+    // The doctor's own folder is the app's: private.
+    QCOMPARE(rights(folder), 0x7000);
+  }
+
+  // Links in the notes folder are never followed: a recording, note file,
+  // transcript or summary that is a link to a file of the user's is neither
+  // stored nor sent to the AI service, and what it points to is unchanged.
+  void linksInTheNotesFolder_data() {
+    QTest::addColumn<QString>("linked");  // which file of the note is a link to the secret
+    QTest::newRow("the recording") << "r.m4a";
+    QTest::newRow("the note file") << "r.m4a.note.json";
+    QTest::newRow("the transcript and summary of a stored recording") << "r.m4a.transcript.txt";
+  }
+  void linksInTheNotesFolder() {
+    QFETCH(QString, linked);
+    QTemporaryDir elsewhere;
+    const QString secret = elsewhere.filePath(QStringLiteral("id_rsa"));
+    writeFile(secret, "SECRET KEY");
+    const QDir dir(voice_notes::currentFolder());
+    const QByteArray note = noteJson(QStringLiteral("12/Ann"), QStringLiteral("cloud"), false,
+                                     linked.endsWith(QLatin1String(".transcript.txt")));
+    if (linked == QLatin1String("r.m4a")) {
+      QVERIFY(QFile::link(secret, dir.filePath(linked)));
+      writeFile(dir.filePath(QStringLiteral("r.m4a.note.json")), note);
+    } else if (linked == QLatin1String("r.m4a.note.json")) {
+      writeFile(dir.filePath(QStringLiteral("r.m4a")), "AAC bytes");
+      writeFile(elsewhere.filePath(QStringLiteral("note.json")), note);
+      QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("note.json")), dir.filePath(linked)));
+    } else {
+      writeFile(dir.filePath(QStringLiteral("r.m4a.note.json")), note);
+      QVERIFY(QFile::link(secret, dir.filePath(QStringLiteral("r.m4a.transcript.txt"))));
+      QVERIFY(QFile::link(secret, dir.filePath(QStringLiteral("r.m4a.summary.md"))));
+    }
+    const QFile::Permissions rights = QFileInfo(secret).permissions();
+    manager->resumeNotes(*drive);
+    QVERIFY(drained(*drive));
+    QVERIFY(manager->jobs().isEmpty());
+    QCOMPARE(ai->requestCount(), 0);
+    QCOMPARE(fx->putPaths, QStringList());
+    QFile kept(secret);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("SECRET KEY"));
+    QCOMPARE(QFileInfo(secret).permissions(), rights);
+  }
 #endif
+
+  // A transcript of tens of megabytes comes back, is made into the summary
+  // request and written beside the recording without holding the UI thread:
+  // no turn of its event loop takes 100 ms of its time.
+  void hugeTranscriptKeepsTheUiResponsive() {
+#ifndef Q_OS_LINUX
+    QSKIP("The UI thread's processor time is measured on Linux");
+#else
+    drive = fx->makeDrive(StorageBackend::device);
+    // Words in no pattern, as dictation gives them (a repeated line would
+    // compress past what the network layer takes as a sane ratio).
+    const QList<QByteArray> words{"patient", "reports", "\"no",   "pain\"", "today;",
+                                  "BP",      "130/85.", "plan:",  "review", "in",
+                                  "six",     "weeks\t", "Ärztin", "—",      "metformin",
+                                  "1000",    "mg",      "twice",  "daily\n"};
+    QByteArray transcript;
+    transcript.reserve(50 * 1024 * 1024 + 64);
+    quint32 seed = 12345;
+    while (transcript.size() < 50 * 1024 * 1024) {
+      seed = seed * 1664525u + 1013904223u;
+      transcript += words[int((seed >> 8) % quint32(words.size()))];
+      transcript += ' ';
+    }
+    ai->setTranscriptionReply(AiStandIn::Reply::text(transcript));
+    // The longest stretch of the UI thread's own processor time between two
+    // turns of its event loop.
+    qint64 longest = 0;
+    qint64 last = threadCpuMs();
+    QTimer tick;
+    tick.setInterval(5);
+    connect(&tick, &QTimer::timeout, this, [&] {
+      const qint64 now = threadCpuMs();
+      longest = std::max(longest, now - last);
+      last = now;
+    });
+    const QString id = start(QStringLiteral("long.m4a"), QStringLiteral("12/Ann"));
+    last = threadCpuMs();
+    tick.start();
+    QVERIFY(QTest::qWaitFor(
+        [&] { return job(id)->status == Status::completed || job(id)->status == Status::failed; },
+        240000));
+    QVERIFY(drained(*drive));
+    tick.stop();
+    QVERIFY2(job(id)->status == Status::completed, qPrintable(job(id)->error.value_or("")));
+    QVERIFY2(longest < 100,
+             qPrintable(QStringLiteral("the UI thread ran %1 ms at once").arg(longest)));
+    // What was sent and stored is the transcript, whole.
+    const QList<AiStandIn::Request> summaries = ai->summaries();
+    QCOMPARE(summaries.size(), 1);
+    QCOMPARE(summaries.first().body.size(),
+             audio_ai::summaryRequestBody(QString::fromUtf8(transcript.trimmed())).size());
+    QFile stored(fx->root() + QStringLiteral("/12/Ann/long.m4a.transcript.txt"));
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    QCOMPARE(stored.size(), transcript.trimmed().size());
+#endif
+  }
 };
 
 QTEST_MAIN(AudioProcessingTest)

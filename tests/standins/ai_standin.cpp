@@ -14,6 +14,13 @@
 #include "standins/accept_loop.h"
 
 namespace vexo::test {
+namespace {
+
+// Reply bodies from this size on are sent uncompressed, whatever the client
+// accepts.
+constexpr qsizetype kCompressBelow = 256 * 1024;
+
+}  // namespace
 
 QByteArray AiStandIn::demoTranscript() {
   return "Patient is a 58-year-old man seen today for follow-up of type 2 diabetes and "
@@ -95,6 +102,19 @@ struct AiStandIn::Impl {
       }
     }
     res.status = reply.status;
+    if (reply.body.size() >= kCompressBelow) {
+      // A long transcript goes out as it is: the server would compress it
+      // (with brotli when the client accepts it), which takes far longer
+      // for megabytes than anything the client does with them. A reply
+      // given by a content provider with a length is never compressed.
+      auto body = std::make_shared<std::string>(reply.body.toStdString());
+      res.set_content_provider(body->size(), reply.contentType.toStdString(),
+                               [body](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 return sink.write(body->data() + offset,
+                                                   std::min(length, body->size() - offset));
+                               });
+      return;
+    }
     res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
   }
 

@@ -6,16 +6,23 @@
 //                                             "port <n>", runs until stdin closes
 //   audio_pipeline_bench run <origin> <file> <sha256>
 //                                             the pipeline; the file lies in the
-//                                             app's audio temporary folder, and
+//                                             doctor's voice-notes folder, and
 //                                             <sha256> is its digest (hex)
 //
 // The stand-in answers each transcription with the size and SHA-256 of the
 // file part it received, which the run checks against the digest given (made
 // by the script, so that hashing the file is no part of the run's time). The
-// run waits on the events themselves (an event loop quit by the job's and
-// the drive's change signals), never by polling. The last line of a run is
-// JSON for tools/bench_audio_pipeline.py.
-#include <QApplication>
+// run's drive is a signed-in doctor's, offline on a desktop sync folder; no
+// stand-in runs in its process. It waits on the events themselves (an event
+// loop quit by the job's and the drive's change signals), never by polling.
+// With VEXO_BENCH_TRACE set, the app's log lines go to stderr with the time
+// since the job's start. The last line of a run is JSON for
+// tools/bench_audio_pipeline.py, with the wall-clock times (seconds since the
+// epoch) at which main() began and the job started and ended, so that the
+// script can tell the process's start-up and end from the job.
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -23,13 +30,17 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSocketNotifier>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 
 #include "controller/audio_processing_manager.h"
-#include "drive/drive_fixture.h"
+#include "controller/drive_provider.h"
 #include "standins/ai_standin.h"
+#include "support/test_support.h"
 #include "utils/app_settings.h"
+#include "utils/log.h"
+#include "utils/shared_preferences.h"
 
 using namespace vexo;
 
@@ -44,12 +55,18 @@ qint64 statusBytes(const char* field) {
   return -1;
 }
 
+// When main() began (seconds since the epoch).
+double& mainAt() {
+  static double at = 0;
+  return at;
+}
+
 void resetPeak() {
   QFile clear(QStringLiteral("/proc/self/clear_refs"));
   if (clear.open(QIODevice::WriteOnly)) clear.write("5");
 }
 
-int serve(QApplication& app) {
+int serve(QCoreApplication& app) {
   test::AiStandIn::Options options;
   options.keepFileBytes = 0;
   test::AiStandIn ai(options);
@@ -92,17 +109,34 @@ int run(const QString& origin, const QString& path, const QByteArray& sha256) {
   const qint64 size = QFileInfo(path).size();
   const QByteArray expected = "received " + QByteArray::number(size) + " bytes sha256 " + sha256;
 
-  test::DriveFixture fx;
-  auto drive = fx.makeDrive(StorageBackend::device);
+  // The drive of a signed-in doctor, offline on a desktop sync folder: no
+  // service of it runs in this process (the cloud is not used).
+  QTemporaryDir home;
+  SharedPreferences& prefs = SharedPreferences::instance();
+  prefs.reload(home.filePath(QStringLiteral("shared_preferences.json")));
+  prefs.setInt(QString::fromLatin1(prefs::kDoctorId), 12);
+  const QString sync = home.filePath(QStringLiteral("sync"));
+  QDir().mkpath(sync + QStringLiteral("/Ann/Visit"));
+  prefs.setString(QString::fromLatin1(prefs::kCloudSyncPath), sync);
+  auto drive = std::make_unique<DriveProvider>();
+  test::await(drive->changeSwitch(true));
   AudioProcessingManager manager;
-  const QString folder = fx.scratch.filePath(QStringLiteral("Ann/Visit"));
+  const QString folder = sync + QStringLiteral("/Ann/Visit");
   const QString name = QFileInfo(path).fileName();
 
   resetPeak();
   const qint64 rssBefore = statusBytes("VmRSS:");
   QElapsedTimer timer;
   timer.start();
+  // VEXO_BENCH_TRACE: the app's log lines on stderr, each with the time
+  // since the job's start, to see where the time goes.
+  if (qEnvironmentVariableIsSet("VEXO_BENCH_TRACE"))
+    setLogSink([&timer](const QString& line) {
+      std::fprintf(stderr, "%8.3f %s\n", double(timer.nsecsElapsed()) / 1e9, qPrintable(line));
+    });
+  const double jobStart = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
   manager.startProcessing(name, path, *drive, folder);
+  const double startCall = double(timer.nsecsElapsed()) / 1e9;
   const QString id = manager.jobs().first().id;
   auto ended = [&] {
     const auto& job = manager.jobs().first();
@@ -113,7 +147,8 @@ int run(const QString& origin, const QString& path, const QByteArray& sha256) {
   waitUntil(
       drive.get(), &DriveProvider::changed,
       [&] { return !drive->isProcessingQueue() && drive->uploadQueue().isEmpty(); }, 600000);
-  const double seconds = double(timer.elapsed()) / 1000.0;
+  const double seconds = double(timer.nsecsElapsed()) / 1e9;
+  const double jobEnd = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
   const qint64 peak = statusBytes("VmHWM:");
   const auto& job = manager.jobs().first();
   QFile transcript(folder + QLatin1Char('/') + name + QStringLiteral(".transcript.txt"));
@@ -129,6 +164,10 @@ int run(const QString& origin, const QString& path, const QByteArray& sha256) {
   if (job.error) std::printf("error: %s\n", qPrintable(*job.error));
   QJsonObject result{{"bytes", size},
                      {"seconds", seconds},
+                     {"start_call", startCall},
+                     {"main_at", mainAt()},
+                     {"job_start", jobStart},
+                     {"job_end", jobEnd},
                      {"rss_before", rssBefore},
                      {"rss_peak", peak},
                      {"growth", peak - rssBefore},
@@ -142,7 +181,9 @@ int run(const QString& origin, const QString& path, const QByteArray& sha256) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  mainAt() = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+  // The pipeline draws nothing: a process without a screen, as curl is.
+  QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
   if (args.size() >= 2 && args[1] == QLatin1String("standin")) return serve(app);
   if (args.size() >= 5 && args[1] == QLatin1String("run"))

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTimer>
 
 #include "controller/drive_provider.h"
@@ -11,8 +12,12 @@
 #include "services/audio/voice_note.h"
 #include "services/audio/voice_note_files.h"
 #include "services/storage/device_tree.h"
+#include "services/storage/drive_path_guard.h"
 #include "utils/exception.h"
+#include "utils/files/file_tree.h"
 #include "utils/log.h"
+#include "utils/on_worker.h"
+#include "utils/shared_preferences.h"
 
 namespace vexo {
 namespace {
@@ -26,6 +31,25 @@ bool isNoteCompanion(const QString& name) {
 
 QString drivePathOf(const QString& folder, const QString& name) {
   return QDir::cleanPath(QDir::fromNativeSeparators(folder + QLatin1Char('/') + name));
+}
+
+// The desktop sync folder the doctor chose (empty: none).
+QString syncFolder() {
+  return SharedPreferences::instance()
+      .getString(QString::fromLatin1(prefs::kCloudSyncPath))
+      .value_or(QString());
+}
+
+// How a doctor knows the note: by the folder it belongs in.
+QString placeOf(const VoiceNote& note) {
+  const QString folder = QDir::fromNativeSeparators(note.folder());
+  const QString name = folder.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
+  return name.isEmpty() ? QStringLiteral("this record")
+                        : QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+QString count(int n, const char* one, const char* many) {
+  return QString::number(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
 }
 
 }  // namespace
@@ -44,14 +68,14 @@ AudioProcessingManager::~AudioProcessingManager() {
 
 void AudioProcessingManager::startProcessing(const QString& fileName, const QString& localPath,
                                              DriveProvider& drive, const QString& folderId) {
-  voice_notes::NoteFile file;
-  file.folderId = folderId;
   // The recording and its companions go to the storage of the job's start,
-  // whatever the switch says meanwhile.
-  file.backend = drive.backend();
-  voice_notes::writeNote(localPath, file);
-  std::shared_ptr<VoiceNote> note = VoiceNote::hold(localPath, file);
+  // whatever the switch says meanwhile; a folder of the sync folder is
+  // noted relative to it.
+  const voice_notes::NoteFile file = voice_notes::noteFor(folderId, drive.backend(), syncFolder());
+  std::shared_ptr<VoiceNote> note = VoiceNote::hold(localPath, file, folderId);
   if (!note) throw Exception(QStringLiteral("The voice note is in use by another window"));
+  // The recording is forced to the disk, and its note written, on a worker.
+  note->saveNote();
   notes_.push_back(note);
   _startJob(std::move(note), fileName, drive, Plan{});
 }
@@ -63,7 +87,7 @@ QString AudioProcessingManager::_startJob(std::shared_ptr<VoiceNote> note, const
   lastId_ = micros;
   AudioProcessingJob job;
   job.id = QString::number(micros);
-  job.folderId = note->note().folderId;
+  job.folderId = note->folder();
   job.localPath = note->recordingPath();
   job.fileName = fileName;
   jobs_.prepend(job);
@@ -79,10 +103,17 @@ void AudioProcessingManager::dismissJob(const QString& id) {
 
 void AudioProcessingManager::_enqueue(DriveProvider& drive, const std::shared_ptr<VoiceNote>& note,
                                       const QString& name, const QString& path, bool recording) {
+  // Only the note's own files go out: a link put in a file's place is
+  // never read.
+  if (!voice_notes::isPlainFile(path)) {
+    log(QStringLiteral("Voice note %1: %2 not sent, it is a link or no file: %3")
+            .arg(note->fileName(), name, path));
+    return;
+  }
   QPointer<AudioProcessingManager> self(this);
   const quint64 session = session_;
   drive.enqueueLocalFileForUpload(
-      note->note().folderId, name, path,
+      note->folder(), name, path,
       [self, session, note, path, name, recording](bool stored, const QString& error) {
         // Dropped with its session: the file waits for the next start.
         if (note->isReleased()) return;
@@ -92,14 +123,21 @@ void AudioProcessingManager::_enqueue(DriveProvider& drive, const std::shared_pt
           else
             note->artifactStored(path);
         } else if (!error.isEmpty() && self && self->session_ == session) {
-          emit self->notice(
-              QStringLiteral("Voice note %1 could not be stored: %2. It is kept in %3 and sent "
-                             "again the next time you open Vexo.")
-                  .arg(name, error, QDir::toNativeSeparators(QFileInfo(path).absolutePath())));
+          self->_tellKept(*note, name, error);
         }
         if (self) self->forgetSettledNotes();
       },
-      note->note().backend);
+      note->backend());
+}
+
+void AudioProcessingManager::_tellKept(VoiceNote& note, const QString& file, const QString& why) {
+  log(QStringLiteral("Voice note %1: %2 not stored, kept in %3: %4")
+          .arg(note.fileName(), file, QFileInfo(note.recordingPath()).absolutePath(), why));
+  if (!note.tellKeptOnce()) return;
+  emit notice(Notice::kept,
+              QStringLiteral("The voice note for %1 could not be sent. It is kept on this computer "
+                             "and will be sent the next time you sign in.")
+                  .arg(placeOf(note)));
 }
 
 QCoro::Task<void> AudioProcessingManager::_processJob(AudioProcessingJob job,
@@ -113,26 +151,29 @@ QCoro::Task<void> AudioProcessingManager::_processJob(AudioProcessingJob job,
   try {
     _updateJob(job.id, AudioProcessingStatus::uploadingAudio, 0.10);
     if (!drive) throw Exception(QStringLiteral("The drive is gone"));
-    if (plan.uploadRecording && !note->note().recordingStored && QFileInfo::exists(job.localPath))
+    if (plan.uploadRecording && !note->note().recordingStored &&
+        voice_notes::isPlainFile(job.localPath))
       _enqueue(*drive, note, job.fileName, job.localPath, true);
 
     QStringList artifacts;
     if (plan.runAi) {
       _updateJob(job.id, AudioProcessingStatus::transcribing, 0.35);
-      const QString transcript = co_await ai_->transcribeAudio(job.localPath);
+      // The transcript comes back with its summary request made: nothing of
+      // its size is worked on here.
+      AudioAIService::Transcript transcript = co_await ai_->transcribeForSummary(job.localPath);
       if (!live()) co_return;
       _updateJob(job.id, AudioProcessingStatus::summarizing, 0.65);
-      const QString summary = co_await ai_->summarizeTranscript(transcript);
+      const QString summary = co_await ai_->summarize(std::move(transcript.summaryRequest));
       if (!live()) co_return;
       _updateJob(job.id, AudioProcessingStatus::uploadingArtifacts, 0.85);
-      const auto [transcriptPath, summaryPath] =
-          _writeArtifacts(folder, job.fileName, transcript, summary);
-      artifacts = {transcriptPath, summaryPath};
+      artifacts = co_await _writeArtifacts(folder, job.fileName, std::move(transcript.text),
+                                           summary.toUtf8());
+      if (!live()) co_return;
     } else {
       _updateJob(job.id, AudioProcessingStatus::uploadingArtifacts, 0.85);
       for (const char* suffix : {voice_notes::kTranscriptSuffix, voice_notes::kSummarySuffix}) {
         const QString path = job.localPath + QLatin1String(suffix);
-        if (QFileInfo::exists(path)) artifacts << path;
+        if (voice_notes::isPlainFile(path)) artifacts << path;
       }
     }
     if (!drive) throw Exception(QStringLiteral("The drive is gone"));
@@ -156,10 +197,9 @@ QCoro::Task<void> AudioProcessingManager::_processJob(AudioProcessingJob job,
   if (self) forgetSettledNotes();
 }
 
-std::pair<QString, QString> AudioProcessingManager::_writeArtifacts(const QString& folder,
-                                                                    const QString& fileName,
-                                                                    const QString& transcript,
-                                                                    const QString& summary) {
+QCoro::Task<QStringList> AudioProcessingManager::_writeArtifacts(QString folder, QString fileName,
+                                                                 QByteArray transcript,
+                                                                 QByteArray summary) {
   if (fileName.isEmpty() || fileName.contains(QLatin1Char('/')) ||
       fileName.contains(QLatin1Char('\\')) || fileName == QLatin1String("..") ||
       fileName == QLatin1String("."))
@@ -168,15 +208,20 @@ std::pair<QString, QString> AudioProcessingManager::_writeArtifacts(const QStrin
   const QString transcriptPath =
       dir.filePath(fileName + QLatin1String(voice_notes::kTranscriptSuffix));
   const QString summaryPath = dir.filePath(fileName + QLatin1String(voice_notes::kSummarySuffix));
-  try {
-    device_tree::writeWhole(transcriptPath, transcript.toUtf8());
-    device_tree::writeWhole(summaryPath, summary.toUtf8());
-  } catch (...) {
-    // Both or neither: a lone transcript would never be sent.
-    if (QFileInfo(transcriptPath).isFile()) QFile::remove(transcriptPath);
-    throw;
-  }
-  return {transcriptPath, summaryPath};
+  // A long transcript is megabytes, forced to the disk: not on the UI thread.
+  std::function<void()> write = [transcriptPath, summaryPath, transcript = std::move(transcript),
+                                 summary = std::move(summary)] {
+    try {
+      device_tree::writeWhole(transcriptPath, transcript);
+      device_tree::writeWhole(summaryPath, summary);
+    } catch (...) {
+      // Both or neither: a lone transcript would never be sent.
+      if (voice_notes::isPlainFile(transcriptPath)) QFile::remove(transcriptPath);
+      throw;
+    }
+  };
+  co_await onWorker(std::move(write));
+  co_return QStringList{transcriptPath, summaryPath};
 }
 
 void AudioProcessingManager::resumeNotes(DriveProvider& drive) {
@@ -190,51 +235,136 @@ void AudioProcessingManager::resumeNotes(DriveProvider& drive) {
   // Once a session: a main view made again does not send them twice.
   if (resumedIn_ == session_) return;
   resumedIn_ = session_;
-  const QDir dir(folder);
-  const QStringList names = dir.entryList(QDir::Files, QDir::Name);
-  int kept = 0;
-  for (const QString& name : names) {
-    if (isNoteCompanion(name)) continue;
-    const QString recording = dir.filePath(name);
-    if (!QFileInfo::exists(voice_notes::notePathOf(recording))) ++kept;
+  _resume(folder, drive, false);
+}
+
+void AudioProcessingManager::_syncFolderMayBeBack() {
+  const QString sync = syncFolder();
+  if (!waitingDrive_ || sync.isEmpty() || !QFileInfo(sync).isDir()) return;
+  DriveProvider& drive = *waitingDrive_;
+  disconnect(&drive, &DriveProvider::changed, this, &AudioProcessingManager::_syncFolderMayBeBack);
+  waitingDrive_.clear();
+  QString folder;
+  try {
+    folder = voice_notes::currentFolder();
+  } catch (const std::exception& e) {
+    log(QStringLiteral("Voice notes not resumed: ") + describeFailure(e));
+    return;
   }
+  _resume(folder, drive, true);
+}
+
+void AudioProcessingManager::_resume(const QString& folder, DriveProvider& drive,
+                                     bool syncFolderNotesOnly) {
+  // The notes folder holds the signed-in doctor's notes only: its name is
+  // the doctor's id.
+  const QString doctorId = QFileInfo(folder).fileName();
+  const QString sync = syncFolder();
+  const bool noSyncFolder = sync.isEmpty() || !QFileInfo(sync).isDir();
+  const QDir dir(folder);
+  // The files of the folder; a link is nobody's note: never opened, never
+  // sent, never counted.
+  QStringList names;
+  const QFileInfoList entries = dir.entryInfoList(
+      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  for (const QFileInfo& entry : entries) {
+    if (file_tree::isLink(entry))
+      log(QStringLiteral("Voice notes: a link is left alone, not followed: ") + entry.filePath());
+    else if (entry.isFile())
+      names << entry.fileName();
+  }
+  const QSet<QString> files(names.cbegin(), names.cend());
+  const auto has = [&files](const QString& recording, const char* suffix) {
+    return files.contains(recording + QLatin1String(suffix));
+  };
+  int unfinished = 0;
+  for (const QString& name : names)
+    if (!syncFolderNotesOnly && !isNoteCompanion(name) && !has(name, voice_notes::kNoteSuffix))
+      ++unfinished;
+
+  int refused = 0;
+  int waiting = 0;
   for (const QString& name : names) {
     if (!name.endsWith(QLatin1String(voice_notes::kNoteSuffix))) continue;
-    const QString recording = dir.filePath(name.chopped(int(qstrlen(voice_notes::kNoteSuffix))));
+    const QString recordingName = name.chopped(int(qstrlen(voice_notes::kNoteSuffix)));
+    const QString recording = dir.filePath(recordingName);
+    const bool audio = files.contains(recordingName);
+    const bool transcript = has(recordingName, voice_notes::kTranscriptSuffix);
+    const bool summary = has(recordingName, voice_notes::kSummarySuffix);
     const std::optional<voice_notes::NoteFile> file = voice_notes::readNote(recording);
+    if (syncFolderNotesOnly && !(file && file->inSyncFolder)) continue;
     if (!file) {
       log(QStringLiteral("Voice note file unreadable, kept: ") + dir.filePath(name));
+      ++refused;
       continue;
     }
-    std::shared_ptr<VoiceNote> note = VoiceNote::hold(recording, *file);
+    // A note of the desktop sync folder waits while no sync folder is
+    // chosen (logging out forgets it).
+    if (file->inSyncFolder && file->backend == StorageBackend::device && noSyncFolder &&
+        (audio || transcript || summary)) {
+      log(QStringLiteral("Voice note waits for the desktop sync folder: ") + recording);
+      ++waiting;
+      continue;
+    }
+    std::optional<QString> target = voice_notes::acceptedFolder(*file, doctorId, sync);
+    try {
+      drive_path::checkedName(recordingName);
+    } catch (const std::exception&) {
+      target.reset();
+    }
+    if (!target && (audio || transcript || summary)) {
+      log(QStringLiteral("Voice note not sent, its folder \"%1\" is none of the doctor's: %2")
+              .arg(file->folderId, recording));
+      ++refused;
+      continue;
+    }
+    std::shared_ptr<VoiceNote> note = VoiceNote::hold(recording, *file, target.value_or(QString()));
     if (!note) continue;  // another window is sending it
-    const bool transcript =
-        QFileInfo::exists(recording + QLatin1String(voice_notes::kTranscriptSuffix));
-    const bool summary = QFileInfo::exists(recording + QLatin1String(voice_notes::kSummarySuffix));
-    const bool audio = QFileInfo::exists(recording);
-    Plan plan;
-    plan.runAi = audio && !(transcript && summary);
     if (!audio && !transcript && !summary) {
       QFile::remove(voice_notes::notePathOf(recording));  // nothing left to send
       note->release();
       continue;
     }
+    Plan plan;
+    plan.runAi = audio && !(transcript && summary);
     log(QStringLiteral("Voice note sent again: ") + recording);
+    note->markResumed();
     notes_.push_back(note);
-    const QString fileName = note->fileName();
-    _startJob(std::move(note), fileName, drive, plan);
+    _startJob(std::move(note), recordingName, drive, plan);
   }
-  if (kept > 0)
+  const QString where = QDir::toNativeSeparators(folder);
+  if (refused > 0)
     emit notice(
-        QStringLiteral("%1 voice %2 never completed %3 kept in %4")
-            .arg(kept)
-            .arg(kept == 1 ? QStringLiteral("note that was") : QStringLiteral("notes that were"))
-            .arg(kept == 1 ? QStringLiteral("is") : QStringLiteral("are"))
-            .arg(QDir::toNativeSeparators(folder)));
+        Notice::kept,
+        QStringLiteral("%1 could not be sent: the folder %2 meant for cannot be used. "
+                       "%3 kept in %4.")
+            .arg(count(refused, "voice note", "voice notes"),
+                 refused == 1 ? QStringLiteral("it was") : QStringLiteral("they were"),
+                 refused == 1 ? QStringLiteral("It is") : QStringLiteral("They are"), where));
+  if (unfinished > 0)
+    emit notice(Notice::kept,
+                QStringLiteral("%1 never completed %2 kept in %3")
+                    .arg(count(unfinished, "voice note that was", "voice notes that were"),
+                         unfinished == 1 ? QStringLiteral("is") : QStringLiteral("are"), where));
+  if (waiting > 0) {
+    emit notice(Notice::kept,
+                QStringLiteral("%1 for your desktop sync folder %2 kept on this computer. Choose "
+                               "the folder again in Settings and %3 will be stored there.")
+                    .arg(count(waiting, "voice note", "voice notes"),
+                         waiting == 1 ? QStringLiteral("is") : QStringLiteral("are"),
+                         waiting == 1 ? QStringLiteral("it") : QStringLiteral("they")));
+    // Stored as soon as the folder is chosen again.
+    waitingDrive_ = &drive;
+    connect(&drive, &DriveProvider::changed, this, &AudioProcessingManager::_syncFolderMayBeBack,
+            Qt::UniqueConnection);
+  }
 }
 
 void AudioProcessingManager::endSession() {
   ++session_;
+  if (DriveProvider* drive = waitingDrive_.data())
+    disconnect(drive, &DriveProvider::changed, this, &AudioProcessingManager::_syncFolderMayBeBack);
+  waitingDrive_.clear();
   for (const std::shared_ptr<VoiceNote>& note : notes_) note->release();
   notes_.clear();
   jobs_.clear();
@@ -262,6 +392,14 @@ std::optional<QString> AudioProcessingManager::transcriptFailure(const QString& 
 }
 
 void AudioProcessingManager::forgetSettledNotes() {
+  // A note an earlier session kept is all stored now: the user hears of it.
+  for (const std::shared_ptr<VoiceNote>& note : notes_) {
+    if (!note->isSettled() || note->isReleased() || !note->wasResumed()) continue;
+    log(QStringLiteral("Voice note kept earlier is stored: ") + note->fileName());
+    emit notice(Notice::sent, QStringLiteral("The voice note for %1 that was kept on this computer "
+                                             "has been sent.")
+                                  .arg(placeOf(*note)));
+  }
   const auto before = notes_.size();
   std::erase_if(notes_, [](const std::shared_ptr<VoiceNote>& note) { return !note->isUnstored(); });
   if (notes_.size() != before) emit changed();

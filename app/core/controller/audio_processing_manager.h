@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,14 +47,22 @@ struct AudioProcessingJob {
 //
 // The recording and its companions wait in the doctor's voice-notes folder
 // (voice_note_files.h) until the upload queue has stored them; a file whose
-// upload failed stays there, the user is told, and it is sent again when the
-// doctor's main view opens next (`resumeNotes`). Jobs belong to the session
+// upload failed stays there, the user is told (once a note), and it is sent
+// again when the doctor's main view opens next (`resumeNotes`), which tells
+// the user once such a note is all stored. A note read back is sent only to
+// a folder of the signed-in doctor's own, and never through a link; any
+// other is kept and the user is told where. Jobs belong to the session
 // that started them: `endSession` stops them (their requests cancelled,
 // nothing more queued) and leaves their files for the next start.
 class AudioProcessingManager : public QObject {
   Q_OBJECT
  public:
   static constexpr int kDismissDelayMs = 5000;
+
+  // What a notice tells: a note is kept on this computer (it could not be
+  // sent now, or cannot be sent at all), or a kept note has been sent.
+  enum class Notice { kept, sent };
+  Q_ENUM(Notice)
 
   // Microseconds since the epoch.
   using Clock = std::function<qint64()>;
@@ -63,10 +72,10 @@ class AudioProcessingManager : public QObject {
   explicit AudioProcessingManager(QObject* parent = nullptr);
   ~AudioProcessingManager() override;
 
-  // Makes the recording durable with its note file, creates the job and
-  // starts it; returns once the recording is queued and the transcription
-  // has started. Throws (and starts nothing) when the note cannot be made
-  // durable.
+  // Creates the job and starts it; returns once the recording is queued and
+  // the transcription has started. The recording is made durable with its
+  // note file on a worker meanwhile. Throws (and starts nothing) when
+  // another window holds the recording.
   void startProcessing(const QString& fileName, const QString& localPath, DriveProvider& drive,
                        const QString& folderId);
   void dismissJob(const QString& id);
@@ -75,7 +84,8 @@ class AudioProcessingManager : public QObject {
   // voice-notes folder: each note's unstored files (the whole pipeline when
   // its transcript was never written). Notes another window holds are left
   // to it; recordings that never became a note (closed before "Complete")
-  // are kept, and `notice` says where.
+  // are kept, and `notice` says where. Notes of the desktop sync folder
+  // wait while none is chosen, and go once one is.
   void resumeNotes(DriveProvider& drive);
   // The session ended: its jobs stop and leave the list; their files stay.
   void endSession();
@@ -94,8 +104,10 @@ class AudioProcessingManager : public QObject {
 
  signals:
   void changed();
-  // Something the user must hear of (an upload that failed, notes kept).
-  void notice(const QString& text);
+  // Something the user must hear of: a note kept (its upload failed, or it
+  // cannot be sent), or a kept note sent after all. Plain words; the
+  // details are in the developer log.
+  void notice(AudioProcessingManager::Notice kind, const QString& text);
 
  private:
   struct Plan {
@@ -110,9 +122,17 @@ class AudioProcessingManager : public QObject {
   // rule removes it.
   void _enqueue(DriveProvider& drive, const std::shared_ptr<VoiceNote>& note, const QString& name,
                 const QString& path, bool recording);
-  // The transcript's and the summary's files beside the recording.
-  std::pair<QString, QString> _writeArtifacts(const QString& folder, const QString& fileName,
-                                              const QString& transcript, const QString& summary);
+  // Writes the transcript's and the summary's files beside the recording,
+  // on a worker; their paths.
+  static QCoro::Task<QStringList> _writeArtifacts(QString folder, QString fileName,
+                                                  QByteArray transcript, QByteArray summary);
+  void _tellKept(VoiceNote& note, const QString& file, const QString& why);
+  // Sends again the notes of the doctor's notes folder `folder` (only those
+  // of the desktop sync folder when asked).
+  void _resume(const QString& folder, DriveProvider& drive, bool syncFolderNotesOnly);
+  // The drive changed: notes that wait for the desktop sync folder go once
+  // it is chosen again.
+  void _syncFolderMayBeBack();
   void _updateJob(const QString& id, AudioProcessingStatus status, double progress,
                   std::optional<QString> error = std::nullopt);
   double progressOf(const QString& id) const;
@@ -126,6 +146,7 @@ class AudioProcessingManager : public QObject {
   qint64 lastId_ = 0;
   quint64 session_ = 0;
   std::optional<quint64> resumedIn_;
+  QPointer<DriveProvider> waitingDrive_;  // while notes wait for the sync folder
 };
 
 }  // namespace vexo

@@ -30,7 +30,8 @@ void FloatingNotice::present(int durationMs) {
   place();
   show();
   raise();
-  timer_.start(durationMs);
+  // 0 or less: until dismissed.
+  if (durationMs > 0) timer_.start(durationMs);
 }
 
 void FloatingNotice::dismiss() {
@@ -41,7 +42,12 @@ void FloatingNotice::dismiss() {
 }
 
 bool FloatingNotice::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == host_ && event->type() == QEvent::Resize) place();
+  if (watched == host_ && event->type() == QEvent::Resize) {
+    place();
+    // The navigator lays its routes out after this, raising them: the
+    // notice goes back above them once it has.
+    QMetaObject::invokeMethod(this, &QWidget::raise, Qt::QueuedConnection);
+  }
   return QWidget::eventFilter(watched, event);
 }
 

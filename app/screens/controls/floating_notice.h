@@ -34,8 +34,13 @@ class FloatingNotice : public QWidget {
   static void showReplacing(QPointer<FloatingNotice>& shown, FloatingNotice* notice,
                             int durationMs);
 
+  // Shows the notice for `durationMs`; 0 or less: until it is dismissed.
   void present(int durationMs);
   void dismiss();
+  // Whether it closes by itself, and after how long; false: it stays until
+  // it is dismissed.
+  bool closesByItself() const { return timer_.isActive(); }
+  int durationMs() const { return timer_.interval(); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -10,12 +10,15 @@
 #include <QNetworkRequest>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
+#include <functional>
 #include <memory>
 
 #include "services/api/body_excerpt.h"
 #include "services/api/http_request.h"
+#include "services/audio/voice_note_files.h"
 #include "utils/app_settings.h"
 #include "utils/exception.h"
+#include "utils/on_worker.h"
 
 namespace vexo {
 namespace {
@@ -139,12 +142,91 @@ QString extractOutputText(const QJsonObject& reply) {
   return result;
 }
 
+namespace {
+
+// `text` as the inside of a JSON string, the way Qt's compact JSON writes
+// it: quote, backslash and control characters escaped, the rest as it is.
+void appendJsonEscaped(QByteArray& out, QByteArrayView text) {
+  static const char hex[] = "0123456789abcdef";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (byte) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (byte < 0x20) {
+          const char escaped[] = {'\\', 'u', '0', '0', hex[byte >> 4], hex[byte & 15]};
+          out.append(escaped, sizeof escaped);
+        } else {
+          out += c;
+        }
+    }
+  }
+}
+
+}  // namespace
+
+QByteArray trimmedUtf8(const QByteArray& text) {
+  // Text that is not UTF-8 goes the long way: its bad bytes become U+FFFD.
+  if (!QByteArrayView(text).isValidUtf8()) return QString::fromUtf8(text).trimmed().toUtf8();
+  // The characters at the two ends are decoded one by one, the rest is
+  // taken as it is.
+  const auto isSpaceAt = [&text](qsizetype at, qsizetype length) {
+    const QString character = QString::fromUtf8(text.constData() + at, length);
+    return !character.isEmpty() && character.at(0).isSpace();
+  };
+  const auto lengthAt = [&text](qsizetype at) -> qsizetype {
+    const auto lead = static_cast<unsigned char>(text.at(at));
+    return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  };
+  qsizetype begin = 0;
+  while (begin < text.size() && isSpaceAt(begin, lengthAt(begin))) begin += lengthAt(begin);
+  qsizetype end = text.size();
+  while (end > begin) {
+    qsizetype start = end - 1;
+    while (start > begin && (static_cast<unsigned char>(text.at(start)) & 0xC0) == 0x80) --start;
+    if (!isSpaceAt(start, end - start)) break;
+    end = start;
+  }
+  if (begin == 0 && end == text.size()) return text;
+  return text.sliced(begin, end - begin);
+}
+
+QByteArray summaryRequestBodyOfUtf8(const QByteArray& transcript) {
+  // The service gets the keys in this order; one buffer, written once.
+  const QByteArrayView prompt(kSummaryPrompt);
+  QByteArray body;
+  body.reserve(transcript.size() + transcript.size() / 16 + prompt.size() + 64);
+  body += "{\"model\":\"";
+  body += kSummaryModel;
+  body += "\",\"input\":\"";
+  appendJsonEscaped(body, prompt);
+  appendJsonEscaped(body, transcript);
+  body += "\"}";
+  return body;
+}
+
 QByteArray summaryRequestBody(const QString& transcript) {
-  // QJsonObject sorts its keys; the service gets them in this order.
-  const QString input = QLatin1String(kSummaryPrompt) + transcript;
-  const QByteArray list = QJsonDocument(QJsonArray{input}).toJson(QJsonDocument::Compact);
-  const QByteArray quoted = list.mid(1, list.size() - 2);
-  return QByteArray("{\"model\":\"") + kSummaryModel + "\",\"input\":" + quoted + '}';
+  return summaryRequestBodyOfUtf8(transcript.toUtf8());
 }
 
 }  // namespace audio_ai
@@ -161,13 +243,15 @@ void AudioAIService::_ensureConfigured() const {
       "environment variable VEXO_AI_API_KEY."));
 }
 
-QCoro::Task<QString> AudioAIService::transcribeAudio(QString filePath, QString language) {
+QCoro::Task<QByteArray> AudioAIService::_transcriptionReply(QString filePath, QString language) {
   _ensureConfigured();
   const QFileInfo info(filePath);
   auto multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
-  auto* file = new QFile(filePath, multipart.get());
-  if (!file->open(QIODevice::ReadOnly))
-    throw Exception(QStringLiteral("Cannot read %1: %2").arg(filePath, file->errorString()));
+  auto* file = new QFile(multipart.get());
+  // Never through a link: the recording is the app's own file.
+  if (!voice_notes::openPlainFile(*file, filePath))
+    throw Exception(
+        QStringLiteral("Cannot read %1: it is missing, a link or not a file").arg(info.fileName()));
   const qint64 limit = maxUploadBytes();
   if (file->size() > limit)
     throw AudioAIException(
@@ -197,18 +281,49 @@ QCoro::Task<QString> AudioAIService::transcribeAudio(QString filePath, QString l
     throw AudioAIException(QStringLiteral("Transcription failed (") +
                            QString::number(reply.status) + QStringLiteral("): ") +
                            bodyExcerpt(reply.body));
+  co_return reply.body;
+}
+
+QCoro::Task<QString> AudioAIService::transcribeAudio(QString filePath, QString language) {
+  const QByteArray body = co_await _transcriptionReply(std::move(filePath), std::move(language));
   // A transcript can run to megabytes: decoded on a worker.
   const QString text = co_await QtConcurrent::run(
-      [](const QByteArray& body) { return QString::fromUtf8(body).trimmed(); }, reply.body);
+      [](const QByteArray& bytes) { return QString::fromUtf8(bytes).trimmed(); }, body);
   if (text.isEmpty()) throw AudioAIException(QStringLiteral("Transcription returned empty text."));
   co_return text;
 }
 
+QCoro::Task<AudioAIService::Transcript> AudioAIService::transcribeForSummary(QString filePath) {
+  const QByteArray body = co_await _transcriptionReply(std::move(filePath), QString());
+  // Decoded, trimmed and made into the summary's request on one worker.
+  // (Named: GCC mishandles a lambda made inside a co_await expression.)
+  std::function<Transcript()> prepare = [body] {
+    Transcript prepared;
+    prepared.text = audio_ai::trimmedUtf8(body);
+    if (!prepared.text.isEmpty())
+      prepared.summaryRequest = audio_ai::summaryRequestBodyOfUtf8(prepared.text);
+    return prepared;
+  };
+  Transcript transcript = co_await onWorker(std::move(prepare));
+  if (transcript.text.isEmpty())
+    throw AudioAIException(QStringLiteral("Transcription returned empty text."));
+  co_return transcript;
+}
+
 QCoro::Task<QString> AudioAIService::summarizeTranscript(QString transcript) {
+  _ensureConfigured();
+  std::function<QByteArray()> build = [transcript] {
+    return audio_ai::summaryRequestBody(transcript);
+  };
+  QByteArray body = co_await onWorker(std::move(build));
+  co_return co_await summarize(std::move(body));
+}
+
+QCoro::Task<QString> AudioAIService::summarize(QByteArray summaryRequest) {
   _ensureConfigured();
   HttpRequest request = baseRequest(QStringLiteral("/v1/responses"));
   request.addHeader("Content-Type", "application/json");
-  request.body = audio_ai::summaryRequestBody(transcript);
+  request.body = std::move(summaryRequest);
   request.owner = this;
   const HttpReply reply = co_await sendToService(std::move(request), QStringLiteral("summary"));
   if (!reply.isSuccess())

@@ -36,7 +36,13 @@ inline constexpr int kDefaultIdleTimeoutMs = 10 * 60 * 1000;
 // "output", one a line, in order. Possibly empty; not trimmed.
 QString extractOutputText(const QJsonObject& reply);
 // The summary request's body: {"model", "input"} in that order, UTF-8.
+// Megabytes for a long transcript: made on a worker.
 QByteArray summaryRequestBody(const QString& transcript);
+QByteArray summaryRequestBodyOfUtf8(const QByteArray& transcript);
+// UTF-8 text trimmed as QString::trimmed() trims, without decoding more
+// than its two ends (text that is not UTF-8 is decoded whole, its bad bytes
+// replaced).
+QByteArray trimmedUtf8(const QByteArray& text);
 
 }  // namespace audio_ai
 
@@ -47,6 +53,14 @@ QByteArray summaryRequestBody(const QString& transcript);
 class AudioAIService : public QObject {
   Q_OBJECT
  public:
+  // A transcript as the audio pipeline takes it on: its text (trimmed,
+  // UTF-8) and the body of its summary request, both made on the worker
+  // that decoded the reply.
+  struct Transcript {
+    QByteArray text;
+    QByteArray summaryRequest;
+  };
+
   explicit AudioAIService(QObject* parent = nullptr);
   ~AudioAIService() override;
 
@@ -55,11 +69,19 @@ class AudioAIService : public QObject {
   // streamed from the file. A recording larger than the service accepts
   // fails before it is sent.
   QCoro::Task<QString> transcribeAudio(QString filePath, QString language = QString());
-  // A short clinical summary (trimmed Markdown) of `transcript`.
+  // A short clinical summary (trimmed Markdown) of `transcript`; the
+  // request is made on a worker.
   QCoro::Task<QString> summarizeTranscript(QString transcript);
+
+  // The two calls as the pipeline makes them: the transcript comes back
+  // ready for the summary, which sends the body it was given.
+  QCoro::Task<Transcript> transcribeForSummary(QString filePath);
+  QCoro::Task<QString> summarize(QByteArray summaryRequest);
 
  private:
   void _ensureConfigured() const;
+  // The body of a successful transcription reply.
+  QCoro::Task<QByteArray> _transcriptionReply(QString filePath, QString language);
   static QString _extractOutputText(const QJsonObject& reply) {
     return audio_ai::extractOutputText(reply);
   }

@@ -5,12 +5,14 @@
 
 #include "utils/exception.h"
 #include "utils/log.h"
+#include "utils/on_worker.h"
 
 namespace vexo {
 
-VoiceNote::VoiceNote(QString recordingPath, voice_notes::NoteFile note)
+VoiceNote::VoiceNote(QString recordingPath, voice_notes::NoteFile note, QString folder)
     : recordingPath_(std::move(recordingPath)),
       note_(std::move(note)),
+      folder_(std::move(folder)),
       lock_(recordingPath_ + QLatin1String(voice_notes::kLockSuffix)) {
   // Held as long as a job runs, however long: only a lock whose process
   // has ended is stale.
@@ -20,24 +22,60 @@ VoiceNote::VoiceNote(QString recordingPath, voice_notes::NoteFile note)
 VoiceNote::~VoiceNote() = default;
 
 std::shared_ptr<VoiceNote> VoiceNote::hold(const QString& recordingPath,
-                                           const voice_notes::NoteFile& note) {
-  std::shared_ptr<VoiceNote> held(new VoiceNote(recordingPath, note));
+                                           const voice_notes::NoteFile& note,
+                                           const QString& folder) {
+  std::shared_ptr<VoiceNote> held(new VoiceNote(recordingPath, note, folder));
   if (!held->lock_.tryLock(0)) return nullptr;
   return held;
 }
 
 QString VoiceNote::fileName() const { return QFileInfo(recordingPath_).fileName(); }
 
+void VoiceNote::saveNote() {
+  if (released_ || settled_) return;
+  if (writing_) {
+    rewrite_ = true;
+    return;
+  }
+  writing_ = true;
+  writeNotes(shared_from_this());  // runs on by itself
+}
+
+QCoro::Task<void> VoiceNote::writeNotes(std::shared_ptr<VoiceNote> note) {
+  // The note stays while its file is written: one settled meanwhile must
+  // still take its note file away.
+  for (;;) {
+    note->rewrite_ = false;
+    const QString recording = note->recordingPath_;
+    const voice_notes::NoteFile file = note->note_;
+    QString failure;
+    try {
+      std::function<void()> write = [recording, file] { voice_notes::writeNote(recording, file); };
+      co_await onWorker(std::move(write));
+    } catch (const std::exception& e) {
+      failure = describeFailure(e);
+    }
+    if (!failure.isEmpty())
+      log(QStringLiteral("Voice note ") + note->fileName() + QStringLiteral(": ") + failure);
+    if (note->settled_) {
+      // Everything went while the note was written: so does the note file.
+      QFile::remove(voice_notes::notePathOf(recording));
+      note->writing_ = false;
+      co_return;
+    }
+    if (!note->rewrite_ || note->released_) {
+      note->writing_ = false;
+      co_return;
+    }
+  }
+}
+
 void VoiceNote::recordingStored() {
   if (released_ || note_.recordingStored) return;
   note_.recordingStored = true;
   if (aiDone_) return settle();
   // Still read by the AI service: the next start need not send it again.
-  try {
-    voice_notes::writeNote(recordingPath_, note_);
-  } catch (const std::exception& e) {
-    log(QStringLiteral("Voice note ") + fileName() + QStringLiteral(": ") + describeFailure(e));
-  }
+  saveNote();
 }
 
 void VoiceNote::aiDone() {
@@ -66,7 +104,8 @@ void VoiceNote::settle() {
   if (released_ || settled_) return;
   if (note_.recordingStored && aiDone_) QFile::remove(recordingPath_);
   if (QFileInfo::exists(recordingPath_) || !artifacts_.isEmpty()) return;
-  QFile::remove(voice_notes::notePathOf(recordingPath_));
+  // A note file being written goes once written.
+  if (!writing_) QFile::remove(voice_notes::notePathOf(recordingPath_));
   settled_ = true;
   lock_.unlock();
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QLockFile>
 #include <QSet>
 #include <QString>
 #include <memory>
+#include <utility>
 
 #include "services/audio/voice_note_files.h"
 
@@ -21,22 +23,45 @@ namespace vexo {
 // file ("<recording>.lock") keeps another window from sending it too.
 // `release` (the session ended) lets go of the lock and removes nothing
 // more.
-class VoiceNote {
+//
+// The note file is written on a worker (the recording is forced to the disk
+// first, megabytes for a long note), one write at a time: a change made
+// meanwhile is written after it, and a note settled meanwhile loses its
+// note file once the write is done.
+class VoiceNote : public std::enable_shared_from_this<VoiceNote> {
  public:
-  // Takes the note's lock; null when another window holds it.
+  // Takes the note's lock; null when another window holds it. `folder` is
+  // where its files go: the folder the recorder was given, or the one a
+  // note read back was accepted for.
   static std::shared_ptr<VoiceNote> hold(const QString& recordingPath,
-                                         const voice_notes::NoteFile& note);
+                                         const voice_notes::NoteFile& note, const QString& folder);
   ~VoiceNote();
 
   const QString& recordingPath() const { return recordingPath_; }
   QString fileName() const;
   const voice_notes::NoteFile& note() const { return note_; }
+  const QString& folder() const { return folder_; }
+  StorageBackend backend() const { return note_.backend; }
+
+  // Whether an earlier session left the note (it was sent again).
+  bool wasResumed() const { return resumed_; }
+  void markResumed() { resumed_ = true; }
+  // Whether the user was told that a file of the note is kept; true the
+  // first time it is asked.
+  bool tellKeptOnce() { return !std::exchange(toldKept_, true); }
+  bool wasToldKept() const { return toldKept_; }
 
   // Whether the session still holds the note and some of its files are not
   // stored yet.
   bool isUnstored() const { return !released_ && !settled_; }
   bool isReleased() const { return released_; }
+  // Every file is stored: nothing of the note is left on this computer.
+  bool isSettled() const { return settled_; }
 
+  // Makes the recording durable and writes the note file beside it, on a
+  // worker. A failure is logged: the note goes on, and if it is cut short
+  // its recording is found as one that never became a note.
+  void saveNote();
   void recordingStored();
   // The AI service no longer reads the recording (its results are written,
   // or it failed).
@@ -46,16 +71,22 @@ class VoiceNote {
   void release();
 
  private:
-  VoiceNote(QString recordingPath, voice_notes::NoteFile note);
+  VoiceNote(QString recordingPath, voice_notes::NoteFile note, QString folder);
   void settle();
+  static QCoro::Task<void> writeNotes(std::shared_ptr<VoiceNote> note);
 
   QString recordingPath_;
   voice_notes::NoteFile note_;
+  QString folder_;
   QLockFile lock_;
+  bool resumed_ = false;
+  bool toldKept_ = false;
   bool aiDone_ = false;
   QSet<QString> artifacts_;  // written, not stored yet
   bool settled_ = false;
   bool released_ = false;
+  bool writing_ = false;  // a write of the note file runs
+  bool rewrite_ = false;  // the note changed while it ran
 };
 
 }  // namespace vexo

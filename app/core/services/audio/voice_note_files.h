@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFile>
 #include <QString>
 #include <optional>
 
@@ -15,13 +16,19 @@ namespace vexo::voice_notes {
 // and its note file ("<recording>.note.json": the drive folder, the storage
 // and whether the recording is stored yet). Each file stays until it is
 // stored where the doctor finds it; the note file goes with the last of them.
+//
+// Everything in these folders is read back as outside input: a folder that
+// is a link is refused, a link inside one is never followed, and a note's
+// folder is used only when it is one of the signed-in doctor's own.
 
 // The folder that holds every doctor's folder; tests set their own (empty:
 // the app data location's).
 void setRoot(const QString& root);
 QString root();
-// The doctor's folder, made private when missing; throws when it cannot be
-// made.
+// The doctor's folder, made private when missing (and the folder of every
+// doctor's folder with it). A folder that is a link, no folder or another
+// user's is refused: this throws, as it does when the folder cannot be made.
+// The rights of a folder that was already there are left as they are.
 QString folderOf(const QString& doctorId);
 // The signed-in doctor's folder ("doctorId"); throws when nobody is signed in.
 QString currentFolder();
@@ -33,16 +40,39 @@ inline constexpr char kLockSuffix[] = ".lock";
 
 // What the app needs to store a recording again after a restart.
 struct NoteFile {
-  QString folderId;  // the drive folder, as the recorder was given it
+  // The drive folder: a record folder of the doctor ("<doctor id>/..."), or
+  // with `inSyncFolder` a folder of the desktop sync folder, relative to it.
+  QString folderId;
   StorageBackend backend = StorageBackend::cloud;
+  bool inSyncFolder = false;
   bool recordingStored = false;
 };
+
+// The note file of a recording that goes to `folder` on `backend`: a folder
+// of the desktop sync folder `syncFolder` (a full path inside it) is kept
+// relative to it; any other folder as it is.
+NoteFile noteFor(const QString& folder, StorageBackend backend, const QString& syncFolder);
+
+// The folder that a note read back may be stored in: its record folder when
+// that is a drive path below `doctorId` (the doctor whose notes folder holds
+// it, who is signed in), or on the device its folder resolved inside the
+// desktop sync folder `syncFolder`. None for anything else (a full path, a
+// path that leaves its root, another doctor's folder, no sync folder).
+std::optional<QString> acceptedFolder(const NoteFile& note, const QString& doctorId,
+                                      const QString& syncFolder);
 
 QString notePathOf(const QString& recordingPath);
 // Writes the note file beside the recording, flushed to the disk with the
 // recording itself; throws when either cannot be made durable.
 void writeNote(const QString& recordingPath, const NoteFile& note);
-// The note file of the recording; none when it is missing or unreadable.
+// The note file of the recording; none when it is missing, unreadable or a
+// link.
 std::optional<NoteFile> readNote(const QString& recordingPath);
+
+// Whether `path` is a file of its own: not a link, not a folder.
+bool isPlainFile(const QString& path);
+// Opens the file at `path` for reading without following a link at its
+// name; false (the file closed) when it is a link or no plain file.
+bool openPlainFile(QFile& file, const QString& path);
 
 }  // namespace vexo::voice_notes

@@ -70,6 +70,12 @@ class AudioPlayer::Private {
   QPointer<LoadRun> pendingLoad;
   // The duration the file's headers give, for when the back end tells none.
   qint64 probedDuration = 0;
+  // What playback has shown of the real length: the furthest position
+  // played (the length is never less), and where the media ended once it
+  // has (0: not yet). A back end's length may be an estimate (a raw AAC
+  // file's is its first frames' bit rate over the file's size).
+  qint64 furthest = 0;
+  qint64 endedAt = 0;
   // The last load succeeded: there is media to play.
   bool loaded = false;
 
@@ -84,9 +90,42 @@ class AudioPlayer::Private {
 
   static constexpr int kTickMs = 100;
 
-  qint64 length() const {
+  // An end this close below the estimate is the estimate: positions are
+  // told a few times a second, so the last one falls a little short.
+  static constexpr qint64 kEndSlackMs = 500;
+
+  qint64 estimate() const {
     const qint64 told = media ? media->duration() : 0;
     return told > 0 ? told : probedDuration;
+  }
+  qint64 length() const {
+    if (endedAt > 0) return std::max(endedAt, furthest);
+    return std::max(estimate(), furthest);
+  }
+  // Where a seek asked to go (-1: none since the load).
+  qint64 seekTarget = -1;
+  // A position told is the back end's end mark: its own length, far from
+  // where playback was, and not asked for by a seek.
+  bool isEndMark(qint64 at) {
+    if (at == seekTarget) {
+      seekTarget = -1;
+      return false;
+    }
+    const qint64 told = media ? media->duration() : 0;
+    return told > 0 && at == told && std::abs(at - furthest) > kEndSlackMs;
+  }
+  // Playback went on to `at`: true when that made the length longer.
+  bool reached(qint64 at) {
+    if (at <= furthest) return false;
+    const qint64 before = length();
+    furthest = at;
+    return length() != before;
+  }
+  // The media ended after playing to `end`: from now on its length is
+  // known.
+  void ended(qint64 end) {
+    const qint64 guess = estimate();
+    endedAt = guess > 0 && end <= guess && guess - end <= kEndSlackMs ? guess : end;
   }
   qint64 silentPosition() const {
     if (!silentPlaying) return silentBase;
@@ -130,6 +169,15 @@ bool AudioPlayer::makeMediaPlayer() {
 
   connect(player, &QMediaPlayer::mediaStatusChanged, this,
           [this](QMediaPlayer::MediaStatus status) {
+            if (status == QMediaPlayer::EndOfMedia && d_->loaded && !d_->silent && d_->media) {
+              // Played to its end: the real length, and the position there.
+              // (The back end's own position is its length by now, estimate
+              // or not: the furthest one it told is where playback went.)
+              d_->ended(d_->furthest);
+              Q_EMIT durationChanged(d_->length());
+              Q_EMIT positionChanged(d_->length());
+              return;
+            }
             if (!d_->pendingLoad) return;
             switch (status) {
               case QMediaPlayer::LoadedMedia:
@@ -163,10 +211,17 @@ bool AudioPlayer::makeMediaPlayer() {
             releaseMediaPlayer();
           });
   connect(player, &QMediaPlayer::durationChanged, this, [this](qint64 length) {
-    if (length > 0) Q_EMIT durationChanged(length);
+    if (length > 0) Q_EMIT durationChanged(d_->length());
   });
   connect(player, &QMediaPlayer::positionChanged, this, [this](qint64 at) {
-    if (!d_->silent) Q_EMIT positionChanged(at);
+    if (d_->silent) return;
+    // At the end the back end jumps to its own length, estimate or not:
+    // no place that played, unless a seek asked for it.
+    if (d_->isEndMark(at)) return;
+    // Past the estimate: the length grows with it, told first, so that
+    // nobody sees a position beyond the length.
+    if (d_->loaded && d_->reached(at)) Q_EMIT durationChanged(d_->length());
+    Q_EMIT positionChanged(at);
   });
   connect(player, &QMediaPlayer::playbackStateChanged, this,
           [this](QMediaPlayer::PlaybackState state) {
@@ -217,6 +272,9 @@ QCoro::Task<void> AudioPlayer::load(QString path) {
   d_->silentBase = 0;
   d_->loaded = false;
   d_->probedDuration = 0;
+  d_->furthest = 0;
+  d_->endedAt = 0;
+  d_->seekTarget = -1;
   reportPlaying(false);
   if (!makeMediaPlayer())
     throw Exception(QStringLiteral("No media player is installed on this system"));
@@ -294,6 +352,7 @@ void AudioPlayer::seek(qint64 positionMs) {
   qint64 target = std::max<qint64>(0, positionMs);
   if (length > 0) target = std::min(target, length);
   if (!d_->silent) {
+    d_->seekTarget = target;
     d_->media->setPosition(target);
     return;
   }

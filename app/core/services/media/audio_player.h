@@ -29,7 +29,9 @@ class AudioPlayer : public QObject {
   // end: "No media player is installed on this system"). A second load ends
   // the first one ("Loading was replaced by another file").
   QCoro::Task<void> load(QString path);
-  // 0 while unknown; the back end's, else what the file's headers say.
+  // 0 while unknown; the back end's, else what the file's headers say
+  // (either may be an estimate), never less than a position played; once
+  // playback has reached the end, where it ended.
   qint64 duration() const;
   qint64 position() const;
   bool isPlaying() const;
@@ -39,7 +41,7 @@ class AudioPlayer : public QObject {
   void seek(qint64 positionMs);
 
  signals:
-  // Only known durations are told.
+  // Only known durations are told; a longer one before a position past it.
   void durationChanged(qint64 durationMs);
   void positionChanged(qint64 positionMs);
   void playingChanged(bool playing);

@@ -148,7 +148,7 @@ class SnackBar : public FloatingNotice {
 // One snack bar that reports an outcome, in its colour and with its mark.
 class StatusSnackBar : public FloatingNotice {
  public:
-  StatusSnackBar(const QString& text, SnackKind kind, ui::Navigator* host)
+  StatusSnackBar(const QString& text, SnackKind kind, bool closable, ui::Navigator* host)
       : FloatingNotice(host, {560, 24, 48}, QStringLiteral("SnackBarClosed")),
         fill_(kind == SnackKind::success ? palette::success : palette::danger) {
     setObjectName(QStringLiteral("SnackBar"));
@@ -161,6 +161,17 @@ class StatusSnackBar : public FloatingNotice {
                                 palette::white, this),
                    0, Qt::AlignVCenter);
     row->addWidget(snackLabel(text, this), 1);
+    if (!closable) return;
+    auto* close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("snackClose"));
+    close->setToolTip(QStringLiteral("Dismiss"));
+    close->setIcon(icons::icon(Icon::close, palette::white));
+    close->setIconSize(QSize(16, 16));
+    close->setAutoRaise(true);
+    close->setCursor(Qt::PointingHandCursor);
+    close->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 4px; }"));
+    connect(close, &QToolButton::clicked, this, &StatusSnackBar::dismiss);
+    row->addWidget(close, 0, Qt::AlignVCenter);
   }
 
  protected:
@@ -196,7 +207,7 @@ void showNextStatus(ui::Navigator* host) {
   if (it == queues.end()) return;
   if (it->shown || it->waiting.isEmpty()) return;
   const StatusQueue::Waiting next = it->waiting.takeFirst();
-  auto* bar = new StatusSnackBar(next.text, next.kind, host);
+  auto* bar = new StatusSnackBar(next.text, next.kind, next.durationMs == kUntilDismissed, host);
   it->shown = bar;
   // The next one a turn later: a bar is also destroyed with its navigator,
   // and what is posted to a navigator that is gone never runs.

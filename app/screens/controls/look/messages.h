@@ -34,10 +34,12 @@ void snackBar(QWidget* context, const QString& text, SnackAction action = {}, in
 
 // A snack bar that reports how something the user started ended: a check
 // mark on green (success) or an error mark on red (failure), shown for
-// `durationMs`. Unlike snackBar() it replaces nothing: a new one waits until
+// `durationMs`, or with kUntilDismissed until the user closes it with its
+// close button. Unlike snackBar() it replaces nothing: a new one waits until
 // the one shown over the same navigator has closed, so that no outcome goes
 // unread.
 enum class SnackKind { success, failure };
+inline constexpr int kUntilDismissed = 0;
 void statusSnackBar(QWidget* context, const QString& text, SnackKind kind, int durationMs);
 
 // How long a toast and a snack bar stay (tests lengthen or shorten them).

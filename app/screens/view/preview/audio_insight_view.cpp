@@ -372,11 +372,15 @@ void AudioInsightView::showPlayback(const Playback& playback) {
   playPause_->setIcon(icons::icon(playing ? Icon::pause : Icon::play, palette::white, 22));
   playPause_->setToolTip(playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
   const qint64 duration = playback.duration;
-  const qint64 position = playback.position;
+  const qint64 position = qMax<qint64>(0, playback.position);
+  // The length shown is never less than the position: a length that was an
+  // estimate is passed by the playback that runs on (the slider stands at
+  // its end meanwhile).
+  const qint64 shownLength = qMax(duration, position);
   // Past an hour both times show their hours.
-  const bool hours = qMax(duration, position) >= 3600 * 1000;
+  const bool hours = shownLength >= 3600 * 1000;
   time_->setText(ready ? _formatDuration(position, hours) + QStringLiteral(" / ") +
-                             _formatDuration(duration, hours)
+                             _formatDuration(shownLength, hours)
                        : QStringLiteral("Preparing audio..."));
   slider_->setEnabled(ready);
   if (slider_->isSliderDown()) return;  // the user is dragging it

@@ -13,6 +13,7 @@
 #include "controls/look/palette.h"
 #include "controls/offline_widgets.h"
 #include "utils/app_stores.h"
+#include "view/audio/voice_note_notices.h"
 #include "view/home/offline/offline_page_common.h"
 #include "view/home/offline/task_indicator.h"
 #include "view/home/shell/modern_header.h"
@@ -84,8 +85,6 @@ class PageArea : public QWidget {
 
 namespace {
 
-constexpr int kNoticeMs = 10000;
-
 QCoro::Task<void> hydrateThenResumeNotes(QPointer<DriveProvider> drive) {
   co_await drive->hydrateDesktopMode();
   AppStores& stores = AppStores::instance();
@@ -117,13 +116,7 @@ DesktopMainView::DesktopMainView(QWidget* parent)
           &DesktopMainView::showTasksPanel);
   // Failures from before this view are not news.
   failuresTold_ = tasks_.failedTasks();
-  // Voice notes that could not be stored, or that were kept: told as they
-  // come, each until read.
-  if (AppStores::instance().provided<AudioProcessingManager>())
-    connect(&AppStores::instance().get<AudioProcessingManager>(), &AudioProcessingManager::notice,
-            this, [this](const QString& text) {
-              messages::statusSnackBar(this, text, messages::SnackKind::failure, kNoticeMs);
-            });
+  voice_note_notices::follow(this);  // voice notes kept, and sent later
   rebuild();
 }
 
