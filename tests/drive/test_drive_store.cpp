@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QTest>
 
 #include "drive/drive_fixture.h"
@@ -584,6 +585,8 @@ class DriveStoreTest : public QObject {
     fx->storage.putObject(QStringLiteral("12/Ann/b.txt"), "b");
     test::await(drive->filesInFolderDesktop(QStringLiteral("12/Ann")));
     QCOMPARE(names(drive->files()), QStringList({"a.txt", "b.txt"}));
+    // The storage area's detail, turned on as a user would.
+    QLoggingCategory::setFilterRules(QStringLiteral("vexo.storage.debug=true"));
     test::LogCapture log;
     test::StorageStandIn::Failure refused;
     refused.operation = test::StorageStandIn::kList;
@@ -603,6 +606,7 @@ class DriveStoreTest : public QObject {
     QCOMPARE(drive->files()->at(0)->size, std::optional<qint64>(1));
     QVERIFY(!drive->files()->at(1)->size && !drive->files()->at(1)->updated);
     QVERIFY(log.contains(QStringLiteral("DEBUG: REST metadata error for 12/Ann/b.txt")));
+    QLoggingCategory::setFilterRules(QString());
   }
 
   void olderListingLoadsMetadataInGroups() {

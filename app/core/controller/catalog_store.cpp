@@ -27,9 +27,9 @@ QCoro::Task<void> CatalogStore::loadCategories() {
 
 void CatalogStore::selectCategory(const CategoryData& category) {
   selectedCategory_ = category;
-  log(QStringLiteral("Category Name: %1 || Category Id: %2")
-          .arg(category.title.value_or(QStringLiteral("null")),
-               category.id ? QString::number(*category.id) : QStringLiteral("null")));
+  log(lcApp(), QStringLiteral("Category Name: %1 || Category Id: %2")
+                   .arg(category.title.value_or(QStringLiteral("null")),
+                        category.id ? QString::number(*category.id) : QStringLiteral("null")));
   emit changed();
 }
 
@@ -51,9 +51,10 @@ QCoro::Task<void> CatalogStore::loadDiseases() {
 
 void CatalogStore::addDiseases(const QList<Disease>& diseases) {
   diseaseChoices_.append(diseases);
-  log(QStringLiteral("Total Diseases: %1").arg(diseaseChoices_.size()));
+  log(lcApp(), QStringLiteral("Total Diseases: %1").arg(diseaseChoices_.size()));
   for (const Disease& disease : diseaseChoices_)
-    log(QStringLiteral("Disease Name: %1").arg(disease.title.value_or(QStringLiteral("null"))));
+    log(lcApp(),
+        QStringLiteral("Disease Name: %1").arg(disease.title.value_or(QStringLiteral("null"))));
   emit changed();
 }
 

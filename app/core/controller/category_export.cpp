@@ -167,7 +167,7 @@ QString ensureFolder(const QString& folder) {
   QString why;
   if (!AtomicFile::makeFolders(folder, &why) || !QFileInfo(folder).isDir())
     return QStringLiteral("Could not make the Downloads folder %1: %2").arg(folder, why);
-  log(QStringLiteral("Made the Downloads folder ") + folder);
+  log(lcStorage(), QStringLiteral("Made the Downloads folder ") + folder);
   return {};
 }
 
@@ -178,13 +178,13 @@ Outcome writeExport(QString target, QList<ListPatientsResponseDatum> patients) {
   const QString name = QFileInfo(target).fileName();
   auto fail = [&](const QString& why) {
     outcome.error = QStringLiteral("Could not save %1: %2").arg(name, why);
-    log(QStringLiteral("❌ Export failed: ") + outcome.error);
+    log(lcStorage(), QStringLiteral("❌ Export failed: ") + outcome.error);
     return outcome;
   };
 
   if (const QString why = ensureFolder(QFileInfo(target).absolutePath()); !why.isEmpty()) {
     outcome.error = why;
-    log(QStringLiteral("❌ Export refused: ") + outcome.error);
+    log(lcStorage(), QStringLiteral("❌ Export refused: ") + outcome.error);
     return outcome;
   }
   AtomicFile out(target);
@@ -195,7 +195,7 @@ Outcome writeExport(QString target, QList<ListPatientsResponseDatum> patients) {
   if (!out.commit()) return fail(out.errorString());
   outcome.written = true;
   outcome.path = target;
-  log(QStringLiteral("✅ Export written: ") + target);
+  log(lcStorage(), QStringLiteral("✅ Export written: ") + target);
   return outcome;
 }
 
@@ -224,11 +224,12 @@ QList<Row> buildRows(const QList<ListPatientsResponseDatum>& patients) {
 std::optional<QString> downloadsDirectory() {
   const QString dir = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
   if (dir.isEmpty()) {
-    log(QStringLiteral("Could not get the downloads directory due to a platform exception."));
-    log(QStringLiteral("Downloads Directory: null"));
+    log(lcStorage(),
+        QStringLiteral("Could not get the downloads directory due to a platform exception."));
+    log(lcStorage(), QStringLiteral("Downloads Directory: null"));
     return std::nullopt;
   }
-  log(QStringLiteral("Downloads Directory: ") + dir);
+  log(lcStorage(), QStringLiteral("Downloads Directory: ") + dir);
   return dir;
 }
 
@@ -261,12 +262,12 @@ QCoro::Task<Outcome> exportPatients(std::optional<QString> downloads, QString ca
     outcome.error = kNoDownloads;
   }
   if (!outcome.error.isEmpty()) {
-    log(QStringLiteral("❌ Export refused: ") + outcome.error);
+    log(lcStorage(), QStringLiteral("❌ Export refused: ") + outcome.error);
     co_return outcome;
   }
   const QString target = targetPath(*downloads, categoryTitle);
-  log(QStringLiteral("DOWNLOADING"));
-  log(target);
+  log(lcStorage(), QStringLiteral("DOWNLOADING"));
+  log(lcStorage(), target);
   QList<ListPatientsResponseDatum> records = std::move(patients->data);
   co_return co_await QtConcurrent::run(writeExport, target, std::move(records));
 }

@@ -43,7 +43,7 @@ void DriveProvider::dispose() {
 void DriveProvider::cleanMetadataCacheTick() {
   if (metadataCache_.size() <= kMetadataCacheLimit) return;
   metadataCache_.clear();
-  log(QStringLiteral("Metadata cache cleaned"));
+  log(lcStorage(), QStringLiteral("Metadata cache cleaned"));
 }
 
 QString DriveProvider::deviceRootPath() const {
@@ -81,7 +81,7 @@ QCoro::Task<void> DriveProvider::whileBusy(QString operation, Step step) {
   try {
     co_await step();
   } catch (const std::exception& e) {
-    log(operation + QStringLiteral(" error: ") + describeFailure(e));
+    log(lcStorage(), operation + QStringLiteral(" error: ") + describeFailure(e));
     failure = std::current_exception();
   }
   if (!self) co_return;
@@ -169,7 +169,7 @@ QCoro::Task<bool> folderThere(StorageBackend backend, QString root, QString path
     const QString directory = drive_path::resolveInside(root, path, true);
     co_return QFileInfo(directory).isDir() && !device_tree::isLink(directory);
   } catch (const std::exception& e) {
-    log(QStringLiteral("folderThere error: ") + describeFailure(e));
+    log(lcStorage(), QStringLiteral("folderThere error: ") + describeFailure(e));
     co_return false;
   }
 }
@@ -233,7 +233,7 @@ QCoro::Task<void> DriveProvider::applyOfflineMode(bool offline) {
 }
 
 void DriveProvider::setBackend(StorageBackend backend) {
-  log(QStringLiteral("SetBackend: ") + toString(backend));
+  log(lcStorage(), QStringLiteral("SetBackend: ") + toString(backend));
   if (backend != backend_) {
     backend_ = backend;
     metadataCache_.clear();
@@ -247,7 +247,7 @@ QCoro::Task<void> DriveProvider::initDeviceRoot(qint64 doctorId) {
   const QString root = base + QStringLiteral("/vexo/") + QString::number(doctorId);
   device_tree::ensureDir(root);
   deviceRoot_ = root;
-  log(QStringLiteral("Device root initialized: ") + root);
+  log(lcStorage(), QStringLiteral("Device root initialized: ") + root);
   co_return;
 }
 
@@ -257,7 +257,7 @@ QCoro::Task<void> DriveProvider::configureDesktopSyncRoot() {
                            .value_or(QString());
   if (!path.isEmpty() && QFileInfo(path).isDir()) {
     syncRoot_ = path;
-    log(QStringLiteral("Desktop sync root initialized: ") + path);
+    log(lcStorage(), QStringLiteral("Desktop sync root initialized: ") + path);
   } else {
     syncRoot_.reset();
   }
@@ -294,7 +294,7 @@ QCoro::Task<void> DriveProvider::cancelRunningUpload() {
     co_await CloudStorage::cancelUpload(running);
   } catch (const std::exception& e) {
     // The upload may have ended meanwhile.
-    log(QStringLiteral("cancelUpload error: ") + describeFailure(e));
+    log(lcStorage(), QStringLiteral("cancelUpload error: ") + describeFailure(e));
   }
 }
 

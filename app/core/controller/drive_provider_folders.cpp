@@ -49,9 +49,9 @@ QCoro::Task<void> DriveProvider::createDoctorFolderInFirebase(QString doctorId) 
   try {
     drive_path::checkedName(doctorId);
     co_await CloudDriveBackend::writeMarker(doctorId);
-    log(QStringLiteral("Doctor folder created: ") + doctorId);
+    log(lcStorage(), QStringLiteral("Doctor folder created: ") + doctorId);
   } catch (const std::exception& e) {
-    log(QStringLiteral("Error creating doctor folder: ") + describeFailure(e));
+    log(lcStorage(), QStringLiteral("Error creating doctor folder: ") + describeFailure(e));
   }
 }
 
@@ -61,7 +61,7 @@ QCoro::Task<void> DriveProvider::createPatients(QString parent, QString name) {
     const QString cleaned = drive_path::checkedName(drive_path::cleanRecordName(name));
     co_await store.createRecordFolder(drive_path::checked(parent + QLatin1Char('/') + cleaned));
   } catch (const std::exception& e) {
-    log(QStringLiteral("createPatients error: ") + describeFailure(e));
+    log(lcStorage(), QStringLiteral("createPatients error: ") + describeFailure(e));
     throw;
   }
 }
@@ -72,10 +72,10 @@ QCoro::Task<void> DriveProvider::updatePatients(QString disease, QString folder,
   try {
     co_await store.updateRecordFolder(folder, name, disease, now);
   } catch (const std::exception& e) {
-    log(QStringLiteral("updatePatients error: ") + describeFailure(e));
+    log(lcStorage(), QStringLiteral("updatePatients error: ") + describeFailure(e));
     throw;
   }
-  log(QStringLiteral("Patient updated: ") + folder);
+  log(lcStorage(), QStringLiteral("Patient updated: ") + folder);
 }
 
 QCoro::Task<void> DriveProvider::renamePatientFolder(bool moveContents, QString newPath,
@@ -90,9 +90,9 @@ QCoro::Task<void> DriveProvider::renamePatientFolder(bool moveContents, QString 
     if (!self) co_return;
     pruneCache(oldPath);
     pruneCache(newPath);
-    log(QStringLiteral("Patient folder renamed: %1 → %2").arg(oldPath, newPath));
+    log(lcStorage(), QStringLiteral("Patient folder renamed: %1 → %2").arg(oldPath, newPath));
   } catch (const std::exception& e) {
-    log(QStringLiteral("renamePatientFolder error: ") + describeFailure(e));
+    log(lcStorage(), QStringLiteral("renamePatientFolder error: ") + describeFailure(e));
     throw;
   }
 }
@@ -130,7 +130,7 @@ QCoro::Task<int> DriveProvider::followGridImages(QString oldPath, QString newPat
           grid.writeCsv(put);
         };
     co_await writeGridFile(gridPath, std::move(produce));
-    log(QStringLiteral("Image references moved: %1 in %2").arg(changed).arg(gridPath));
+    log(lcStorage(), QStringLiteral("Image references moved: %1 in %2").arg(changed).arg(gridPath));
   }
   co_return changed;
 }
@@ -213,7 +213,7 @@ QCoro::Task<void> DriveProvider::deleteFileByPath(QString path) {
     co_await store.deleteFile(drive_path::checked(path));
     if (!self) co_return;
     metadataCache_.remove(path);
-    log(QStringLiteral("File deleted: ") + path);
+    log(lcStorage(), QStringLiteral("File deleted: ") + path);
   };
   co_await whileBusy(QStringLiteral("deleteFileByPath"), std::move(step));
 }
@@ -250,12 +250,12 @@ QCoro::Task<QString> DriveProvider::downloadFolderTree(QString path, QString tar
     folder = makeFreshFolder(targetDir, name);
     co_await store.downloadFolderTo(path, folder);
   } catch (const std::exception& e) {
-    log(QStringLiteral("❌ downloadFolderTree error: ") + describeFailure(e));
+    log(lcStorage(), QStringLiteral("❌ downloadFolderTree error: ") + describeFailure(e));
     // Nothing arrived: the new folder goes again (one with files stays).
     if (!folder.isEmpty()) QDir().rmdir(folder);
     throw;
   }
-  log(QStringLiteral("✅ Folder downloaded: %1 → %2").arg(path, folder));
+  log(lcStorage(), QStringLiteral("✅ Folder downloaded: %1 → %2").arg(path, folder));
   co_return folder;
 }
 
@@ -267,7 +267,7 @@ QString DriveProvider::findExtension(const QString& fileName) {
 QString DriveProvider::removeExtension(const QString& fileName) {
   const int dot = fileName.lastIndexOf(QLatin1Char('.'));
   const QString result = dot < 0 ? fileName : fileName.left(dot);
-  log(QStringLiteral("Remove Extension: ") + result);
+  log(lcStorage(), QStringLiteral("Remove Extension: ") + result);
   return result;
 }
 
@@ -281,12 +281,12 @@ QCoro::Task<std::optional<QString>> DriveProvider::downloadFile(QString fileName
     const QString source = co_await store.fileForSaving(path, scratch.path());
     const std::optional<QString> chosen = co_await chooseTarget(fileName);
     if (!chosen) {
-      log(QStringLiteral("User cancelled"));
+      log(lcStorage(), QStringLiteral("User cancelled"));
       co_return;
     }
     // The user chose this place: a link there is written through.
     co_await device_tree::copyFileAsync(source, *chosen, device_tree::FinalLink::follow);
-    log(QStringLiteral("✅ File saved: ") + *chosen);
+    log(lcStorage(), QStringLiteral("✅ File saved: ") + *chosen);
     *saved = chosen;
   };
   co_await whileBusy(QStringLiteral("downloadFile"), std::move(step));

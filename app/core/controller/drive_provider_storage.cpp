@@ -26,7 +26,7 @@ QString twoDecimals(double value) { return QString::number(value, 'f', 2); }
 QCoro::Task<void> DriveProvider::refreshQuota() {
   QPointer<DriveProvider> self(this);
   const StorageBackend backend = backend_;
-  log(QStringLiteral("refreshQuota - Backend: ") + toString(backend));
+  log(lcStorage(), QStringLiteral("refreshQuota - Backend: ") + toString(backend));
   if (backend == StorageBackend::cloud) {
     const QString doctorId = doctorIdText();
     if (doctorId.isEmpty()) {
@@ -44,7 +44,7 @@ QCoro::Task<void> DriveProvider::refreshQuota() {
       try {
         co_await initDeviceRoot(*id);
       } catch (const std::exception& e) {
-        log(QStringLiteral("initDeviceRoot error: ") + describeFailure(e));
+        log(lcStorage(), QStringLiteral("initDeviceRoot error: ") + describeFailure(e));
       }
     }
   }
@@ -54,7 +54,7 @@ QCoro::Task<void> DriveProvider::refreshQuota() {
 
 QCoro::Task<void> DriveProvider::storageQuotaFirebase(QString path) {
   QPointer<DriveProvider> self(this);
-  log(QStringLiteral("storageQuotaFirebase"));
+  log(lcStorage(), QStringLiteral("storageQuotaFirebase"));
   QString error;
   try {
     const qint64 bytes = co_await CloudDriveBackend::usedBytes(path);
@@ -63,8 +63,8 @@ QCoro::Task<void> DriveProvider::storageQuotaFirebase(QString path) {
     const double left = std::max(0.0, kTotalGb - used);
     totalStorageText_ = QStringLiteral("15");
     usedStorageText_ = twoDecimals(used);
-    log(QStringLiteral("Cloud Storage - Total: 15.0 GB, Used: %1 GB, Left: %2 GB")
-            .arg(twoDecimals(used), twoDecimals(left)));
+    log(lcStorage(), QStringLiteral("Cloud Storage - Total: 15.0 GB, Used: %1 GB, Left: %2 GB")
+                         .arg(twoDecimals(used), twoDecimals(left)));
     notify();
     co_return;
   } catch (const std::exception& e) {
@@ -75,15 +75,15 @@ QCoro::Task<void> DriveProvider::storageQuotaFirebase(QString path) {
     if (const std::optional<CloudUser> user = co_await CloudAuth::currentUser()) uid = user->uid;
   } catch (const std::exception&) {
   }
-  log(QStringLiteral("[VEXO][quota] storageQuotaFirebase ERROR: %1 (firebaseUid=%2)")
-          .arg(error, uid));
-  log(QStringLiteral("storageQuotaFirebase error: ") + error);
+  log(lcStorage(), QStringLiteral("[VEXO][quota] storageQuotaFirebase ERROR: %1 (firebaseUid=%2)")
+                       .arg(error, uid));
+  log(lcStorage(), QStringLiteral("storageQuotaFirebase error: ") + error);
   if (self) _setFallbackQuota();
 }
 
 QCoro::Task<void> DriveProvider::storageQuotaDevice() {
   QPointer<DriveProvider> self(this);
-  log(QStringLiteral("storageQuotaDevice"));
+  log(lcStorage(), QStringLiteral("storageQuotaDevice"));
   try {
     const double bytes = co_await device_.usedBytes();
     if (!self) co_return;
@@ -91,11 +91,11 @@ QCoro::Task<void> DriveProvider::storageQuotaDevice() {
     const double left = std::clamp(kTotalGb - used, 0.0, kTotalGb);
     totalStorageText_ = QStringLiteral("15");
     usedStorageText_ = twoDecimals(used);
-    log(QStringLiteral("Device Storage - Total: 15.0 GB, Used: %1 GB, Left: %2 GB")
-            .arg(twoDecimals(used), twoDecimals(left)));
+    log(lcStorage(), QStringLiteral("Device Storage - Total: 15.0 GB, Used: %1 GB, Left: %2 GB")
+                         .arg(twoDecimals(used), twoDecimals(left)));
     notify();
   } catch (const std::exception& e) {
-    log(QStringLiteral("storageQuotaDevice error: ") + describeFailure(e));
+    log(lcStorage(), QStringLiteral("storageQuotaDevice error: ") + describeFailure(e));
     if (self) _setFallbackQuota();
   }
 }
@@ -119,7 +119,7 @@ QCoro::Task<void> DriveProvider::syncCloudTreeToDesktop(QString target) {
     } else {
       co_await device_.copyTreeTo(target);
     }
-    log(QStringLiteral("Sync completed to: ") + target);
+    log(lcStorage(), QStringLiteral("Sync completed to: ") + target);
   };
   co_await whileBusy(QStringLiteral("syncCloudTreeToDesktop"), std::move(step));
 }
@@ -140,8 +140,8 @@ QCoro::Task<void> DriveProvider::folderInPatientsDesktop(QString path) {
     }
   };
   co_await whileListing(std::move(step), [](const QString& error) {
-    log(QStringLiteral("[VEXO][folders] listAll ERROR: ") + error);
-    log(QStringLiteral("folderInPatientsDesktop error: ") + error);
+    log(lcStorage(), QStringLiteral("[VEXO][folders] listAll ERROR: ") + error);
+    log(lcStorage(), QStringLiteral("folderInPatientsDesktop error: ") + error);
   });
 }
 
@@ -150,23 +150,27 @@ QCoro::Task<void> DriveProvider::filesInFolderDesktop(QString path) {
   DriveBackend& store = storage(backend_);
   const quint64 ticket = ++filesListings_;
   Step step = [this, self, &store, path, ticket]() -> QCoro::Task<void> {
-    log(QStringLiteral("DEBUG: filesInFolderDesktop called for folderPath: '%1'").arg(path));
+    logDebug(lcStorage(),
+             QStringLiteral("DEBUG: filesInFolderDesktop called for folderPath: '%1'").arg(path));
     notify();
     drive_path::checkedOrEmpty(path);
     const StorageItemList result = co_await store.listFiles(path);
     if (!self) co_return;
     if (showFiles(ticket, result)) {
-      log(QStringLiteral("DEBUG: filesInFolderDesktop loaded %1 files successfully.")
-              .arg(result.size()));
+      logDebug(lcStorage(),
+               QStringLiteral("DEBUG: filesInFolderDesktop loaded %1 files successfully.")
+                   .arg(result.size()));
     } else {
-      log(QStringLiteral("DEBUG: filesInFolderDesktop result for '%1' dropped: a newer listing "
+      logDebug(
+          lcStorage(),
+          QStringLiteral("DEBUG: filesInFolderDesktop result for '%1' dropped: a newer listing "
                          "is shown")
               .arg(path));
     }
   };
   co_await whileListing(std::move(step), [](const QString& error) {
-    log(QStringLiteral("DEBUG: filesInFolderDesktop error: %1\n").arg(error));
-    log(QStringLiteral("filesInFolderDesktop error: ") + error);
+    logDebug(lcStorage(), QStringLiteral("DEBUG: filesInFolderDesktop error: %1\n").arg(error));
+    log(lcStorage(), QStringLiteral("filesInFolderDesktop error: ") + error);
   });
 }
 
@@ -182,14 +186,15 @@ QCoro::Task<void> DriveProvider::listFilesInFolder(QString path, bool loadMetada
     if (showFiles(ticket, result)) {
       notify();
       if (loadMetadata && backend == StorageBackend::cloud) _loadMetadataForItems(result);
-      log(QStringLiteral("Listed %1 files in %2").arg(result.size()).arg(path));
+      log(lcStorage(), QStringLiteral("Listed %1 files in %2").arg(result.size()).arg(path));
     } else {
-      log(QStringLiteral("listFilesInFolder result for %1 dropped: a newer listing is shown")
+      log(lcStorage(),
+          QStringLiteral("listFilesInFolder result for %1 dropped: a newer listing is shown")
               .arg(path));
     }
   };
   co_await whileListing(std::move(step), [](const QString& error) {
-    log(QStringLiteral("listFilesInFolder error: ") + error);
+    log(lcStorage(), QStringLiteral("listFilesInFolder error: ") + error);
   });
 }
 
@@ -231,7 +236,8 @@ QCoro::Task<void> DriveProvider::_loadMetadataForItem(StorageItemPtr item) {
                                                  : QDateTime::currentDateTime();
     item->hasMetadata = true;
   } catch (const std::exception& e) {
-    log(QStringLiteral("Error loading metadata for %1: %2").arg(item->name, describeFailure(e)));
+    log(lcStorage(),
+        QStringLiteral("Error loading metadata for %1: %2").arg(item->name, describeFailure(e)));
   }
 }
 

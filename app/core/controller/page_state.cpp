@@ -33,9 +33,9 @@ void PageState::moveTo(int number, const QString& fileId, const QString& fileNam
   number_ = number;
   fileId_ = fileId;
   fileName_ = fileName;
-  log(QStringLiteral("Current Page: %1 || Id: %2 || Name: %3")
-          .arg(number_)
-          .arg(fileId_, fileName_));
+  log(lcApp(), QStringLiteral("Current Page: %1 || Id: %2 || Name: %3")
+                   .arg(number_)
+                   .arg(fileId_, fileName_));
 }
 
 void PageState::open(MainPage page) {
@@ -81,7 +81,7 @@ void PageState::setPage(int number, const QString& fileId, const QString& fileNa
 void PageState::setFolder(const QString& folderId, const QString& folderName) {
   folderId_ = folderId;
   folderName_ = folderName;
-  log(QStringLiteral("Folder Id: %1 || Folder Name: %2").arg(folderId_, folderName_));
+  log(lcApp(), QStringLiteral("Folder Id: %1 || Folder Name: %2").arg(folderId_, folderName_));
   emit changed();
 }
 

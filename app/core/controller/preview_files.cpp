@@ -139,9 +139,10 @@ void removeEarlierCopies() {
       return made < kRunStartMs;
     });
     if (removed > 0)
-      log(QStringLiteral("Removed %1 earlier preview folders and copies").arg(removed));
+      log(lcStorage(),
+          QStringLiteral("Removed %1 earlier preview folders and copies").arg(removed));
   } catch (const std::exception& e) {
-    log(QStringLiteral("removeEarlierCopies error: ") + describeFailure(e));
+    log(lcStorage(), QStringLiteral("removeEarlierCopies error: ") + describeFailure(e));
   }
 }
 

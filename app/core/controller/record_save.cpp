@@ -57,7 +57,7 @@ QCoro::Task<void> followImages(QPointer<DriveProvider> store, QString from, QStr
   try {
     co_await store->followGridImages(from, to);
   } catch (const std::exception& e) {
-    log(QStringLiteral("Image references not moved: ") + describeFailure(e));
+    log(lcApp(), QStringLiteral("Image references not moved: ") + describeFailure(e));
   }
 }
 
@@ -176,9 +176,10 @@ QCoro::Task<Outcome> addRecord(UseCaseType kind, Draft draft) {
     co_await store->createPatients(QString::number(doctorId), draft.name);
 
     const AddPatientsRequest request = addRequest(kind, draft, doctorId, QDate::currentDate());
-    if (patient) log(QStringLiteral("Add Patients Request: ") + jsonText(request.toJson()));
+    if (patient)
+      log(lcApp(), QStringLiteral("Add Patients Request: ") + jsonText(request.toJson()));
     const AddPatientsResponse reply = co_await repository().addPatientsAPI(request);
-    if (patient) log(QStringLiteral("Add Patients Response: ") + jsonText(reply.toJson()));
+    if (patient) log(lcApp(), QStringLiteral("Add Patients Response: ") + jsonText(reply.toJson()));
     if (!reply.meta.succeeded())
       co_return outcome(Outcome::Kind::refused, reply.meta.message.value_or(QString()));
 
@@ -194,7 +195,7 @@ QCoro::Task<Outcome> addRecord(UseCaseType kind, Draft draft) {
     done.added = reply.data;
     co_return done;
   } catch (const std::exception& e) {
-    log(QStringLiteral("addRecord error: ") + describeFailure(e));
+    log(lcApp(), QStringLiteral("addRecord error: ") + describeFailure(e));
     co_return outcome(Outcome::Kind::failed, describeFailure(e));
   }
 }
@@ -236,7 +237,8 @@ QCoro::Task<Outcome> editRecord(UseCaseType kind, ListPatientsResponseDatum reco
     co_await store->updatePatients(title, newFolder, draft.name);
     const EditPatientsRequest request =
         editRequest(kind, record, draft, newFolder, QDate::currentDate());
-    if (patient) log(QStringLiteral("Edit Patients Request: ") + jsonText(request.toJson()));
+    if (patient)
+      log(lcApp(), QStringLiteral("Edit Patients Request: ") + jsonText(request.toJson()));
     std::optional<EditPatientsResponse> reply;
     try {
       reply = co_await repository().editPatientsAPI(request);
@@ -244,12 +246,13 @@ QCoro::Task<Outcome> editRecord(UseCaseType kind, ListPatientsResponseDatum reco
       uncertain = !answeredRefusal(e);
       throw;
     }
-    if (patient) log(QStringLiteral("Edit Patients Response: ") + jsonText(reply->toJson()));
+    if (patient)
+      log(lcApp(), QStringLiteral("Edit Patients Response: ") + jsonText(reply->toJson()));
     if (reply->meta.succeeded())
       co_return outcome(Outcome::Kind::confirmed, reply->meta.message.value_or(QString()));
     result = outcome(Outcome::Kind::refused, reply->meta.message.value_or(QString()));
   } catch (const std::exception& e) {
-    log(QStringLiteral("editRecord error: ") + describeFailure(e));
+    log(lcApp(), QStringLiteral("editRecord error: ") + describeFailure(e));
     result = outcome(Outcome::Kind::failed, describeFailure(e));
   }
   if (!moved) co_return result;
@@ -262,18 +265,18 @@ QCoro::Task<Outcome> editRecord(UseCaseType kind, ListPatientsResponseDatum reco
       held = co_await storedFolder(doctorId, record.id);
     } catch (const std::exception& e) {
       const QString why = describeFailure(e);
-      log(QStringLiteral("editRecord: the record could not be read again: ") + why);
+      log(lcApp(), QStringLiteral("editRecord: the record could not be read again: ") + why);
       result.message +=
           QStringLiteral(" The folder stays at \"%1\": the record could not be read again (%2).")
               .arg(newFolder, why);
       co_return result;
     }
     if (held == newFolder) {
-      log(QStringLiteral("editRecord: the edit was stored although its reply was lost"));
+      log(lcApp(), QStringLiteral("editRecord: the edit was stored although its reply was lost"));
       co_return outcome(Outcome::Kind::confirmed, QString());
     }
     if (held != oldFolder) {
-      log(QStringLiteral("editRecord: the record names another folder: ") + held);
+      log(lcApp(), QStringLiteral("editRecord: the record names another folder: ") + held);
       result.message += QStringLiteral(" The folder stays at \"%1\": the record names \"%2\".")
                             .arg(newFolder, held);
       co_return result;
@@ -287,7 +290,7 @@ QCoro::Task<Outcome> editRecord(UseCaseType kind, ListPatientsResponseDatum reco
     if (kind == UseCaseType::excel) co_await followImages(store, newFolder, oldFolder);
   } catch (const std::exception& e) {
     const QString why = describeFailure(e);
-    log(QStringLiteral("editRecord: folder not moved back: ") + why);
+    log(lcApp(), QStringLiteral("editRecord: folder not moved back: ") + why);
     result.message +=
         QStringLiteral(" The folder could not be moved back to \"%1\" (%2).").arg(oldFolder, why);
   }
@@ -313,7 +316,7 @@ QCoro::Task<void> reloadDiseases() {
     const ListDiseasesResponse reply = co_await backend.listDiseasesAPI(request);
     if (store && load == gDiseaseLoads) store->setDiseaseChoices(reply.data);
   } catch (const std::exception& e) {
-    log(QStringLiteral("listDiseases failed: ") + describeFailure(e));
+    log(lcApp(), QStringLiteral("listDiseases failed: ") + describeFailure(e));
   }
 }
 

@@ -40,23 +40,23 @@ bool wanted(const Session::StillWanted& stillWanted) { return !stillWanted || st
 // ---- Signing in and up -----------------------------------------------------------
 
 QCoro::Task<bool> Session::hasStoredSession() {
-  log(QStringLiteral("Firebase Auth user ID"));
+  log(lcApp(), QStringLiteral("Firebase Auth user ID"));
   try {
     co_await TokenStore::instance().hydrate();
   } catch (const std::exception& e) {
-    log(QStringLiteral("[VEXO][session] token not readable: ") + describeFailure(e));
+    log(lcApp(), QStringLiteral("[VEXO][session] token not readable: ") + describeFailure(e));
   }
   SharedPreferences& prefs = SharedPreferences::instance();
   const bool loggedIn = prefs.getBool(QString::fromLatin1(prefs::kLoggedIn)).value_or(false);
   const auto doctorId = prefs.getInt(QString::fromLatin1(prefs::kDoctorId));
   const auto& token = TokenStore::instance().token();
   const qsizetype tokenLength = token ? token->size() : 0;
-  log(QStringLiteral("logged_in: %1")
-          .arg(loggedIn ? QStringLiteral("true") : QStringLiteral("false")));
-  log(QStringLiteral("doctorId: %1")
-          .arg(doctorId ? QString::number(*doctorId) : QStringLiteral("null")));
+  log(lcApp(), QStringLiteral("logged_in: %1")
+                   .arg(loggedIn ? QStringLiteral("true") : QStringLiteral("false")));
+  log(lcApp(), QStringLiteral("doctorId: %1")
+                   .arg(doctorId ? QString::number(*doctorId) : QStringLiteral("null")));
   const bool complete = loggedIn && doctorId.has_value() && tokenLength > 0;
-  if (complete) log(QStringLiteral("User already logged in"));
+  if (complete) log(lcApp(), QStringLiteral("User already logged in"));
   co_return complete;
 }
 
@@ -69,8 +69,8 @@ QCoro::Task<Session::Outcome> Session::signIn(QString email, QString password, b
     request.idToken = idToken;
     NetworkRepository& repository = AppStores::instance().get<NetworkRepository>();
     const SignUpResponse reply = co_await repository.windowsSignInAPI(request);
-    log(QStringLiteral("Login Response: ") +
-        QString::fromUtf8(json::writeRedacted(json::Value(reply.toJson()))));
+    log(lcApp(), QStringLiteral("Login Response: ") +
+                     QString::fromUtf8(json::writeRedacted(json::Value(reply.toJson()))));
     if (!reply.meta.succeeded() || !reply.data) {
       const QString message = reply.meta.message.value_or(QString());
       co_return Outcome{Outcome::Status::refused,
@@ -81,7 +81,7 @@ QCoro::Task<Session::Outcome> Session::signIn(QString email, QString password, b
   } catch (const FirebaseRestAuthException&) {
     throw;
   } catch (const std::exception& e) {
-    log(QStringLiteral("Desktop login post-auth failure: ") + describeFailure(e));
+    log(lcApp(), QStringLiteral("Desktop login post-auth failure: ") + describeFailure(e));
     throw;
   }
   if (self) emit signedIn();
@@ -114,10 +114,12 @@ QCoro::Task<void> Session::endForeignCloudSession(QString email) {
     const std::optional<CloudUser> user = co_await CloudAuth::currentUser();
     if (user && user->email.compare(email, Qt::CaseInsensitive) == 0) co_return;
     co_await CloudAuth::signOut();
-    log(QStringLiteral(
-        "[VEXO][session] native cloud session signed out: not the signed-in doctor's"));
+    log(lcApp(),
+        QStringLiteral(
+            "[VEXO][session] native cloud session signed out: not the signed-in doctor's"));
   } catch (const std::exception& e) {
-    log(QStringLiteral("[VEXO][session] native cloud sign-out failed: ") + describeFailure(e));
+    log(lcApp(),
+        QStringLiteral("[VEXO][session] native cloud sign-out failed: ") + describeFailure(e));
   }
 }
 
@@ -132,8 +134,8 @@ QCoro::Task<Session::Outcome> Session::signUp(QString email, QString password, Q
     request.name = name;
     NetworkRepository& repository = AppStores::instance().get<NetworkRepository>();
     const RegisterDoctorDesktopResponse reply = co_await repository.desktopSignUpAPI(request);
-    log(QStringLiteral("SignUp Response: ") +
-        QString::fromUtf8(json::writeRedacted(json::Value(reply.toJson()))));
+    log(lcApp(), QStringLiteral("SignUp Response: ") +
+                     QString::fromUtf8(json::writeRedacted(json::Value(reply.toJson()))));
     if (!wanted(stillWanted)) co_return Outcome{Outcome::Status::abandoned, {}};
     if (!reply.meta || !reply.meta->succeeded()) {
       const QString message = reply.meta ? reply.meta->message.value_or(QString()) : QString();
@@ -145,7 +147,7 @@ QCoro::Task<Session::Outcome> Session::signUp(QString email, QString password, Q
   } catch (const FirebaseRestAuthException&) {
     throw;
   } catch (const std::exception& e) {
-    log(QStringLiteral("Desktop sign-up failure: ") + describeFailure(e));
+    log(lcApp(), QStringLiteral("Desktop sign-up failure: ") + describeFailure(e));
     throw;
   }
   co_return Outcome{};
@@ -181,7 +183,7 @@ QCoro::Task<void> Session::endSession(SignOutCause cause) {
   bool failed = false;
   const auto step = [&failed](const std::exception& e) {
     failed = true;
-    log(QStringLiteral("signOut error: ") + describeFailure(e));
+    log(lcApp(), QStringLiteral("signOut error: ") + describeFailure(e));
   };
   SharedPreferences& prefs = SharedPreferences::instance();
   if (cause == SignOutCause::logout) {
@@ -212,7 +214,7 @@ QCoro::Task<void> Session::endSession(SignOutCause cause) {
     drive->forgetListings();
     drive->dropUploadQueue(false);
   }
-  if (!failed) log(QStringLiteral("User signed out successfully"));
+  if (!failed) log(lcApp(), QStringLiteral("User signed out successfully"));
 }
 
 QCoro::Task<void> Session::logout(bool forgetCloudCredentials) {
@@ -226,7 +228,8 @@ QCoro::Task<void> Session::logout(bool forgetCloudCredentials) {
     if (!self) co_return;
     askingToLeave_ = false;
     if (!go) {
-      log(QStringLiteral("Logout: open screens' pending work not finished; the session stays"));
+      log(lcApp(),
+          QStringLiteral("Logout: open screens' pending work not finished; the session stays"));
       co_return;
     }
     // A forced logout ended the session meanwhile.
@@ -330,11 +333,11 @@ QCoro::Task<Session::Deletion> Session::deleteAccount() {
       outcome = Deletion{Deletion::Status::refused, reply.meta.message.value_or(QString())};
   } catch (const std::exception& e) {
     outcome = Deletion{Deletion::Status::failed, describeFailure(e)};
-    log(QStringLiteral("Delete account failed: ") + outcome.message);
+    log(lcApp(), QStringLiteral("Delete account failed: ") + outcome.message);
   }
   if (!self) co_return outcome;
   if (outcome.status == Deletion::Status::deleted) {
-    log(QStringLiteral("Account deleted"));
+    log(lcApp(), QStringLiteral("Account deleted"));
     // The account is gone: its session ends here, not in the screen that
     // asked, which may have gone meanwhile, and without asking: nothing of
     // the deleted account can be kept signed in for.

@@ -130,7 +130,7 @@ QCoro::Task<Outcome> duplicate(Config config, spreadsheet::SpreadsheetGrid grid)
       co_return outcome(Outcome::Kind::taken, kTaken);
     // A folder whose grid file cannot be read may hold one: never risk it.
     if (existing.outcome == DriveProvider::GridFileRead::Outcome::failed) {
-      log(QStringLiteral("Duplicate error: ") + existing.error);
+      log(lcStorage(), QStringLiteral("Duplicate error: ") + existing.error);
       co_return outcome(Outcome::Kind::failed, kErrorPrefix + existing.error);
     }
 
@@ -164,7 +164,7 @@ QCoro::Task<Outcome> duplicate(Config config, spreadsheet::SpreadsheetGrid grid)
                           : QStringLiteral("The spreadsheet structure was duplicated."));
   } catch (const std::exception& e) {
     const QString why = describeFailure(e);
-    log(QStringLiteral("Duplicate error: ") + why);
+    log(lcStorage(), QStringLiteral("Duplicate error: ") + why);
     co_return outcome(Outcome::Kind::failed, kErrorPrefix + why);
   }
 }

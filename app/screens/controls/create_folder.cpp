@@ -336,8 +336,8 @@ QCoro::Task<void> CreateFolder::_selectDate() {
     dateText_ = dateTextOf(*picked);
     dateError_.reset();
     refresh();
-    log(QStringLiteral("Selected Date: ") +
-        selectedDate_.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+    log(lcUi(), QStringLiteral("Selected Date: ") +
+                    selectedDate_.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
   }
   _defocus();
 }

@@ -18,9 +18,9 @@ namespace {
 QCoro::Task<void> showInFolder(QString path) {
   try {
     co_await UrlLauncher::showInFolder(path);
-    log(QStringLiteral("✅ File opened on desktop"));
+    log(lcUi(), QStringLiteral("✅ File opened on desktop"));
   } catch (const std::exception& e) {
-    log(QStringLiteral("Could not open file: ") + describeFailure(e));
+    log(lcUi(), QStringLiteral("Could not open file: ") + describeFailure(e));
   }
 }
 
@@ -28,7 +28,7 @@ QCoro::Task<void> showInFolder(QString path) {
 
 bool revealInFileManager(const QString& path) {
   if (!QFileInfo::exists(path)) {
-    log(QStringLiteral("Could not open file: ") + path + QStringLiteral(" does not exist"));
+    log(lcUi(), QStringLiteral("Could not open file: ") + path + QStringLiteral(" does not exist"));
     return false;
   }
   showInFolder(path);  // not waited for; it logs its own outcome
@@ -60,7 +60,7 @@ QCoro::Task<void> uploadPickedFiles(DriveProvider& drive, QString folder) {
     const QStringList paths = co_await FileDialogs::openFiles();
     if (alive) drive.desktopUploadAnyTypeData(folder, paths);
   } catch (const std::exception& e) {
-    log(QStringLiteral("desktopUploadAnyTypeData error: ") + describeFailure(e));
+    log(lcUi(), QStringLiteral("desktopUploadAnyTypeData error: ") + describeFailure(e));
   }
 }
 

@@ -112,7 +112,7 @@ QCoro::Task<FolderPrefill> readFolderPrefill(DriveProvider& drive, QString path)
           if (!out.date && keep.timeCreated.isValid()) out.date = keep.timeCreated.toLocalTime();
           if (!out.date && keep.updated.isValid()) out.date = keep.updated.toLocalTime();
         } catch (const std::exception& e) {
-          log(QStringLiteral("_prefillFromMetadata error: ") + describeFailure(e));
+          log(lcUi(), QStringLiteral("_prefillFromMetadata error: ") + describeFailure(e));
         }
       }
     } else {
@@ -142,7 +142,7 @@ QCoro::Task<FolderPrefill> readFolderPrefill(DriveProvider& drive, QString path)
       }
     }
   } catch (const std::exception& e) {
-    log(QStringLiteral("_prefillFromMetadata error: ") + describeFailure(e));
+    log(lcUi(), QStringLiteral("_prefillFromMetadata error: ") + describeFailure(e));
   }
   co_return out;
 }

@@ -121,7 +121,7 @@ void NameDialog::submit() {
     return;
   }
   if (_inputError || _serverError || !texts_.canSave) return;
-  log(texts_.logLine);
+  log(lcUi(), texts_.logLine);
   send(text);
 }
 

@@ -95,21 +95,23 @@ QString safeUrl(const QString& url) {
 void request(const RequestInfo& info) {
   if (!enabled()) return;
   // Built by concatenation: a URL may hold "%" signs.
-  log(kPrefix + QStringLiteral("--> ") + QString::fromLatin1(info.method) + QLatin1Char(' ') +
-      safeUrl(info.url) +
-      QStringLiteral(" responseType=bytes followRedirects=false persistentConnection=true") +
-      QStringLiteral(" connectTimeout=") + QString::number(info.connectTimeoutMs) +
-      QStringLiteral("ms sendTimeout=") + QString::number(info.sendTimeoutMs) +
-      QStringLiteral("ms receiveTimeout=") + QString::number(info.receiveTimeoutMs) +
-      QStringLiteral("ms extra={} headers=") + headerText(info.headers));
+  log(lcNetwork(),
+      kPrefix + QStringLiteral("--> ") + QString::fromLatin1(info.method) + QLatin1Char(' ') +
+          safeUrl(info.url) +
+          QStringLiteral(" responseType=bytes followRedirects=false persistentConnection=true") +
+          QStringLiteral(" connectTimeout=") + QString::number(info.connectTimeoutMs) +
+          QStringLiteral("ms sendTimeout=") + QString::number(info.sendTimeoutMs) +
+          QStringLiteral("ms receiveTimeout=") + QString::number(info.receiveTimeoutMs) +
+          QStringLiteral("ms extra={} headers=") + headerText(info.headers));
 }
 
 void response(const QByteArray& method, const QString& url, int status, const Headers& headers,
               const QByteArray& body) {
   if (!enabled()) return;
-  log(kPrefix + QStringLiteral("<-- ") + QString::number(status) + QLatin1Char(' ') +
-      QString::fromLatin1(method) + QLatin1Char(' ') + safeUrl(url) + QStringLiteral(" headers=") +
-      headerText(headers) + QStringLiteral(" body=") + safeBody(body));
+  log(lcNetwork(), kPrefix + QStringLiteral("<-- ") + QString::number(status) + QLatin1Char(' ') +
+                       QString::fromLatin1(method) + QLatin1Char(' ') + safeUrl(url) +
+                       QStringLiteral(" headers=") + headerText(headers) +
+                       QStringLiteral(" body=") + safeBody(body));
 }
 
 void failure(const HttpFailure& f) {
@@ -121,7 +123,7 @@ void failure(const HttpFailure& f) {
     line += QStringLiteral(" (reply ") + QString::number(*f.statusCode()) +
             QStringLiteral(" headers=") + headerText(f.responseHeaders()) +
             QStringLiteral(" body=") + safeBody(f.responseBody()) + QLatin1Char(')');
-  log(line);
+  log(lcNetwork(), line);
 }
 
 }  // namespace vexo::http_log

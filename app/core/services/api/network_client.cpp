@@ -21,7 +21,7 @@ QCoro::Task<void> runForcedLogout() {
   try {
     co_await AuthSession::handleUnauthorized();
   } catch (const std::exception& e) {
-    log(QStringLiteral("[VEXO][session] forced logout failed: ") + describeFailure(e));
+    log(lcNetwork(), QStringLiteral("[VEXO][session] forced logout failed: ") + describeFailure(e));
   }
 }
 
@@ -36,7 +36,8 @@ QCoro::Task<void> onUnauthorized(std::optional<QString> carriedToken) {
   try {
     co_await TokenStore::instance().clearIfCurrent(carriedToken);
   } catch (const std::exception& e) {
-    log(QStringLiteral("[VEXO][session] stored token not removed: ") + describeFailure(e));
+    log(lcNetwork(),
+        QStringLiteral("[VEXO][session] stored token not removed: ") + describeFailure(e));
   }
   runForcedLogout();
 }

@@ -86,7 +86,8 @@ QCoro::Task<Result<SignUpResponse>> NetworkManager::windowsSignIn(WindowsLoginRe
   Result<SignUpResponse> result = co_await send<SignUpResponse>(client_, std::move(endpoint));
   if (result.isSuccess()) {
     const json::Value reply(result.value().toJson());
-    log(QStringLiteral("Sign In Response: ") + QString::fromUtf8(json::writeRedacted(reply)));
+    log(lcNetwork(),
+        QStringLiteral("Sign In Response: ") + QString::fromUtf8(json::writeRedacted(reply)));
   }
   co_return result;
 }

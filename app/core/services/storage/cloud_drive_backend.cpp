@@ -36,7 +36,9 @@ QCoro::Task<std::optional<StorageObjectMetadata>> metadataOrNone(QString path, b
     co_return co_await DesktopStorageRest::metadata(path);
   } catch (const std::exception& e) {
     if (report)
-      log(QStringLiteral("DEBUG: REST metadata error for %1: %2").arg(path, describeFailure(e)));
+      logDebug(
+          lcStorage(),
+          QStringLiteral("DEBUG: REST metadata error for %1: %2").arg(path, describeFailure(e)));
   }
   co_return std::nullopt;
 }
@@ -92,7 +94,7 @@ QCoro::Task<void> CloudDriveBackend::writeMarker(QString folder) {
 
 QCoro::Task<void> CloudDriveBackend::createRecordFolder(QString path) {
   co_await writeMarker(path);
-  log(QStringLiteral("Patient folder (cloud) created: ") + path);
+  log(lcStorage(), QStringLiteral("Patient folder (cloud) created: ") + path);
 }
 
 QCoro::Task<void> CloudDriveBackend::updateRecordFolder(QString folder, QString, QString, QString) {
@@ -146,7 +148,7 @@ QCoro::Task<void> CloudDriveBackend::moveRecordObjects(QString oldPath, QString 
       why = describeFailure(e);
     }
     if (!why.isEmpty()) {
-      log(QStringLiteral("Failed to copy %1: %2").arg(name, why));
+      log(lcStorage(), QStringLiteral("Failed to copy %1: %2").arg(name, why));
       // Nothing is half moved: the copies go again, the originals stay.
       const QStringList left = co_await deleteObjects(written);
       QString text = QStringLiteral("Could not move \"%1\": %2").arg(name, why);
@@ -160,9 +162,9 @@ QCoro::Task<void> CloudDriveBackend::moveRecordObjects(QString oldPath, QString 
   // Everything arrived: only now do the originals go.
   const QStringList kept = co_await deleteObjects(names);
   if (!kept.isEmpty())
-    log(QStringLiteral("Moved %1 files; not removed from \"%2\": %3")
-            .arg(total)
-            .arg(oldPath, kept.join(QStringLiteral(", "))));
+    log(lcStorage(), QStringLiteral("Moved %1 files; not removed from \"%2\": %3")
+                         .arg(total)
+                         .arg(oldPath, kept.join(QStringLiteral(", "))));
 }
 
 QCoro::Task<std::optional<QString>> CloudDriveBackend::movedReference(QString reference,
@@ -186,7 +188,7 @@ QCoro::Task<std::optional<QString>> CloudDriveBackend::movedReference(QString re
         co_await DesktopStorageRest::metadata(drive_path::checked(moved));
     co_return meta.downloadUrl;
   } catch (const std::exception& e) {
-    log(QStringLiteral("No download URL for %1: %2").arg(moved, describeFailure(e)));
+    log(lcStorage(), QStringLiteral("No download URL for %1: %2").arg(moved, describeFailure(e)));
   }
   co_return std::nullopt;
 }
@@ -195,7 +197,7 @@ QCoro::Task<std::optional<QString>> CloudDriveBackend::movedReference(QString re
 
 QCoro::Task<void> CloudDriveBackend::createFolder(QString path, QDateTime, QString) {
   co_await DesktopStorageRest::uploadBytes(keepOf(path), QByteArray(1, '\0'), kTextPlain);
-  log(QStringLiteral("Folder Created (Firebase): ") + path);
+  log(lcStorage(), QStringLiteral("Folder Created (Firebase): ") + path);
 }
 
 QCoro::Task<void> CloudDriveBackend::updateFolder(QString oldPath, QString newPath, QDateTime,
@@ -214,7 +216,7 @@ QCoro::Task<void> CloudDriveBackend::deleteTree(QString path, QString what) {
   const QStringList names = co_await DesktopStorageRest::listAllRecursive(path);
   const QStringList left = co_await deleteObjects(names);
   if (!left.isEmpty()) throw CloudObjectsLeftException(left, int(names.size()));
-  log(QStringLiteral("Deleted %1 (Cloud): ").arg(what) + path);
+  log(lcStorage(), QStringLiteral("Deleted %1 (Cloud): ").arg(what) + path);
 }
 
 QCoro::Task<void> CloudDriveBackend::deleteFile(QString path) {
@@ -233,7 +235,7 @@ QCoro::Task<void> CloudDriveBackend::renameFile(QString path, QString newPath) {
   if (taken) refuseExisting(newPath);
   co_await copyObject(path, newPath, meta.contentType);
   co_await DesktopStorageRest::deleteObject(path);
-  log(QStringLiteral("File renamed (cloud): %1 → %2").arg(path, newPath));
+  log(lcStorage(), QStringLiteral("File renamed (cloud): %1 → %2").arg(path, newPath));
 }
 
 QCoro::Task<QString> CloudDriveBackend::fileForSaving(QString path, QString scratchDir) {
@@ -261,7 +263,7 @@ QCoro::Task<void> CloudDriveBackend::downloadFolderTo(QString path, QString targ
       if (marker) continue;
       co_await DesktopStorageRest::downloadToFile(name, local);
     } catch (const std::exception& e) {
-      log(QStringLiteral("❌ Failed to download %1: %2").arg(name, describeFailure(e)));
+      log(lcStorage(), QStringLiteral("❌ Failed to download %1: %2").arg(name, describeFailure(e)));
       const auto* own = dynamic_cast<const Exception*>(&e);
       const QString why = own ? own->message() : QString::fromUtf8(e.what());
       if (!marker) failed.append(QStringLiteral("%1 (%2)").arg(relative, why));
@@ -296,7 +298,7 @@ QCoro::Task<QStringList> CloudDriveBackend::copyFolder(QString oldPath, QString 
       co_await copyObject(name, target, contentType);
       copied.append(name);
     } catch (const std::exception& e) {
-      log(QStringLiteral("Failed to copy %1: %2").arg(name, describeFailure(e)));
+      log(lcStorage(), QStringLiteral("Failed to copy %1: %2").arg(name, describeFailure(e)));
       if (failed) failed->append(name);
     }
   }
@@ -318,7 +320,7 @@ QCoro::Task<QStringList> CloudDriveBackend::deleteObjects(QStringList names) {
     try {
       co_await DesktopStorageRest::deleteObject(name);
     } catch (const std::exception& e) {
-      log(QStringLiteral("Failed to delete %1: %2").arg(name, describeFailure(e)));
+      log(lcStorage(), QStringLiteral("Failed to delete %1: %2").arg(name, describeFailure(e)));
       failed.append(name);
     }
   }
@@ -353,9 +355,11 @@ QCoro::Task<QList<StorageFolder>> CloudDriveBackend::listFolders(QString path) {
 }
 
 QCoro::Task<StorageItemList> CloudDriveBackend::listFiles(QString path) {
-  log(QStringLiteral("DEBUG: filesInFolderDesktop Cloud Mode. ref: '%1'").arg(path));
+  logDebug(lcStorage(),
+           QStringLiteral("DEBUG: filesInFolderDesktop Cloud Mode. ref: '%1'").arg(path));
   const StorageListResult level = co_await DesktopStorageRest::list(path);
-  log(QStringLiteral("DEBUG: filesInFolderDesktop found %1 items.").arg(level.items.size()));
+  logDebug(lcStorage(),
+           QStringLiteral("DEBUG: filesInFolderDesktop found %1 items.").arg(level.items.size()));
   QStringList kept;
   for (const QString& name : level.items)
     if (lastSegment(name) != QLatin1String(".keep")) kept.append(name);
@@ -402,7 +406,7 @@ QCoro::Task<qint64> CloudDriveBackend::usedBytes(QString path) {
   try {
     names = co_await DesktopStorageRest::listAllRecursive(path);
   } catch (const std::exception& e) {
-    log(QStringLiteral("_sumBytesRecursiveRest error: ") + describeFailure(e));
+    log(lcStorage(), QStringLiteral("_sumBytesRecursiveRest error: ") + describeFailure(e));
     co_return 0;
   }
   names.removeIf([](const QString& name) { return lastSegment(name) == QLatin1String(".keep"); });
@@ -446,7 +450,7 @@ QCoro::Task<void> CloudDriveBackend::downloadFolder(QString cloudFolder, QString
     refusal = describeFailure(e);
   }
   if (!refusal.isEmpty()) {
-    log(QStringLiteral("Failed to download %1: %2").arg(cloudFolder, refusal));
+    log(lcStorage(), QStringLiteral("Failed to download %1: %2").arg(cloudFolder, refusal));
     const QStringList below = co_await DesktopStorageRest::listAllRecursive(cloudFolder);
     int missing = 0;
     for (const QString& name : below) {
@@ -469,8 +473,8 @@ QCoro::Task<void> CloudDriveBackend::downloadFolder(QString cloudFolder, QString
     local = drive_path::resolveInside(localParent, folderName);
     device_tree::ensureDir(local);
   } catch (const std::exception& e) {
-    log(QStringLiteral("_downloadFolderRecRest error for %1: %2")
-            .arg(cloudFolder, describeFailure(e)));
+    log(lcStorage(), QStringLiteral("_downloadFolderRecRest error for %1: %2")
+                         .arg(cloudFolder, describeFailure(e)));
     throw;
   }
   for (const QString& name : level.items) {
@@ -483,14 +487,14 @@ QCoro::Task<void> CloudDriveBackend::downloadFolder(QString cloudFolder, QString
       // cannot hold, is refused: not copied, and counted as missing.
       destination = drive_path::resolveInside(local, drive_path::checkedName(fileName));
     } catch (const std::exception& e) {
-      log(QStringLiteral("Failed to download %1: %2").arg(name, describeFailure(e)));
+      log(lcStorage(), QStringLiteral("Failed to download %1: %2").arg(name, describeFailure(e)));
       tally->missing(name);
       continue;
     }
     try {
       co_await DesktopStorageRest::downloadToFile(name, destination);
     } catch (const std::exception& e) {
-      log(QStringLiteral("Failed to download %1: %2").arg(name, describeFailure(e)));
+      log(lcStorage(), QStringLiteral("Failed to download %1: %2").arg(name, describeFailure(e)));
       tally->missing(name);
     }
   }
@@ -511,13 +515,13 @@ QCoro::Task<std::optional<QString>> CloudDriveBackend::uploadImage(QString desti
                                                                    QString localPath) {
   drive_path::checked(destination);
   if (!QFileInfo(localPath).isFile()) {
-    log(QStringLiteral("Image file not found: ") + localPath);
+    log(lcStorage(), QStringLiteral("Image file not found: ") + localPath);
     co_return std::nullopt;
   }
   const QString type = contentTypeOf(localPath).value_or(QStringLiteral("image/jpeg"));
   const std::optional<QString> url =
       co_await DesktopStorageRest::uploadFile(destination, localPath, type);
-  log(QStringLiteral("✅ Image uploaded (REST): ") + destination);
+  log(lcStorage(), QStringLiteral("✅ Image uploaded (REST): ") + destination);
   co_return url;
 }
 

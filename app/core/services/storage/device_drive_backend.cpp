@@ -156,7 +156,7 @@ QCoro::Task<void> DeviceDriveBackend::createRecordFolder(QString path) {
   const QString full = devicePath(path);
   device_tree::ensureDir(full);
   device_tree::ensureKeep(full);
-  log(QStringLiteral("Patient folder (device) created: ") + full);
+  log(lcStorage(), QStringLiteral("Patient folder (device) created: ") + full);
   co_return;
 }
 
@@ -233,7 +233,7 @@ QCoro::Task<void> DeviceDriveBackend::renameRecordFolder(QString oldPath, QStrin
     // Nothing half-moved stays behind: the old folder is whole.
     QString error;
     if (!device_tree::removeTreeNow(newFull, &error))
-      log(QStringLiteral("Failed to delete directory %1: %2").arg(newFull, error));
+      log(lcStorage(), QStringLiteral("Failed to delete directory %1: %2").arg(newFull, error));
     throw Exception(
         QStringLiteral("Cannot move %1 to %2: %3").arg(oldPath, newPath, describeFailure(e)));
   }
@@ -241,7 +241,7 @@ QCoro::Task<void> DeviceDriveBackend::renameRecordFolder(QString oldPath, QStrin
     co_await device_tree::removeTree(oldFull);
   } catch (const Exception& e) {
     // Every file is in the new folder; what is left of the old one stays.
-    log(QStringLiteral("Failed to delete directory %1: %2").arg(oldFull, e.message()));
+    log(lcStorage(), QStringLiteral("Failed to delete directory %1: %2").arg(oldFull, e.message()));
   }
 }
 
@@ -268,7 +268,7 @@ QCoro::Task<void> DeviceDriveBackend::createFolder(QString path, QDateTime date,
   device_tree::ensureDir(full);
   device_tree::ensureKeep(full);
   device_tree::writeFolderMeta(full, date, color);
-  log(QStringLiteral("Folder Created (Device): ") + full);
+  log(lcStorage(), QStringLiteral("Folder Created (Device): ") + full);
   co_return;
 }
 
@@ -293,7 +293,7 @@ QCoro::Task<void> DeviceDriveBackend::updateFolder(QString oldPath, QString newP
   try {
     co_await device_tree::removeTree(oldFull);
   } catch (const Exception& e) {
-    log(QStringLiteral("Failed to delete directory %1: %2").arg(oldFull, e.message()));
+    log(lcStorage(), QStringLiteral("Failed to delete directory %1: %2").arg(oldFull, e.message()));
   }
 }
 
@@ -301,7 +301,7 @@ QCoro::Task<void> DeviceDriveBackend::deleteTree(QString path, QString what) {
   const QString full = devicePath(path, true);
   if (!device_tree::present(full)) co_return;
   co_await device_tree::removeTree(full);
-  log(QStringLiteral("Deleted %1 (Device): ").arg(what) + full);
+  log(lcStorage(), QStringLiteral("Deleted %1 (Device): ").arg(what) + full);
 }
 
 QCoro::Task<void> DeviceDriveBackend::deleteFile(QString path) {
@@ -335,7 +335,7 @@ QCoro::Task<void> DeviceDriveBackend::renameFile(QString path, QString newPath) 
     co_await device_tree::copyFileAsync(oldFull, newFull);
     QFile::remove(oldFull);
   }
-  log(QStringLiteral("File renamed (device): %1 → %2").arg(oldFull, newFull));
+  log(lcStorage(), QStringLiteral("File renamed (device): %1 → %2").arg(oldFull, newFull));
 }
 
 QCoro::Task<QString> DeviceDriveBackend::fileForSaving(QString path, QString) {
@@ -367,7 +367,9 @@ QCoro::Task<QList<StorageFolder>> DeviceDriveBackend::listFolders(QString path) 
 
 QCoro::Task<StorageItemList> DeviceDriveBackend::listFiles(QString path) {
   const QString directory = devicePath(path);
-  log(QStringLiteral("DEBUG: filesInFolderDesktop Local Mode. Directory: '%1'").arg(directory));
+  logDebug(
+      lcStorage(),
+      QStringLiteral("DEBUG: filesInFolderDesktop Local Mode. Directory: '%1'").arg(directory));
   co_return co_await listItems(directory, path, false);
 }
 
@@ -381,12 +383,13 @@ QCoro::Task<double> DeviceDriveBackend::usedBytes() {
   QString error;
   int swept = 0;
   const double bytes = co_await device_tree::treeSizeBytes(root, &error, &swept);
-  if (!error.isEmpty()) log(QStringLiteral("Error calculating directory size: ") + error);
+  if (!error.isEmpty())
+    log(lcStorage(), QStringLiteral("Error calculating directory size: ") + error);
   if (swept > 0)
-    log(QStringLiteral("Removed %1 that ended writers left below %2")
-            .arg(count_text::of(swept, QStringLiteral("temporary file"),
-                                QStringLiteral("temporary files")),
-                 root));
+    log(lcStorage(), QStringLiteral("Removed %1 that ended writers left below %2")
+                         .arg(count_text::of(swept, QStringLiteral("temporary file"),
+                                             QStringLiteral("temporary files")),
+                              root));
   co_return bytes;
 }
 
@@ -413,11 +416,11 @@ QCoro::Task<std::optional<QString>> DeviceDriveBackend::uploadImage(QString dest
   const QString full = resolveFilePath(destination);
   device_tree::ensureDir(QFileInfo(full).path());
   if (!QFileInfo(localPath).isFile()) {
-    log(QStringLiteral("Image file not found: ") + localPath);
+    log(lcStorage(), QStringLiteral("Image file not found: ") + localPath);
     co_return std::nullopt;
   }
   co_await device_tree::copyFileAsync(localPath, full);
-  log(QStringLiteral("✅ Image saved to device: ") + full);
+  log(lcStorage(), QStringLiteral("✅ Image saved to device: ") + full);
   co_return QStringLiteral("file://") + full;
 }
 

@@ -46,7 +46,7 @@ QCoro::Task<void> cancelAndRelease(QPointer<AudioRecorder> recorder) {
   try {
     co_await recorder->cancel();
   } catch (const std::exception& e) {
-    log(QStringLiteral("Cancelling the recording failed: ") + describeFailure(e));
+    log(lcAudio(), QStringLiteral("Cancelling the recording failed: ") + describeFailure(e));
   }
   if (recorder) recorder->deleteLater();
 }
@@ -147,7 +147,7 @@ QCoro::Task<void> AudioRecordingScreen::_startRecording() {
   auto fail = [this](const QString& reason) {
     initializing_ = false;
     error_ = QStringLiteral("Unable to start recording: ") + reason;
-    log(*error_);
+    log(lcAudio(), *error_);
     _rebuild();
   };
   if (!recorder) {
@@ -202,7 +202,7 @@ void AudioRecordingScreen::_onAmplitude(double dbfs) {
 
 void AudioRecordingScreen::_onRecorderFailed(const QString& message, const QString& keptPath) {
   if (closed_) return;
-  log(QStringLiteral("The recording stopped by itself: ") + message);
+  log(lcAudio(), QStringLiteral("The recording stopped by itself: ") + message);
   stopwatch_.stop();
   level_ = 0.0;
   recording_ = false;
@@ -241,7 +241,8 @@ QCoro::Task<void> AudioRecordingScreen::_pauseOrResume() {
       recording_ = false;
     }
   } catch (const std::exception& e) {
-    log(QStringLiteral("Pausing or resuming the recording failed: ") + describeFailure(e));
+    log(lcAudio(),
+        QStringLiteral("Pausing or resuming the recording failed: ") + describeFailure(e));
   }
   if (!self) co_return;
   busy_ = false;
@@ -263,7 +264,7 @@ QCoro::Task<void> AudioRecordingScreen::_stop() {
     recording_ = false;
     paused_ = false;
   } catch (const std::exception& e) {
-    log(QStringLiteral("Stopping the recording failed: ") + describeFailure(e));
+    log(lcAudio(), QStringLiteral("Stopping the recording failed: ") + describeFailure(e));
   }
   if (!self) co_return;
   busy_ = false;
@@ -283,7 +284,7 @@ void AudioRecordingScreen::_complete() {
     stores.get<AudioProcessingManager>().startProcessing(file.fileName(), *recordedPath_,
                                                          stores.get<DriveProvider>(), folderId_);
   } catch (const std::exception& e) {
-    log(QStringLiteral("Handing the recording on failed: ") + describeFailure(e));
+    log(lcAudio(), QStringLiteral("Handing the recording on failed: ") + describeFailure(e));
     error_ = describeFailure(e);
     _rebuild();
     return;

@@ -306,7 +306,7 @@ QCoro::Task<void> DesktopPatientsDetailsFiles::_downloadSingleFile(StorageItemPt
           if (opened == OpenOutcome::shownInFolder)
             text += QStringLiteral(". It is shown in its folder: only documents are opened");
         } catch (const std::exception& e) {
-          log(QStringLiteral("Could not open the downloaded file: ") + describeFailure(e));
+          log(lcUi(), QStringLiteral("Could not open the downloaded file: ") + describeFailure(e));
         }
         if (self) _showSnackBar(text);
       }

@@ -182,7 +182,7 @@ QCoro::Task<void> DesktopPatientsDetailsFolder::_downloadSelected() {
     target = co_await FileDialogs::getDirectoryPath(
         QStringLiteral("Choose where to download the folders"));
   } catch (const std::exception& e) {
-    log(QStringLiteral("❌ Folder download: no folder dialog: ") + describeFailure(e));
+    log(lcUi(), QStringLiteral("❌ Folder download: no folder dialog: ") + describeFailure(e));
     if (self) _showSnackBar(QStringLiteral("Download failed: ") + describeFailure(e), false);
     co_return;
   }

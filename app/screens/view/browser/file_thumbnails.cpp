@@ -36,7 +36,7 @@ FileThumbnails::Lookup make(const QString& root, const QString& drivePath, QSize
     if (const std::optional<QByteArray> bytes = offline_thumbnails::makeThumbnail(full, pixels))
       result.image = QImage::fromData(*bytes);
   } catch (const std::exception& e) {
-    log(QStringLiteral("Thumbnail error: ") + describeFailure(e));
+    log(lcUi(), QStringLiteral("Thumbnail error: ") + describeFailure(e));
     result.path.clear();
   }
   return result;

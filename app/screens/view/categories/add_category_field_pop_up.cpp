@@ -58,7 +58,7 @@ QCoro::Task<std::optional<Meta>> AddCategoryFieldPopUp::save(QString text) {
     co_return co_await catalog.editField(field_->id, text);
   } catch (const std::exception& e) {
     // The dialog stays busy; "Cancel" closes it.
-    log(QStringLiteral("editCategoryField failed: ") + describeFailure(e));
+    log(lcUi(), QStringLiteral("editCategoryField failed: ") + describeFailure(e));
   }
   co_return std::nullopt;
 }

@@ -47,9 +47,9 @@ QCoro::Task<std::optional<Meta>> DesktopAddCategory::save(QString text) {
     if (editing) co_return co_await catalog.editCategory(category_->id, text);
     co_return co_await catalog.addCategory(text);
   } catch (const std::exception& e) {
-    log((editing ? QStringLiteral("editCategory failed: ")
-                 : QStringLiteral("addCategory failed: ")) +
-        describeFailure(e));
+    log(lcUi(), (editing ? QStringLiteral("editCategory failed: ")
+                         : QStringLiteral("addCategory failed: ")) +
+                    describeFailure(e));
   }
   co_return std::nullopt;
 }

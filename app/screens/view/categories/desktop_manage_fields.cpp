@@ -167,7 +167,7 @@ QCoro::Task<void> DesktopManageFields::listPatientOfCategory() {
     reply = co_await AppStores::instance().get<RecordsStore>().recordsOfCategory(category_.id);
   } catch (const std::exception& e) {
     // No patients: an export then says why it cannot run.
-    log(QStringLiteral("listPatientOfCategory failed: ") + describeFailure(e));
+    log(lcUi(), QStringLiteral("listPatientOfCategory failed: ") + describeFailure(e));
   }
   if (!self || !reply) co_return;
   self->categoryPatients_ = std::move(reply);
@@ -189,9 +189,9 @@ QCoro::Task<void> DesktopManageFields::importIntoExcel() {
   const category_export::Outcome outcome = co_await category_export::exportPatients(
       std::move(downloads), std::move(title), std::move(patients));
   if (outcome.written)
-    log(QStringLiteral("File saved: ") + outcome.path);
+    log(lcUi(), QStringLiteral("File saved: ") + outcome.path);
   else
-    log(QStringLiteral("Export failed: ") + outcome.error);
+    log(lcUi(), QStringLiteral("Export failed: ") + outcome.error);
   if (context) {
     if (outcome.written)
       messages::toast(context, QStringLiteral("File saved in Downloads"),

@@ -48,9 +48,9 @@ QCoro::Task<std::optional<Meta>> DesktopAddDiseases::save(QString text) {
     if (editing) co_return co_await catalog.editDisease(disease_->id.value_or(0), text);
     co_return co_await catalog.addDisease(text);
   } catch (const std::exception& e) {
-    log((editing ? QStringLiteral("editDiseases failed: ")
-                 : QStringLiteral("addDiseases failed: ")) +
-        describeFailure(e));
+    log(lcUi(), (editing ? QStringLiteral("editDiseases failed: ")
+                         : QStringLiteral("addDiseases failed: ")) +
+                    describeFailure(e));
   }
   co_return std::nullopt;
 }

@@ -83,7 +83,7 @@ DesktopAddPatients::DesktopAddPatients(std::optional<ListPatientsResponseDatum> 
     age_->setText(record_->age ? QString::number(*record_->age) : QString());
   }
   avatar_->setUrl(avatarUrl_, name_->text());
-  log(QStringLiteral("Selected selectedGender: ") + sex_.value_or(QStringLiteral("null")));
+  log(lcUi(), QStringLiteral("Selected selectedGender: ") + sex_.value_or(QStringLiteral("null")));
 
   // The disease choice follows the catalogue's choices; they reload now.
   if (AppStores::instance().provided<DriveProvider>()) {
@@ -287,15 +287,15 @@ void DesktopAddPatients::onAgeChanged(const QString& text) {
   else
     return;  // no whole number: no message changes
   general_->setMessage(std::nullopt);
-  log(QStringLiteral("Age: ") + (age ? QString::number(*age) : QStringLiteral("null")));
+  log(lcUi(), QStringLiteral("Age: ") + (age ? QString::number(*age) : QStringLiteral("null")));
 }
 
 void DesktopAddPatients::chooseDisease(const Disease& disease) {
   disease_ = disease;
   diseasePicker_->setSelected(disease);
   diseaseMessage_->setMessage(std::nullopt);
-  log(QStringLiteral("selectedDiseases: ") +
-      (disease.id ? QString::number(*disease.id) : QStringLiteral("null")));
+  log(lcUi(), QStringLiteral("selectedDiseases: ") +
+                  (disease.id ? QString::number(*disease.id) : QStringLiteral("null")));
 }
 
 void DesktopAddPatients::chooseSex(const QString& sex) {
@@ -303,7 +303,7 @@ void DesktopAddPatients::chooseSex(const QString& sex) {
   const int index = int(sexChoices().indexOf(sex));
   if (index >= 0) sexBox_->setCurrentIndex(index);
   sexMessage_->setMessage(std::nullopt);
-  log(QStringLiteral("selectedGender: ") + sex);
+  log(lcUi(), QStringLiteral("selectedGender: ") + sex);
 }
 
 // ---- Submit check ---------------------------------------------------------------------
@@ -387,8 +387,8 @@ QCoro::Task<void> DesktopAddPatients::uploadAvatar() {
   avatarBusy_ = false;
   avatar_->setBusy(false);
   avatar_->setUrl(avatarUrl_, name_->text());
-  log(QStringLiteral("Loading: false"));
-  log(QStringLiteral("Added URL: ") + avatarUrl_);
+  log(lcUi(), QStringLiteral("Loading: false"));
+  log(lcUi(), QStringLiteral("Added URL: ") + avatarUrl_);
 }
 
 // ---- Diseases --------------------------------------------------------------------------
@@ -428,9 +428,9 @@ QCoro::Task<void> DesktopAddPatients::submit() {
   else
     outcome = co_await record_save::addRecord(UseCaseType::doctor, std::move(draft));
   if (outcome.kind == record_save::Outcome::Kind::failed)
-    log((editing ? QStringLiteral("editPatientsMethod error: ")
-                 : QStringLiteral("addPatientsMethod error: ")) +
-        outcome.message);
+    log(lcUi(), (editing ? QStringLiteral("editPatientsMethod error: ")
+                         : QStringLiteral("addPatientsMethod error: ")) +
+                    outcome.message);
   // A form closed meanwhile shows nothing and closes nothing.
   if (!self) co_return;
   setBusy(false);

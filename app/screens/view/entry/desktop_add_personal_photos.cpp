@@ -73,7 +73,7 @@ DesktopAddPersonalPhotos::DesktopAddPersonalPhotos(std::optional<ListPatientsRes
       if (const std::optional<QDate> date = record_rules::parseDateText(dateText_, &error))
         eventDate_ = *date;
       else if (!error.isEmpty())
-        log(QStringLiteral("Error parsing date: ") + error);
+        log(lcUi(), QStringLiteral("Error parsing date: ") + error);
     }
   }
   dateBox_->setDateText(dateText_);

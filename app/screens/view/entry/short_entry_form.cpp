@@ -148,7 +148,8 @@ QCoro::Task<void> ShortEntryForm::save() {
   } else {
     outcome = co_await record_save::addRecord(kind, std::move(draftNow));
   }
-  if (outcome.kind == record_save::Outcome::Kind::failed) log(texts.printPrefix + outcome.message);
+  if (outcome.kind == record_save::Outcome::Kind::failed)
+    log(lcUi(), texts.printPrefix + outcome.message);
   // A form closed meanwhile shows nothing and closes nothing.
   if (!self) co_return;
 

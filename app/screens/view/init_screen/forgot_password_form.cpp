@@ -276,7 +276,7 @@ QCoro::Task<void> ForgotPasswordForm::_handleForgotPassword() {
     else
       error = hasMessage ? e.message() : kSomethingWentWrong;
   } catch (const std::exception& e) {
-    log(QStringLiteral("Password reset failure: ") + describeFailure(e));
+    log(lcUi(), QStringLiteral("Password reset failure: ") + describeFailure(e));
     error = kSomethingWentWrong;
   }
   if (!self) co_return;

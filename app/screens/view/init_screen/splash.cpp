@@ -45,7 +45,7 @@ void Splash::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (started_) return;
   started_ = true;
-  log(QStringLiteral("SPLASH"));
+  log(lcUi(), QStringLiteral("SPLASH"));
   userLoggedIn();
 }
 

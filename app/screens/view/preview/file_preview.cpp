@@ -119,16 +119,16 @@ QCoro::Task<void> saveDriveFile(DriveProvider& drive, QPointer<QWidget> context,
   try {
     const std::optional<QString> chosen = co_await FileDialogs::getSavePath(fileName);
     if (!chosen) {
-      log(QStringLiteral("User cancelled"));
+      log(lcUi(), QStringLiteral("User cancelled"));
       co_return;
     }
     // The user chose this place: a link there is written through.
     co_await device_tree::copyFileAsync(path, *chosen, device_tree::FinalLink::follow);
-    log(QStringLiteral("✅ File saved: ") + *chosen);
+    log(lcUi(), QStringLiteral("✅ File saved: ") + *chosen);
     revealInFileManager(*chosen);
     if (context) messages::toast(context, QStringLiteral("File saved: ") + fileName);
   } catch (const std::exception& e) {
-    log(QStringLiteral("downloadFile error: ") + describeFailure(e));
+    log(lcUi(), QStringLiteral("downloadFile error: ") + describeFailure(e));
     if (context)
       messages::toast(context, QStringLiteral("Download failed: ") + describeFailure(e),
                       messages::ToastKind::error);
@@ -526,7 +526,7 @@ QCoro::Task<void> FilePreView::_share() {
   try {
     co_await ShareClient::shareFile(local, subject);
   } catch (const std::exception& e) {
-    log(QStringLiteral("Share failed: ") + describeFailure(e));
+    log(lcUi(), QStringLiteral("Share failed: ") + describeFailure(e));
     if (self)
       messages::statusSnackBar(self, messageOf(e), messages::SnackKind::failure,
                                messages::snackBarDurationMs());
@@ -550,7 +550,7 @@ QCoro::Task<void> FilePreView::_openLocalFile() {
     if (self && outcome == OpenOutcome::shownInFolder)
       messages::snackBar(self, UrlLauncher::shownInFolderNotice());
   } catch (const std::exception& e) {
-    log(QStringLiteral("Could not open file: ") + describeFailure(e));
+    log(lcUi(), QStringLiteral("Could not open file: ") + describeFailure(e));
     if (self)
       messages::statusSnackBar(self, messageOf(e), messages::SnackKind::failure,
                                messages::snackBarDurationMs());

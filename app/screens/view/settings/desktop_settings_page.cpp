@@ -360,7 +360,7 @@ QCoro::Task<void> DesktopSettingsPage::changeFolder() {
     const QString confirm = QStringLiteral("Use Folder");
     picked = co_await FileDialogs::getDirectoryPath(title, initialDirectory, confirm);
   } catch (const std::exception& e) {
-    log(QStringLiteral("Change folder error: ") + describeFailure(e));
+    log(lcUi(), QStringLiteral("Change folder error: ") + describeFailure(e));
     co_return;
   }
   if (!picked || picked->isEmpty()) co_return;

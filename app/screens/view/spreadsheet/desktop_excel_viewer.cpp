@@ -379,7 +379,7 @@ QCoro::Task<void> DesktopExcelViewer::_loadExistingData() {
         // the file is never written back from it.
         loadState_ = LoadState::failed;
         read.error = error;
-        log(QStringLiteral("Error loading CSV: ") + read.error);
+        log(lcUi(), QStringLiteral("Error loading CSV: ") + read.error);
         if (isOpen())
           messages::toast(this,
                           QStringLiteral("The spreadsheet's file could not be read: ") + read.error,
@@ -392,7 +392,7 @@ QCoro::Task<void> DesktopExcelViewer::_loadExistingData() {
       break;
     case DriveProvider::GridFileRead::Outcome::failed:
       loadState_ = LoadState::failed;
-      log(QStringLiteral("Error loading CSV: ") + read.error);
+      log(lcUi(), QStringLiteral("Error loading CSV: ") + read.error);
       // The grid shown is not the file's: say so, once.
       if (isOpen())
         messages::toast(this,

@@ -509,7 +509,7 @@ QCoro::Task<void> SpreadsheetImageCells::pickImage(int row, int column) {
     // Not awaited: the grid stays usable while the picture goes up.
     uploadImageInBackground(at->y(), at->x(), *picked);
   } catch (const std::exception& e) {
-    log(QStringLiteral("Error picking image: ") + describeFailure(e));
+    log(lcUi(), QStringLiteral("Error picking image: ") + describeFailure(e));
     if (self) showSnackBar(QStringLiteral("Error selecting image"));
   }
 }
@@ -562,7 +562,7 @@ QCoro::Task<void> SpreadsheetImageCells::uploadImageInBackground(int row, int co
     }
   } catch (const std::exception& e) {
     delete ticker.data();
-    log(QStringLiteral("Error uploading image: ") + describeFailure(e));
+    log(lcUi(), QStringLiteral("Error uploading image: ") + describeFailure(e));
     if (self && status) {
       status->setStatus(kFailed);
       showSnackBar(QStringLiteral("Error uploading image"));

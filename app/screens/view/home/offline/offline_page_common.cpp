@@ -164,7 +164,8 @@ bool CopiesInto::completedSince(const BackgroundTaskManager& tasks, const QStrin
 
 void reportDeleteFailures(const QStringList& failures, QWidget* parent) {
   if (failures.isEmpty()) return;
-  for (const QString& failure : failures) log(QStringLiteral("Offline delete failed: ") + failure);
+  for (const QString& failure : failures)
+    log(lcUi(), QStringLiteral("Offline delete failed: ") + failure);
   messages::toast(parent, QStringLiteral("Delete failed: ") + failures.join(QStringLiteral("; ")),
                   messages::ToastKind::error);
 }
