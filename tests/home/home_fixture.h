@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QLabel>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QStringList>
 #include <QTest>
@@ -92,12 +93,15 @@ inline void provideHomeStores(NetworkManager* manager, qint64 doctorId, const QS
 // The app's clients go through a network manager of the test's own; when
 // the world ends it goes first, so that every request still on its way ends
 // (as a cancellation), and the world waits for those endings before the
-// stand-in and the stores go. Requests are counted as the request layer
-// starts and ends them (http::Watch), wherever their replies are received.
+// stand-in and the stores go. Replies are counted as the test's manager
+// finishes them, and those received off the UI thread (the record lists,
+// through the request thread's own manager) as the request layer hands
+// them over (http::Watch).
 struct HomeEnv {
   BackendStandIn backend;
   QPointer<TrustedNetworkAccessManager> network;
-  std::atomic<int> startedRequests{0};
+  std::atomic<int> offThreadStarted{0};
+  std::atomic<int> offThreadEnded{0};
   std::atomic<int> finishedReplies{0};
   mutable std::mutex pathsMutex;
   QStringList finishedPaths;
@@ -117,19 +121,22 @@ struct HomeEnv {
     token = backend.issueToken(doctorId);
     network = new TrustedNetworkAccessManager;
     setAppNetworkManager(network);
-    http::setWatch({.onStart = [this](const QUrl&) { ++startedRequests; },
+    QObject::connect(network.data(), &QNetworkAccessManager::finished, network.data(),
+                     [this](QNetworkReply* reply) { countEnded(reply->url()); });
+    http::setWatch({.onStart =
+                        [this](const QUrl&, bool offThread) {
+                          if (offThread) ++offThreadStarted;
+                        },
                     .onHead =
                         [this](const QUrl& url) {
                           std::lock_guard lock(pathsMutex);
                           headThreads.insert(url.path(), QThread::currentThread());
                         },
                     .onEnd =
-                        [this](const QUrl& url) {
-                          {
-                            std::lock_guard lock(pathsMutex);
-                            finishedPaths.append(url.path());
-                          }
-                          ++finishedReplies;
+                        [this](const QUrl& url, bool offThread) {
+                          if (!offThread) return;
+                          countEnded(url);
+                          ++offThreadEnded;
                         }});
     client = std::make_unique<NetworkClient>(backend.baseUrl());
     manager = std::make_unique<NetworkManager>(client.get());
@@ -138,7 +145,7 @@ struct HomeEnv {
   ~HomeEnv() {
     delete network.data();
     // A reply received off the UI thread ends a turn or two later.
-    if (!QTest::qWaitFor([this] { return finishedReplies >= startedRequests; }, 10000))
+    if (!QTest::qWaitFor([this] { return offThreadEnded >= offThreadStarted; }, 10000))
       qWarning("requests of the test still on their way");
     http::setWatch({});
     setAppNetworkManager(nullptr);
@@ -157,6 +164,13 @@ struct HomeEnv {
   }
   // Replies to `path` that have ended (answered, failed or cancelled) and
   // been handed to their callers.
+  void countEnded(const QUrl& url) {
+    {
+      std::lock_guard lock(pathsMutex);
+      finishedPaths.append(url.path());
+    }
+    ++finishedReplies;
+  }
   // The thread the latest reply from `path` was received on (null: none yet).
   QThread* headThread(const QString& path) const {
     std::lock_guard lock(pathsMutex);

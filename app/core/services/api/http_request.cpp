@@ -126,20 +126,21 @@ Watch currentWatch() {
 // it has ended: on the caller's thread, as the outcome is handed over.
 class WatchedRequest {
  public:
-  explicit WatchedRequest(QUrl url) : url_(std::move(url)) {}
+  WatchedRequest(QUrl url, bool offThread) : url_(std::move(url)), offThread_(offThread) {}
   ~WatchedRequest() {
     if (!armed_) return;
-    if (const Watch watch = currentWatch(); watch.onEnd) watch.onEnd(url_);
+    if (const Watch watch = currentWatch(); watch.onEnd) watch.onEnd(url_, offThread_);
   }
   WatchedRequest(const WatchedRequest&) = delete;
   WatchedRequest& operator=(const WatchedRequest&) = delete;
   void started() {
     armed_ = true;
-    if (const Watch watch = currentWatch(); watch.onStart) watch.onStart(url_);
+    if (const Watch watch = currentWatch(); watch.onStart) watch.onStart(url_, offThread_);
   }
 
  private:
   QUrl url_;
+  bool offThread_;
   bool armed_ = false;
 };
 
@@ -534,7 +535,7 @@ QCoro::Task<HttpReply> sendFromBodyThread(HttpRequest request, QNetworkRequest o
                                           qint64 maxBytes, QNetworkAccessManager* shared) {
   const QByteArray verb = request.method;
   const QString url = request.url.toString();
-  WatchedRequest watched(request.url);
+  WatchedRequest watched(request.url, !bodySource(request));
   // The trusted list is put in force here, on the UI thread, before the
   // body thread's manager looks for it.
   tls::ensureCaBundleInstalled();
@@ -683,7 +684,7 @@ QCoro::Task<HttpReply> send(HttpRequest request) {
   if (fromBodyThread(request))
     co_return co_await sendFromBodyThread(std::move(request), outgoing,
                                           maxBytes < 0 ? -1 : maxBytes, manager);
-  WatchedRequest watched(request.url);
+  WatchedRequest watched(request.url, false);
   QPointer<QNetworkReply> reply = issue(*manager, outgoing, request);
   watched.started();
   QPointer<Transfer> transfer = new Transfer(reply, request, maxBytes < 0 ? -1 : maxBytes);

@@ -155,14 +155,15 @@ qint64 maxReplyBytes();
 // Tests and measurements only: sees every request of the process that goes
 // out. `onStart` runs as a request goes out and `onEnd` once it has ended (a
 // reply, a failure or a cancellation), as its outcome is handed over, both
-// on the caller's thread; `onHead` when a reply's head (status and headers)
-// has arrived, on the thread that receives it (the caller's, or the request
-// thread for a request received off the caller's thread). Empty functions:
-// nothing is called.
+// on the caller's thread, with whether it is received off the caller's
+// thread (HttpRequest::receiveOffThread: through the request thread's own
+// manager, not the one the caller would have used); `onHead` when a reply's
+// head (status and headers) has arrived, on the thread that receives it.
+// Empty functions: nothing is called.
 struct Watch {
-  std::function<void(const QUrl& url)> onStart;
+  std::function<void(const QUrl& url, bool offThread)> onStart;
   std::function<void(const QUrl& url)> onHead;
-  std::function<void(const QUrl& url)> onEnd;
+  std::function<void(const QUrl& url, bool offThread)> onEnd;
 };
 void setWatch(Watch watch);
 
