@@ -422,10 +422,9 @@ class HttpRequestTest : public QObject {
     }
   }
 
-  // A long reply received off the caller's thread is read whole while the
-  // caller's thread is busy (on the caller's thread, Qt stops reading once
-  // its buffer is full until that thread turns its loop), and reaches the
-  // caller in one piece, byte for byte; its head arrived on another thread.
+  // A long reply received off the caller's thread is read there: its head
+  // arrives on another thread, the whole body is read while the caller's
+  // thread is busy, and it reaches the caller in one piece, byte for byte.
   void longReplyArrivesWhileTheUiIsBusy() {
     constexpr qint64 size = 24 * 1024 * 1024;
     HttpStandIn server;
