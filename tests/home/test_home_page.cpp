@@ -322,6 +322,15 @@ class HomePageTest : public QObject {
         QPixmap(assets::path(key)).scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     QCOMPARE(pixels(first.pixmap()), expected);
     QCOMPARE(pixels(second.pixmap()), expected);
+    // A picture with an alpha channel blends its edges as before too.
+    const QString logo = QStringLiteral("asstes/icons/vexologo.png");
+    const QSize logoBox(400, 400);
+    QLabel withAlpha;
+    asset_picture::show(&withAlpha, logo, logoBox);
+    QTRY_VERIFY(!withAlpha.pixmap().isNull());
+    QCOMPARE(pixels(withAlpha.pixmap()),
+             pixels(QPixmap(assets::path(logo))
+                        .scaled(logoBox, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     QTRY_VERIFY(!resized.pixmap().isNull());
     QCOMPARE(resized.pixmap().size(), QSize(60, 60));
 

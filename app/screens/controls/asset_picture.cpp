@@ -36,9 +36,15 @@ void put(QLabel* label, const QImage& image) {
   if (!image.isNull()) label->setPixmap(QPixmap::fromImage(image));
 }
 
+// The picture as a pixmap of it, scaled, would be: in the format a pixmap
+// keeps (premultiplied when it has an alpha channel), so that its edges
+// blend the same.
 QImage readScaled(const QString& file, QSize box) {
   const QImage read(file);
-  return read.isNull() ? read : read.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  if (read.isNull()) return read;
+  const QImage::Format format =
+      read.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+  return read.convertToFormat(format).scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 QCoro::Task<void> decode(QString file, QSize box, QString name) {
