@@ -38,6 +38,13 @@ class OfflineHeaderCard;
 //
 // Record-list loads may overlap (a reload before the previous reply): only
 // the reply of the newest load is shown.
+//
+// The first frame shows the header and the empty state; what it does not
+// show is made later: the offline view when the page first goes offline,
+// the filter chip when a filter is first set, the empty state's picture on
+// a worker. Once that frame is drawn, while the list is on its way, a card
+// is drawn off screen so that the first frame of cards finds its fonts and
+// icons ready.
 class DesktopHome : public QWidget {
   Q_OBJECT
  public:
