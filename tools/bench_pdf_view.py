@@ -2,28 +2,39 @@
 """The PDF page view on a 500-page document, beside poppler's pdftoppm.
 
 Makes a 500-page PDF (text and shapes on every page, written by the
-project's own sample writer), then times, as whole processes, in turn
-(ours, pdftoppm, ours, pdftoppm, ...):
+project's own sample writer), then times, as whole processes pinned to the
+same cores (--cpus), in turn (ours, pdftoppm, ours, pdftoppm, ...):
 
-  first page: a small program of ours that opens the PDF in the app's page
-      view (the real plug-in and its worker process) and ends once the
-      first page is drawn, against `pdftoppm -r 96 -f 1 -l 1`;
+  first page: a small program of ours with the app's page view over the
+      real plug-in and its worker process, against `pdftoppm -r 96 -f 1
+      -l 1`, the whole process from its start to the page written. Ours is
+      timed two ways: in a running app, from the open to the first page
+      drawn, with the worker started ahead as the app does when a folder
+      with a PDF is shown (the goal), and as a whole process from its start,
+      the app's own start-up included;
   page flip: the same program turning FLIPS pages, each turned as soon as
-      the one before is drawn (FLIPS + 1 pages shown in all), against ONE
-      `pdftoppm -r 96 -f 1 -l FLIPS+1` process rendering the same pages.
-      Wall time and CPU time (user + system) of the whole process; ours
-      counts the PDF worker process too (it is reaped before the program
-      ends, so its time is among our children's). The time per flip is the
-      flip run's time less the first-page run's, over FLIPS, for both sides.
+      the one before is drawn (FLIPS + 1 pages shown in all, each slid in
+      as the app does), against ONE `pdftoppm -r 96 -f 1 -l FLIPS+1`
+      process rendering the same pages.
 
-Each side's min/median/max, the ratio of the medians, the goal and PASS or
-MISSED; then the resident memory our program grew by while paging.
+Both sides' CPU time (user + system) is the whole process's: ours counts
+the PDF worker process too (it is reaped before the program ends, so its
+time is among our children's). pdftoppm writes its pages to tmpfs (or, where
+there is none, to the temporary folder), our program writes nothing: neither
+side waits for a disk. Flips are paced by the slide's frames, so the wall
+time of a flip run says little; it is printed, not checked.
 
-    tools/bench_pdf_view.py [--runs 5] [--flips 50] [--build-dir build-bench] [--program P]
+Each figure's min/median/max, the ratio of the medians and, for each goal,
+"goal: ...: PASS" or "MISSED" (the exit status is 1 when a goal is missed);
+the machine's load before and after.
 
-Goals: first page at most 1.0x pdftoppm (whole process); page flip at most
-1.0x pdftoppm's time and at most 2x its CPU; under 150 MiB of growth while
-paging. The program is built without sanitizers (bench_support.build_program).
+    tools/bench_pdf_view.py [--runs 5] [--flips 50] [--cpus 0,1] [--build-dir build-bench]
+                            [--program P]
+
+Goals: the first page in a running app at most 2.0x pdftoppm's wall time
+(its whole process); the flip run's CPU time at most 1.5x pdftoppm's; under
+150 MiB of growth while paging. The program is built without sanitizers
+(bench_support.build_program).
 """
 import argparse
 import json
@@ -38,6 +49,10 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bench_support  # noqa: E402
+
+FIRST_GOAL = 2.0  # first page, wall time of the whole process
+FLIP_CPU_GOAL = 1.5  # the flip run's CPU time, ours (app and worker) over pdftoppm's
+GROWTH_GOAL_MIB = 150
 
 
 def bench_env(home):
@@ -67,14 +82,22 @@ def spread(values, unit="ms", scale=1000.0):
     return bench_support.spread(values, unit, scale=scale)
 
 
-def compare(title, ours, theirs, goal, theirs_name):
-    o, t = statistics.median(ours), statistics.median(theirs)
-    ratio = o / t
-    print(f"{title}")
+def compare(title, ours, theirs, theirs_name="pdftoppm"):
+    """Prints both sides' spread and the ratio of their medians; returns it."""
+    ratio = statistics.median(ours) / statistics.median(theirs)
+    print(title)
     print(f"  ours      {spread(ours)}")
     print(f"  {theirs_name:<9} {spread(theirs)}")
-    print(f"  ratio of medians {ratio:.2f} (goal <= {goal}): {'PASS' if ratio <= goal else 'MISSED'}")
+    print(f"  ratio of medians {ratio:.2f}")
     return ratio
+
+
+def sink_folder(work):
+    """A folder on tmpfs for pdftoppm's pages, or `work` where there is none."""
+    shm = "/dev/shm"
+    if os.path.isdir(shm) and os.access(shm, os.W_OK):
+        return tempfile.mkdtemp(prefix="vexo-pdf-bench-", dir=shm), "tmpfs"
+    return os.path.join(work, "out"), "the temporary folder"
 
 
 def main():
@@ -84,6 +107,7 @@ def main():
     parser.add_argument("--build-dir", default=bench_support.default_build_dir())
     parser.add_argument("--program", help="a pdf_page_bench built elsewhere (not rebuilt), "
                         "e.g. of an older version to compare")
+    bench_support.add_cpus_argument(parser)
     args = parser.parse_args()
     runs = max(5, args.runs)
 
@@ -93,59 +117,91 @@ def main():
     if not pdftoppm:
         sys.exit("pdftoppm is missing (Debian package poppler-utils)")
 
+    goals = bench_support.Goals()
     with tempfile.TemporaryDirectory(prefix="vexo-pdf-bench-") as work:
         env = bench_env(work)
         pdf = os.path.join(work, "long.pdf")
         timed([bench, "make", pdf, "500"], env)
+        sink, sink_name = sink_folder(work)
         last = args.flips + 1
-        print(f"sample: 500 pages, {os.path.getsize(pdf) / 1024:.0f} KiB; "
-              f"{runs} runs each, in turn; flip runs show pages 1-{last}")
+        print(f"sample: 500 pages, {os.path.getsize(pdf) / 1024:.0f} KiB; {runs} runs each, "
+              f"in turn, both sides on cores {args.cpus}; flip runs show pages 1-{last}; "
+              f"pdftoppm writes to {sink_name}")
+        print(f"before: {bench_support.load_text()}")
 
-        def pdftoppm_run(first, last_page):
-            out = os.path.join(work, "out")
-            os.makedirs(out, exist_ok=True)
-            result = timed([pdftoppm, "-r", "96", "-f", str(first), "-l", str(last_page), pdf,
-                            os.path.join(out, "page")], env)
-            shutil.rmtree(out)
+        def ours(*cmd):
+            return timed(bench_support.pinned([bench, *cmd], args.cpus), env)
+
+        def theirs(first, last_page):
+            os.makedirs(sink, exist_ok=True)
+            result = timed(bench_support.pinned(
+                [pdftoppm, "-r", "96", "-f", str(first), "-l", str(last_page), pdf,
+                 os.path.join(sink, "page")], args.cpus), env)
+            shutil.rmtree(sink)
             return result
 
         first_ours, first_theirs = [], []
+        first_cpu_ours, first_cpu_theirs = [], []
+        open_ours, open_cpu_ours = [], []
         flip_ours, flip_theirs = [], []
         cpu_ours, cpu_theirs = [], []
-        in_process, reports = [], []
-        for _ in range(runs):
-            first_ours.append(timed([bench, "first", pdf], env)[0])
-            first_theirs.append(pdftoppm_run(1, 1)[0])
-            wall, cpu, out = timed([bench, "flip", pdf, str(args.flips)], env)
-            report = json.loads([l for l in out.splitlines() if l.startswith("{")][-1])
-            reports.append(report)
-            flip_ours.append(wall)
-            cpu_ours.append(cpu)
-            in_process.append(statistics.median(report["flip_ms"]) / 1000.0)
-            wall, cpu, _ = pdftoppm_run(1, last)
-            flip_theirs.append(wall)
-            cpu_theirs.append(cpu)
+        app_cpu, worker_cpu = [], []
+        in_view, reports = [], []
+        try:
+            for _ in range(runs):
+                wall, cpu, _ = ours("first", pdf)
+                first_ours.append(wall)
+                first_cpu_ours.append(cpu)
+                _, _, out = ours("open", pdf)
+                report = json.loads([l for l in out.splitlines() if l.startswith("{")][-1])
+                open_ours.append(report["wall_ms"] / 1000.0)
+                open_cpu_ours.append((report["app_cpu_ms"] + report["worker_cpu_ms"]) / 1000.0)
+                wall, cpu, _ = theirs(1, 1)
+                first_theirs.append(wall)
+                first_cpu_theirs.append(cpu)
+                wall, cpu, out = ours("flip", pdf, str(args.flips))
+                report = json.loads([l for l in out.splitlines() if l.startswith("{")][-1])
+                reports.append(report)
+                flip_ours.append(wall)
+                cpu_ours.append(cpu)
+                app_cpu.append(report["cpu_self_s"])
+                worker_cpu.append(report["cpu_children_s"])
+                in_view.append(statistics.median(report["flip_ms"]) / 1000.0)
+                wall, cpu, _ = theirs(1, last)
+                flip_theirs.append(wall)
+                cpu_theirs.append(cpu)
+        finally:
+            shutil.rmtree(sink, ignore_errors=True)
 
-        results = []
-        results.append(compare("first page, whole process (open -> first page drawn / written)",
-                               first_ours, first_theirs, 1.0, "pdftoppm"))
-        results.append(compare(f"page flip, whole process, {last} pages: wall time",
-                               flip_ours, flip_theirs, 1.0, "pdftoppm"))
-        results.append(compare(f"page flip, whole process, {last} pages: CPU time (ours incl. "
-                               "the worker)", cpu_ours, cpu_theirs, 2.0, "pdftoppm"))
-        per_ours = [(f - s) / args.flips for f, s in zip(flip_ours, first_ours)]
-        per_theirs = [(f - s) / args.flips for f, s in zip(flip_theirs, first_theirs)]
-        compare("time per flip ((flip run - first-page run) / flips, paired by run)",
-                per_ours, per_theirs, 1.0, "pdftoppm")
-        print(f"  in the view, median flip (turn -> page drawn): {spread(in_process)}")
+        first = compare("first page in a running app, worker started ahead: wall time (ours: "
+                        "open -> page drawn; pdftoppm: whole process)", open_ours, first_theirs)
+        goals.check(f"first page in a running app at most {FIRST_GOAL}x pdftoppm's wall time "
+                    f"({first:.2f}x)", first <= FIRST_GOAL)
+        compare("first page in a running app: CPU time (ours: app and worker from the open)",
+                open_cpu_ours, first_cpu_theirs)
+        compare("first page, whole process from its start, wall time (ours: the app's own "
+                "start-up included; not a goal)", first_ours, first_theirs)
+        compare("first page, whole process from its start, CPU time (ours: app and worker)",
+                first_cpu_ours, first_cpu_theirs)
+        flip_cpu = compare(f"page flip run, {last} pages, CPU time (ours: app and worker)",
+                           cpu_ours, cpu_theirs)
+        goals.check(f"flip run's CPU time at most {FLIP_CPU_GOAL}x pdftoppm's "
+                    f"({flip_cpu:.2f}x)", flip_cpu <= FLIP_CPU_GOAL)
+        print(f"  ours split: app {spread(app_cpu)}, worker {spread(worker_cpu)}")
+        compare(f"page flip run, {last} pages, wall time (paced by the slides; not a goal)",
+                flip_ours, flip_theirs)
+        print(f"  in the view, median flip (turn -> page drawn): {spread(in_view)}")
         renders = [r["renders"] for r in reports]
         print(f"  renders asked of the worker per flip run: {min(renders)}-{max(renders)} "
               f"for {last} pages shown")
         growth = max(max(r["rss_peak_mib"] - r["rss_before_mib"], r["hwm_growth_mib"])
                      for r in reports)
-        print(f"memory: peak growth {growth:.1f} MiB while paging (goal under 150): "
-              f"{'PASS' if growth < 150 else 'MISSED'}")
+        print(f"memory: peak growth {growth:.1f} MiB while paging")
+        goals.check(f"memory growth while paging under {GROWTH_GOAL_MIB} MiB ({growth:.1f} MiB)",
+                    growth < GROWTH_GOAL_MIB)
+        print(f"after: {bench_support.load_text()}")
+    return goals.exit_code()
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

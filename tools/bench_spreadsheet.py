@@ -4,12 +4,14 @@ the app's real editor beside Python's csv module, in turns.
 
 Generates the file in the grid file's own layout (quoted fields holding
 commas, doubled quotes and line feeds, non-ASCII text; every field already
-trimmed, so a save gives back the same bytes). Then, --rounds times each,
-interleaved (Python, app, Python, app ...):
-  - Python, in its process: csv.reader reading the file into a list of
-    rows (open), then csv.writer (lineterminator "\\n", QUOTE_MINIMAL)
-    writing those rows to a file (save); also, for information, the same
-    write followed by os.fsync;
+trimmed and every row ending with its last filled cell, as the editor
+writes them, so a save gives back the same bytes). Then, --rounds times each,
+interleaved (Python, app, Python, app ...), every process pinned to the
+same cores (--cpus, default 0,1):
+  - Python, in a process of its own: csv.reader reading the file into a
+    list of rows (open), then csv.writer (lineterminator "\\n",
+    QUOTE_MINIMAL) writing those rows to a file (save); also, for
+    information, the same write followed by os.fsync;
   - the app, a fresh process per measure (tools/manual/spreadsheet_bench,
     built in --build-dir, Release without sanitizers), in the same
     in-process measure: open = the editor created on the file until its
@@ -28,21 +30,25 @@ interleaved (Python, app, Python, app ...):
 The file the app saves must equal the file it read, byte for byte. The
 editor's grid is also scrolled a page at a time once, each frame timed.
 
-Prints both sides' min/median/max, the ratio of medians, the goals and
-PASS/MISSED; exits 1 when a goal is missed. Goals: no UI gap over 33 ms
-while opening or saving; save at most 0.7 of Python's csv writer (its write
-without fsync: the app's save does more, a durable write).
+Prints both sides' min/median/max, the ratios of medians, the machine's
+load, and each goal with PASS or MISSED; exits 1 when a goal is missed.
+Goals: no UI gap over 33 ms while opening or saving; open at most 0.7 of
+Python's csv reader; save at most 0.7 of Python's csv writer (its write
+without fsync: the app's save does more, a durable write); the saved file
+byte for byte the file read.
 
     tools/bench_spreadsheet.py [--rows 200000] [--columns 10] [--rounds 5]
-                               [--build-dir build-bench]
+                               [--cpus 0,1] [--build-dir build-bench]
 """
 import argparse
 import csv
 import filecmp
+import json
 import os
 import random
 import shutil
 import statistics
+import subprocess
 import sys
 import tempfile
 import time
@@ -52,6 +58,7 @@ import bench_support
 WORDS = ["Hemoglobin", "Glucose", "mmol/L", "g/dL", "Überweisung", "señal", "血液", "ok",
          "repeat", "normal", "high", "low", "fasting", "2024-03-05", "12.5", "x"]
 GAP_GOAL_MS = 33.0
+OPEN_GOAL = 0.7
 SAVE_GOAL = 0.7
 
 
@@ -84,7 +91,12 @@ def generate(path, rows, columns, seed=2024):
     with open(path, "w", encoding="utf-8", newline="") as out:
         out.write(",".join(header) + "\n")
         for _ in range(rows):
-            out.write(",".join(escape(field(rng)) for _ in range(columns)) + "\n")
+            fields = [escape(field(rng)) for _ in range(columns)]
+            while fields and not fields[-1]:
+                fields.pop()
+            if len(fields) < 2 and columns > 1 and not "".join(fields):
+                fields = ["", ""]  # a blank row keeps its line
+            out.write(",".join(fields) + "\n")
 
 
 def python_read(path):
@@ -104,6 +116,20 @@ def python_write(rows, path, sync):
     return (time.perf_counter() - start) * 1000
 
 
+def python_round(source, work):
+    """Python's side of one round, in this (pinned) process: read, write,
+    write + fsync; prints the times as JSON."""
+    read_ms, rows = python_read(source)
+    out = os.path.join(work, "python.csv")
+    write_ms = python_write(rows, out, sync=False)
+    same = filecmp.cmp(source, out, shallow=False)
+    os.remove(out)
+    sync_ms = python_write(rows, out, sync=True)
+    os.remove(out)
+    print(json.dumps({"read_ms": read_ms, "write_ms": write_ms, "write_sync_ms": sync_ms,
+                      "same": same}))
+
+
 def spread(values, unit="ms"):
     return bench_support.spread(values, unit, width=7)
 
@@ -115,7 +141,12 @@ def main():
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--frames", type=int, default=400)
     parser.add_argument("--build-dir", default=bench_support.default_build_dir())
+    bench_support.add_cpus_argument(parser)
+    parser.add_argument("--python-child", nargs=2, help=argparse.SUPPRESS)
     args = parser.parse_args()
+    if args.python_child:
+        python_round(*args.python_child)
+        return 0
     if args.rounds < 5:
         parser.error("at least 5 rounds")
 
@@ -128,30 +159,36 @@ def main():
     print("file: %d rows x %d columns, %.1f MiB" % (args.rows, args.columns, size / 2**20))
 
     def run(*extra):
-        result = bench_support.run_program(build, program, list(extra),
+        cmd = bench_support.pinned([program, *extra], args.cpus)
+        result = bench_support.run_program(build, cmd[0], cmd[1:],
                                            ["open", "save", "scroll", "idle"])
         if result is None:
             sys.exit(2)
         return result
+
+    def run_python():
+        out = subprocess.run(bench_support.pinned(
+            [sys.executable, os.path.abspath(__file__), "--python-child", source, work],
+            args.cpus), check=True, capture_output=True, text=True)
+        return json.loads(out.stdout.splitlines()[-1])
 
     py_read, py_write, py_write_sync, idle_gap = [], [], [], []
     app_open, app_save, open_gap, save_gap, open_mem, save_mem = [], [], [], [], [], []
     open_busy, save_busy = [], []
     same = True
     for round_no in range(args.rounds):
-        ms, rows = python_read(source)
-        py_read.append(ms)
+        py = run_python()
+        py_read.append(py["read_ms"])
+        py_write.append(py["write_ms"])
+        py_write_sync.append(py["write_sync_ms"])
+        if round_no == 0 and not py["same"]:
+            print("note: Python's writer does not give back the generated bytes")
         r = run("open", source)
         app_open.append(r["open_ms"])
         open_gap.append(r["gap_ms"])
         open_busy.append(r["gap_busy_ms"])
         open_mem.append(r["peak_growth_kib"] / 1024)
 
-        py_out = os.path.join(work, "python.csv")
-        py_write.append(python_write(rows, py_out, sync=False))
-        if round_no == 0 and not filecmp.cmp(source, py_out, shallow=False):
-            print("note: Python's writer does not give back the generated bytes")
-        os.remove(py_out)
         # The app saves over the file it opened: a copy of the source.
         copy = os.path.join(work, "saved.csv")
         shutil.copyfile(source, copy)
@@ -162,15 +199,13 @@ def main():
         save_mem.append(r["peak_growth_kib"] / 1024)
         same = same and r["saved"] and filecmp.cmp(source, copy, shallow=False)
         os.remove(copy)
-        py_write_sync.append(python_write(rows, py_out, sync=True))
-        os.remove(py_out)
-        del rows
         idle_gap.append(run("idle", 1500)["gap_ms"])
     scroll = run("scroll", source, args.frames)
     shutil.rmtree(work, ignore_errors=True)
 
     med = statistics.median
-    print("%d interleaved rounds (in-process measures on both sides):" % args.rounds)
+    print("%d interleaved rounds (in-process measures on both sides), every process on "
+          "cores %s; %s" % (args.rounds, args.cpus, bench_support.load_text()))
     lines = [
         ("Python csv.reader -> list (open)", spread(py_read)),
         ("app editor open, grid shown", spread(app_open)),
@@ -196,18 +231,17 @@ def main():
     print("ratio of medians: open %.2f of Python's reader; save %.2f of Python's writer "
           "(%.2f of its write + fsync)" % (open_ratio, save_ratio,
                                            med(app_save) / med(py_write_sync)))
-    goals = [
-        ("longest UI gap while opening <= %.0f ms (worst round %.1f ms)"
-         % (GAP_GOAL_MS, max(open_gap)), max(open_gap) <= GAP_GOAL_MS),
-        ("longest UI gap while saving <= %.0f ms (worst round %.1f ms)"
-         % (GAP_GOAL_MS, max(save_gap)), max(save_gap) <= GAP_GOAL_MS),
-        ("save <= %.1fx Python's writer (%.2fx)" % (SAVE_GOAL, save_ratio),
-         save_ratio <= SAVE_GOAL),
-        ("the saved file is byte for byte the file read", same),
-    ]
-    for name, ok in goals:
-        print("goal: %s: %s" % (name, "PASS" if ok else "MISSED"))
-    return 0 if all(ok for _, ok in goals) else 1
+    goals = bench_support.Goals()
+    goals.check("longest UI gap while opening <= %.0f ms (worst round %.1f ms)"
+                % (GAP_GOAL_MS, max(open_gap)), max(open_gap) <= GAP_GOAL_MS)
+    goals.check("longest UI gap while saving <= %.0f ms (worst round %.1f ms)"
+                % (GAP_GOAL_MS, max(save_gap)), max(save_gap) <= GAP_GOAL_MS)
+    goals.check("open <= %.1fx Python's reader (%.2fx)" % (OPEN_GOAL, open_ratio),
+                open_ratio <= OPEN_GOAL)
+    goals.check("save <= %.1fx Python's writer (%.2fx)" % (SAVE_GOAL, save_ratio),
+                save_ratio <= SAVE_GOAL)
+    goals.check("the saved file is byte for byte the file read", same)
+    return goals.exit_code()
 
 
 if __name__ == "__main__":

@@ -24,7 +24,7 @@ SOURCE_ENDINGS = (".c", ".cpp", ".h")
 SKIPPED_DIRS = {"CMakeFiles", "__pycache__"}
 
 FIXED_WAIT = re.compile(
-    r"\bqWait\s*\(\s*[0-9'_]+|"                    # QTest::qWait(100)
+    r"\bqWait\s*\(|"                              # QTest::qWait(100), qWait(kSettle)
     r"\bsleep_for\s*\(|\bsleep_until\s*\(|"        # std::this_thread
     r"\bQThread::(?:sleep|msleep|usleep)\s*\(|"    # Qt's sleeps
     r"(?<![\w:.>])(?:sleep|usleep|nanosleep|Sleep)\s*\(")  # C and Win32

@@ -22,7 +22,7 @@
 #   copy:         offline_copy_bench SOURCE TARGET     one background copy of a folder, timed,
 #                                                      with its longest UI gap
 #                                                      (tools/bench_folder_copy.py runs it)
-#   pdf:          pdf_page_bench make|first|paging FILE  the PDF page view on a long
+#   pdf:          pdf_page_bench make|first|open|flip FILE  the PDF page view on a long
 #                                                      document (tools/bench_pdf_view.py)
 #   walk:         page_walk [page]                     the main view opened on a page that no
 #                                                      shell control leads to yet (2, 4, 5), in a
@@ -33,7 +33,10 @@
 #                 browser_screenshots                  -> $VEXO_SCREENSHOT_DIR or ./browser-shots
 #                 spreadsheet_images_screenshots       -> $VEXO_SCREENSHOT_DIR or ./image-cells-shots
 #                 spreadsheet_screenshots              -> $VEXO_SCREENSHOT_DIR or ./spreadsheet-shots
+#                 preview_text_screenshots             -> $VEXO_SCREENSHOT_DIR or ./preview-text-shots
 #                 audio_recorder_screenshots           -> $VEXO_SCREENSHOT_DIR or ./recorder-shots
+#                 pdf_view_screenshots                 -> $VEXO_SCREENSHOT_DIR or ./pdf-shots
+#                                                      (Poppler's plug-in where it is built)
 #                                                      (menus show only under a display: xcb)
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)

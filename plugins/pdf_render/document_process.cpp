@@ -11,7 +11,12 @@
 #if defined(Q_OS_LINUX)
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <unistd.h>
+
+#include <csignal>
+#elif defined(Q_OS_WIN)
+#include <windows.h>
 #endif
 
 namespace vexo::pdf {
@@ -28,7 +33,7 @@ DocumentProcess::DocumentProcess(const QString& program, Limits limits, QObject*
   QObject::connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
     if (error == QProcess::FailedToStart || error == QProcess::Crashed) lose(false);
   });
-  QStringList arguments{QString::number(limits_.memoryBytes)};
+  QStringList arguments{QString::number(limits_.memoryBytes), QString::number(limits_.cpuMs)};
 #if defined(Q_OS_LINUX)
   // Pages come back through shared memory rather than the pipe: no copies
   // through the kernel, and no fresh memory for each page.
@@ -37,14 +42,21 @@ DocumentProcess::DocumentProcess(const QString& program, Limits limits, QObject*
     ::close(pixelsFd_);
     pixelsFd_ = -1;
   }
-  if (pixelsFd_ >= 0) {
-    const int fd = pixelsFd_;
-    // The worker alone inherits it.
-    process_->setChildProcessModifier([fd] { ::fcntl(fd, F_SETFD, 0); });
-    arguments.append(QString::number(fd));
-  }
+  if (pixelsFd_ >= 0) arguments.append(QString::number(pixelsFd_));
+  const int fd = pixelsFd_;
+  const pid_t app = ::getpid();
+  process_->setChildProcessModifier([fd, app] {
+    // Killed by the kernel once the thread that starts it ends, with the
+    // app or on its own; and never started for an app already gone.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != app) ::_exit(127);
+    // The worker alone inherits the shared memory.
+    if (fd >= 0) ::fcntl(fd, F_SETFD, 0);
+  });
 #endif
   process_->start(program, arguments, QIODevice::ReadWrite);
+  // No request reaches a worker that is not confined yet.
+  if (process_->state() != QProcess::NotRunning && !confine()) lose(false);
 }
 
 DocumentProcess::~DocumentProcess() {
@@ -52,6 +64,63 @@ DocumentProcess::~DocumentProcess() {
   pixels_.unmap();
 #if defined(Q_OS_LINUX)
   if (pixelsFd_ >= 0) ::close(pixelsFd_);
+#elif defined(Q_OS_WIN)
+  if (job_) CloseHandle(job_);
+#endif
+}
+
+#if defined(Q_OS_WIN)
+namespace {
+
+// The limits of a worker's job: ended with the job's last handle, and on
+// an unhandled exception without a dialog; `memoryBytes` of memory; with
+// `cpuTicks` > 0, that much user-mode processor time (100 ns ticks).
+bool setJobLimits(HANDLE job, qint64 memoryBytes, LONGLONG cpuTicks) {
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION info{};
+  info.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE |
+                                          JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION |
+                                          JOB_OBJECT_LIMIT_PROCESS_MEMORY;
+  info.ProcessMemoryLimit = SIZE_T(memoryBytes);
+  if (cpuTicks > 0) {
+    info.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_PROCESS_TIME;
+    info.BasicLimitInformation.PerProcessUserTimeLimit.QuadPart = cpuTicks;
+  }
+  return SetInformationJobObject(job, JobObjectExtendedLimitInformation, &info,
+                                 DWORD(sizeof info)) != FALSE;
+}
+
+}  // namespace
+#endif
+
+bool DocumentProcess::confine() {
+#if defined(Q_OS_WIN)
+  const qint64 pid = process_->processId();
+  if (pid <= 0) return false;
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  if (!job) return false;
+  job_ = job;
+  if (!setJobLimits(job, limits_.memoryBytes, 0)) return false;
+  // The worker cannot go before this: QProcess holds its handle, so the
+  // id names it still.
+  HANDLE worker = OpenProcess(PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE, DWORD(pid));
+  if (!worker) return false;
+  const BOOL assigned = AssignProcessToJobObject(job, worker);
+  CloseHandle(worker);
+  return assigned != FALSE;
+#else
+  return true;
+#endif
+}
+
+void DocumentProcess::limitProcessorTime() {
+#if defined(Q_OS_WIN)
+  if (!job_) return;
+  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION used{};
+  if (!QueryInformationJobObject(job_, JobObjectBasicAccountingInformation, &used,
+                                 DWORD(sizeof used), nullptr))
+    return;
+  setJobLimits(job_, limits_.memoryBytes,
+               used.TotalUserTime.QuadPart + LONGLONG(limits_.cpuMs) * 10000);
 #endif
 }
 
@@ -98,6 +167,7 @@ void DocumentProcess::sendNext() {
   Request next = std::move(waiting_.front());
   waiting_.pop_front();
   running_ = std::move(next.done);
+  limitProcessorTime();
   process_->write(worker::frameHead(next.bytes.size()) + next.bytes);
   timer_->start(limits_.callMs);
 }
@@ -158,11 +228,21 @@ void DocumentProcess::lose(bool timedOut) {
     process_->kill();
     process_->waitForFinished(5000);
   }
+  Done ran = std::exchange(running_, nullptr);
   std::deque<Done> lostCalls;
-  if (running_) lostCalls.push_back(std::exchange(running_, nullptr));
   for (Request& request : waiting_) lostCalls.push_back(std::move(request.done));
   waiting_.clear();
-  for (Done& done : lostCalls) done(Outcome{false, timedOut, {}, false});
+  if (ran) {
+    Outcome outcome;
+    outcome.timedOut = timedOut;
+    outcome.ran = true;
+    ran(outcome);
+  }
+  for (Done& done : lostCalls) {
+    Outcome outcome;
+    outcome.timedOut = timedOut;
+    done(outcome);
+  }
 }
 
 }  // namespace vexo::pdf

@@ -34,10 +34,17 @@ class Document : public QObject {
   // (its rotation applied).
   virtual QSizeF pagePointSize(int page) const = 0;
   // Page `page` (0-based, in range) drawn into exactly `size` pixels as
-  // QImage::Format_ARGB32_Premultiplied, transparent where the page draws
-  // nothing (the caller lays the paper); a null image when it could not be
-  // drawn.
+  // QImage::Format_ARGB32_Premultiplied or QImage::Format_ARGB32,
+  // transparent where the page draws nothing (the caller lays the paper); a
+  // null image when it could not be drawn.
   virtual QImage render(int page, QSize size) = 0;
+  // Whether the renders of page `page` leave some of its text out, because
+  // a font the page uses is neither in the file nor found on the system.
+  // False where the renderer always has a font to draw with.
+  virtual bool textNotDrawn(int page) {
+    Q_UNUSED(page);
+    return false;
+  }
 };
 
 // Opens the PDF file at `path` (an existing file) with the renderer the

@@ -32,11 +32,14 @@ class QtPdfDocument final : public Document {
   QImage render(int page, QSize size) override {
     QImage image = document_.render(page, size);
     if (image.isNull() || image.size() != size) return QImage();
-    // Converted in place, here off the UI thread, so that drawing the page
-    // converts nothing.
-    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    // As it comes: the worker lays it on its paper, or converts it, in the
+    // one pass that puts it where it is sent from.
     return image;
   }
+
+  // Qt's PDF module carries the standard PDF fonts and puts a font of its
+  // own in for any other that is missing: its text is always drawn.
+  bool textNotDrawn(int) override { return false; }
 
  private:
   QPdfDocument document_;

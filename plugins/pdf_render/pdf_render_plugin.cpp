@@ -11,14 +11,20 @@
 //       firstPageSize: [width, height] of the first page in points (null
 //       without pages). The other pages' sizes come with their renders: a
 //       long document opens without its pages being read.
-//   render {document, page, width, height, ahead?}
-//                 -> {width, height, bytesPerLine, pageWidth, pageHeight, pad, pixels}
+//   render {document, page, width, height, ahead?, paper?}
+//                 -> {width, height, bytesPerLine, pageWidth, pageHeight,
+//                     textNotDrawn, onPaper, pad, pixels}
 //       page is 0-based. With `ahead` true the page is wanted later (one the
 //       user may turn to): it is rendered after every render without it
 //       sent for the document. The page is fitted into width x height pixels
 //       keeping its aspect ratio; the reply gives the image's size, the
 //       page's size in points and the pixels: QImage::Format_ARGB32_Premultiplied
-//       rows (32-bit pixels in native byte order), bytesPerLine each. Raw
+//       rows (32-bit pixels in native byte order), bytesPerLine each.
+//       textNotDrawn: true when some of the page's text is missing from the
+//       render (a font it uses is neither in the file nor on the system).
+//       paper: a colour (0xRRGGBB) to lay the page on; the pixels are then
+//       opaque (onPaper true), ready to be copied to the screen as they are,
+//       and no pass of the app's lays the page on its paper. Raw
 //       pixels cost nothing to encode or decode. The pixels are the map's
 //       last entry and start on a 16-byte boundary of the reply (`pad` fills
 //       up to it), so the app can draw them where they arrive.
@@ -26,24 +32,37 @@
 //       drops the document's renders its worker has not begun; each fails
 //       with "cancelled". `dropped` tells how many.
 //   close {document}  -> null (closing twice is harmless)
-//   stats {}          -> {documents, renders}
-//       how many documents are open and how many pages were rendered since
-//       the start, answered once every call sent before it has been: what
+//   prepare {}        -> null
+//       starts a worker ahead, so that the next open finds one running (the
+//       app asks when a PDF may soon be opened). Does nothing when one waits
+//       already or kMaxWorkers run.
+//   stats {}          -> {documents, renders, workers}
+//       how many documents are open, how many pages were rendered since
+//       the start and how many worker processes run (the one started ahead
+//       included), answered once every call sent before it has been: what
 //       diagnostics and tests look at.
-//   limits {callMs, memoryBytes} -> null
-//       the time an open or a render may take and the memory a document's
-//       worker may use, for documents opened from now on.
+//   limits {callMs, memoryBytes, cpuMs?} -> null
+//       the time an open or a render may take, the memory a document's
+//       worker may use and the processor time a request may take (callMs
+//       when not given), for documents opened from now on; ends the worker
+//       started ahead.
 // Failures answer a code and a message for the user: "invalid-arguments",
 // "file-not-found", "not-a-pdf", "password-required", "unsupported-security",
-// "open-failed", "unknown-document", "invalid-page", "render-failed".
+// "open-failed", "unknown-document", "invalid-page", "render-failed",
+// "worker-ended", "cancelled".
 //
 // Each document is opened and rendered by a worker process of its own
-// (document_process.h) under a time and a memory limit: a file that makes
-// the renderer loop or swell costs its own process, which is killed, and
-// the call fails ("open-failed" or "render-failed", "The PDF could not be
-// shown"). The plug-in's thread only passes bytes between the app and the
-// workers, so opening and rendering never hold up the UI thread, and a new
-// document never waits behind another. Calls for one document are answered
+// (document_process.h) under a time, a processor-time and a memory limit,
+// and tied to the app's life: a file that makes the renderer loop or swell
+// costs its own process, which is killed, and the call fails ("open-failed",
+// "The PDF could not be shown"; a render "worker-ended", "The PDF renderer
+// stopped on this page", and the document is closed with its worker: the
+// renders that waited behind it fail "cancelled"). At most kMaxWorkers
+// workers run at once: a document opened beyond them ends the worker
+// started ahead, or else the worker of the document used least recently,
+// whose document is closed. The plug-in's thread only passes bytes between
+// the app and the workers, so opening and rendering never hold up the UI
+// thread, and a new document never waits behind another. Calls for one document are answered
 // in the order they were sent, but for `ahead` renders, which wait for the
 // others. Nothing is rendered but the pages asked for.
 #include <vexo_plugins/registrants.h>
@@ -67,6 +86,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -83,10 +103,17 @@ using vexo::pdf::DocumentProcess;
 using vexo::plugin::MethodResult;
 namespace worker = vexo::pdf::worker;
 
-// An open document: its worker, and whether its open has succeeded.
+// How many worker processes run at once, the one started ahead included:
+// the document shown, one being replaced and one ahead. Each may take the
+// memory limit, so this bounds what PDFs can take of the machine.
+constexpr int kMaxWorkers = 3;
+
+// An open document: its worker, whether its open has succeeded, and when it
+// was last called (for choosing the worker to end when too many run).
 struct OpenDocument {
   DocumentProcess* process = nullptr;
   bool opened = false;
+  quint64 used = 0;
 };
 
 // A stats call waiting for the calls sent before it.
@@ -101,9 +128,11 @@ struct RenderThread {
   vexo::plugin::PluginThread worker{
       QStringLiteral("PdfRender")};  // its context parents the workers
   QHash<qint64, OpenDocument> documents;
+  DocumentProcess* ahead = nullptr;  // a worker started before it is needed
   std::atomic<qint64> renders{0};
   DocumentProcess::Limits limits;
   quint64 lastCall = 0;
+  quint64 useClock = 0;          // ticks for OpenDocument::used
   std::set<quint64> unanswered;  // calls handed to a worker
   std::vector<WaitingStats> waitingStats;
 };
@@ -119,6 +148,7 @@ void stopRenderThread() {
   RenderThread& state = renderThread();
   state.worker.stop();
   state.documents.clear();
+  state.ahead = nullptr;
 }
 
 QObject* renderContext() { return renderThread().worker.context(stopRenderThread); }
@@ -140,6 +170,68 @@ QString workerProgram() {
   return program;
 }
 
+// ---- Workers ----------------------------------------------------------------
+
+// Ends `process` and lets it go.
+void endWorker(DocumentProcess* process) {
+  process->abandon();
+  process->deleteLater();
+}
+
+int workerCount() {
+  const RenderThread& state = renderThread();
+  int count = state.ahead && state.ahead->alive() ? 1 : 0;
+  for (const OpenDocument& document : state.documents)
+    if (document.process->alive()) ++count;
+  return count;
+}
+
+// Forgets document `id` and ends its worker, unless `id` names another
+// worker by now.
+void drop(qint64 id, DocumentProcess* process) {
+  RenderThread& state = renderThread();
+  const auto found = state.documents.constFind(id);
+  if (found != state.documents.constEnd() && found->process == process) state.documents.remove(id);
+  endWorker(process);
+}
+
+// Makes room for one more worker: ends the one started ahead, or else the
+// worker of the document used least recently (which closes it).
+void makeRoom() {
+  RenderThread& state = renderThread();
+  while (workerCount() >= kMaxWorkers) {
+    if (state.ahead) {
+      endWorker(std::exchange(state.ahead, nullptr));
+      continue;
+    }
+    auto oldest = state.documents.end();
+    for (auto it = state.documents.begin(); it != state.documents.end(); ++it)
+      if (oldest == state.documents.end() || it->used < oldest->used) oldest = it;
+    if (oldest == state.documents.end()) return;
+    drop(oldest.key(), oldest->process);
+  }
+}
+
+// A worker for a new document: the one started ahead when it runs under the
+// limits of now, else a new one.
+DocumentProcess* takeWorker() {
+  RenderThread& state = renderThread();
+  if (DocumentProcess* ready = std::exchange(state.ahead, nullptr)) {
+    if (ready->alive() && ready->limits() == state.limits) return ready;
+    endWorker(ready);
+  }
+  makeRoom();
+  return new DocumentProcess(workerProgram(), state.limits, renderContext());
+}
+
+void prepare() {
+  RenderThread& state = renderThread();
+  if (state.ahead && state.ahead->alive() && state.ahead->limits() == state.limits) return;
+  if (state.ahead) endWorker(std::exchange(state.ahead, nullptr));
+  if (workerCount() >= kMaxWorkers) return;
+  state.ahead = new DocumentProcess(workerProgram(), state.limits, renderContext());
+}
+
 // ---- Calls that wait for the calls before them ------------------------------
 
 quint64 newCall() { return ++renderThread().lastCall; }
@@ -159,6 +251,7 @@ void answerWaitingStats() {
                  qint64(std::count_if(state.documents.cbegin(), state.documents.cend(),
                                       [](const OpenDocument& d) { return d.opened; })));
     reply.insert(QStringLiteral("renders"), state.renders.load());
+    reply.insert(QStringLiteral("workers"), qint64(workerCount()));
     waiting.result->success(reply);
   }
   state.waitingStats.swap(still);
@@ -180,16 +273,6 @@ void fail(MethodResult& result, const QByteArray& body) {
 const QString& notShown() {
   static const QString text = QStringLiteral("The PDF could not be shown");
   return text;
-}
-
-// Forgets document `id` and ends its worker, unless `id` names another
-// worker by now.
-void drop(qint64 id, DocumentProcess* process) {
-  RenderThread& state = renderThread();
-  const auto found = state.documents.constFind(id);
-  if (found != state.documents.constEnd() && found->process == process) state.documents.remove(id);
-  process->abandon();
-  process->deleteLater();
 }
 
 // Hands `request` to the worker of `process` as call `call`; `answer` gets
@@ -229,8 +312,8 @@ void open(const QString& path, qint64 id, std::shared_ptr<MethodResult> result) 
                   QStringLiteral("The file is not a PDF document or is damaged"));
     return;
   }
-  auto* process = new DocumentProcess(workerProgram(), state.limits, renderContext());
-  state.documents.insert(id, OpenDocument{process, false});
+  DocumentProcess* process = takeWorker();
+  state.documents.insert(id, OpenDocument{process, false, ++state.useClock});
   QCborMap request;
   request.insert(QStringLiteral("method"), QStringLiteral("open"));
   request.insert(QStringLiteral("path"), info.absoluteFilePath());
@@ -307,18 +390,22 @@ void appendDouble(QByteArray& out, QLatin1StringView key, double value) {
 
 // The reply's head for a page of `size` pixels and `points`: everything up
 // to the first pixel, a multiple of 16 bytes long.
-QByteArray renderHead(QSize size, QSizeF points) {
+QByteArray renderHead(QSize size, QSizeF points, quint32 flags) {
   const qint64 bytesPerLine = qint64(size.width()) * 4;
   const quint64 pixelBytes = quint64(bytesPerLine) * quint64(size.height());
   QByteArray head;
   head.append(char(0x82));  // [0, {...}]
   head.append(char(0x00));
-  head.append(char(0xa7));  // a map of seven entries
+  head.append(char(0xa9));  // a map of nine entries
   appendUnsigned(head, QLatin1StringView("width"), quint64(size.width()));
   appendUnsigned(head, QLatin1StringView("height"), quint64(size.height()));
   appendUnsigned(head, QLatin1StringView("bytesPerLine"), quint64(bytesPerLine));
   appendDouble(head, QLatin1StringView("pageWidth"), points.width());
   appendDouble(head, QLatin1StringView("pageHeight"), points.height());
+  appendKey(head, QLatin1StringView("textNotDrawn"));
+  head.append(char((flags & worker::textNotDrawn) ? 0xf5 : 0xf4));
+  appendKey(head, QLatin1StringView("onPaper"));
+  head.append(char((flags & worker::onPaper) ? 0xf5 : 0xf4));
   // The pad's length puts the first pixel on a 16-byte boundary. Between
   // here and the first pixel: the pad's head, its bytes, the key "pixels"
   // and the pixels' head.
@@ -332,17 +419,29 @@ QByteArray renderHead(QSize size, QSizeF points) {
   return head;
 }
 
-void render(qint64 id, int page, QSize box, bool ahead, std::shared_ptr<MethodResult> result) {
-  const OpenDocument document = renderThread().documents.value(id);
-  if (!document.process) {
+// Whether document `id` is still served by `process`.
+bool servedBy(qint64 id, const DocumentProcess* process) {
+  const RenderThread& state = renderThread();
+  const auto found = state.documents.constFind(id);
+  return found != state.documents.constEnd() && found->process == process;
+}
+
+void render(qint64 id, int page, QSize box, bool ahead, std::optional<quint32> paper,
+            std::shared_ptr<MethodResult> result) {
+  RenderThread& state = renderThread();
+  const auto found = state.documents.find(id);
+  if (found == state.documents.end()) {
     result->error(QStringLiteral("unknown-document"), QStringLiteral("The PDF is not open"));
     return;
   }
+  found->used = ++state.useClock;
+  const OpenDocument document = *found;
   QCborMap request;
   request.insert(QStringLiteral("method"), QStringLiteral("render"));
   request.insert(QStringLiteral("page"), page);
   request.insert(QStringLiteral("width"), box.width());
   request.insert(QStringLiteral("height"), box.height());
+  if (paper) request.insert(QStringLiteral("paper"), qint64(*paper));
   DocumentProcess* process = document.process;
   send(
       process, request,
@@ -356,7 +455,17 @@ void render(qint64 id, int page, QSize box, bool ahead, std::shared_ptr<MethodRe
           return;
         }
         if (!outcome.answered) {
-          result->error(QStringLiteral("render-failed"), notShown());
+          if (!servedBy(id, process)) {
+            // Closed, or its worker ended to make room, before this ended.
+            result->error(QStringLiteral("unknown-document"),
+                          QStringLiteral("The PDF is not open"));
+          } else if (outcome.ran) {
+            result->error(QStringLiteral("worker-ended"),
+                          QStringLiteral("The PDF renderer stopped on this page"));
+          } else {
+            result->error(QStringLiteral("cancelled"),
+                          QStringLiteral("The PDF renderer stopped before this page"));
+          }
           drop(id, process);  // the worker is gone, and the document with it
           return;
         }
@@ -386,8 +495,8 @@ void render(qint64 id, int page, QSize box, bool ahead, std::shared_ptr<MethodRe
         }
         // The head goes right in front of the pixels: in the shared memory, or
         // over the worker's own head and into the room the reply was read behind.
-        const QByteArray encodedHead =
-            renderHead(QSize(head.width, head.height), QSizeF(head.pageWidth, head.pageHeight));
+        const QByteArray encodedHead = renderHead(
+            QSize(head.width, head.height), QSizeF(head.pageWidth, head.pageHeight), head.flags);
         const qsizetype pixelsAt = 1 + qsizetype(sizeof head);
         const qint64 room =
             shared ? vexo::pdf::SharedPixels::kPixelsAt : DocumentProcess::kHeadroom + pixelsAt;
@@ -442,8 +551,11 @@ void handle(const QString& method, const QCborValue& args, std::shared_ptr<Metho
     const QCborValue width = map.value(QStringLiteral("width"));
     const QCborValue height = map.value(QStringLiteral("height"));
     const QCborValue ahead = map.value(QStringLiteral("ahead"));
+    const QCborValue paper = map.value(QStringLiteral("paper"));
     if (!id.isInteger() || !page.isInteger() || !width.isInteger() || !height.isInteger() ||
-        !(ahead.isUndefined() || ahead.isBool()))
+        !(ahead.isUndefined() || ahead.isBool()) ||
+        !(paper.isUndefined() ||
+          (paper.isInteger() && paper.toInteger() >= 0 && paper.toInteger() <= 0xffffff)))
       return invalid(QStringLiteral("A document, a page and a size are required"));
     if (!validSize(width.toInteger(), height.toInteger()))
       return invalid(QStringLiteral("The page cannot be drawn at that size"));
@@ -454,7 +566,9 @@ void handle(const QString& method, const QCborValue& args, std::shared_ptr<Metho
     onRenderThread([id = id.toInteger(), pageIndex = int(pageIndex),
                     size = QSize(int(width.toInteger()), int(height.toInteger())),
                     ahead = ahead.toBool(),
-                    result] { render(id, pageIndex, size, ahead, result); });
+                    paper = paper.isInteger() ? std::optional<quint32>(quint32(paper.toInteger()))
+                                              : std::nullopt,
+                    result] { render(id, pageIndex, size, ahead, paper, result); });
   } else if (method == QLatin1String("dropWaiting")) {
     const QCborValue id = map.value(QStringLiteral("document"));
     if (!id.isInteger()) return invalid(QStringLiteral("A document is required"));
@@ -466,16 +580,30 @@ void handle(const QString& method, const QCborValue& args, std::shared_ptr<Metho
       close(id);
       result->success(QCborValue(QCborValue::Null));
     });
+  } else if (method == QLatin1String("prepare")) {
+    onRenderThread([result] {
+      prepare();
+      result->success(QCborValue(QCborValue::Null));
+    });
   } else if (method == QLatin1String("stats")) {
     onRenderThread([result] { stats(result); });
   } else if (method == QLatin1String("limits")) {
     const QCborValue callMs = map.value(QStringLiteral("callMs"));
     const QCborValue memory = map.value(QStringLiteral("memoryBytes"));
-    if (!callMs.isInteger() || callMs.toInteger() <= 0 || callMs.toInteger() > 3600000 ||
-        !memory.isInteger() || memory.toInteger() < 64LL * 1024 * 1024)
+    const QCborValue cpuMs =
+        map.contains(QStringLiteral("cpuMs")) ? map.value(QStringLiteral("cpuMs")) : callMs;
+    const auto validMs = [](const QCborValue& ms) {
+      return ms.isInteger() && ms.toInteger() > 0 && ms.toInteger() <= 3600000;
+    };
+    if (!validMs(callMs) || !validMs(cpuMs) || !memory.isInteger() ||
+        memory.toInteger() < 64LL * 1024 * 1024)
       return invalid(QStringLiteral("A time limit and a memory limit are required"));
-    onRenderThread([callMs = int(callMs.toInteger()), memory = memory.toInteger(), result] {
-      renderThread().limits = DocumentProcess::Limits{callMs, memory};
+    onRenderThread([limits = DocumentProcess::Limits{int(callMs.toInteger()), memory.toInteger(),
+                                                     int(cpuMs.toInteger())},
+                    result] {
+      RenderThread& state = renderThread();
+      state.limits = limits;
+      if (state.ahead) endWorker(std::exchange(state.ahead, nullptr));
       result->success(QCborValue(QCborValue::Null));
     });
   } else {

@@ -2,12 +2,20 @@
 // a file that makes the renderer loop, recurse without end or claim all
 // memory takes down only its own process. It serves the requests of
 // pdf_worker_protocol.h on its standard input and output until the input
-// ends, within the address space given as its one argument (bytes).
+// ends. Its arguments: the address space it may use (bytes), the processor
+// time each request may take (ms) and, on Linux, the shared memory's
+// descriptor.
+//
+// The plug-in ties it to the app's life: on Linux the kernel kills it when
+// the thread that started it ends (a signal set before it runs); on Windows
+// it runs in a job object that the plug-in holds, made to end its processes
+// when it is closed, with the memory and processor-time limits.
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>
 #include <QCoreApplication>
 #include <QImage>
+#include <QPainter>
 #include <QSize>
 #include <QSizeF>
 #include <algorithm>
@@ -15,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "pdf_document.h"
 #include "pdf_worker_protocol.h"
@@ -26,6 +35,8 @@
 #include <windows.h>
 #else
 #include <sys/resource.h>
+
+#include <csignal>
 #endif
 
 namespace {
@@ -33,24 +44,40 @@ namespace {
 namespace worker = vexo::pdf::worker;
 
 // Caps the memory this process may take at `bytes`; an allocation past it
-// fails, and the process ends.
+// fails, and the process ends. (On Windows the plug-in's job object does.)
 void limitMemory(qint64 bytes) {
-  if (bytes <= 0) return;
 #if defined(Q_OS_WIN)
-  HANDLE job = CreateJobObjectW(nullptr, nullptr);
-  if (!job) return;
-  JOBOBJECT_EXTENDED_LIMIT_INFORMATION info{};
-  info.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_PROCESS_MEMORY;
-  info.ProcessMemoryLimit = SIZE_T(bytes);
-  SetInformationJobObject(job, JobObjectExtendedLimitInformation, &info, sizeof info);
-  AssignProcessToJobObject(job, GetCurrentProcess());
+  Q_UNUSED(bytes);
   // No crash dialog: the plug-in hears that the process ended.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
 #else
-  const rlimit space{rlim_t(bytes), rlim_t(bytes)};
-  setrlimit(RLIMIT_AS, &space);
+  if (bytes > 0) {
+    const rlimit space{rlim_t(bytes), rlim_t(bytes)};
+    setrlimit(RLIMIT_AS, &space);
+  }
   const rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
+  // Past its processor time the process ends, whatever it inherited.
+  std::signal(SIGXCPU, SIG_DFL);
+#endif
+}
+
+// Lets the request about to run take `ms` of processor time more than the
+// process has taken so far: past it the kernel ends the process, so a page
+// that makes the renderer loop cannot spin on when nobody waits for it any
+// more. (On Windows the plug-in sets its job's limit before each request.)
+void limitProcessorTime(qint64 ms) {
+#if !defined(Q_OS_WIN)
+  if (ms <= 0) return;
+  rusage used{};
+  rlimit limit{};
+  if (getrusage(RUSAGE_SELF, &used) != 0 || getrlimit(RLIMIT_CPU, &limit) != 0) return;
+  const qint64 usedSeconds = qint64(used.ru_utime.tv_sec) + used.ru_stime.tv_sec + 1;
+  const rlim_t soft = rlim_t(usedSeconds + (ms + 999) / 1000);
+  limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? soft : std::min(soft, limit.rlim_max);
+  setrlimit(RLIMIT_CPU, &limit);
+#else
+  Q_UNUSED(ms);
 #endif
 }
 
@@ -126,7 +153,9 @@ class Server {
     return writeFrame(worker::ReplyKind::opened, reply.toCborValue().toCbor());
   }
 
-  bool render(qint64 page, QSize box) {
+  // Page `page` fitted into `box`; with `paper` (an opaque colour), laid on
+  // it, so that the pixels are opaque.
+  bool render(qint64 page, QSize box, std::optional<QRgb> paper) {
     if (!document_)
       return writeError(QStringLiteral("unknown-document"), QStringLiteral("The PDF is not open"));
     if (page < 0 || page >= document_->pageCount())
@@ -138,47 +167,58 @@ class Server {
                         QStringLiteral("The page cannot be drawn at that size"));
     const QSizeF points = document_->pagePointSize(int(page));
     const QSize size = fitted(box, points);
-    const QImage image = document_->render(int(page), size);
-    if (image.isNull() || image.size() != size ||
-        image.format() != QImage::Format_ARGB32_Premultiplied)
+    QImage image = document_->render(int(page), size);
+    if (image.isNull() || image.size() != size)
       return writeError(QStringLiteral("render-failed"),
                         QStringLiteral("The page could not be drawn"));
-    const worker::PageHead head{size.width(), size.height(), points.width(), points.height()};
+    std::uint32_t flags = 0;
+    if (document_->textNotDrawn(int(page))) flags |= worker::textNotDrawn;
+    if (paper) flags |= worker::onPaper;
+    const worker::PageHead head{size.width(),   size.height(),  flags, 0,
+                                points.width(), points.height()};
     const qint64 rowBytes = qint64(size.width()) * 4;
-    if (char* memory = shared_.map(pixelsFd_, rowBytes * size.height())) {
-      char* to = memory + vexo::pdf::SharedPixels::kPixelsAt;
+    const qint64 pixelBytes = rowBytes * size.height();
+    // The pixels go straight where they are sent from: laid on the paper
+    // there in one pass, or copied there.
+    const auto place = [&](char* to) {
+      if (paper) {
+        QImage target(reinterpret_cast<uchar*>(to), size.width(), size.height(), rowBytes,
+                      QImage::Format_RGB32);
+        target.fill(*paper);
+        QPainter painter(&target);
+        painter.drawImage(0, 0, image);
+        return;
+      }
+      image.convertTo(QImage::Format_ARGB32_Premultiplied);
       if (image.bytesPerLine() == rowBytes) {
-        std::memcpy(to, image.constBits(), size_t(rowBytes * size.height()));
+        std::memcpy(to, image.constBits(), size_t(pixelBytes));
       } else {
         for (int y = 0; y < size.height(); ++y)
           std::memcpy(to + y * rowBytes, image.constScanLine(y), size_t(rowBytes));
       }
-      return writeFrame(worker::ReplyKind::pageShared,
-                        QByteArray(reinterpret_cast<const char*>(&head), sizeof head));
+    };
+    const QByteArray headBytes(reinterpret_cast<const char*>(&head), sizeof head);
+    if (char* memory = shared_.map(pixelsFd_, pixelBytes)) {
+      place(memory + vexo::pdf::SharedPixels::kPixelsAt);
+      return writeFrame(worker::ReplyKind::pageShared, headBytes);
     }
-    QByteArray pixels;
-    const char* from = reinterpret_cast<const char*>(image.constBits());
-    if (image.bytesPerLine() != rowBytes) {
-      pixels.resize(rowBytes * size.height());
-      for (int y = 0; y < size.height(); ++y)
-        std::memcpy(pixels.data() + y * rowBytes, image.constScanLine(y), size_t(rowBytes));
-      from = pixels.constData();
-    }
-    return writeFrame(worker::ReplyKind::page,
-                      QByteArray(reinterpret_cast<const char*>(&head), sizeof head), from,
-                      rowBytes * size.height());
+    pixels_.resize(pixelBytes);
+    place(pixels_.data());
+    return writeFrame(worker::ReplyKind::page, headBytes, pixels_.constData(), pixelBytes);
   }
 
  private:
   vexo::pdf::Document* document_ = nullptr;
   int pixelsFd_ = -1;
   vexo::pdf::SharedPixels shared_;
+  QByteArray pixels_;  // a page's pixels for the pipe, where no memory is shared
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   limitMemory(argc > 1 ? std::strtoll(argv[1], nullptr, 10) : 0);
+  const qint64 requestCpuMs = argc > 2 ? std::strtoll(argv[2], nullptr, 10) : 0;
 #if defined(Q_OS_WIN)
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
@@ -186,7 +226,7 @@ int main(int argc, char** argv) {
   // Memory that runs out ends the process; the plug-in tells the user.
   std::set_new_handler([] { std::abort(); });
   QCoreApplication app(argc, argv);
-  Server server(argc > 2 ? int(std::strtol(argv[2], nullptr, 10)) : -1);
+  Server server(argc > 3 ? int(std::strtol(argv[3], nullptr, 10)) : -1);
   for (;;) {
     char head[4];
     if (!readExactly(head, sizeof head)) return 0;  // the plug-in closed the document
@@ -194,15 +234,20 @@ int main(int argc, char** argv) {
     if (length <= 0 || length > 64 * 1024) return 1;
     QByteArray request(length, Qt::Uninitialized);
     if (!readExactly(request.data(), size_t(length))) return 1;
+    limitProcessorTime(requestCpuMs);
     const QCborMap call = QCborValue::fromCbor(request).toMap();
     const QString method = call.value(QStringLiteral("method")).toString();
     bool written = false;
     if (method == QLatin1String("open")) {
       written = server.open(call.value(QStringLiteral("path")).toString());
     } else if (method == QLatin1String("render")) {
+      const QCborValue paper = call.value(QStringLiteral("paper"));
       written = server.render(call.value(QStringLiteral("page")).toInteger(-1),
                               QSize(int(call.value(QStringLiteral("width")).toInteger()),
-                                    int(call.value(QStringLiteral("height")).toInteger())));
+                                    int(call.value(QStringLiteral("height")).toInteger())),
+                              paper.isInteger()
+                                  ? std::optional<QRgb>(QRgb(paper.toInteger()) | 0xff000000u)
+                                  : std::nullopt);
     } else {
       written = writeError(QStringLiteral("invalid-arguments"), QStringLiteral("Unknown request"));
     }

@@ -20,12 +20,14 @@
 #include "controls/app_confirm_dialog.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
+#include "main/window_close_guard.h"
 #include "services/audio/voice_note_files.h"
 #include "services/platform/audio_recorder.h"
 #include "support/test_notices.h"
 #include "support/test_support.h"
 #include "utils/app_stores.h"
 #include "utils/exception.h"
+#include "utils/pending_work.h"
 #include "utils/shared_preferences.h"
 #include "view/audio/audio_error_state.h"
 #include "view/audio/audio_level_display.h"
@@ -512,6 +514,7 @@ class AudioRecordingScreenTest : public QObject {
   // Closing the window while the recorder records asks first; "Cancel"
   // keeps the window and the recording.
   void closingTheWindowWhileRecordingAsks() {
+    WindowCloseGuard::install(nav_);
     voice_note_guard::install(nav_);
     AudioRecordingScreen* screen = openRecording();
     QVERIFY(screen);
@@ -524,6 +527,25 @@ class AudioRecordingScreenTest : public QObject {
     QVERIFY(nav_->isVisible());
     QVERIFY(screen->isRecording());
     QVERIFY(!recorder_->calls.contains(QStringLiteral("cancel")));
+  }
+
+  // A forced logout asks nobody: a recording still running is stopped and
+  // handed on as a voice note, rather than discarded with its screen.
+  void aForcedLogoutKeepsTheRecording() {
+    voice_note_guard::install(nav_);
+    AudioRecordingScreen* screen = openRecording();
+    QVERIFY(screen);
+    QSignalSpy finished(nav_->routeOf(screen), &ui::Route::finished);
+    const QString recorded = recorder_->path;
+    const bool mayGo = test::await(
+        PendingWork::finishAll(PendingWork::Reason::forcedLogout, std::chrono::seconds(15)));
+    QVERIFY(mayGo);
+    QVERIFY(!nav_->findChild<AppConfirmDialog*>(QStringLiteral("VoiceNotesNotStoredDialog")));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first(), QVariant(true));
+    QCOMPARE(pipeline().jobs().size(), 1);
+    QCOMPARE(pipeline().jobs().first().localPath, recorded);
+    QVERIFY(QFileInfo::exists(recorded));
   }
 
   // ---- Leaving -------------------------------------------------------------------------

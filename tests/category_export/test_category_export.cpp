@@ -401,8 +401,10 @@ class TestCategoryExport : public QObject {
     QTest::newRow("no records") << 1 << "This category has no records to export.";
     QTest::newRow("no Downloads folder")
         << 2 << "There is no Downloads folder to save the file in.";
-    QTest::newRow("Downloads folder missing on disk")
+    QTest::newRow("a file where the Downloads folder goes")
         << 3 << "There is no Downloads folder to save the file in.";
+    QTest::newRow("a link to nothing where the Downloads folder goes")
+        << 4 << "There is no Downloads folder to save the file in.";
   }
   void refusalsWriteNothing() {
     QFETCH(int, kind);
@@ -413,11 +415,39 @@ class TestCategoryExport : public QObject {
     if (kind == 0) patients.reset();
     if (kind == 1) patients = responseOf("[]");
     if (kind == 2) downloads.reset();
-    if (kind == 3) downloads = dir.path() + QStringLiteral("/gone");
+    QStringList planted;
+    if (kind == 3) {
+      downloads = dir.path() + QStringLiteral("/Downloads");
+      QFile file(*downloads);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      planted << QStringLiteral("Downloads");
+    }
+    if (kind == 4) {
+      downloads = dir.path() + QStringLiteral("/Downloads");
+      QVERIFY(QFile::link(dir.path() + QStringLiteral("/elsewhere"), *downloads));
+      planted << QStringLiteral("Downloads");
+    }
     const Outcome outcome = test::await(exportPatients(downloads, "Cat", patients));
     QVERIFY(!outcome.written);
     QCOMPARE(outcome.error, error);
-    QVERIFY(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    QCOMPARE(QDir(dir.path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             planted);
+  }
+
+  // A user who has no Downloads folder yet gets one, as from any desktop
+  // program, with the missing folders above it; the workbook goes in.
+  void aMissingDownloadsFolderIsMade() {
+    QTemporaryDir home;
+    const QString downloads = home.path() + QStringLiteral("/Files/Downloads");
+    const Outcome outcome = runExport(downloads, "Cat", responseOf(kRecords));
+    QVERIFY2(outcome.written, qPrintable(outcome.error));
+    QCOMPARE(outcome.path, downloads + QStringLiteral("/Cat.xlsx"));
+    QVERIFY(QFileInfo(downloads).isDir());
+    QCOMPARE(QDir(downloads).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("Cat.xlsx")});
+    const QJsonObject cells = readBack(outcome.path)["cells"].toObject();
+    QCOMPARE(cells["A1"].toObject()["value"].toString(), QStringLiteral("Patient Name"));
   }
 
   void unwritableTargetFailsAndKeepsWhatWasThere() {

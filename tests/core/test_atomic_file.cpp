@@ -6,14 +6,18 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
+#include "support/killed_copy.h"
 #include "utils/files/atomic_file.h"
 #include "utils/files/file_replace.h"
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#include <sys/types.h>
 #endif
 
 using namespace vexo;
@@ -228,6 +232,128 @@ class TestAtomicFile : public QObject {
     QCOMPARE(readFile(at("c/1.txt")), QByteArray("new"));
     QCOMPARE(readFile(at("c/3.txt")), QByteArray("old"));
     QCOMPARE(entries(at("c")), (QStringList{"1.txt", "2.txt", "3.txt"}));
+  }
+
+  // ---- Temporary files that outlive their writer ----------------------------------
+
+  // A copy killed on its way leaves its temporary file. While its writer
+  // lives, in a process of its own, no sweep takes the file; once the
+  // writer has been killed, the next write into the folder removes it.
+  void aKilledWritersTemporaryGoesWithTheNextWrite() {
+    const QString folder = at("Ann");
+    QVERIFY(QDir().mkpath(folder));
+    writePlain(at("source.bin"), QByteArray(1 << 20, 's'));
+    test::KilledCopy copy;
+    QVERIFY(copy.start(at("source.bin"), folder + QStringLiteral("/scan.bin")));
+    const QStringList left = entries(folder);
+    QCOMPARE(left.size(), 1);
+    QVERIFY(AtomicFile::isTemporaryName(left.first()));
+    QCOMPARE(AtomicFile::sweep(folder), 0);
+    QVERIFY(!AtomicFile::removeIfAbandoned(folder + QLatin1Char('/') + left.first()));
+    QCOMPARE(entries(folder), left);
+
+    copy.kill();
+    QCOMPARE(entries(folder), left);
+    QVERIFY(AtomicFile::write(folder + QStringLiteral("/notes.txt"), "notes"));
+    QCOMPARE(entries(folder), QStringList{QStringLiteral("notes.txt")});
+    QCOMPARE(readFile(at("source.bin")), QByteArray(1 << 20, 's'));
+  }
+
+  // The first write into a folder removes the temporary files that ended
+  // writers left there, and nothing else: not a user's file that only looks
+  // like one, nor a link by such a name (nor what it points to), nor a
+  // folder or a pipe, nor a file that a writer of this process still writes
+  // or has written and not yet put in place.
+  void theNextWriteSweepsOnlyAbandonedTemporaries() {
+#ifndef Q_OS_UNIX
+    QSKIP("links and pipes need a Unix file system here");
+#else
+    const QString folder = at("Ann");
+    QVERIFY(QDir().mkpath(folder));
+    const QStringList abandoned{".notes.txt.abcdefgh.part", "..meta.json.0a1b2c3d.part",
+                                ".x.12345678.part",
+                                "." + QString(96, QLatin1Char('n')) + ".zzzzzzzz.part"};
+    const QStringList lookAlike{".notes.txt.ABCDEFGH.part",
+                                ".notes.txt.abcdefg.part",
+                                ".notes.txt.abcdefghi.part",
+                                ".notes.txt.abcd-fgh.part",
+                                "notes.txt.abcdefgh.part",
+                                ".notes.txt.abcdefgh.part.bak",
+                                "..abcdefgh.part",
+                                ".report.part",
+                                "." + QString(97, QLatin1Char('n')) + ".zzzzzzzz.part"};
+    for (const QString& name : abandoned + lookAlike)
+      writePlain(folder + QLatin1Char('/') + name, "kept?");
+    writePlain(at("victim.txt"), "victim");
+    QVERIFY(QFile::link(at("victim.txt"), folder + QStringLiteral("/.victim.txt.abcdefgh.part")));
+    QVERIFY(QFile::link(at("nowhere"), folder + QStringLiteral("/.gone.txt.abcdefgh.part")));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/.dir.abcdefgh.part")));
+    writePlain(folder + QStringLiteral("/.dir.abcdefgh.part/.in.abcdefgh.part"), "inside");
+    QCOMPARE(::mkfifo(QFile::encodeName(folder + QStringLiteral("/.pipe.abcdefgh.part")), 0600), 0);
+    AtomicFile writing(folder + QStringLiteral("/live.txt"));
+    QVERIFY(writing.open());
+    writing.device().write("live");
+    AtomicFile written(folder + QStringLiteral("/done.txt"));
+    QVERIFY(written.open());
+    written.device().write("done");
+    QVERIFY(written.finishWriting());
+    QStringList kept = entries(folder);
+    for (const QString& name : abandoned) kept.removeOne(name);
+
+    QVERIFY(AtomicFile::write(folder + QStringLiteral("/new.txt"), "new"));
+    kept.append(QStringLiteral("new.txt"));
+    kept.sort();
+    QStringList found = entries(folder);
+    found.sort();
+    QCOMPARE(found, kept);
+    QCOMPARE(readFile(at("victim.txt")), QByteArray("victim"));
+    QCOMPARE(readFile(folder + QStringLiteral("/.dir.abcdefgh.part/.in.abcdefgh.part")),
+             QByteArray("inside"));
+    QVERIFY2(writing.commit(), qPrintable(writing.errorString()));
+    QVERIFY2(written.commit(), qPrintable(written.errorString()));
+    QCOMPARE(readFile(folder + QStringLiteral("/live.txt")), QByteArray("live"));
+    QCOMPARE(readFile(folder + QStringLiteral("/done.txt")), QByteArray("done"));
+#endif
+  }
+
+  // The names the writer gives are the names the sweep knows, whatever the
+  // target's name; a long name is cut, never inside a character.
+  void theWritersNamesAreTemporaryNames() {
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x93\x84");
+    for (const QString& name :
+         {QStringLiteral("notes.txt"), QStringLiteral(".meta.json"), QStringLiteral("a"),
+          QString(200, QLatin1Char('a')), QString(95, QLatin1Char('a')) + emoji + "b.pdf"}) {
+      AtomicFile out(at(name));
+      QVERIFY2(out.open(), qPrintable(out.errorString()));
+      const QString temporary = QFileInfo(out.temporaryPath()).fileName();
+      QVERIFY2(AtomicFile::isTemporaryName(temporary), qPrintable(temporary));
+      QCOMPARE(QFile::decodeName(QFile::encodeName(temporary)), temporary);
+      QVERIFY(!AtomicFile::isTemporaryName(name));
+    }
+  }
+
+  // Sweeps that run while this process's writers make and put in place
+  // their files take none of them.
+  void sweepsNeverTakeALiveWritersFile() {
+    const QString folder = at("busy");
+    QVERIFY(QDir().mkpath(folder));
+    std::atomic<bool> done{false};
+    std::atomic<int> swept{0};
+    std::thread sweeper([&] {
+      while (!done.load()) swept += AtomicFile::sweep(folder);
+    });
+    QStringList failed;
+    for (int i = 0; i < 300; ++i) {
+      QString error;
+      if (!AtomicFile::write(folder + QStringLiteral("/%1.txt").arg(i), QByteArray::number(i),
+                             &error))
+        failed << error;
+    }
+    done = true;
+    sweeper.join();
+    QCOMPARE(failed, QStringList());
+    QCOMPARE(swept.load(), 0);
+    QCOMPARE(entries(folder).size(), 300);
   }
 };
 

@@ -16,6 +16,7 @@
 #include "controller/wifi_sync_session.h"
 #include "controls/app_confirm_dialog.h"
 #include "main/my_app.h"
+#include "main/window_close_guard.h"
 #include "services/audio/voice_note_files.h"
 #include "services/auth/auth_session.h"
 #include "services/auth/token_store.h"
@@ -29,6 +30,8 @@
 #include "view/init_screen/splash.h"
 
 using namespace vexo;
+
+Q_DECLARE_METATYPE(vexo::PendingWork::Reason)
 
 namespace {
 
@@ -124,6 +127,25 @@ class SessionTest : public QObject {
     AuthSession::navigatorKey = nullptr;
   }
 
+  // A voice note recorded in this session and not stored yet: its upload
+  // is held on its way.
+  QString startUnstoredNote(FakeCloud& cloud) {
+    qunsetenv("VEXO_AI_API_KEY");  // the transcription fails at once
+    AppSettings::instance().reload();
+    SharedPreferences& prefs = SharedPreferences::instance();
+    prefs.setInt(prefs::kDoctorId, 12);
+    prefs.setBool(prefs::kLoggedIn, true);
+    const QString recording = voice_notes::currentFolder() + QStringLiteral("/voice_note_1.m4a");
+    QFile file(recording);
+    if (file.open(QIODevice::WriteOnly)) file.write("AAC");
+    file.close();
+    AudioProcessingManager& audio = AppStores::instance().get<AudioProcessingManager>();
+    audio.startProcessing(QStringLiteral("voice_note_1.m4a"), recording,
+                          AppStores::instance().get<DriveProvider>(), QStringLiteral("12/Ann"));
+    if (!QTest::qWaitFor([&] { return cloud.putIds.size() == 1; })) return QString();
+    return audio.hasUnstoredNotes() ? recording : QString();
+  }
+
   // The question about unstored voice notes, when it is shown.
   AppConfirmDialog* notesQuestion() const {
     for (auto* dialog :
@@ -169,6 +191,7 @@ class SessionTest : public QObject {
     QCOMPARE(out.count(), 0);
     QCOMPARE(prefs.getInt(prefs::kDoctorId), std::optional<qint64>(12));
 
+    WindowCloseGuard::install(nav.get());
     QVERIFY(!nav->close());
     QVERIFY(nav->isVisible());
     QTRY_VERIFY(notesQuestion());
@@ -188,6 +211,87 @@ class SessionTest : public QObject {
     QVERIFY(QFileInfo::exists(voice_notes::notePathOf(recording)));
     // Nothing unstored in this session: the window closes without a word.
     QVERIFY(nav->close());
+  }
+
+  // The window's close, the logout and the forced logout ask the same
+  // holders of pending work, each of them afresh every time: here the voice
+  // notes (one not stored yet) and an editor whose save fails once. A close
+  // or a logout that a holder keeps stays undone, and the next one asks
+  // every holder again, the voice notes' question included; the forced
+  // logout asks nobody a question and ends the session whatever the
+  // holders answer.
+  void everyWayOutAsksTheSameHoldersAfresh_data() {
+    QTest::addColumn<PendingWork::Reason>("reason");
+    QTest::newRow("window close") << PendingWork::Reason::windowClose;
+    QTest::newRow("logout") << PendingWork::Reason::logout;
+    QTest::newRow("forced logout") << PendingWork::Reason::forcedLogout;
+  }
+  void everyWayOutAsksTheSameHoldersAfresh() {
+    QFETCH(PendingWork::Reason, reason);
+    test::FakeSecretStore secrets;
+    FakeCloud cloud;
+    const QString recording = startUnstoredNote(cloud);
+    WindowCloseGuard* closeGuard = WindowCloseGuard::install(nav.get());
+    voice_note_guard::install(nav.get());
+    auto* editor = new QWidget;
+    nav->push(editor);
+    bool unsaved = true;
+    bool saveFails = true;
+    QList<PendingWork::Reason> asked;
+    PendingWork::add(
+        editor, [&] { return unsaved; },
+        [&](PendingWork::Reason why) -> QCoro::Task<bool> {
+          asked.append(why);
+          if (std::exchange(saveFails, false)) co_return false;
+          unsaved = false;
+          co_return true;
+        });
+    Session& session = AppStores::instance().get<Session>();
+    QSignalSpy out(&session, &Session::signedOut);
+    QSignalSpy closed(closeGuard, &WindowCloseGuard::finished);
+
+    if (reason == PendingWork::Reason::forcedLogout) {
+      QCoro::Task<void> ending = AuthSession::handleUnauthorized();
+      QTRY_COMPARE(out.count(), 1);
+      QVERIFY(!notesQuestion());
+      QCOMPARE(asked, QList<PendingWork::Reason>{reason});
+      QTRY_COMPARE(nav->top()->objectName(), QStringLiteral("DesktopLogin"));
+      QVERIFY(QFileInfo::exists(recording));
+      nav->pushReplacement(new QWidget);
+      test::await(std::move(ending));
+      return;
+    }
+    const QString confirm =
+        reason == PendingWork::Reason::logout ? QStringLiteral("Logout") : QStringLiteral("Close");
+    // Asks every holder, the notes' question first; the failed save keeps
+    // the window and the session.
+    const auto leave = [&]() -> std::optional<QCoro::Task<void>> {
+      if (reason == PendingWork::Reason::logout) return session.logout();
+      nav->close();
+      return std::nullopt;
+    };
+    for (int round = 1; round <= 2; ++round) {
+      std::optional<QCoro::Task<void>> leaving = leave();
+      QTRY_VERIFY(notesQuestion());
+      QCOMPARE(notesQuestion()->confirmButton()->text(), confirm);
+      notesQuestion()->confirmButton()->click();
+      if (leaving) test::await(std::move(*leaving));
+      if (reason == PendingWork::Reason::windowClose) QTRY_COMPARE(closed.count(), round);
+      QCOMPARE(asked.size(), round);
+      if (round == 1) {
+        QCOMPARE(out.count(), 0);
+        QVERIFY(nav->isVisible());
+        QCOMPARE(SharedPreferences::instance().getInt(prefs::kDoctorId), std::optional<qint64>(12));
+      }
+    }
+    QCOMPARE(asked, (QList<PendingWork::Reason>{reason, reason}));
+    if (reason == PendingWork::Reason::logout) {
+      QCOMPARE(out.count(), 1);
+      QTRY_COMPARE(nav->top()->objectName(), QStringLiteral("Splash"));
+    } else {
+      QCOMPARE(closed.last().first().toBool(), true);
+      QVERIFY(!nav->isVisible());
+    }
   }
 
   // The three ways out, with a signed-in doctor who has a record open and,

@@ -7,11 +7,15 @@
 
 #include "drive/drive_fixture.h"
 #include "services/platform/cloud_auth.h"
+#include "services/storage/device_tree.h"
+#include "support/killed_copy.h"
 #include "utils/exception.h"
+#include "utils/files/atomic_file.h"
 #include "utils/log.h"
 #include "utils/platform_exception.h"
 #include "utils/shared_preferences.h"
 #include "view/home/home/delete_patients.h"
+#include "view/home/offline/patients_sub_folder_list_desktop.h"
 
 using namespace vexo;
 
@@ -455,6 +459,60 @@ class DriveStoreTest : public QObject {
     QFile::remove(fx->root() + QStringLiteral("/12/Ann/big.bin"));
     test::await(drive->refreshQuota());
     QCOMPARE(drive->usedStorageText(), QString::number(100.0 / kGiB, 'f', 2));
+  }
+
+  // A copy killed on its way (a crash, a power cut) leaves its temporary
+  // file beside the target. It is no file of the drive: the listings, the
+  // sub-folder cards' counts and the copies leave it out, and the storage
+  // figures neither count it nor keep it. A file a live writer is still
+  // writing is not counted either, but stays, and is put in place whole.
+  void aKilledCopyLeavesNothingTheDriveShows() {
+    drive = fx->makeDrive(StorageBackend::device);
+    const QString ann = fx->root() + QStringLiteral("/12/Ann");
+    const auto sparse = [](const QString& path, qint64 size) {
+      QDir().mkpath(QFileInfo(path).path());
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(size));
+    };
+    sparse(ann + QStringLiteral("/scan.pdf"), kGiB);
+    // A copy killed now, and what two other killed writers left.
+    writeFile(fx->scratch.filePath(QStringLiteral("video.mp4")), QByteArray(1 << 20, 'v'));
+    {
+      test::KilledCopy copy;
+      QVERIFY(copy.start(fx->scratch.filePath(QStringLiteral("video.mp4")),
+                         ann + QStringLiteral("/video.mp4")));
+    }
+    sparse(ann + QStringLiteral("/.scan.pdf.k3j4h5g6.part"), 5 * kGiB);
+    writeFile(ann + QStringLiteral("/..meta.json.0a1b2c3d.part"), "{");
+    QCOMPARE(entries(ann).filter(QStringLiteral(".part")).size(), 3);
+    // A writer of this process still at work in a sub-folder.
+    QVERIFY(QDir().mkpath(ann + QStringLiteral("/Scans")));
+    AtomicFile live(ann + QStringLiteral("/Scans/ct.dcm"));
+    QVERIFY(live.open());
+    QVERIFY(live.device().resize(2 * kGiB));
+
+    test::await(drive->filesInFolderDesktop(QStringLiteral("12/Ann")));
+    QCOMPARE(names(drive->files()), QStringList{QStringLiteral("scan.pdf")});
+    test::await(drive->listFilesInFolder(QStringLiteral("12/Ann")));
+    QCOMPARE(names(drive->files()), QStringList{QStringLiteral("scan.pdf")});
+    test::await(drive->filesInFolderDesktop(QStringLiteral("12/Ann/Scans")));
+    QCOMPARE(names(drive->files()), QStringList());
+    // The card of the record folder counts its file and its sub-folder.
+    QCOMPARE(PatientsSubFolderListDesktop::_countItems(ann), 2);
+    QTemporaryDir outside;
+    writeFile(fx->root() + QStringLiteral("/12/Bob/b.txt"), "b");
+    writeFile(fx->root() + QStringLiteral("/12/Bob/.b.txt.zz99yy88.part"), "half");
+    test::await(device_tree::copyTree(fx->root() + QStringLiteral("/12/Bob"), outside.path()));
+    QCOMPARE(entries(outside.path()), QStringList{QStringLiteral("b.txt")});
+
+    test::await(drive->refreshQuota());
+    QCOMPARE(drive->usedStorageText(), QStringLiteral("1.00"));
+    QCOMPARE(entries(ann),
+             (QStringList{QStringLiteral("Scans"), QDir(ann).relativeFilePath(live.temporaryPath()),
+                          QStringLiteral("scan.pdf")}));
+    QVERIFY2(live.commit(), qPrintable(live.errorString()));
+    test::await(drive->refreshQuota());
+    QCOMPARE(drive->usedStorageText(), QStringLiteral("3.00"));
   }
 
   void chunks() {

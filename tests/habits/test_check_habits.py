@@ -33,6 +33,9 @@ class CheckHabitsTest(unittest.TestCase):
             ("an unformatted file", {"app/a.cpp": "int answer(){return 42;}\n"}, ["app/a.cpp:1"]),
             ("a fixed wait in a test", {"tests/t.cpp": "void t() {\n  QTest::qWait(100);\n  check();\n}\n"},  # UNAVOIDABLE: fixture text, nothing waits
              ["tests/t.cpp:2"]),
+            ("a fixed wait by a named time", {"tests/t.cpp": "void t() {\n  QTest::qWait(kSettleMs);\n"
+                                                             "  QTest::qWait(2 * delay);\n}\n"},  # UNAVOIDABLE: fixture text, nothing waits
+             ["tests/t.cpp:2", "tests/t.cpp:3"]),
             ("sleeps in a test", {"tests/t.cpp": "void t() {\n  std::this_thread::sleep_for(ms);\n"
                                                 "  QThread::msleep(5);\n  usleep(10);\n}\n"},  # UNAVOIDABLE: fixture text, nothing sleeps
              ["tests/t.cpp:2", "tests/t.cpp:3", "tests/t.cpp:4"]),

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCborMap>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -19,6 +20,7 @@
 #include <QTextCharFormat>
 #include <QTextDocument>
 #include <QTextList>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include "controller/audio_processing_manager.h"
@@ -30,9 +32,11 @@
 #include "services/audio/voice_note_files.h"
 #include "services/media/audio_player.h"
 #include "services/media/media_backend.h"
+#include "services/platform/pdf_renderer.h"
 #include "services/platform/url_launcher.h"
 #include "standins/demo_samples_seed.h"
 #include "standins/http_standin.h"
+#include "support/loop_lateness.h"
 #include "support/test_files.h"
 #include "support/test_notices.h"
 #include "utils/app_settings.h"
@@ -126,6 +130,10 @@ class FilePreviewTest : public QObject {
     messages::snackBarDurationMs() = 60000;
     messages::toastDurationMs() = 60000;
   }
+
+  // The PDF plug-in answers in call order: once this is answered, what the
+  // previews sent it (a worker started ahead, closes) has been too.
+  void cleanupTestCase() { test::await(PdfRenderer::stats()); }
 
   void init() {
     fx_ = std::make_unique<test::DriveFixture>();
@@ -797,6 +805,7 @@ class FilePreviewTest : public QObject {
     FilePreView* preview = openPrepared(path, name);
     auto* view = preview->findChild<SelectableTextView*>(viewName);
     QVERIFY(view);
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isFilling(), kWaitMs);
     const QString shown = view->toPlainText();
     QVERIFY2(shown.endsWith(shown_text::cutNotice()), qPrintable(shown.right(80)));
     QVERIFY(shown.size() <= shown_text::kMaxChars + shown_text::cutNotice().size() + 2);
@@ -813,6 +822,84 @@ class FilePreviewTest : public QObject {
             document->lastBlock()})
         QCOMPARE(block.blockFormat().lineHeight(), 160.0);
     }
+  }
+
+  // 2 MiB of text goes into the view a piece per turn of the event loop:
+  // the beginning shows at once, no turn holds the UI long, and once all is
+  // in, selecting everything and copying gives the whole text; a selection
+  // made while it fills stays. A text of one long line goes in the same way
+  // (a paragraph is laid out whole each time it grows, so the view shows it
+  // in paragraphs of a piece each) and is still copied as it is. A new
+  // text stops the old one's pieces.
+  void longTextFillsInPiecesAndCopiesWhole_data() {
+    QTest::addColumn<bool>("oneLine");
+    QTest::newRow("lines") << false;
+    QTest::newRow("one long line") << true;
+  }
+  void longTextFillsInPiecesAndCopiesWhole() {
+    QFETCH(bool, oneLine);
+    drive_ = fx_->makeDrive(StorageBackend::device);
+    QByteArray text;
+    const QByteArray lines[] = {"Ward round 07:40, patient stable; review bloods tomorrow.\n",
+                                "Überweisung an Kardiologie 血液检查 😀 — bitte Befund.\n"};
+    for (int i = 0; text.size() < 2 * 1024 * 1024 - 200; ++i) text += lines[i % 2];
+    if (oneLine) text.replace('\n', ' ');
+    QVERIFY(QString::fromUtf8(text).size() <= shown_text::kMaxChars);
+    writeFile(device("12/Ann/long.txt"), text);
+    FilePreView* preview =
+        openPrepared(QStringLiteral("12/Ann/long.txt"), QStringLiteral("long.txt"));
+    auto* view = preview->findChild<SelectableTextView*>(QStringLiteral("previewText"));
+    QVERIFY(view);
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isFilling(), kWaitMs);
+    const QString whole = QString::fromUtf8(text);
+    // Filling again, measured from the first piece on.
+    test::LoopLateness lateness;
+    lateness.start();
+    view->setPlain(whole);
+    QVERIFY(view->isFilling());
+    const QString first = view->toPlainText();
+    QVERIFY(first.size() <= SelectableTextView::kFirstPieceChars + 1);
+    QVERIFY(whole.startsWith(oneLine ? first.trimmed() : first));
+    QTextCursor start(view->document());
+    start.setPosition(100, QTextCursor::KeepAnchor);
+    view->setTextCursor(start);
+    const QString early = view->textCursor().selectedText();
+    QCOMPARE(early.size(), 100);
+    // Other events run between the pieces.
+    bool turnedWhileFilling = false;
+    QTimer::singleShot(0, view, [&] { turnedWhileFilling = view->isFilling(); });
+    QSignalSpy filled(view, &SelectableTextView::filled);
+    QVERIFY(filled.wait(kWaitMs));
+    QVERIFY(turnedWhileFilling);
+    lateness.stop();
+    QVERIFY2(view->filledPieces() >= whole.size() / SelectableTextView::kPieceChars,
+             qPrintable(QString::number(view->filledPieces())));
+    QVERIFY2(lateness.longestMs() < 800, qPrintable(QString::number(lateness.longestMs())));
+    QCOMPARE(view->textCursor().selectedText(), early);
+    if (!oneLine) QCOMPARE(view->toPlainText(), whole);
+    QCOMPARE(view->document()->lastBlock().blockFormat().lineHeight(), 160.0);
+    view->copy();
+    QVERIFY(whole.startsWith(QGuiApplication::clipboard()->text()));
+    view->selectAll();
+    view->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), whole);
+    QTextCursor middle(view->document());
+    middle.setPosition(view->document()->characterCount() / 2);
+    middle.setPosition(view->document()->characterCount() / 2 + 50000, QTextCursor::KeepAnchor);
+    view->setTextCursor(middle);
+    view->copy();
+    const QString part = QGuiApplication::clipboard()->text();
+    QVERIFY(part.size() > 49000 && part.size() <= 50000);
+    QVERIFY(whole.contains(part));
+
+    view->setPlain(whole);
+    QVERIFY(view->isFilling());
+    view->setPlain(QStringLiteral("short"));
+    QVERIFY(!view->isFilling());
+    bool turned = false;
+    QTimer::singleShot(0, view, [&turned] { turned = true; });
+    QTRY_VERIFY(turned);
+    QCOMPARE(view->toPlainText(), QStringLiteral("short"));
   }
 
   // At exactly 900 one column; at 901 two, the left taking 4 and the right

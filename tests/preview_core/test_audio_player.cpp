@@ -282,7 +282,8 @@ class AudioPlayerTest : public QObject {
   }
 
   void backendChoiceOnWindows() {
-    // The Windows package ships only the system's own back end.
+    // The Windows package ships the FFmpeg back end beside the system's own
+    // and plays through FFmpeg; with only the system's own, that one.
     QCOMPARE(media_backend::choose({"windows"}, "ffmpeg").value_or(QString()),
              QStringLiteral("windows"));
     QCOMPARE(media_backend::choose({"windows", "ffmpeg"}, "").value_or(QString()),

@@ -86,11 +86,14 @@ QByteArray pdfFile(const QList<QByteArray>& objects) {
   return out;
 }
 
-// A zlib stream of `total` bytes of spaces, made a slice at a time.
-QByteArray deflatedSpaces(qint64 total) {
+// A zlib stream of `total` bytes of `pattern` over and over, made a slice at
+// a time.
+QByteArray deflatedRepeats(qint64 total, const QByteArray& pattern) {
   z_stream stream{};
   deflateInit(&stream, Z_BEST_COMPRESSION);
-  const QByteArray slice(1024 * 1024, ' ');
+  QByteArray slice;
+  while (slice.size() < 1024 * 1024) slice += pattern;
+  slice.truncate(1024 * 1024 / pattern.size() * pattern.size());
   QByteArray out;
   QByteArray chunk(256 * 1024, Qt::Uninitialized);
   for (qint64 done = 0; done < total || stream.avail_in > 0;) {
@@ -114,7 +117,7 @@ QByteArray deflatedSpaces(qint64 total) {
 
 }  // namespace
 
-bool writeHostilePdf(const QString& path, HostilePdf kind) {
+bool writeHostilePdf(const QString& path, HostilePdf kind, bool thenAFinePage) {
   QList<QByteArray> objects;
   switch (kind) {
     case HostilePdf::loopingPageTree:
@@ -135,15 +138,41 @@ bool writeHostilePdf(const QString& path, HostilePdf kind) {
                      " 0 R /MediaBox [0 0 595 842] >>");
       break;
     }
-    case HostilePdf::swellingContent: {
-      const QByteArray content = deflatedSpaces(qint64(1) << 30);
-      objects = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+    case HostilePdf::swellingContent:
+    case HostilePdf::endlessStrokes: {
+      const QByteArray content = kind == HostilePdf::endlessStrokes
+                                     ? deflatedRepeats(qint64(128) << 20, "10 10 m 580 830 l S\n")
+                                     : deflatedRepeats(qint64(1) << 30, " ");
+      const bool second = thenAFinePage;
+      objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                 second ? "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>"
+                        : "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>",
                  "<< /Length " + QByteArray::number(content.size()) +
                      " /Filter /FlateDecode >>\nstream\n" + content + "\nendstream"};
+      if (second) {
+        const QByteArray square = "0 0 0 rg 100 300 400 400 re f";
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 6 0 R >>");
+        objects.append("<< /Length " + QByteArray::number(square.size()) + " >>\nstream\n" +
+                       square + "\nendstream");
+      }
       break;
     }
   }
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(pdfFile(objects)) >= 0 && file.flush();
+}
+
+bool writeStandardFontPdf(const QString& path) {
+  const QByteArray content =
+      "BT /F1 36 Tf 60 700 Td (Standard fonts) Tj 0 -60 Td (are found or brought along) Tj ET";
+  const QList<QByteArray> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R >> "
+      ">> /Contents 4 0 R >>",
+      "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+          "\nendstream",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
   QFile file(path);
   return file.open(QIODevice::WriteOnly) && file.write(pdfFile(objects)) >= 0 && file.flush();
 }

@@ -3,12 +3,17 @@
 // wheel and drag, renders kept to the pages near the current one, the
 // failure state. Built once per renderer the plug-in can be built with (Qt's
 // PDF module, Poppler): the same channel answers alike over both.
+#include <signal.h>
 #include <ui_engine/ui_app.h>
+#include <unistd.h>
 #include <vexo_plugins/registrants.h>
 
 #include <QCborMap>
+#include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWheelEvent>
@@ -80,12 +85,67 @@ std::shared_ptr<Ending> inBackground(QCoro::Task<T> task) {
   return ending;
 }
 
-void setLimits(qint64 callMs, qint64 memoryBytes) {
+// The plug-in's limits for documents opened next; `cpuMs` 0: as callMs.
+void setLimits(qint64 callMs, qint64 memoryBytes, qint64 cpuMs = 0) {
   QCborMap args;
   args.insert(QStringLiteral("callMs"), callMs);
   args.insert(QStringLiteral("memoryBytes"), memoryBytes);
+  if (cpuMs > 0) args.insert(QStringLiteral("cpuMs"), cpuMs);
   await(vexo::callPlatform(ui::MethodChannel(QStringLiteral("vexo/pdf_render")),
                            QStringLiteral("limits"), args));
+}
+
+void defaultLimits() { setLimits(20000, 1536LL * 1024 * 1024); }
+
+// A page that keeps the renderer busy for minutes: Qt's PDF module loops on
+// the page tree, Poppler strokes its millions of lines.
+#if defined(VEXO_PDF_POPPLER)
+constexpr auto kStuckPage = vexo::test::HostilePdf::endlessStrokes;
+#else
+constexpr auto kStuckPage = vexo::test::HostilePdf::loopingPageTree;
+#endif
+
+// A process as /proc tells it (Linux): its state letter, parent, name and
+// the processor time it has taken (clock ticks); state 0 when it is gone.
+struct ProcessState {
+  char state = 0;
+  qint64 parent = 0;
+  QByteArray name;
+  qint64 cpuTicks = 0;
+};
+
+ProcessState processState(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return {};
+  const QByteArray line = stat.readAll();
+  const qsizetype open = line.indexOf('(');
+  const qsizetype close = line.lastIndexOf(')');
+  if (open < 0 || close < open) return {};
+  // After the name: state, ppid, then utime and stime as the 12th and 13th.
+  const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+  if (fields.size() < 13 || fields.at(0).isEmpty()) return {};
+  return {fields.at(0).at(0), fields.at(1).toLongLong(), line.mid(open + 1, close - open - 1),
+          fields.at(11).toLongLong() + fields.at(12).toLongLong()};
+}
+
+// Whether process `pid` has ended (gone, or a zombie nobody reaped yet).
+bool hasEnded(qint64 pid) {
+  const char state = processState(pid).state;
+  return state == 0 || state == 'Z' || state == 'X';
+}
+
+// The PDF workers running as children of `parent`.
+QList<qint64> workersOf(qint64 parent) {
+  QList<qint64> workers;
+  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    bool number = false;
+    const qint64 pid = entry.toLongLong(&number);
+    if (!number) continue;
+    const ProcessState state = processState(pid);
+    if (state.parent == parent && state.name.startsWith("vexo_pdf_worker") && !hasEnded(pid))
+      workers.append(pid);
+  }
+  return workers;
 }
 
 // The most memory this process has held at once, in bytes.
@@ -251,6 +311,20 @@ class TestPdfRender : public QObject {
     QCOMPARE(image.format(), QImage::Format_ARGB32_Premultiplied);
     QVERIFY(inkedPixels(image, image.rect()) > 500);  // the page is not blank
     QVERIFY(image == expected);
+
+    // Asked on paper, the worker lays it there: opaque, as the renderer's
+    // render drawn on that paper.
+    const PdfDocumentInfo again = await(PdfRenderer::open(path("five.pdf")));
+    const QImage onPaper =
+        await(PdfRenderer::render(again.id, 2, QSize(310, 500), false, QColor(Qt::white))).image;
+    PdfRenderer::close(again.id);
+    QCOMPARE(onPaper.format(), QImage::Format_RGB32);
+    QImage paper(image.size(), QImage::Format_RGB32);
+    paper.fill(Qt::white);
+    QPainter painter(&paper);
+    painter.drawImage(0, 0, referencePage(path("five.pdf"), 2, image.size()).image);
+    painter.end();
+    QVERIFY(onPaper == paper);
   }
 
   // Photos in PDFs are mostly JPEG or JPEG 2000 streams: both are decoded
@@ -387,6 +461,22 @@ class TestPdfRender : public QObject {
     QVERIFY(view);
     QTRY_COMPARE_WITH_TIMEOUT(view->keptPages(), (QList<int>{1, 2}), 30000);
     QVERIFY(showsPage(*view, path("five.pdf"), 0));
+    // Around the page, the view's white ground.
+    QCOMPARE(view->grab().toImage().pixelColor(4, 4), QColor(Qt::white));
+  }
+
+  // A turn while the page still slides ends that slide at once on its page
+  // (it is the current page from then on), and the next slide starts there.
+  void aTurnDuringASlideEndsItAtOnce() {
+    auto view = shownView(path("five.pdf"));
+    QVERIFY(view);
+    QSignalSpy changed(view.get(), &PdfPageView::currentPageChanged);
+    view->goToPage(2);
+    QCOMPARE(view->currentPage(), 1);  // sliding
+    view->goToPage(3);
+    QCOMPARE(pagesFrom(changed), QList<int>{2});
+    QCOMPARE(view->currentPage(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(pagesFrom(changed), (QList<int>{2, 3}), 20000);
   }
 
   void keysAndGoToPageSettleOnPages() {
@@ -614,6 +704,174 @@ class TestPdfRender : public QObject {
     // The view shows it: the icon and the text are drawn.
     const QImage shown = view.grab().toImage();
     QVERIFY(inkedPixels(shown, shown.rect()) > 0);
+  }
+
+  // ---- Workers: their life, their limits and how many run ---------------------
+
+  // An app killed while its worker is busy on a page that keeps the renderer
+  // going for minutes: the worker ends with it instead of spinning on.
+  void aWorkerEndsWithItsApp() {
+    const QString file = path(QStringLiteral("stuck.pdf"));
+    QVERIFY(vexo::test::writeHostilePdf(file, kStuckPage));
+    QProcess app;
+    app.setProgram(QStringLiteral(VEXO_PDF_HOLDING_APP));
+    app.setArguments({file});
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start();
+    QVERIFY(app.waitForStarted(30000));
+    qint64 worker = 0;
+    const auto cleanup = qScopeGuard([&] {
+      if (worker > 0 && !hasEnded(worker)) ::kill(pid_t(worker), SIGKILL);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!workersOf(app.processId()).isEmpty(), 30000);
+    worker = workersOf(app.processId()).first();
+    // It is busy on the page: a third of a second of processor time taken.
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    QTRY_VERIFY_WITH_TIMEOUT(processState(worker).cpuTicks > ticks / 3, 30000);
+    ::kill(pid_t(app.processId()), SIGKILL);
+    QVERIFY(app.waitForFinished(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(hasEnded(worker), 10000);
+  }
+
+  // A page that keeps the renderer busy ends its worker once the request
+  // has taken its processor time, even when the call may wait far longer.
+  void aStuckPageEndsWithinItsProcessorTime() {
+    const QString file = path(QStringLiteral("stuck.pdf"));
+    QVERIFY(vexo::test::writeHostilePdf(file, kStuckPage));
+    setLimits(600000, 1024LL * 1024 * 1024, 1000);
+    const auto restore = qScopeGuard([] { defaultLimits(); });
+    const qint64 stuck = PdfRenderer::newDocumentId();
+    const auto opening = inBackground(PdfRenderer::open(file, stuck));
+    const auto rendering = inBackground(PdfRenderer::render(stuck, 0, QSize(400, 500)));
+    QTRY_VERIFY_WITH_TIMEOUT(opening->ended && rendering->ended, 30000);
+    QVERIFY(!rendering->error.isEmpty());
+    PdfRenderer::close(stuck);
+  }
+
+  // Documents opened one after another, none closed: no more than three
+  // workers run at once. The newest documents are served; the one used
+  // least recently had its worker ended to make room. A worker started
+  // ahead counts among the three, and the next document takes it.
+  void workersAreCappedAsDocumentsOpen() {
+    QCOMPARE(stats().workers, 0);  // every close sent before has ended its worker
+    QCOMPARE(workersOf(::getpid()).size(), 0);
+    QList<qint64> documents;
+    for (int i = 0; i < 5; ++i) {
+      documents.append(await(PdfRenderer::open(path("five.pdf"))).id);
+      QVERIFY2(workersOf(::getpid()).size() <= 3,
+               qPrintable(QString::number(workersOf(::getpid()).size())));
+      QVERIFY(stats().workers <= 3);
+    }
+    const QImage newest = await(PdfRenderer::render(documents.last(), 0, QSize(310, 500))).image;
+    QVERIFY(inkedPixels(newest, newest.rect()) > 500);
+    QCborMap args;
+    args.insert(QStringLiteral("document"), documents.first());
+    args.insert(QStringLiteral("page"), 0);
+    args.insert(QStringLiteral("width"), 100);
+    args.insert(QStringLiteral("height"), 100);
+    QCOMPARE(renderErrorCode(args), QStringLiteral("unknown-document"));
+
+    // With three running, none is started ahead: no document loses its own.
+    PdfRenderer::prepare();
+    QCOMPARE(stats().workers, 3);
+    for (const qint64 document : documents) PdfRenderer::close(document);
+    QCOMPARE(stats().workers, 0);
+    PdfRenderer::prepare();
+    QCOMPARE(stats().workers, 1);
+    const PdfDocumentInfo next = await(PdfRenderer::open(path("five.pdf")));
+    QCOMPARE(stats().workers, 1);  // it took the one started ahead
+    PdfRenderer::close(next.id);
+    QCOMPARE(stats().workers, 0);
+    QCOMPARE(workersOf(::getpid()).size(), 0);
+  }
+
+  // A page whose render ends its worker (content inflating to 1 GiB, past
+  // the memory limit; Poppler, which reads it a piece at a time, past the
+  // time) says so in the view; the document's other page is still shown.
+  void viewSaysWhenAPageEndsItsRenderer() {
+    const QString file = path(QStringLiteral("swelling.pdf"));
+    QVERIFY(vexo::test::writeHostilePdf(file, vexo::test::HostilePdf::swellingContent, true));
+    setLimits(4000, 512LL * 1024 * 1024);
+    const auto restore = qScopeGuard([] { defaultLimits(); });
+    auto view = shownView(file);
+    QVERIFY(view);
+    QCOMPARE(view->pageCount(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        view->pageMessage(1),
+        QStringLiteral("This page could not be shown: the PDF renderer stopped on it"), 60000);
+    auto* spinner = view->findChild<vexo::Spinner*>();
+    QVERIFY(!spinner->isVisible());
+    // The message is drawn on the page's place.
+    const QImage shown = view->grab().toImage();
+    QVERIFY(inkedPixels(shown, QRect(40, 150, 320, 200)) > 50);
+    // The second page comes from the document opened anew.
+    QTRY_VERIFY_WITH_TIMEOUT(view->keptPages().contains(2), 30000);
+    QSignalSpy changed(view.get(), &PdfPageView::currentPageChanged);
+    view->goToPage(2);
+    QTRY_COMPARE_WITH_TIMEOUT(pagesFrom(changed), QList<int>{2}, 20000);
+    QCOMPARE(view->pageMessage(2), QString());
+    const QImage second = view->grab().toImage();
+    QVERIFY(inkedPixels(second, QRect(100, 150, 200, 200)) > 10000);  // the black square
+  }
+
+  // A page set in a standard PDF font that the renderer cannot find: the
+  // render says its text is missing, and the view says so over the page.
+  // Poppler looks for the font on the system (here with no fonts at all);
+  // Qt's PDF module brings its own and always draws the text.
+  void pagesSayWhenTheirTextCannotBeDrawn_data() {
+    QTest::addColumn<bool>("systemFonts");
+    QTest::newRow("fonts on the system") << true;
+    QTest::newRow("no fonts on the system") << false;
+  }
+  void pagesSayWhenTheirTextCannotBeDrawn() {
+    QFETCH(bool, systemFonts);
+    const QString file = path(QStringLiteral("standard-font.pdf"));
+    QVERIFY(vexo::test::writeStandardFontPdf(file));
+    QTemporaryDir fontless;
+    const QString config = fontless.filePath(QStringLiteral("fonts.conf"));
+    {
+      QFile conf(config);
+      QVERIFY(conf.open(QIODevice::WriteOnly));
+      conf.write(
+          "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+          "<fontconfig><cachedir>" +
+          fontless.path().toUtf8() + "</cachedir></fontconfig>\n");
+    }
+    const QByteArray before = qgetenv("FONTCONFIG_FILE");
+    if (!systemFonts) qputenv("FONTCONFIG_FILE", config.toUtf8());
+    const auto restore = qScopeGuard([&] {
+      if (before.isEmpty())
+        qunsetenv("FONTCONFIG_FILE");
+      else
+        qputenv("FONTCONFIG_FILE", before);
+    });
+    defaultLimits();  // no worker started ahead under the other fonts
+#if defined(VEXO_PDF_POPPLER)
+    const bool missing = !systemFonts;
+#else
+    const bool missing = false;
+#endif
+    const PdfDocumentInfo info = await(PdfRenderer::open(file));
+    const vexo::PdfPageImage page = await(PdfRenderer::render(info.id, 0, QSize(400, 500)));
+    PdfRenderer::close(info.id);
+    QCOMPARE(page.textNotDrawn, missing);
+    QImage paper(page.image.size(), QImage::Format_RGB32);
+    paper.fill(Qt::white);
+    QPainter painter(&paper);
+    painter.drawImage(0, 0, page.image);
+    painter.end();
+    QCOMPARE(inkedPixels(paper, paper.rect()) > 200, !missing);
+
+    auto view = shownView(file);
+    QVERIFY(view);
+    QTRY_COMPARE_WITH_TIMEOUT(view->keptPages(), QList<int>{1}, 30000);
+    QCOMPARE(view->pageMessage(1),
+             missing ? QStringLiteral(
+                           "Some text on this page could not be drawn: a font it needs is missing")
+                     : QString());
+    // The band over the page's foot: ink where the empty page has none.
+    const QImage shown = view->grab().toImage();
+    QCOMPARE(inkedPixels(shown, QRect(60, 400, 280, 70)) > 20, missing);
   }
 };
 

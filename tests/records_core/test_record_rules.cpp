@@ -271,8 +271,8 @@ class RecordRulesTest : public QObject {
                                      {"q\"", "x", "y", "extra"}};
     QCOMPARE(csv::generate(columns, rows), QStringLiteral("Name|text,Photo|image,\"a,b|text\"\n"
                                                           "Ann,file:///x/images/img_1.jpg,1\n"
-                                                          ",,\n"
-                                                          "only one,,\n"
+                                                          ",\n"
+                                                          "only one\n"
                                                           "\"q\"\"\",x,y\n"));
   }
 

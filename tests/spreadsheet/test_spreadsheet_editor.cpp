@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -28,6 +29,7 @@
 #include "controls/look/palette.h"
 #include "drive/drive_fixture.h"
 #include "main/window_close_guard.h"
+#include "support/loop_lateness.h"
 #include "support/test_notices.h"
 #include "support/test_support.h"
 #include "utils/app_stores.h"
@@ -196,7 +198,9 @@ QByteArray bigGridFile(int rows, int columns) {
              (c == columns - 1 ? "|image" : "|text");
   bytes += '\n';
   for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < columns; ++c) {
+    // Up to the row's last filled cell, as the editor writes it.
+    const int last = (r + columns - 1) % 6 == 5 ? columns - 1 : columns;
+    for (int c = 0; c < last; ++c) {
       if (c > 0) bytes += ',';
       switch ((r + c) % 6) {
         case 0:
@@ -391,6 +395,72 @@ class SpreadsheetEditorTest : public QObject {
                QStringList{QStringLiteral("data.csv")});
       QCOMPARE(test::toastText(*world.nav), QString());
     }
+  }
+
+  // A cell of 20 MB (a quoted field with commas): the grid shows its
+  // beginning, so every paint costs what a short cell costs; a click on it
+  // opens no input (which could not hold it whole) and says why; leaving
+  // leaves the file as it was, and a save after another cell changed
+  // writes the long cell back byte for byte. No step holds the UI.
+  void hugeCellIsShownFromItsBeginningAndKeptWhole() {
+    World world(StorageBackend::device);
+    const QString file = world.fx.root() + "/12/Big/data.csv";
+    QByteArray cell;
+    const QByteArray line = "Hb 13.5, WBC 6.1; Überweisung 血液 ";
+    cell.reserve(20 * 1024 * 1024 + line.size());
+    while (cell.size() < 20 * 1024 * 1024) cell += line;
+    cell += "end";
+    const QByteArray head = "Note|text,Other|text\n\"" + cell + "\",small\n";
+    writeFile(file, head + "next,row\n");
+
+    DesktopExcelViewer* editor = world.openLoaded("Big", world.fx.root() + "/12/Big");
+    QPointer<DesktopExcelViewer> guard(editor);
+    QCOMPARE(editor->loadState(), DesktopExcelViewer::LoadState::loaded);
+    QCOMPARE(editor->grid().textBytes(0, 0), cell.size());
+    SpreadsheetTableModel* model = editor->tableModel();
+    const QModelIndex big = model->index(0, SpreadsheetTableModel::modelColumn(0));
+    const QString shown = big.data(Qt::DisplayRole).toString();
+    QVERIFY2(shown.size() <= SpreadsheetTableModel::kShownBytes + 1,
+             qPrintable(QString::number(shown.size())));
+    QVERIFY(shown.endsWith(QChar(0x2026)));
+    QVERIFY(cell.startsWith(shown.chopped(1).toUtf8()));
+    QVERIFY(!(model->flags(big) & Qt::ItemIsEditable));
+
+    SpreadsheetGridView* view = editor->gridView();
+    test::LoopLateness lateness;
+    lateness.start();
+    for (int i = 0; i < 3; ++i) {
+      QElapsedTimer paint;
+      paint.start();
+      view->viewport()->repaint();
+      QVERIFY2(paint.elapsed() < 1000, qPrintable(QString::number(paint.elapsed())));
+    }
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cellRect(0, 0).center());
+    QVERIFY(!view->findChild<QLineEdit*>(QStringLiteral("cellEditor")));
+    QCOMPARE(test::snackText(*world.nav),
+             QStringLiteral("This cell's text is too long to edit in the grid"));
+    click(editor->backButton());
+    QTRY_VERIFY(!guard);
+    lateness.stop();
+    QVERIFY2(lateness.longestMs() < 1500, qPrintable(QString::number(lateness.longestMs())));
+    QCOMPARE(fileBytes(file), head + "next,row\n");
+
+    editor = world.openLoaded("Big", world.fx.root() + "/12/Big");
+    guard = editor;
+    view = editor->gridView();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cellRect(1, 1).center());
+    auto* input = view->findChild<QLineEdit*>(QStringLiteral("cellEditor"));
+    QVERIFY(input);
+    QTRY_VERIFY(input->hasFocus());
+    QTest::keyClicks(input, "s");  // in place of the selected "row"
+    lateness.start();
+    click(editor->backButton());
+    QTRY_VERIFY_WITH_TIMEOUT(!guard, 60000);
+    lateness.stop();
+    QVERIFY2(lateness.longestMs() < 1500, qPrintable(QString::number(lateness.longestMs())));
+    const QByteArray saved = fileBytes(file);
+    QVERIFY2(saved == head + "next,s\n" + QByteArray(",\n").repeated(8),
+             saved.right(200).constData());
   }
 
   // ---- Rows and columns ----------------------------------------------------------------
@@ -591,10 +661,10 @@ class SpreadsheetEditorTest : public QObject {
     QCOMPARE(test::toastText(*world.nav), QStringLiteral("Data saved successfully"));
   }
 
-  // Viewing a file made by another program and going back leaves it byte
-  // for byte as it was (byte-order mark, CRLF, headers without kinds, a
-  // line feed inside a quoted cell), on either backend; a rename of a
-  // column is a change and is written.
+  // Viewing a file made by another program, saving it unchanged and going
+  // back leave it byte for byte as it was (byte-order mark, CRLF, headers
+  // without kinds, a line feed inside a quoted cell), on either backend; a
+  // rename of a column is a change and is written.
   void viewingLeavesAForeignFileAsItWas_data() {
     QTest::addColumn<bool>("cloud");
     QTest::newRow("device") << false;
@@ -621,6 +691,12 @@ class SpreadsheetEditorTest : public QObject {
     QCOMPARE(editor->loadState(), DesktopExcelViewer::LoadState::loaded);
     QVERIFY(editor->grid().columnCount() > 1);
     QVERIFY(!editor->hasUnsavedChanges());
+    // "Save" with nothing changed: the file already holds this grid.
+    QSignalSpy saved(editor, &DesktopExcelViewer::saveFinished);
+    click(editor->saveButton());
+    QTRY_COMPARE(saved.size(), 1);
+    QCOMPARE(saved.first().first().toBool(), true);
+    QCOMPARE(test::toastText(*world.nav), QStringLiteral("Data saved successfully"));
     click(editor->backButton());
     QTRY_VERIFY(!guard);
     QCOMPARE(stored(), foreign);

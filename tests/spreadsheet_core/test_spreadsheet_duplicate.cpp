@@ -8,6 +8,7 @@
 
 #include "controller/spreadsheet_duplicate.h"
 #include "records_core/records_world.h"
+#include "support/loop_lateness.h"
 #include "utils/app_settings.h"
 #include "utils/record_rules.h"
 #include "utils/shared_preferences.h"
@@ -55,8 +56,8 @@ SpreadsheetGrid sourceGrid() {
 const QByteArray kHeader = " Test |text,Scan|image,\"Note, more|text\"\n";
 const QByteArray kRows =
     "Hb,https://x.test/o/12%2FSheet%2Fimages%2Fimg_1.jpg,\"say \"\"low\"\", retest\"\n"
-    ",,\n"
-    "WBC,,\n";
+    ",\n"
+    "WBC\n";
 
 // A refusal in the reply.
 const char kRefusal[] =
@@ -147,6 +148,67 @@ class SpreadsheetDuplicateTest : public QObject {
         config(QStringLiteral("Bare"), sheetcopy::Mode::structureOnly), sourceGrid()));
     QCOMPARE(bare.message, QStringLiteral("The spreadsheet structure was duplicated."));
     QCOMPARE(env.fileBytes(QStringLiteral("12/Bare/data.csv")), kHeader);
+  }
+
+  // A sheet 100,000 columns wide with few cells filled: the copy's grid
+  // file holds what the sheet holds, each row up to its last filled cell
+  // (padded to the widest row, 300 rows came to 30 MB), and reads back as
+  // the same grid.
+  void wideSparseSheetCopiesSmall() {
+    Env env(StorageBackend::device);
+    constexpr int kColumns = 100000;
+    constexpr int kRows = 300;
+    QByteArray file;
+    for (int c = 0; c < kColumns; ++c)
+      file += (c > 0 ? ",c" : "c") + QByteArray::number(c) + "|text";
+    file += '\n';
+    for (int r = 0; r < kRows - 1; ++r) {
+      switch (r % 3) {
+        case 0:
+          file += "x" + QByteArray::number(r) + "\n";
+          break;
+        case 1:
+          file += ",,\"a, b\"\n";
+          break;
+        default:
+          file += ",,,,\n";  // blank, as another program writes it
+      }
+    }
+    file += QByteArray(kColumns - 1, ',') + "last\n";
+    SpreadsheetGrid grid;
+    QVERIFY(grid.load(file));
+    const Outcome outcome = await(sheetcopy::duplicate(
+        config(QStringLiteral("Wide"), sheetcopy::Mode::structureAndData), grid));
+    QVERIFY2(outcome.kind == Outcome::Kind::done, qPrintable(outcome.message));
+    const QByteArray written = env.fileBytes(QStringLiteral("12/Wide/data.csv"));
+    QVERIFY2(written.size() <= file.size(), qPrintable(QString::number(written.size())));
+    SpreadsheetGrid again;
+    QVERIFY(again.load(written));
+    QCOMPARE(again.columnCount(), kColumns);
+    QCOMPARE(again.rowCount(), kRows);
+    QCOMPARE(again.toCsv(), grid.toCsv());
+    QCOMPARE(again.text(1, 2), QStringLiteral("a, b"));
+    QCOMPARE(again.text(2, 0), QString());
+    QCOMPARE(again.text(kRows - 1, kColumns - 1), QStringLiteral("last"));
+  }
+
+  // The copy's file of a long sheet (20 MB) is made on a worker: the UI
+  // keeps turning while it is built and written.
+  void longSheetIsCopiedOffTheUiThread() {
+    Env env(StorageBackend::device);
+    QByteArray file = "A|text,B|text,C|text,D|text,E|text\n";
+    for (int r = 0; r < 400000; ++r)
+      file += "Hb " + QByteArray::number(r) + ",glucose 5.1,\"a, b\",x,Überweisung 血液\n";
+    SpreadsheetGrid grid;
+    QVERIFY(grid.load(file));
+    test::LoopLateness lateness;
+    lateness.start();
+    const Outcome outcome = await(sheetcopy::duplicate(
+        config(QStringLiteral("Long"), sheetcopy::Mode::structureAndData), grid));
+    lateness.stop();
+    QVERIFY2(outcome.kind == Outcome::Kind::done, qPrintable(outcome.message));
+    QCOMPARE(env.fileBytes(QStringLiteral("12/Long/data.csv")), file);
+    QVERIFY2(lateness.longestMs() < 1000, qPrintable(QString::number(lateness.longestMs())));
   }
 
   // A title whose folder another record uses (its case aside), or whose

@@ -179,7 +179,7 @@ class SpreadsheetGridTest : public QObject {
     grid.setText(2, 2, QStringLiteral("ÄÖ€😀"));
     QCOMPARE(grid.toCsv(), QByteArray("\"Na,me|text\",Scan|image,Ünit|text\n"
                                       "\"a,b\",\"say \"\"hi\"\"\",  padded\r \n"
-                                      ",,\n"
+                                      ",\n"
                                       "\"line\nfeed\",,ÄÖ€😀\n"));
     QCOMPARE(grid.toCsv(1), QByteArray("\"Na,me|text\",Scan|image,Ünit|text\n"
                                        "\"a,b\",\"say \"\"hi\"\"\",  padded\r \n"));
@@ -241,7 +241,7 @@ class SpreadsheetGridTest : public QObject {
     QCOMPARE(written, QByteArray("Name|text,Scan |image,Notes|text\n"
                                  "Ann,file:///x/img_1.jpg,\"two\r\nlines\"\n"
                                  "\"Lee, Bo\",,\"a \"\"b\"\"\"\n") +
-                          QByteArray(",,\n").repeated(8));
+                          QByteArray(",\n").repeated(8));
     SpreadsheetGrid again;
     QVERIFY(again.load(written));
     QCOMPARE(again.columns(), grid.columns());
@@ -277,7 +277,15 @@ class SpreadsheetGridTest : public QObject {
       const int length = int(random.bounded(40));
       for (int i = 0; i < length; ++i) text += alphabet.at(random.bounded(alphabet.size()));
       SpreadsheetGrid grid = loadAndCompare(text.toUtf8());
-      QCOMPARE(grid.toCsv(), csv::generate(grid.columns(), cells(grid)).toUtf8());
+      const QByteArray written = grid.toCsv();
+      QCOMPARE(written, csv::generate(grid.columns(), cells(grid)).toUtf8());
+      // Read back, the written file is the same grid (with one column a
+      // blank row is a blank line, which the reader skips).
+      if (grid.columnCount() > 1) {
+        SpreadsheetGrid again;
+        QVERIFY(again.load(written));
+        QCOMPARE(cells(again), cells(grid));
+      }
     }
   }
 
@@ -360,16 +368,18 @@ class SpreadsheetGridTest : public QObject {
 
   // A file whose header is very wide and whose rows are short: the grid
   // holds what the file holds, not rows x widest row (100,000 columns and
-  // 10,000 one-cell rows used to need 4 GB). The rows come back as they
-  // were, padded to the header's width on writing; a cell set far to the
+  // 10,000 one-cell rows used to need 4 GB), and writes it back as small as
+  // it came (it used to be padded to 1 GB), each row ending with its last
+  // filled cell, which reads back as the same grid. A cell set far to the
   // right, and columns inserted and removed, keep every other cell.
   void wideSparseFileIsHeldByItsCells() {
     constexpr int kColumns = 100000;
     constexpr int kRows = 10000;
     QByteArray file;
-    file.reserve(2 * kColumns + 3 * kRows);
-    for (int c = 0; c < kColumns; ++c) file += c == 0 ? "a" : ",a";
+    file.reserve(7 * kColumns + 3 * kRows);
+    for (int c = 0; c < kColumns; ++c) file += c == 0 ? "a|text" : ",a|text";
     file += '\n';
+    const qsizetype headerSize = file.size();
     for (int r = 0; r < kRows; ++r) file += r % 2 ? "x\n" : "y,,\n";
     SpreadsheetGrid grid;
     QVERIFY(grid.load(file));
@@ -379,19 +389,91 @@ class SpreadsheetGridTest : public QObject {
     QCOMPARE(grid.text(kRows - 2, 0), QStringLiteral("y"));
     QCOMPARE(grid.text(kRows - 1, kColumns - 1), QString());
     QVERIFY2(grid.heldBytes() < 40 * file.size(), qPrintable(QString::number(grid.heldBytes())));
+    grid.setText(2, 1, QStringLiteral("edited"));
+    const QByteArray written = grid.toCsv();
+    QVERIFY2(written.size() < file.size() + 64, qPrintable(QString::number(written.size())));
+    QVERIFY(written.startsWith(file.first(headerSize) + "y\nx\ny,edited\nx\n"));
+    SpreadsheetGrid again;
+    QVERIFY(again.load(written));
+    QCOMPARE(again.columnCount(), kColumns);
+    QCOMPARE(again.rowCount(), kRows);
+    QCOMPARE(again.text(2, 1), QStringLiteral("edited"));
+    QCOMPARE(again.text(3, 0), QStringLiteral("x"));
+    QCOMPARE(again.text(3, kColumns - 1), QString());
+    QCOMPARE(again.toCsv(), written);
 
     SpreadsheetGrid small;
     QVERIFY(small.load("A|text,B|text,C|text,D|text\n1\n,2\n,,,4\n\n"));
     small.setText(0, 3, QStringLiteral("far"));
-    QCOMPARE(small.toCsv(),
-             QByteArray("A|text,B|text,C|text,D|text\n1,,,far\n,2,,\n,,,4\n,,,\n,,,\n,,,\n"
-                        ",,,\n,,,\n,,,\n,,,\n"));
+    QCOMPARE(small.toCsv(), QByteArray("A|text,B|text,C|text,D|text\n1,,,far\n,2\n,,,4\n") +
+                                QByteArray(",\n").repeated(7));
     small.insertColumn(1, {QStringLiteral("N"), ColumnType::text});
     small.removeColumn(4);
     small.setText(0, 2, QString());
-    QCOMPARE(small.toCsv(3), QByteArray("A|text,N|text,B|text,C|text\n1,,,\n,,2,\n,,,\n"));
+    QCOMPARE(small.toCsv(3), QByteArray("A|text,N|text,B|text,C|text\n1\n,,2\n,\n"));
     QVERIFY(small.isBlankRow(2));
     QVERIFY(!small.isBlankRow(1));
+  }
+
+  // Rows written up to their last filled cell read back as the same grid,
+  // whoever wrote them: trailing empty fields that another program wrote
+  // are not written again, and a row that would make a blank line (which
+  // the reader skips) keeps its place with one empty field more.
+  void rowsWrittenShortReadBackTheSame_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("written");  // the data lines of the first rows
+    QTest::newRow("trailing empty fields of another program")
+        << QByteArray("A,B,C\r\nx,,\r\n,y,\r\n,,z\r\n") << QByteArray("x\n,y\n,,z\n");
+    QTest::newRow("blank rows between filled ones")
+        << QByteArray("A|text,B|text,C|text\nx,,\n,,\n\"\"\n,,y\n") << QByteArray("x\n,\n,\n,,y\n");
+    QTest::newRow("cells that need quotes")
+        << QByteArray("A|text,B|text\n\"a,b\"\n\"\"\"\"\n") << QByteArray("\"a,b\"\n\"\"\"\"\n");
+  }
+  void rowsWrittenShortReadBackTheSame() {
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, written);
+    SpreadsheetGrid grid;
+    QVERIFY(grid.load(file));
+    const QByteArray bytes = grid.toCsv();
+    const qsizetype headerEnd = bytes.indexOf('\n') + 1;
+    QVERIFY2(bytes.sliced(headerEnd).startsWith(written), bytes.constData());
+    SpreadsheetGrid again;
+    QVERIFY(again.load(bytes));
+    QCOMPARE(cells(again), cells(grid));
+    QCOMPARE(again.toCsv(), bytes);
+  }
+
+  // A cell's size and beginning come without decoding all of it; the
+  // beginning is cut only between whole characters.
+  void textStartIsBounded_data() {
+    QTest::addColumn<QByteArray>("cell");
+    QTest::addColumn<int>("maxBytes");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("fits") << QByteArray("abc") << 3 << QStringLiteral("abc") << false;
+    QTest::newRow("ASCII cut") << QByteArray("abcdef") << 4 << QStringLiteral("abcd") << true;
+    QTest::newRow("inside a two-byte character")
+        << QByteArray("a\xC3\xA9z") << 2 << QStringLiteral("a") << true;
+    QTest::newRow("after a two-byte character")
+        << QByteArray("a\xC3\xA9z") << 3 << QString::fromUtf8("a\xC3\xA9") << true;
+    QTest::newRow("inside an emoji")
+        << QByteArray("x\xF0\x9F\x98\x80y") << 4 << QStringLiteral("x") << true;
+    QTest::newRow("bytes that are not UTF-8") << QByteArray("\x80\x80\x80\x80\x80z") << 4
+                                              << QString::fromUtf8("\x80\x80\x80\x80") << true;
+  }
+  void textStartIsBounded() {
+    QFETCH(QByteArray, cell);
+    QFETCH(int, maxBytes);
+    QFETCH(QString, start);
+    QFETCH(bool, cut);
+    SpreadsheetGrid grid(
+        {{QStringLiteral("A"), ColumnType::text}, {QStringLiteral("B"), ColumnType::text}}, 1);
+    QVERIFY(grid.load("A|text,B|text\n," + cell + "\n"));
+    QCOMPARE(grid.textBytes(0, 1), cell.size());
+    QCOMPARE(grid.textBytes(0, 0), 0);
+    bool wasCut = !cut;
+    QCOMPARE(grid.textStart(0, 1, maxBytes, &wasCut), start);
+    QCOMPARE(wasCut, cut);
   }
 
   // The revision tells a changed grid from one that is as it was read:

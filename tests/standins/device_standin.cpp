@@ -53,7 +53,9 @@ struct DeviceStandIn::Impl {
   QMap<QString, Cut> cuts;
   qint64 trickleBytes = 0;
   int trickleMs = 0;
-  QStringList endless;
+  QMap<QString, int> endless;  // remote path -> status
+  QMap<QString, QByteArray> replaced;
+  bool sizesListed = true;
   QStringList deletes;
   QList<RecordedRequest> requests;
   std::atomic<qint64> bytesSent{0};
@@ -77,10 +79,15 @@ struct DeviceStandIn::Impl {
   QJsonObject node(const QString& dir, const QString& path, const QString& folder) const {
     QJsonArray files, subfolders;
     const QJsonValue id = folder.isEmpty() ? QJsonValue() : patientIdOf(folder);
+    bool withSizes = true;
+    {
+      std::lock_guard lock(mutex);
+      withSizes = sizesListed;
+    }
     const QDir here(dir);
     for (const QFileInfo& info : here.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
-      QJsonObject file{{QStringLiteral("path"), path + QLatin1Char('/') + info.fileName()},
-                       {QStringLiteral("size"), double(info.size())}};
+      QJsonObject file{{QStringLiteral("path"), path + QLatin1Char('/') + info.fileName()}};
+      if (withSizes) file.insert(QStringLiteral("size"), double(info.size()));
       if (!id.isNull() && !id.isUndefined()) file.insert(QStringLiteral("patientId"), id);
       files.append(file);
     }
@@ -186,13 +193,21 @@ struct DeviceStandIn::Impl {
       trickleInterval = trickleMs;
     }
     if (failure) return json(res, R"({"error":"scripted failure"})", failure);
-    bool isEndless = false;
+    int endlessStatus = 0;
+    std::optional<QByteArray> replacement;
     {
       std::lock_guard lock(mutex);
-      isEndless = endless.contains(remote);
+      endlessStatus = endless.value(remote, 0);
+      if (replaced.contains(remote)) replacement = replaced.value(remote);
     }
-    if (isEndless) {
+    if (replacement) {
       res.status = 200;
+      bytesSent += replacement->size();
+      res.set_content(replacement->toStdString(), "application/octet-stream");
+      return;
+    }
+    if (endlessStatus) {
+      res.status = endlessStatus;
       res.set_chunked_content_provider("application/octet-stream", [this, trickle, trickleInterval](
                                                                        size_t offset,
                                                                        httplib::DataSink& sink) {
@@ -393,6 +408,13 @@ void DeviceStandIn::setTrickle(qint64 bytes, int intervalMs) {
   d->trickleMs = intervalMs;
 }
 
+void DeviceStandIn::playFromEnvironment() {
+  if (qEnvironmentVariable("VEXO_DEVICE_NO_SIZES") == QLatin1String("1")) setSizesListed(false);
+  const QStringList trickle = qEnvironmentVariable("VEXO_DEVICE_TRICKLE").split(QLatin1Char(':'));
+  if (trickle.size() == 2 && trickle.at(0).toLongLong() > 0 && trickle.at(1).toInt() > 0)
+    setTrickle(trickle.at(0).toLongLong(), trickle.at(1).toInt());
+}
+
 QString DeviceStandIn::remotePathOf(const QString& relative) const {
   return kRootSegment + QLatin1Char('/') + relative;
 }
@@ -416,9 +438,19 @@ QStringList DeviceStandIn::deletesReceived() const {
   return d->deletes;
 }
 
-void DeviceStandIn::setEndless(const QString& remotePath) {
+void DeviceStandIn::setEndless(const QString& remotePath, int status) {
   std::lock_guard lock(d->mutex);
-  d->endless << remotePath;
+  d->endless.insert(remotePath, status);
+}
+
+void DeviceStandIn::replaceBody(const QString& remotePath, const QByteArray& body) {
+  std::lock_guard lock(d->mutex);
+  d->replaced.insert(remotePath, body);
+}
+
+void DeviceStandIn::setSizesListed(bool listed) {
+  std::lock_guard lock(d->mutex);
+  d->sizesListed = listed;
 }
 
 void DeviceStandIn::clearRequests() {

@@ -61,8 +61,18 @@ class DeviceStandIn {
   // Every download trickles: `bytes` at a time, `intervalMs` apart.
   void setTrickle(qint64 bytes, int intervalMs);
   // The download of `remotePath` is a chunked body that never ends (it stops
-  // when the client goes or the stand-in stops); no file needs to be there.
-  void setEndless(const QString& remotePath);
+  // when the client goes or the stand-in stops), answered with `status`; no
+  // file needs to be there.
+  void setEndless(const QString& remotePath, int status = 200);
+  // A phone that lies: the download of `remotePath` is answered 200 with
+  // `body` in place of the file (an error page, a part of the file), its
+  // length announced as the body's own.
+  void replaceBody(const QString& remotePath, const QByteArray& body);
+  // The tree lists no "size" for any file (a phone that gives none).
+  void setSizesListed(bool listed);
+  // For walking the app by hand: VEXO_DEVICE_NO_SIZES=1 lists no sizes, and
+  // VEXO_DEVICE_TRICKLE=<bytes>:<ms> trickles every download.
+  void playFromEnvironment();
 
   // The remote path of a file under the root ("root/<relative>", or the name
   // alone for a file directly in the root).

@@ -194,6 +194,7 @@ int main(int argc, char** argv) {
                  deviceOptions.port);
     return 1;
   }
+  device.playFromEnvironment();
   std::printf("Mobile device (WiFi Sync): type the address 127.0.0.1 (port %d)\n", device.port());
 
   std::printf("Stand-ins on 127.0.0.1: backend %s, identity %s\n", qPrintable(backend.origin()),

@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -265,7 +266,8 @@ class WifiSyncTabTest : public QObject {
     test::clickOn(button("startButton"));
     QTRY_VERIFY(test::shown(tab, QStringLiteral("progressCard")));
     QVERIFY(!button("startButton")->isEnabled());
-    QTRY_COMPARE(test::snackOn(nav.get()).text, QStringLiteral("Downloaded 3 of 3 files (0.0 MB)"));
+    QTRY_COMPARE(test::snackOn(nav.get()).text,
+                 QStringLiteral("Downloaded 3 of 3 files (10 bytes)"));
     QCOMPARE(test::snackOn(nav.get()).kind, QString());  // the dark bar
     QVERIFY(!test::shown(tab, QStringLiteral("progressCard")));
     QVERIFY(kLastSync.match(test::labelText(tab, QStringLiteral("lastSyncText"))).hasMatch());
@@ -280,7 +282,7 @@ class WifiSyncTabTest : public QObject {
     chooseDestination(target.path());
     test::clickOn(button("startButton"));
     QTRY_COMPARE(test::snackOn(nav.get()).text,
-                 QStringLiteral("Downloaded 2 of 3 files (0.0 MB); 1 file failed"));
+                 QStringLiteral("Downloaded 2 of 3 files (7 bytes); 1 file failed"));
     QCOMPARE(test::snackOn(nav.get()).kind, QStringLiteral("failure"));
     QVERIFY(!test::shown(tab, QStringLiteral("lastSyncLine")));
   }
@@ -327,18 +329,28 @@ class WifiSyncTabTest : public QObject {
   // While a run is on its way its device cannot change: Connect, Enter, the
   // address chips and Discover are off. Cancel and Disconnect stop it: no
   // partial file, no delete on the device.
+  // The user's own Cancel is told as a cancel, in the dark bar; a lost
+  // connection as a failure, in red.
   void runKeepsItsDevice_data() {
     QTest::addColumn<QString>("stop");
     QTest::addColumn<QString>("snack");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("status");
     QTest::newRow("cancel") << "cancelSyncButton"
-                            << "Sync failed: Cancelled by the user";
+                            << "Sync cancelled. Downloaded 0 of 3 files (0.0 MB)"
+                            << ""
+                            << "Sync cancelled: 0/3 files";
     QTest::newRow("disconnect") << "disconnectButton"
+                                << "Sync failed: Not connected"
+                                << "failure"
                                 << "Sync failed: Not connected";
   }
   void runKeepsItsDevice() {
     if (!clientBuilt) QSKIP("the local-network client is not in this build yet");
     QFETCH(QString, stop);
     QFETCH(QString, snack);
+    QFETCH(QString, kind);
+    QFETCH(QString, status);
     test::clickOn(button("discoverButton"));
     QTRY_COMPARE(chips("deviceChip"), QStringList({"127.0.0.1"}));
     connectTo(QStringLiteral("127.0.0.1"));
@@ -364,6 +376,8 @@ class WifiSyncTabTest : public QObject {
 
     test::clickOn(button(qPrintable(stop)));
     QTRY_COMPARE(test::snackOn(nav.get()).text, snack);
+    QCOMPARE(test::snackOn(nav.get()).kind, kind);
+    QCOMPARE(test::labelText(tab, QStringLiteral("statusLine")), status);
     QCOMPARE(device->requestsTo(QStringLiteral("/api/handshake")), handshakes);
     QCOMPARE(device->requestsTo(QStringLiteral("/api/confirm")), 0);
     QDirIterator files(target.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -371,6 +385,35 @@ class WifiSyncTabTest : public QObject {
     QVERIFY(!tab->isSyncing());
     QVERIFY(button("connectButton")->isEnabled());
     QVERIFY(field()->isEnabled());
+  }
+
+  // On a small screen the progress card starts below the fold: a run
+  // brings it, Cancel included, into view.
+  void runningSyncIsInView() {
+    if (!clientBuilt) QSKIP("the local-network client is not in this build yet");
+    nav->resize(1280, 720);
+    device->downloadDelayMs = 3000;
+    connectTo(QStringLiteral("127.0.0.1"));
+    QTemporaryDir target;
+    chooseDestination(target.path());
+    auto* scroll = tab->findChild<QScrollArea*>();
+    QVERIFY(scroll);
+    QPushButton* cancel = tab->findChild<QPushButton*>(QStringLiteral("cancelSyncButton"));
+    QVERIFY(cancel);
+    auto inView = [&](QWidget* widget) {
+      const QRect at(widget->mapTo(scroll->viewport(), QPoint(0, 0)), widget->size());
+      return widget->isVisible() && scroll->viewport()->rect().contains(at);
+    };
+    QVERIFY(!inView(button("startButton")));  // the case at hand: below the fold
+    test::clickOn(button("startButton"));
+    QTRY_VERIFY(inView(tab->findChild<QWidget*>(QStringLiteral("progressCard"))));
+    QVERIFY(inView(cancel));
+    // Still so once the card names the file coming in.
+    QTRY_VERIFY(tab->findChild<QLabel*>(QStringLiteral("progressFile"))->isVisible());
+    QVERIFY(inView(tab->findChild<QWidget*>(QStringLiteral("progressCard"))));
+    QVERIFY(inView(cancel));
+    test::clickOn(cancel);
+    QTRY_VERIFY(!tab->isSyncing());
   }
 
   // Closing the tab mid-run disconnects its client; the reports and the

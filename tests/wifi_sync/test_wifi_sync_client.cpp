@@ -8,11 +8,15 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include "support/test_support.h"
 #include "utils/app_settings.h"
 #include "utils/exception.h"
 #include "utils/files/atomic_file.h"
+#include "wifi_sync/download_writer.h"
 #include "wifi_sync/phone_fixture.h"
 #include "wifi_sync/wifi_sync_client.h"
 
@@ -163,11 +167,13 @@ class TestWifiSyncClient : public QObject, test::PhoneFixture {
     QCOMPARE(result.failedPaths, QStringList{QStringLiteral("root/Ann/f4.bin")});
     QVERIFY(!result.error);
     QCOMPARE(result.totalBytes, goodBytes);
-    QCOMPARE(result.summary(), QStringLiteral("Downloaded 9 of 10 files (0.0 MB)"));
+    QCOMPARE(result.summary(), QStringLiteral("Downloaded 9 of 10 files (8.8 KB)"));
     QCOMPARE(statuses.mid(statuses.size() - 3),
              (QStringList{"Fetching folder structure...", "Downloading 10 files...",
                           "Sync complete: 9/10 files"}));
-    QCOMPARE(progress.size(), 10);
+    // From none of the run's files to all of them, one step per file.
+    QCOMPARE(progress.size(), 11);
+    QCOMPARE(progress.first(), qMakePair(0, 10));
     QCOMPARE(progress.last(), qMakePair(10, 10));
     QCOMPARE(readFile(local("Ann-1/f7.bin")), pattern(1007));
     QVERIFY(!QFileInfo::exists(local("Ann-1/f4.bin")));
@@ -185,11 +191,17 @@ class TestWifiSyncClient : public QObject, test::PhoneFixture {
     writeFile(onDevice("Ann/x y+.jpg"), "pic");
     connectClient();
     const QString remote = QStringLiteral("root/Ann/x y+.jpg");
+    // A file asked for by name alone has no listed size to be checked by:
+    // it is written, and stays on the phone.
     QVERIFY(test::await(client->downloadFile(true, local("out/x.jpg"), remote)));
     QCOMPARE(readFile(local("out/x.jpg")), QByteArray("pic"));
     const auto downloads = device->requests(QStringLiteral("/api/download"));
     QCOMPARE(downloads.size(), 1);
     QCOMPARE(downloads.first().query, QStringLiteral("path=root%2FAnn%2Fx+y%2B.jpg"));
+    QCOMPARE(device->deletesReceived(), QStringList());
+    // Listed in the tree with its size, it is confirmed after its run.
+    QVERIFY(test::await(client->syncToLocal(true, dest, {QStringLiteral("Ann")})).success);
+    QCOMPARE(readFile(local("Ann-1/x y+.jpg")), QByteArray("pic"));
     const auto confirms = device->requests(QStringLiteral("/api/confirm"));
     QCOMPARE(confirms.size(), 1);
     QCOMPARE(confirms.first().method, QStringLiteral("POST"));
@@ -216,7 +228,8 @@ class TestWifiSyncClient : public QObject, test::PhoneFixture {
   }
 
   // A large body goes to disk as it arrives: at every progress report the
-  // partial file already holds what came so far.
+  // partial file already holds what came so far, but for what the writer
+  // thread has still to write (never more than its bound).
   void largeBodyIsStreamed() {
     const qint64 size = 50ll * 1024 * 1024;
     {
@@ -245,7 +258,7 @@ class TestWifiSyncClient : public QObject, test::PhoneFixture {
     QCOMPARE(total, size);
     QVERIFY(reports > 20);
     QVERIFY2(biggestStep <= 4 * 1024 * 1024, qPrintable(QString::number(biggestStep)));
-    QVERIFY2(lag <= 64 * 1024, qPrintable(QString::number(lag)));
+    QVERIFY2(lag <= DownloadWriter::kBehindBytes + 256 * 1024, qPrintable(QString::number(lag)));
   }
 
   // A body cut short is never confirmed (so never deleted on the device),
@@ -372,7 +385,10 @@ class TestWifiSyncClient : public QObject, test::PhoneFixture {
     QCOMPARE(result.error, std::optional<QString>(cancel ? WifiSyncClient::kCancelled
                                                          : QStringLiteral("Not connected")));
     QCOMPARE(result.downloadedFiles, 0);
-    QCOMPARE(statuses.last(), QStringLiteral("Sync failed: ") + *result.error);
+    QCOMPARE(result.cancelled(), cancel);
+    // The user's own stop is told as such, not as a failure.
+    QCOMPARE(statuses.last(), cancel ? QStringLiteral("Sync cancelled: 0/3 files")
+                                     : QStringLiteral("Sync failed: Not connected"));
     QCOMPARE(readFile(local("Ann-1/f0.txt")), QByteArray("earlier good copy"));
     QCOMPARE(QDir(local("Ann-1")).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("f0.txt")});
@@ -425,18 +441,29 @@ class TestWifiSyncClient : public QObject, test::PhoneFixture {
   void deletesOnlyWhatIsSafelyHere_data() {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<int>("deletes");
+    // Downloaded without being deleted on the phone: no size to check by
+    // (-1: whether it is downloaded at all is not told).
+    QTest::addColumn<int>("kept");
     // The device holds "x.bin" and "x.bin.part"; the latter is listed first.
-    QTest::newRow("a device file named like a temporary file") << "part" << 2;
+    QTest::newRow("a device file named like a temporary file") << "part" << 2 << 0;
     // "Ann" with id "1-2" and "Ann-1" with id 2 both land in "Ann-1-2".
-    QTest::newRow("two device paths, one local file") << "clash" << 1;
-    QTest::newRow("chunked reply cut short, no size") << "cut" << 0;
-    QTest::newRow("chunked reply whole, no size") << "chunked" << 0;
-    QTest::newRow("reply shorter than the size, announcing it") << "short" << 0;
-    QTest::newRow("a link planted at the old temporary name") << "link" << 1;
+    QTest::newRow("two device paths, one local file") << "clash" << 1 << 0;
+    QTest::newRow("chunked reply cut short, no size") << "cut" << 0 << -1;
+    QTest::newRow("chunked reply whole, no size") << "chunked" << 0 << 1;
+    QTest::newRow("reply shorter than the size, announcing it") << "short" << 0 << 0;
+    QTest::newRow("a link planted at the old temporary name") << "link" << 1 << 0;
+    // A phone that lists no sizes and lies in its lengths: a reply cannot
+    // vouch for itself.
+    QTest::newRow("no size, an error page answered 200") << "page" << 0 << 1;
+    QTest::newRow("no size, half the file, its length announced") << "half" << 0 << 1;
+    QTest::newRow("no size, the whole file, its length announced") << "unlisted" << 0 << 1;
+    // "Bob-2" is a link to "Ann-1": the two record folders would be one.
+    QTest::newRow("a link inside the destination") << "joined" << 1 << 0;
   }
   void deletesOnlyWhatIsSafelyHere() {
     QFETCH(QString, setup);
     QFETCH(int, deletes);
+    QFETCH(int, kept);
     // Remote path -> the local path (under dest) it belongs at.
     QMap<QString, QString> localOf;
     QMap<QString, QByteArray> original;
@@ -474,14 +501,42 @@ class TestWifiSyncClient : public QObject, test::PhoneFixture {
       put("Ann/x.bin", pattern(2000), "Ann-1/x.bin");
       QDir().mkpath(local("Ann-1"));
       QVERIFY(QFile::link(victim, local("Ann-1/x.bin.part")));
+    } else if (setup == QLatin1String("page") || setup == QLatin1String("half") ||
+               setup == QLatin1String("unlisted")) {
+      put("Ann/scan.bin", pattern(4000), "Ann-1/scan.bin");
+      device->setSizesListed(false);
+      if (setup == QLatin1String("page"))
+        device->replaceBody(QStringLiteral("root/Ann/scan.bin"),
+                            "<html><body>Not ready</body></html>\r\n");
+      else if (setup == QLatin1String("half"))
+        device->replaceBody(QStringLiteral("root/Ann/scan.bin"), pattern(2000));
+    } else if (setup == QLatin1String("joined")) {
+      put("Ann/x.jpg", "Ann's scan", "Ann-1/x.jpg");
+      put("Bob/x.jpg", "Bob's scan", "Bob-2/x.jpg");
+      QDir().mkpath(local("Ann-1"));
+      QVERIFY(QFile::link(local("Ann-1"), local("Bob-2")));
     }
     connectClient();
 
-    const SyncResult result = test::await(client->syncToLocal(true, dest, {QStringLiteral("Ann")}));
+    const QStringList names{QStringLiteral("Ann"), QStringLiteral("Bob")};
+    const SyncResult result = test::await(client->syncToLocal(true, dest, names));
     const QStringList received = device->deletesReceived();
     qInfo("%s: %lld deletes received", qPrintable(setup), qlonglong(received.size()));
     QCOMPARE(received.size(), deletes);
-    QCOMPARE(result.downloadedFiles, deletes);
+    if (kept >= 0) {
+      QCOMPARE(result.downloadedFiles, deletes + kept);
+      QCOMPARE(result.keptOnDevice, kept);
+    } else {
+      // A chunked body cut at a chunk's end can pass for whole (now and
+      // then the network layer reports no error): with no size to check it
+      // by, it may be kept here, but is never confirmed.
+      QCOMPARE(result.downloadedFiles, result.keptOnDevice);
+    }
+    // What stayed on the phone is still there.
+    for (auto it = original.begin(); it != original.end(); ++it)
+      if (!received.contains(it.key()))
+        QVERIFY2(QFileInfo::exists(onDevice(it.key().section(QLatin1Char('/'), 1))),
+                 qPrintable(it.key()));
     QCOMPARE(QSet<QString>(received.begin(), received.end()).size(), received.size());
     QSet<QString> localTaken;
     for (const QString& remote : received) {
@@ -503,6 +558,16 @@ class TestWifiSyncClient : public QObject, test::PhoneFixture {
       QCOMPARE(device->requests(QStringLiteral("/api/download")).size(), 1);
       QCOMPARE(result.failedPaths, QStringList{QStringLiteral("root/Ann-1/x.txt")});
     }
+    if (setup == QLatin1String("page"))
+      QCOMPARE(result.summary(),
+               QStringLiteral("Downloaded 1 of 1 file (0.0 MB); 1 stayed on the phone: the phone "
+                              "listed no size to check them by"));
+    if (setup == QLatin1String("joined")) {
+      // Never written through the link: Ann's file is Ann's, Bob's is not asked for.
+      QCOMPARE(readFile(local("Ann-1/x.jpg")), QByteArray("Ann's scan"));
+      QCOMPARE(result.failedPaths, QStringList{QStringLiteral("root/Bob/x.jpg")});
+      QCOMPARE(device->requests(QStringLiteral("/api/download")).size(), 1);
+    }
   }
 
   // A single file reads as one file in every line the user sees.
@@ -511,7 +576,7 @@ class TestWifiSyncClient : public QObject, test::PhoneFixture {
     connectClient();
     const SyncResult result = test::await(client->syncToLocal(true, dest, {QStringLiteral("Ann")}));
     QVERIFY(result.success);
-    QCOMPARE(result.summary(), QStringLiteral("Downloaded 1 of 1 file (0.0 MB)"));
+    QCOMPARE(result.summary(), QStringLiteral("Downloaded 1 of 1 file (4 bytes)"));
     QCOMPARE(statuses.mid(statuses.size() - 2),
              (QStringList{"Downloading 1 file...", "Sync complete: 1/1 file"}));
   }
@@ -550,6 +615,13 @@ class TestWifiSyncClient : public QObject, test::PhoneFixture {
                                       << "Download too large";
     QTest::newRow("trickling") << "trickle"
                                << "Download too slow";
+    QTest::newRow("stalled") << "stall"
+                             << "Download too slow";
+    // Any status but 200 fails the file at once, its body unread.
+    QTest::newRow("206, endless") << "206"
+                                  << "Download failed: 206";
+    QTest::newRow("203, endless") << "203"
+                                  << "Download failed: 203";
   }
   void hostileBodiesEnd() {
     QFETCH(QString, setup);
@@ -557,16 +629,21 @@ class TestWifiSyncClient : public QObject, test::PhoneFixture {
     SettingsOverride settings{{"VEXO_WIFI_SYNC_MAX_FILE_MB", "1"},
                               {"VEXO_WIFI_SYNC_SLOW_WINDOW_MS", "300"},
                               {"VEXO_WIFI_SYNC_MIN_BYTES_PER_SECOND", "10000"}};
-    const bool sized = setup == QLatin1String("endless sized");
-    if (setup.startsWith(QLatin1String("endless"))) {
-      device->setEndless(QStringLiteral("root/Ann/x.bin"));
+    const bool sized = setup == QLatin1String("endless sized") || setup.startsWith('2');
+    const bool endless = setup.startsWith(QLatin1String("endless")) || setup.startsWith('2');
+    if (endless) {
+      device->setEndless(QStringLiteral("root/Ann/x.bin"),
+                         setup.startsWith('2') ? setup.toInt() : 200);
       device->setTreeBody(sized ? R"({"tree": {"path": "root", "subfolders": [{"path":
           "root/Ann", "files": [{"path": "root/Ann/x.bin", "size": 5000, "patientId": 1}]}]}})"
                                 : R"({"tree": {"path": "root", "subfolders": [{"path":
           "root/Ann", "files": [{"path": "root/Ann/x.bin", "patientId": 1}]}]}})");
     } else {
       writeFile(onDevice("Ann/x.bin"), pattern(64 * 1024));
-      device->setTrickle(16, 40);
+      if (setup == QLatin1String("stall"))
+        device->setTrickle(4096, 600000);  // one piece, then nothing
+      else
+        device->setTrickle(16, 40);
     }
     connectClient();
     test::LogCapture log;
@@ -575,11 +652,106 @@ class TestWifiSyncClient : public QObject, test::PhoneFixture {
     QCOMPARE(result.failedPaths, QStringList{QStringLiteral("root/Ann/x.bin")});
     QVERIFY2(log.contains(error), qPrintable(error));
     if (setup == QLatin1String("endless")) QVERIFY(device->bytesSent() < 64ll * 1024 * 1024);
+    if (setup.startsWith('2'))
+      QVERIFY2(device->bytesSent() < 16ll * 1024 * 1024,
+               qPrintable(QString::number(device->bytesSent())));
     QVERIFY(device->deletesReceived().isEmpty());
-    QCOMPARE(QDir(dest).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{QStringLiteral("Ann-1")});
-    QCOMPARE(QDir(local("Ann-1")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList());
+    // Nothing is left behind: no file, no temporary one.
+    QCOMPARE(test::filesUnder(dest), QStringList());
+  }
+
+  // A run stopped while its file is being put in place never confirms that
+  // file, not even when a new run starts before the putting in place ends.
+  void cancelledRunConfirmsNothingLater() {
+    writeFile(onDevice("Ann/a.bin"), pattern(1000));
+    writeFile(onDevice("Ann/b.bin"), pattern(256 * 1024));
+    connectClient();
+    device->setTrickle(4096, 10);
+    // Holds the first commit of a.bin once its bytes are on the disk.
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool released = false;
+    std::atomic<bool> held{false};
+    AtomicFile::setSyncObserver([&](const QString& path) {
+      if (!path.endsWith(QLatin1String("/a.bin"))) return;
+      std::unique_lock lock(mutex);
+      held = true;
+      wake.wait(lock, [&] { return released; });
+    });
+    auto release = [&] {
+      {
+        std::lock_guard lock(mutex);
+        released = true;
+      }
+      wake.notify_all();
+    };
+    auto restore = qScopeGuard([&] {
+      release();
+      AtomicFile::setSyncObserver({});
+    });
+
+    QCoro::Task<SyncResult> first = client->syncToLocal(true, dest, {QStringLiteral("Ann")});
+    QTRY_VERIFY(held && device->requests(QStringLiteral("/api/download")).size() == 2);
+    client->cancelSync();
+    QCoro::Task<SyncResult> second = client->syncToLocal(false, dest, {QStringLiteral("Ann")});
+    release();
+    const SyncResult stopped = test::await(std::move(first));
+    const SyncResult again = test::await(std::move(second));
+    QCOMPARE(device->deletesReceived(), QStringList());
+    QVERIFY(stopped.cancelled());
+    QVERIFY(again.success);
+    QCOMPARE(readFile(local("Ann-1/a.bin")), pattern(1000));
+    QCOMPARE(readFile(local("Ann-1/b.bin")), pattern(256 * 1024));
+  }
+
+  // The disk is written from a thread of its own: while it is held up, the
+  // UI thread turns on, the body waits (within a bounded amount of memory)
+  // and the phone with it; once the disk moves again, the file ends whole.
+  void slowDiskHoldsTheBody() {
+    const qint64 size = 64ll * 1024 * 1024;
+    {
+      QFile file(onDevice("Ann/video.bin"));
+      QDir().mkpath(QFileInfo(file).absolutePath());
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      const QByteArray block = pattern(1024 * 1024);
+      for (int i = 0; i < 64; ++i) QCOMPARE(file.write(block), block.size());
+    }
+    connectClient();
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool released = false;
+    DownloadWriter::setWriteHook([&](const QString&) {
+      std::unique_lock lock(mutex);
+      wake.wait(lock, [&] { return released; });
+    });
+    auto release = [&] {
+      {
+        std::lock_guard lock(mutex);
+        released = true;
+      }
+      wake.notify_all();
+    };
+    auto restore = qScopeGuard([&] {
+      release();
+      DownloadWriter::setWriteHook({});
+    });
+    qint64 received = 0;
+    client->onFileProgress = [&](const QString&, qint64 got, qint64) { received = got; };
+
+    QCoro::Task<SyncResult> run = client->syncToLocal(true, dest, {QStringLiteral("Ann")});
+    // The body is taken up to the writer's bound, and then no further,
+    // though the phone has sent well past it (it waits in the network's
+    // buffers, the phone waits behind them).
+    QTRY_VERIFY(received > DownloadWriter::kBehindBytes);
+    QTRY_VERIFY(device->bytesSent() > received + 2 * 1024 * 1024);
+    QVERIFY2(received <= DownloadWriter::kBehindBytes + 1024 * 1024,
+             qPrintable(QString::number(received)));
+    QVERIFY(device->bytesSent() < size);
+    release();
+    const SyncResult result = test::await(std::move(run));
+    QVERIFY(result.success);
+    QCOMPARE(QFileInfo(local("Ann-1/video.bin")).size(), size);
+    QCOMPARE(device->deletesReceived(), QStringList{QStringLiteral("root/Ann/video.bin")});
   }
 
   // Every request ends when the client goes away in the middle of it.

@@ -65,13 +65,27 @@ class TestWifiSyncRules : public QObject {
     QCOMPARE(WifiSyncClient::_friendlyConnectionError(error), message);
   }
 
+  // A small sync reads in KB (or bytes), not as "0.0 MB".
+  void summaryText_data() {
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("size");
+    QTest::newRow("nothing") << qint64(0) << "0.0 MB";
+    QTest::newRow("a few bytes") << qint64(38) << "38 bytes";
+    QTest::newRow("one byte") << qint64(1) << "1 byte";
+    QTest::newRow("4.4 KB") << qint64(4500) << "4.4 KB";
+    QTest::newRow("45 KB") << qint64(45 * 1024 + 300) << "45 KB";
+    QTest::newRow("just under 0.1 MB") << qint64(104857) << "102 KB";
+    QTest::newRow("0.1 MB") << qint64(104858) << "0.1 MB";
+    QTest::newRow("1.1 MB") << qint64(1024 * 1024 + 100 * 1024) << "1.1 MB";
+  }
   void summaryText() {
+    QFETCH(qint64, bytes);
+    QFETCH(QString, size);
     SyncResult result;
-    QCOMPARE(result.summary(), QStringLiteral("Downloaded 0 of 0 files (0.0 MB)"));
     result.downloadedFiles = 9;
     result.totalFiles = 10;
-    result.totalBytes = 1024 * 1024 + 100 * 1024;  // 1.0977 MB
-    QCOMPARE(result.summary(), QStringLiteral("Downloaded 9 of 10 files (1.1 MB)"));
+    result.totalBytes = bytes;
+    QCOMPARE(result.summary(), QStringLiteral("Downloaded 9 of 10 files (%1)").arg(size));
   }
 
   void localPaths_data() {
@@ -146,6 +160,22 @@ class TestWifiSyncRules : public QObject {
     QVERIFY(QFile::link(outside.path(), dest.path() + QStringLiteral("/Jane-1")));
     QVERIFY_THROWS_EXCEPTION(Exception,
                              sync_paths::localPath(dest.path(), fileOf("a/Jane/x.txt", 1), false));
+  }
+
+  // A link inside the destination that leads to another place inside it
+  // (two record folders made one) is refused as well; two paths that lead
+  // to one file share one key.
+  void linkInsideTheFolderIsRefused() {
+    QTemporaryDir dest;
+    QVERIFY(QDir(dest.path()).mkpath(QStringLiteral("Ann-1")));
+    QVERIFY(QFile::link(dest.path() + QStringLiteral("/Ann-1"),
+                        dest.path() + QStringLiteral("/Bob-2")));
+    QVERIFY_THROWS_EXCEPTION(Exception,
+                             sync_paths::localPath(dest.path(), fileOf("a/Bob/x.txt", 2), false));
+    QCOMPARE(sync_paths::localFileKey(dest.path() + QStringLiteral("/Bob-2/x.txt")),
+             sync_paths::localFileKey(dest.path() + QStringLiteral("/Ann-1/x.txt")));
+    QCOMPARE(sync_paths::localPath(dest.path(), fileOf("a/Ann/x.txt", 1), false),
+             dest.path() + QStringLiteral("/Ann-1/x.txt"));
   }
 
   void formEncoding() {

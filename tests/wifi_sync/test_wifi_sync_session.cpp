@@ -54,6 +54,35 @@ class TestWifiSyncSession : public QObject, test::PhoneFixture {
     QCOMPARE(session->syncedCount(), 2);
   }
 
+  // Each run counts its own files from none, and a file counts once it is
+  // stored: while the next one is still coming in, not after it.
+  void eachRunCountsItsOwnStoredFiles() {
+    connectDevice();
+    QVERIFY(test::await(session->run(dest))->success);
+    QCOMPARE(session->syncedCount(), 3);
+    QCOMPARE(session->totalCount(), 3);
+
+    device->setTrickle(1024, 10);  // each 64 KiB file takes over half a second
+    const qint64 before = device->bytesSent();
+    qint64 sentWhenFirstCounted = -1;
+    connect(session.get(), &WifiSyncSession::changed, this, [&] {
+      if (sentWhenFirstCounted < 0 && session->syncedCount() == 1)
+        sentWhenFirstCounted = device->bytesSent() - before;
+    });
+    QCoro::Task<std::optional<SyncResult>> second = session->run(dest);
+    QVERIFY(session->isSyncing());
+    QCOMPARE(session->syncedCount(), 0);
+    QCOMPARE(session->totalCount(), 0);
+    QTRY_COMPARE(session->totalCount(), 3);
+    // The first file is counted as soon as it is stored, while the second
+    // one still comes in.
+    QTRY_VERIFY(sentWhenFirstCounted >= 0);
+    QVERIFY2(sentWhenFirstCounted < 2 * 64 * 1024,
+             qPrintable(QString::number(sentWhenFirstCounted)));
+    QVERIFY(test::await(std::move(second))->success);
+    QCOMPARE(session->syncedCount(), 3);
+  }
+
   // What the user may do while a run is on its way, with "delete after" on.
   void duringARun_data() {
     QTest::addColumn<QString>("action");

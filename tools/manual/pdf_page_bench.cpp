@@ -4,6 +4,13 @@
 //   pdf_page_bench make FILE [pages]   writes a sample PDF (default 500 pages)
 //   pdf_page_bench first FILE          opens FILE in a shown page view and
 //                                      ends once its first page is drawn
+//   pdf_page_bench open FILE           the same in a running app: once the
+//                                      view is shown and the worker started
+//                                      ahead waits for work, opens FILE and
+//                                      prints a JSON line with the time from
+//                                      the open to the first page drawn and
+//                                      the CPU time the app and the worker
+//                                      took in it
 //   pdf_page_bench flip FILE [flips]   opens FILE, waits for the first page,
 //                                      then turns `flips` pages (default 50)
 //                                      one after the other, each turned as
@@ -16,13 +23,16 @@
 //                                      worker), and the resident memory
 //                                      before, at its peak and at the end
 //
-// The view is sized so that an A4 page is drawn at 794 x 1122 pixels, the size
-// at which `pdftoppm -r 96` renders it.
+// Both start the PDF worker ahead as the program starts, as the app does when
+// a folder with a PDF is shown. The view is sized so that an A4 page is
+// drawn at 794 x 1122 pixels, the size at which `pdftoppm -r 96` renders it.
 #include <sys/resource.h>
 #include <ui_engine/ui_app.h>
+#include <unistd.h>
 #include <vexo_plugins/registrants.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -107,6 +117,40 @@ PdfPageView* makeView() {
   return view;
 }
 
+// A process's CPU time so far (user + system), in ms, from /proc (Linux);
+// -1 when it cannot be read.
+double processCpuMs(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray line = stat.readAll();
+  const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+  if (fields.size() < 13) return -1;
+  return (fields.at(11).toDouble() + fields.at(12).toDouble()) * 1000.0 / sysconf(_SC_CLK_TCK);
+}
+
+// The worker this process started, once it waits for its first request (it
+// sleeps in a read of its standard input); 0 when none does in time.
+qint64 waitingWorker() {
+  qint64 found = 0;
+  runUntil([&] {
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+      QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+      if (!stat.open(QIODevice::ReadOnly)) continue;
+      const QByteArray line = stat.readAll();
+      const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+      if (fields.size() < 2 || fields.at(1) != self.toLatin1() || fields.at(0) != "S") continue;
+      QFile call(QStringLiteral("/proc/%1/syscall").arg(entry));
+      if (call.open(QIODevice::ReadOnly) && call.readAll().startsWith("0 0x0 ")) {
+        found = entry.toLongLong();  // read(0, ...)
+        return true;
+      }
+    }
+    return false;
+  });
+  return found;
+}
+
 int first(const QString& file) {
   PdfPageView* view = makeView();
   bool drawn = false;
@@ -119,6 +163,30 @@ int first(const QString& file) {
     return 1;
   }
   delete view;  // closes the document: its worker ends with the process
+  return 0;
+}
+
+int openInRunningApp(const QString& file) {
+  PdfPageView* view = makeView();
+  const qint64 worker = waitingWorker();
+  if (worker == 0) {
+    std::fprintf(stderr, "the worker started ahead did not come to wait for work\n");
+    return 1;
+  }
+  bool drawn = false;
+  QObject::connect(view, &PdfPageView::pageDrawn, view, [&](int page) { drawn |= page == 1; });
+  const double appBefore = cpuSeconds(RUSAGE_SELF) * 1000.0;
+  const double workerBefore = processCpuMs(worker);
+  QElapsedTimer clock;
+  clock.start();
+  view->open(file);
+  if (!runUntil([&] { return drawn; })) return 1;
+  const double wallMs = clock.nsecsElapsed() / 1e6;
+  const double appMs = cpuSeconds(RUSAGE_SELF) * 1000.0 - appBefore;
+  const double workerMs = processCpuMs(worker) - workerBefore;
+  delete view;
+  std::printf("{\"wall_ms\": %.2f, \"app_cpu_ms\": %.2f, \"worker_cpu_ms\": %.2f}\n", wallMs, appMs,
+              workerMs);
   return 0;
 }
 
@@ -141,8 +209,10 @@ int flip(const QString& file, int flips) {
       return 1;
     }
     flipMs.append(clock.nsecsElapsed() / 1e6);
-    peak = std::max(peak, resident().now);
   }
+  // The peak in between is the kernel's high-water mark (hwm_growth_mib):
+  // reading the memory at each flip would cost the view's side time of its
+  // own.
   const int renders = int(renderStats().renders - statsBefore.renders);
   const Resident after = resident();
   peak = std::max(peak, after.now);
@@ -178,7 +248,9 @@ int main(int argc, char** argv) {
     return vexo::test::writeSamplePdf(file, pages) ? 0 : 1;
   }
   PdfRenderPluginRegisterWithRegistrar(ui::testing::pluginRegistrar("PdfRenderPlugin"));
+  PdfRenderer::prepare();
   if (mode == QLatin1String("first")) return first(file);
+  if (mode == QLatin1String("open")) return openInRunningApp(file);
   if (mode == QLatin1String("flip")) return flip(file, args.size() > 2 ? args[2].toInt() : 50);
   std::fprintf(stderr, "unknown mode %s\n", qPrintable(mode));
   return 2;

@@ -165,6 +165,24 @@ class SpreadsheetScreenshots : public QObject {
     unread->_onBackPressed();
     shoot("11-leave-without-saving");
     dismiss();
+    nav->pop();
+
+    // A cell of 20 MB: shown from its beginning, and a click on it says why
+    // it opens no input.
+    QByteArray cell;
+    while (cell.size() < 20 * 1024 * 1024) cell += "Hb 13.5, WBC 6.1; Überweisung 血液 ";
+    QFile huge(fx->root() + "/12/Huge/data.csv");
+    QDir().mkpath(fx->root() + "/12/Huge");
+    huge.open(QIODevice::WriteOnly);
+    huge.write("Note|text,Other|text\n\"" + cell + "\",small\nnext,row\n");
+    huge.close();
+    auto* big = new DesktopExcelViewer({"Huge cell", "12/Huge", {}});
+    nav->push(big);
+    QTRY_VERIFY_WITH_TIMEOUT(!big->isBusy(), 60000);
+    shoot("12-huge-cell");
+    SpreadsheetGridView* bigView = big->gridView();
+    QTest::mouseClick(bigView->viewport(), Qt::LeftButton, {}, bigView->cellRect(0, 0).center());
+    shoot("13-huge-cell-clicked");
   }
 };
 

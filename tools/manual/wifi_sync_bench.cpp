@@ -8,8 +8,9 @@
 // presses "Start WiFi Sync" and waits until the tab shows the run's end.
 // Prints one JSON line: the files in `dest`, the tab's status line, the
 // seconds from the press to the end, the UI thread's CPU seconds over them,
-// and the longest gap of a 10 ms timer meanwhile (and when it ended, and
-// every gap over 33 ms).
+// and the longest gap of a 10 ms timer meanwhile (and when it ended, how much
+// of it the UI thread spent runnable but waiting for a CPU, and every gap
+// over 33 ms).
 #include <ui_engine/ui_app.h>
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -37,6 +39,20 @@
 using namespace vexo;
 
 namespace {
+
+// How long this thread has run on a CPU, and waited, runnable, for one
+// (ms; Linux).
+struct SchedTimes {
+  double runMs = 0;
+  double waitMs = 0;
+};
+SchedTimes threadSchedTimes() {
+  QFile file(QStringLiteral("/proc/thread-self/schedstat"));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QList<QByteArray> fields = file.readAll().split(' ');
+  if (fields.size() < 2) return {};
+  return {fields.at(0).toDouble() / 1e6, fields.at(1).toDouble() / 1e6};
+}
 
 double threadCpuSeconds() {
   timespec now{};
@@ -106,7 +122,10 @@ int main(int argc, char** argv) {
   }
 
   qint64 maxGapMs = 0;
-  double maxGapAt = 0;   // seconds after the press, at the gap's end
+  double maxGapAt = 0;      // seconds after the press, at the gap's end
+  double maxGapWaitMs = 0;  // of the longest gap, the time spent waiting for a CPU
+  double maxGapRunMs = 0;   // and the time spent running
+  SchedTimes lastTimes = threadSchedTimes();
   QStringList longGaps;  // every gap over 33 ms
   QElapsedTimer sinceTick;
   QElapsedTimer clock;
@@ -114,13 +133,21 @@ int main(int argc, char** argv) {
   ticker.setTimerType(Qt::PreciseTimer);
   QObject::connect(&ticker, &QTimer::timeout, [&] {
     const qint64 gap = sinceTick.restart();
+    const SchedTimes times = threadSchedTimes();
+    const double waited = times.waitMs - lastTimes.waitMs;
+    const double ran = times.runMs - lastTimes.runMs;
+    lastTimes = times;
     if (gap > 33)
-      longGaps.append(QStringLiteral("%1 ms at %2 s")
+      longGaps.append(QStringLiteral("%1 ms at %2 s (%3 ms waiting for a CPU, %4 ms running)")
                           .arg(gap)
-                          .arg(double(clock.elapsed()) / 1000.0, 0, 'f', 2));
+                          .arg(double(clock.elapsed()) / 1000.0, 0, 'f', 2)
+                          .arg(waited, 0, 'f', 0)
+                          .arg(ran, 0, 'f', 0));
     if (gap > maxGapMs) {
       maxGapMs = gap;
       maxGapAt = double(clock.elapsed()) / 1000.0;
+      maxGapWaitMs = waited;
+      maxGapRunMs = ran;
     }
   });
 
@@ -141,6 +168,8 @@ int main(int argc, char** argv) {
                         {QStringLiteral("ui_cpu_s"), cpuSeconds},
                         {QStringLiteral("max_gap_ms"), double(maxGapMs)},
                         {QStringLiteral("max_gap_at_s"), maxGapAt},
+                        {QStringLiteral("max_gap_cpu_wait_ms"), maxGapWaitMs},
+                        {QStringLiteral("max_gap_running_ms"), maxGapRunMs},
                         {QStringLiteral("long_gaps"), QJsonArray::fromStringList(longGaps)}};
   std::printf("%s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
   std::fflush(stdout);

@@ -12,7 +12,7 @@ source "$here/common.sh"
 components=(
   zlib icu sqlite flatbuffers curl libzip xlsxwriter ffmpeg
   qtbase qtsvg qtmultimedia qcoro qtkeychain
-  freetype openjpeg poppler
+  freetype openjpeg poppler pdffonts
 )
 
 # The native compilers build ICU's own tools for the cross build.

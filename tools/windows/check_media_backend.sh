@@ -2,12 +2,13 @@
 # Cross-builds the app's audio player with its choice of media back end (the
 # program tests/preview_core/media_backend_probe.cpp) against the cache and
 # runs it under Wine, laid out as the package is: Qt's multimedia plug-in
-# folder beside the program holds only the Windows back end. It starts as an
-# older start-up did, with QT_MEDIA_BACKEND=ffmpeg, and then once with no
-# multimedia plug-in at all: both runs must end normally, the first with the
-# Windows back end and a loaded file, the second with the player's failure.
-# Between them the demo's voice note is loaded on the Windows back end: loaded
-# or not, the probe must end normally within two minutes.
+# folder beside the program holds the FFmpeg and the Windows back ends. The
+# player must take the FFmpeg one and load both a tone (WAV) and the demo's
+# voice note (AAC in .m4a), which Wine's own media foundation cannot decode.
+# With only the Windows back end, as an older package had it, a start with
+# QT_MEDIA_BACKEND=ffmpeg gives way to the Windows one, and the voice note's
+# load, loaded or not, ends within two minutes; with no multimedia plug-in
+# at all the player fails and says why. Every run must end normally.
 #   tools/windows/check_media_backend.sh
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -27,8 +28,8 @@ cmake -S "$here/check_media_backend" -B "$build" -G Ninja \
 cmake --build "$build" -j "$VEXO_JOBS"
 
 run=$build/run
-rm -rf "$run" && mkdir -p "$run/with/multimedia" "$run/without"
-for folder in "$run/with" "$run/without"; do
+rm -rf "$run" && mkdir -p "$run/with/multimedia" "$run/windows/multimedia" "$run/without"
+for folder in "$run/with" "$run/windows" "$run/without"; do
   cp "$build/media_backend_probe.exe" "$VEXO_WIN_PREFIX"/bin/*.dll "$folder/"
   for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
     path=$($VEXO_MINGW-g++-posix -print-file-name="$dll")
@@ -37,6 +38,7 @@ for folder in "$run/with" "$run/without"; do
   done
 done
 cp "$VEXO_WIN_PREFIX"/plugins/multimedia/*.dll "$run/with/multimedia/"
+cp "$VEXO_WIN_PREFIX"/plugins/multimedia/windowsmediaplugin.dll "$run/windows/multimedia/"
 
 # A one-second tone (8 kHz, 16-bit mono WAV).
 python3 - "$run/tone.wav" <<'PY'
@@ -48,20 +50,29 @@ open(sys.argv[1], "wb").write(header + b"data" + struct.pack("<I", len(data)) + 
 PY
 
 export WINEPREFIX=${WINEPREFIX:-/tmp/vexo-wine-check-media} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-export QT_MEDIA_BACKEND=ffmpeg
 tone=$(winepath -w "$run/tone.wav")
-status=0
-with=$(xvfb-run -a wine "$run/with/media_backend_probe.exe" "$(winepath -w "$run/with")" "$tone" | tr -d '\r')
-echo "with the Windows back end: $(echo "$with" | tr '\n' ' ')"
-[ "$with" = $'windows\nloaded' ] || status=1
-# The demo's voice note (AAC): Wine's media foundation has no AAC decoder,
-# so there the load fails with the back end's reason (Windows itself loads
-# it). Either way the probe ends, and soon: a failed load keeps nothing of
-# the back end that the end could wait for.
 voice=$(winepath -w "$VEXO_ROOT/tools/demo_samples/visit_note.m4a")
+status=0
+# The package's layout: the FFmpeg back end, the tone and the voice note load.
+for file in "$tone" "$voice"; do
+  with=$(xvfb-run -a wine "$run/with/media_backend_probe.exe" "$(winepath -w "$run/with")" "$file" |
+    tr -d '\r' | tail -n 2)
+  echo "the package's back ends, ${file##*\\}: $(echo "$with" | tr '\n' ' ')"
+  [ "$with" = $'ffmpeg\nloaded' ] || status=1
+done
+# Only the Windows back end, started as an older start-up did.
+export QT_MEDIA_BACKEND=ffmpeg
+with=$(xvfb-run -a wine "$run/windows/media_backend_probe.exe" "$(winepath -w "$run/windows")" "$tone" |
+  tr -d '\r' | tail -n 2)
+echo "only the Windows back end: $(echo "$with" | tr '\n' ' ')"
+[ "$with" = $'windows\nloaded' ] || status=1
+# The voice note on the Windows back end: Wine's media foundation has no AAC
+# decoder, so there the load fails with the back end's reason (Windows
+# itself loads it). Either way the probe ends, and soon: a failed load keeps
+# nothing of the back end that the end could wait for.
 started=$SECONDS
 voice_status=0
-voice_out=$(timeout 120 xvfb-run -a wine "$run/with/media_backend_probe.exe" "$(winepath -w "$run/with")" \
+voice_out=$(timeout 120 xvfb-run -a wine "$run/windows/media_backend_probe.exe" "$(winepath -w "$run/windows")" \
   "$voice" | tr -d '\r') || voice_status=$?
 echo "the voice note on the Windows back end: $(echo "$voice_out" | tail -n 2 | tr '\n' ' ')(ended with $voice_status after $((SECONDS - started)) s)"
 { [ $voice_status -eq 0 ] && [ "$(echo "$voice_out" | tail -n 2 | head -n 1)" = windows ] &&

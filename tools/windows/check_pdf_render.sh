@@ -3,10 +3,11 @@
 # (Poppler, built by build_deps.sh into the cache) and runs it under Wine
 # with a virtual X display: it opens sample documents, checks page counts,
 # sizes, images and the open failures, and leaves the rendered pages as PNG
-# files in the output folder (default /tmp/vexo-check-pdf-render). The
-# documents embed their fonts: a fresh Wine prefix has no Arial or Times New
-# Roman, which Poppler takes for PDFs that name the standard fonts without
-# embedding them (Windows itself has them).
+# files in the output folder (default /tmp/vexo-check-pdf-render). The demo's
+# lab report names Helvetica without embedding it: a fresh Wine prefix has no
+# Arial, Times New Roman or Courier New, so its text draws only from the
+# package's standard font substitutes, laid beside the program as in the
+# package (data/pdf_fonts).
 #   tools/windows/check_pdf_render.sh [output folder]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -15,7 +16,7 @@ out=${1:-/tmp/vexo-check-pdf-render}
 # VEXO_CHECK_BUILD_DIR puts the build elsewhere than the dependency cache.
 build=${VEXO_CHECK_BUILD_DIR:-$VEXO_WIN_BUILD}/check_pdf_render
 
-for name in qtbase freetype poppler; do
+for name in qtbase freetype poppler pdffonts; do
   [ -f "$VEXO_WIN_STAMPS/$name" ] || { echo "$name is not in the cache: run build_deps.sh" >&2; exit 1; }
 done
 vexo_need_packages wine wine64 xvfb xauth
@@ -36,8 +37,12 @@ for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
   cp -u "$path" "$build/"
 done
 
+rm -rf "$build/data/pdf_fonts" && mkdir -p "$build/data"
+cp -r "$VEXO_WIN_PREFIX/share/pdf_fonts" "$build/data/pdf_fonts"
+
 mkdir -p "$out"
 export WINEPREFIX=${WINEPREFIX:-/tmp/vexo-wine-check-pdf} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 xvfb-run -a wine "$build/check_pdf_render.exe" "$(winepath -w "$out")" \
   "$(winepath -w "$VEXO_ROOT/tests/preview_plugins/fixtures")" \
-  "$(winepath -w "$here/check_pdf_render/mixed.pdf")"
+  "$(winepath -w "$here/check_pdf_render/mixed.pdf")" \
+  "$(winepath -w "$VEXO_ROOT/tools/demo_samples/lab_report.pdf")"

@@ -27,6 +27,8 @@ export PKG_CONFIG_LIBDIR=$VEXO_WIN_PREFIX/lib/pkgconfig:$VEXO_WIN_PREFIX/share/p
 export PKG_CONFIG_SYSROOT_DIR=
 
 mkdir -p "$VEXO_WIN_SRC" "$VEXO_WIN_BUILD" "$VEXO_WIN_PREFIX" "$VEXO_WIN_STAMPS"
+# shellcheck source=../apt_lock.sh
+source "$VEXO_ROOT/tools/apt_lock.sh"
 
 vexo_log() { printf '== %s\n' "$*" >&2; }
 
@@ -43,8 +45,9 @@ vexo_need_packages() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   vexo_log "installing ${missing[*]}"
+  vexo_wait_for_apt
   flock /tmp/vexo-apt.lock env DEBIAN_FRONTEND=noninteractive \
-    sh -c "$( [ "$(id -u)" = 0 ] || echo sudo ) apt-get install -y -q --no-install-recommends ${missing[*]}" >&2
+    sh -c "$( [ "$(id -u)" = 0 ] || echo sudo ) apt-get -o DPkg::Lock::Timeout=${VEXO_APT_LOCK_WAIT:-1200} install -y -q --no-install-recommends ${missing[*]}" >&2
 }
 
 # Makes Debian's source packages available: a deb-src entry beside each deb
@@ -65,7 +68,8 @@ vexo_enable_deb_src() {
     grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' |
       vexo_as_root tee /etc/apt/sources.list.d/vexo-src.list >/dev/null
   fi
-  flock /tmp/vexo-apt.lock sh -c "$( [ "$(id -u)" = 0 ] || echo sudo ) apt-get update -q" >&2
+  vexo_wait_for_apt
+  flock /tmp/vexo-apt.lock sh -c "$( [ "$(id -u)" = 0 ] || echo sudo ) apt-get -o DPkg::Lock::Timeout=${VEXO_APT_LOCK_WAIT:-1200} update -q" >&2
 }
 
 # Prints the versions of Debian's source package <name> that apt knows,
@@ -84,8 +88,17 @@ vexo_source_versions() {
   printf '%s\n' "${versions[@]}"
 }
 
+# The version of the Debian source package whose files were fetched into
+# folder $1, as its .dsc file tells it.
+vexo_fetched_version() {
+  local dsc
+  dsc=$(find "$1" -mindepth 1 -maxdepth 1 -name '*.dsc' | head -n 1)
+  [ -n "$dsc" ] && sed -n 's/^Version: *//p' "$dsc" | head -n 1
+}
+
 # Unpacks Debian's source package <name> (patches applied) under src/ once and
-# prints its folder.
+# prints its folder. The log names the version taken, also when the folder
+# was unpacked by an earlier run.
 vexo_debian_source() {
   local name=$1 dir=$VEXO_WIN_SRC/$1
   if [ ! -f "$dir/.unpacked" ]; then
@@ -96,31 +109,54 @@ vexo_debian_source() {
     # returned by hand, and nothing is marked unpacked after one.
     # The newest version the sources list offers first. An archive that
     # cannot serve it (a mirror without the security suite's sources) is
-    # answered with the next version down, said aloud in the log.
-    local version fetched=
-    for version in $(vexo_source_versions "$name"); do
+    # answered with the next version down, named in the log.
+    local versions=() version fetched= i
+    mapfile -t versions < <(vexo_source_versions "$name")
+    if [ ${#versions[@]} -eq 0 ] || [ -z "${versions[0]}" ]; then
+      vexo_log "$name: the sources list offers no version of it"
+      return 1
+    fi
+    for ((i = 0; i < ${#versions[@]}; i++)); do
+      version=${versions[i]}
       if (cd "$dir" && flock /tmp/vexo-apt.lock apt-get source -q "$name=$version" >&2) &&
          [ -n "$(find "$dir" -mindepth 1 -maxdepth 1 -type d)" ]; then
-        fetched=$version
+        fetched=$(vexo_fetched_version "$dir")
         break
       fi
-      vexo_log "$name: the source of $version could not be fetched; trying an older one"
+      if [ $((i + 1)) -lt ${#versions[@]} ]; then
+        vexo_log "$name: the source of $version could not be fetched; trying ${versions[i + 1]}"
+      else
+        vexo_log "$name: the source of $version could not be fetched, and no other version is offered"
+      fi
       rm -rf "$dir" && mkdir -p "$dir"
     done
     [ -n "$fetched" ] || return 1
-    vexo_log "$name: Debian source $fetched"
-    touch "$dir/.unpacked"
+    if [ "$fetched" = "${versions[0]}" ]; then
+      vexo_log "$name: Debian source $fetched (the newest offered)"
+    else
+      vexo_log "$name: Debian source $fetched (the newest offered is ${versions[0]})"
+    fi
+    echo "$fetched" >"$dir/.unpacked"
+  else
+    vexo_log "$name: Debian source $(vexo_fetched_version "$dir"), unpacked before"
   fi
   # The unpacked tree is the one folder beside the downloaded files.
   find "$dir" -mindepth 1 -maxdepth 1 -type d | head -n 1
 }
 
-# Builds component <name> with <function> unless its stamp exists.
+# Builds component <name> with <function> unless its stamp exists. A
+# component whose script defines vexo_check_<name> is built again when that
+# check finds the cache short of what the script now installs (a cache made
+# by an older script).
 vexo_component() {
   local name=$1 fn=$2
   if [ -f "$VEXO_WIN_STAMPS/$name" ]; then
-    vexo_log "$name: in the cache"
-    return 0
+    if ! declare -F "vexo_check_$name" >/dev/null || "vexo_check_$name"; then
+      vexo_log "$name: in the cache"
+      return 0
+    fi
+    vexo_log "$name: the cache holds an older build; building again"
+    rm -f "$VEXO_WIN_STAMPS/$name"
   fi
   vexo_log "$name: building"
   local start=$SECONDS

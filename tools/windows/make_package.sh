@@ -26,11 +26,13 @@ cmake -S "$root" -B "$build/cmake" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$VEXO_WIN_TOOLCHAIN" \
   -DCMAKE_PREFIX_PATH="$VEXO_WIN_PREFIX" \
   -DCMAKE_BUILD_TYPE=Release \
+  -DVEXO_PDF_FONTS_DIR="$VEXO_WIN_PREFIX/share/pdf_fonts" \
   -DVEXO_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build/cmake" -j "$VEXO_JOBS"
 vexo_log "program built in $((SECONDS - start)) s"
 bundle=$build/cmake/bundle
-for f in Vexo.exe ui_engine.dll data/app.so data/icudtl.dat data/settings.json; do
+for f in Vexo.exe ui_engine.dll data/app.so data/icudtl.dat data/settings.json \
+  data/pdf_fonts/NimbusSans-Regular.ttf data/pdf_fonts/COPYING; do
   [ -f "$bundle/$f" ] || { echo "The build left out $f" >&2; exit 1; }
 done
 
@@ -47,7 +49,8 @@ find "$pkg" \( -name '*.a' -o -name '*.cmake' -o -name '*.manifest' \) -delete
 cp "$VEXO_WIN_PREFIX/bin/libcurl.dll" "$pkg/"
 
 # Qt's plug-ins that the program loads by folder: the window system, the
-# style, pictures and icons, TLS, media and the network's reachability.
+# style, pictures and icons, TLS, media (the FFmpeg back end, which the
+# program takes, and the Windows one) and the network's reachability.
 for kind in platforms styles imageformats iconengines tls multimedia networkinformation; do
   if [ -d "$VEXO_WIN_PREFIX/plugins/$kind" ]; then
     mkdir -p "$pkg/$kind"
@@ -100,6 +103,11 @@ fi
 # No symbols in what is shipped.
 find "$pkg" -type f \( -name '*.exe' -o -name '*.dll' -o -name 'app.so' \) \
   -exec $VEXO_MINGW-strip --strip-unneeded {} +
+
+# The audio player's back end and what it decodes with.
+for f in multimedia/ffmpegmediaplugin.dll avcodec-59.dll avformat-59.dll swresample-4.dll; do
+  [ -f "$pkg/$f" ] || { echo "The package lacks $f" >&2; exit 1; }
+done
 
 # ---- The zip ---------------------------------------------------------------------
 version=$(sed -n 's/^project(Vexo VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")

@@ -51,7 +51,8 @@ done
 
 [ -f "$pkg/Vexo.exe" ] || "$here/make_package.sh"
 pkg=$(cd "$pkg" && pwd)
-vexo_need_packages wine wine64 xvfb xdotool imagemagick x11-utils
+vexo_need_packages wine wine64 xvfb xdotool imagemagick x11-utils pulseaudio pulseaudio-utils ffmpeg \
+  tesseract-ocr tesseract-ocr-eng
 rm -rf "$out" && mkdir -p "$out"
 
 # ---- The stand-ins (Linux programs on loopback) ------------------------------------
@@ -67,7 +68,7 @@ if [ -z "$standins" ]; then
     cmake -S "$root" -B "$standin_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVEXO_SANITIZE=OFF >/dev/null
   env -u PKG_CONFIG_LIBDIR -u PKG_CONFIG_SYSROOT_DIR \
-    ninja -C "$standin_build" vexo_standins bundle_data >/dev/null
+    ninja -C "$standin_build" -j "$VEXO_JOBS" vexo_standins bundle_data >/dev/null
   standins=$standin_build/tests/vexo_standins
 fi
 
@@ -114,6 +115,33 @@ pids+=($!)
 for _ in $(seq 1 300); do [ -f "$work/standins/ready" ] && break; sleep 0.1; done
 [ -f "$work/standins/ready" ] || { cat "$out/standins.log" >&2; exit 1; }
 
+# ---- A sound server of the run's own ------------------------------------------------
+# Wine plays through PulseAudio (winepulse): a private server with one null
+# sink, 44.1 kHz stereo as a common sound card, whose streams the test can
+# see. No sound server, home or configuration of the user is touched.
+pulse=$work/pulse
+mkdir -p "$pulse/run" "$pulse/home" "$pulse/state" "$pulse/config/pulse"
+chmod 700 "$pulse/run"
+echo "autospawn = no" >"$pulse/config/pulse/client.conf"
+HOME="$pulse/home" XDG_CONFIG_HOME="$pulse/config" XDG_RUNTIME_DIR="$pulse/run" \
+  PULSE_RUNTIME_PATH="$pulse/run" PULSE_STATE_PATH="$pulse/state" \
+  pulseaudio --daemonize=no --system=no --exit-idle-time=-1 -n --disallow-exit \
+  --disable-shm=yes --use-pid-file=no --log-target="file:$out/pulseaudio.log" \
+  --load="module-null-sink sink_name=vexo_sink rate=44100 channels=2" \
+  --load="module-native-protocol-unix socket=$pulse/run/native auth-anonymous=1" \
+  </dev/null >/dev/null 2>&1 &
+pulse_pid=$!
+pids+=($pulse_pid)
+export PULSE_SERVER="unix:$pulse/run/native" PULSE_CLIENTCONFIG="$pulse/config/pulse/client.conf"
+for _ in $(seq 1 200); do
+  pactl info >/dev/null 2>&1 && break
+  kill -0 "$pulse_pid" 2>/dev/null || break
+  # UNAVOIDABLE: the server's socket signals nothing when it is ready.
+  sleep 0.1
+done
+pactl set-default-sink vexo_sink >/dev/null ||
+  { cat "$out/pulseaudio.log" >&2; echo "smoke test: the sound server did not start" >&2; exit 1; }
+
 # ---- A display and a fresh Wine prefix -----------------------------------------------
 if [ -n "$display" ]; then
   xdpyinfo -display "$display" >/dev/null 2>&1 ||
@@ -157,13 +185,14 @@ pixel() {
   import -window root -crop "1x1+$((wx + $1))+$((wy + $2))" -depth 8 txt:- 2>/dev/null |
     sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | tr 'A-F' 'a-f'
 }
-# Waits up to $2 seconds for `$1` (a shell test) to hold; fails with $3.
+# Waits up to $2 seconds for `$1` (a shell test) to hold; fails with $3 (and
+# what the command $4, when given, prints then).
 wait_for() {
   local deadline=$((SECONDS + $2))
   until eval "$1"; do
     if [ $SECONDS -ge $deadline ]; then
       shot "failed-$(date +%s)"
-      echo "smoke test: $3" >&2
+      echo "smoke test: $3${4:+ ($(eval "$4"))}" >&2
       exit 1
     fi
     sleep 0.25
@@ -174,6 +203,27 @@ count_colour() {
   import -window root -crop "${WIDTH}x${HEIGHT}+${wx}+${wy}" png:- |
     convert - -fuzz 1% -fill black +opaque "#$1" -fill white -opaque "#$1" \
       -format '%[fx:int(mean*w*h)]' info:
+}
+# The text in the window's rectangle x,y,w,h, as Tesseract reads it (grey,
+# four times the size, one line).
+read_text() {
+  import -window root -crop "${3}x${4}+$((wx + $1))+$((wy + $2))" png:- |
+    convert - -colorspace gray -resize 400% png:- |
+    tesseract stdin stdout --psm 7 2>/dev/null | tr -d '\n'
+}
+# The voice note preview's "position / length" as "mm:ss mm:ss" (nothing when
+# not readable): beside the round play button, under "Audio Playback".
+playback_times() {
+  read_text $time_x $time_y $time_w $time_h |
+    sed -n 's|.*\([0-9][0-9]\)[:.]\([0-9][0-9]\) */ *\([0-9][0-9]\)[:.]\([0-9][0-9]\).*|\1:\2 \3:\4|p'
+}
+time_x=100 time_y=270 time_w=200 time_h=24
+# "x y w h" as ImageMagick's crop geometry on screen.
+area_geometry() { echo "${3}x${4}+$((wx + $1))+$((wy + $2))"; }
+# How many pixels of the window's rectangle x,y,w,h are darker than mid-grey.
+dark_pixels() {
+  import -window root -crop "$(area_geometry "$@")" png:- |
+    convert - -colorspace gray -threshold 50% -negate -format '%[fx:int(mean*w*h)]' info:
 }
 close_to() {  # close_to rrggbb rrggbb: each channel within 24
   local a=$1 b=$2 i
@@ -280,25 +330,66 @@ preview() {  # preview NAME X Y: opens the file card at x,y and closes it again
 }
 # The folder's files stand in a grid in name order (five columns in this
 # window): the picture, the PDF, and the voice note on the second row.
+# The PDF preview: the page under the header, whose "PDF - Page n of m"
+# stands under the file's name, beside the back button.
+page_area="0 90 $WIDTH $((HEIGHT - 90))"
+page_label="70 36 330 26"
 preview pdf 768 326
+# The demo's lab report names Helvetica without embedding it: its page must
+# hold text (dark pixels in the page's area; a page drawn without its text is
+# a white sheet), and so must its third page, turned to with the wheel.
+wait_for '[ "$(dark_pixels $page_area)" -gt 300 ]' 30 "the PDF's page shows no text" \
+  'echo "$(dark_pixels $page_area) dark pixels"'
+shot 07-preview-pdf-page1
+page1_dark=$(dark_pixels $page_area)
+import -window root -crop "$(area_geometry $page_area)" "$work/page1.png"
+# Two notches of the wheel down over the page turn two pages on.
+xdotool mousemove $((wx + WIDTH / 2)) $((wy + HEIGHT / 2)) click 5
+sleep 0.5
+xdotool click 5
+wait_for 'read_text $page_label | grep -q "Page 3 of 6"' 30 "the PDF did not turn to page 3" \
+  'echo "read: $(read_text $page_label)"'
+# Drawn, and not page 1's picture.
+wait_for '[ "$(dark_pixels $page_area)" -gt 300 ] &&
+  [ "$(import -window root -crop "$(area_geometry $page_area)" png:- |
+       compare -metric AE - "$work/page1.png" null: 2>&1 | cut -d" " -f1)" -gt 100 ]' 30 \
+  "the PDF's page 3 shows no text" 'echo "$(dark_pixels $page_area) dark pixels"'
+shot 07-preview-pdf-page3
+echo "pdf: page 1 holds $page1_dark dark pixels, page 3 $(dark_pixels $page_area)" >>"$out/figures.txt"
 click_at 39 34
 wait_for 'close_to "$(pixel 45 386)" $sidebar' 30 "the PDF preview did not close"
 preview image 230 326
 click_at 39 34
 wait_for 'close_to "$(pixel 45 386)" $sidebar' 30 "the picture's preview did not close"
 preview audio 230 462
-# The player is ready (its round play button is dark; disabled, it is grey),
-# or the preview says that this system cannot play the file (the red Retry
-# of "Failed to Load File": Wine's own media foundation has no AAC decoder).
+# The player gets ready: its round play button turns dark (disabled, it is
+# grey). A preview that says the file cannot be played instead (the red Retry
+# of "Failed to Load File") fails the run.
 wait_for 'close_to "$(pixel 70 274)" 02383f || close_to "$(pixel 646 461)" ef4444' 60 \
   "the voice note's player neither got ready nor said why not"
 alive "when the voice note's player was made"
-if close_to "$(pixel 70 274)" 02383f; then
-  echo "voice note: the player is ready" >>"$out/figures.txt"
-else
-  echo "voice note: the preview says the file cannot be played here" >>"$out/figures.txt"
-fi
 shot 07-preview-audio-ready
+if ! close_to "$(pixel 70 274)" 02383f; then
+  echo "voice note: the preview says the file cannot be played" >>"$out/figures.txt"
+  echo "smoke test: the voice note cannot be played" >&2
+  exit 1
+fi
+# "position / length" beside the play button shows the file's length (whole
+# seconds, as its headers give it).
+length_s=$(ffprobe -v error -show_entries format=duration -of csv=p=0 \
+  "$root/tools/demo_samples/visit_note.m4a" | cut -d. -f1)
+length_shown=$(printf '%02d:%02d' $((length_s / 60)) $((length_s % 60)))
+wait_for '[ "$(playback_times | cut -d" " -f2)" = "$length_shown" ]' 30 \
+  "the voice note's length is not shown as $length_shown" 'echo "read: $(read_text $time_x $time_y $time_w $time_h)"'
+echo "voice note: ready, \"$(playback_times | sed 's| | / |')\" shown (its length is $length_shown)" >>"$out/figures.txt"
+# Play: a stream plays into the run's sound server and the position moves.
+click_at 70 274
+wait_for '[ -n "$(pactl list sink-inputs short 2>/dev/null)" ]' 15 \
+  "Play sent no sound to the sound server"
+wait_for 'at=$(playback_times | cut -d" " -f1); [ -n "$at" ] && [ "$at" != "00:00" ]' 15 \
+  "Play did not move the position" 'echo "read: $(read_text $time_x $time_y $time_w $time_h)"'
+shot 07-preview-audio-playing
+echo "voice note: playing into the sound sink, \"$(playback_times | sed 's| | / |')\" shown" >>"$out/figures.txt"
 if [ "$hold_audio" -gt 0 ]; then
   hold_end=$((SECONDS + hold_audio))
   while [ $SECONDS -lt $hold_end ]; do

@@ -11,6 +11,7 @@
 
 #include "services/documents/xlsx_workbook.h"
 #include "utils/files/atomic_file.h"
+#include "utils/files/file_tree.h"
 #include "utils/log.h"
 
 namespace vexo::category_export {
@@ -155,6 +156,21 @@ QString writeWorkbook(const QString& path, const QList<ListPatientsResponseDatum
   return book.close();
 }
 
+const QString kNoDownloads = QStringLiteral("There is no Downloads folder to save the file in.");
+
+// Makes the Downloads folder when it is missing, with its missing parents,
+// as desktop programs do; empty, or why not. Something else in its place (a
+// file, a link that leads nowhere) is left as it is.
+QString ensureFolder(const QString& folder) {
+  if (QFileInfo(folder).isDir()) return {};
+  if (file_tree::present(folder)) return kNoDownloads;
+  QString why;
+  if (!AtomicFile::makeFolders(folder, &why) || !QFileInfo(folder).isDir())
+    return QStringLiteral("Could not make the Downloads folder %1: %2").arg(folder, why);
+  log(QStringLiteral("Made the Downloads folder ") + folder);
+  return {};
+}
+
 // Builds and writes the workbook next to `target`, then puts it in the
 // target's place: the target is either the whole new file or as it was.
 Outcome writeExport(QString target, QList<ListPatientsResponseDatum> patients) {
@@ -166,6 +182,11 @@ Outcome writeExport(QString target, QList<ListPatientsResponseDatum> patients) {
     return outcome;
   };
 
+  if (const QString why = ensureFolder(QFileInfo(target).absolutePath()); !why.isEmpty()) {
+    outcome.error = why;
+    log(QStringLiteral("❌ Export refused: ") + outcome.error);
+    return outcome;
+  }
   AtomicFile out(target);
   if (!out.open()) return fail(out.errorString());
   // The workbook writer opens the temporary file by its path.
@@ -236,8 +257,8 @@ QCoro::Task<Outcome> exportPatients(std::optional<QString> downloads, QString ca
     outcome.error = QStringLiteral("The category's records have not been loaded yet.");
   } else if (patients->data.isEmpty()) {
     outcome.error = QStringLiteral("This category has no records to export.");
-  } else if (!downloads || downloads->isEmpty() || !QFileInfo(*downloads).isDir()) {
-    outcome.error = QStringLiteral("There is no Downloads folder to save the file in.");
+  } else if (!downloads || downloads->isEmpty()) {
+    outcome.error = kNoDownloads;
   }
   if (!outcome.error.isEmpty()) {
     log(QStringLiteral("❌ Export refused: ") + outcome.error);

@@ -41,8 +41,10 @@ struct Outcome {
 };
 
 // Builds the workbook of `patients` and writes it whole (or not at all) to
-// targetPath(downloads, categoryTitle). Refuses with a reason when the
-// records have not arrived, there are none, or there is no Downloads folder.
+// targetPath(downloads, categoryTitle); a Downloads folder that does not
+// exist yet is made first. Refuses with a reason when the records have not
+// arrived, there are none, there is no Downloads folder to name, or
+// something other than a folder stands in its place.
 QCoro::Task<Outcome> exportPatients(std::optional<QString> downloads, QString categoryTitle,
                                     std::optional<ListPatientsResponse> patients);
 

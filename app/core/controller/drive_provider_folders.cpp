@@ -3,14 +3,18 @@
 // flag, the cache and the listing shown again.
 #include <QDir>
 #include <QFileInfo>
+#include <functional>
+#include <optional>
 
 #include "controller/drive_provider.h"
 #include "model/spreadsheet_csv.h"
+#include "model/spreadsheet_grid.h"
 #include "services/storage/device_tree.h"
 #include "services/storage/drive_path_guard.h"
 #include "utils/exception.h"
 #include "utils/files/private_folder.h"
 #include "utils/log.h"
+#include "utils/on_worker.h"
 
 namespace vexo {
 namespace {
@@ -97,26 +101,35 @@ QCoro::Task<int> DriveProvider::followGridImages(QString oldPath, QString newPat
   QPointer<DriveProvider> self(this);
   DriveBackend& store = storage(backend_);
   const QString gridPath = spreadsheet_csv::gridFilePath(newPath);
-  const std::optional<QString> text = co_await readCSVFromStorage(gridPath);
-  if (!text || !self) co_return 0;
-  std::optional<spreadsheet_csv::Grid> grid = spreadsheet_csv::read(*text);
-  if (!grid) co_return 0;
+  GridFileRead read = co_await readGridFile(gridPath);
+  if (read.outcome != GridFileRead::Outcome::text || !self) co_return 0;
+  // The bytes are walked on a worker, as the editor does.
+  std::function<std::optional<spreadsheet::SpreadsheetGrid>()> parse =
+      [bytes = std::move(read.bytes)] { return spreadsheet::SpreadsheetGrid::read(bytes); };
+  std::optional<spreadsheet::SpreadsheetGrid> grid = co_await onWorker(std::move(parse));
+  if (!grid || !self) co_return 0;
   int changed = 0;
-  for (qsizetype column = 0; column < grid->columns.size(); ++column) {
-    if (grid->columns.at(column).type != spreadsheet_csv::ColumnType::image) continue;
-    for (QStringList& row : grid->rows) {
-      if (column >= row.size() || row.at(column).isEmpty()) continue;
+  for (int column = 0; column < grid->columnCount(); ++column) {
+    if (grid->column(column).type != spreadsheet::ColumnType::image) continue;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+      if (grid->textBytes(row, column) == 0) continue;
+      const QString reference = grid->text(row, column);
       const std::optional<QString> moved =
-          co_await store.movedReference(row.at(column), oldPath, newPath);
+          co_await store.movedReference(reference, oldPath, newPath);
       if (!self) co_return changed;
-      if (moved && *moved != row.at(column)) {
-        row[column] = *moved;
+      if (moved && *moved != reference) {
+        grid->setText(row, column, *moved);
         ++changed;
       }
     }
   }
   if (changed > 0) {
-    co_await uploadCSVToStorage(gridPath, spreadsheet_csv::generate(grid->columns, grid->rows));
+    // Named, not a temporary of the co_await expression: GCC mishandles those.
+    GridFileProducer produce =
+        [grid = std::move(*grid)](const std::function<void(QByteArrayView)>& put) {
+          grid.writeCsv(put);
+        };
+    co_await writeGridFile(gridPath, std::move(produce));
     log(QStringLiteral("Image references moved: %1 in %2").arg(changed).arg(gridPath));
   }
   co_return changed;

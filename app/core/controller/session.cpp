@@ -27,8 +27,11 @@ namespace vexo {
 
 namespace {
 
-// How long a forced logout waits for open screens to save their work.
-constexpr std::chrono::seconds kPendingWorkLimit{15};
+// How long a logout waits for open screens to finish their work (the time
+// the user takes to answer a question does not count), and a forced logout
+// for them to save it.
+constexpr std::chrono::seconds kLogoutWorkLimit{30};
+constexpr std::chrono::seconds kForcedLogoutWorkLimit{15};
 
 bool wanted(const Session::StillWanted& stillWanted) { return !stillWanted || stillWanted(); }
 
@@ -213,12 +216,21 @@ QCoro::Task<void> Session::endSession(SignOutCause cause) {
 }
 
 QCoro::Task<void> Session::logout(bool forgetCloudCredentials) {
-  if (signingOut_) co_return;
+  if (signingOut_ || askingToLeave_) co_return;
   QPointer<Session> self(this);
-  if (logoutCheck_) {
-    const LogoutCheck check = logoutCheck_;
-    const bool go = co_await check();
-    if (!self || !go || signingOut_) co_return;
+  if (PendingWork::any()) {
+    // The same holders as a window's close: the editors, the recorder, the
+    // voice notes, each asked afresh.
+    askingToLeave_ = true;
+    const bool go = co_await PendingWork::finishAll(PendingWork::Reason::logout, kLogoutWorkLimit);
+    if (!self) co_return;
+    askingToLeave_ = false;
+    if (!go) {
+      log(QStringLiteral("Logout: open screens' pending work not finished; the session stays"));
+      co_return;
+    }
+    // A forced logout ended the session meanwhile.
+    if (signingOut_ || !doctorId()) co_return;
   }
   co_await signOutNow(forgetCloudCredentials);
 }
@@ -249,7 +261,7 @@ QCoro::Task<void> Session::forcedLogout() {
   forcedLogoutHeld_ = false;
   // Open screens save their work while the session still holds the drive;
   // the sign-in screen then replaces them.
-  co_await PendingWork::finishAll(PendingWork::Reason::forcedLogout, kPendingWorkLimit);
+  co_await PendingWork::finishAll(PendingWork::Reason::forcedLogout, kForcedLogoutWorkLimit);
   if (!self) co_return;
   co_await endSession(SignOutCause::refusedToken);
   if (!self) co_return;

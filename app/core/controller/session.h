@@ -72,15 +72,16 @@ class Session : public QObject {
 
   // The "Logout" button. With `forgetCloudCredentials` (the settings page's
   // logout and a deleted account) the native cloud session's remembered
-  // e-mail and password are deleted too. The logout check is asked first;
-  // when it says no, nothing happens. Otherwise every step runs even when one
-  // before it failed (each failure is logged), and `signedOut` always follows.
+  // e-mail and password are deleted too. The open screens' pending work is
+  // asked first, afresh each time (PendingWork: unsaved edits are saved, the
+  // user is asked about voice notes not stored); when a holder keeps its
+  // work, or a logout is asking already, nothing happens. Otherwise every
+  // step runs even when one before it failed (each failure is logged), and
+  // `signedOut` always follows.
   QCoro::Task<void> logout(bool forgetCloudCredentials = false);
-  // Asked before the logout button ends the session: false keeps it. The
-  // root installs one that asks the user while voice notes are not stored.
-  using LogoutCheck = std::function<QCoro::Task<bool>()>;
-  void setLogoutCheck(LogoutCheck check) { logoutCheck_ = std::move(check); }
   // The forced logout on a refused token (AuthSession::handleUnauthorized).
+  // The open screens' pending work is asked first too; the session ends
+  // whatever the holders answer.
   // It stays raised (AuthSession::handling) until the screen the root showed
   // for it is gone, so that a burst of refusals shows one sign-in screen.
   QCoro::Task<void> forcedLogout();
@@ -151,7 +152,7 @@ class Session : public QObject {
   bool signingOut_ = false;
   bool deletingAccount_ = false;
   bool forcedLogoutHeld_ = false;
-  LogoutCheck logoutCheck_;
+  bool askingToLeave_ = false;  // a logout waits for the pending work
 };
 
 }  // namespace vexo

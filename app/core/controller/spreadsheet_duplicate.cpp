@@ -9,6 +9,7 @@
 #include "utils/app_stores.h"
 #include "utils/exception.h"
 #include "utils/log.h"
+#include "utils/on_worker.h"
 #include "utils/record_rules.h"
 #include "utils/shared_preferences.h"
 
@@ -31,6 +32,9 @@ Outcome outcome(Outcome::Kind kind, QString message) {
   result.message = std::move(message);
   return result;
 }
+
+AddPatientsRequest requestWith(qint64 doctorId, const QString& title, json::Array columns,
+                               const QDate& today);
 
 qint64 signedInDoctor() {
   const std::optional<qint64> id =
@@ -67,6 +71,11 @@ QByteArray buildCsv(const spreadsheet::SpreadsheetGrid& grid, bool withData) {
   return grid.toCsv(withData ? filledRows(grid) : 0);
 }
 
+void writeCsv(const spreadsheet::SpreadsheetGrid& grid, bool withData,
+              const std::function<void(QByteArrayView)>& put) {
+  grid.writeCsv(withData ? filledRows(grid) : 0, put);
+}
+
 json::Array buildColumnPayload(const spreadsheet::SpreadsheetGrid& grid) {
   json::Array entries;
   for (int c = 0; c < grid.columnCount(); ++c) {
@@ -83,6 +92,13 @@ json::Array buildColumnPayload(const spreadsheet::SpreadsheetGrid& grid) {
 
 AddPatientsRequest request(qint64 doctorId, const QString& title,
                            const spreadsheet::SpreadsheetGrid& grid, const QDate& today) {
+  return requestWith(doctorId, title, buildColumnPayload(grid), today);
+}
+
+namespace {
+
+AddPatientsRequest requestWith(qint64 doctorId, const QString& title, json::Array columns,
+                               const QDate& today) {
   AddPatientsRequest request;
   request.doctorId = doctorId;
   request.nameOfPatient = title;
@@ -90,9 +106,11 @@ AddPatientsRequest request(qint64 doctorId, const QString& title,
   request.useCase = useCaseName(UseCaseType::excel);
   request.avatarUrl = record_rules::avatarFallback(title, true);
   request.folderId = DriveProvider::recordFolderId(doctorId, title);
-  request.categoryData = buildColumnPayload(grid);
+  request.categoryData = std::move(columns);
   return request;
 }
+
+}  // namespace
 
 QCoro::Task<Outcome> duplicate(Config config, spreadsheet::SpreadsheetGrid grid) {
   const bool withData = config.mode == Mode::structureAndData;
@@ -119,7 +137,12 @@ QCoro::Task<Outcome> duplicate(Config config, spreadsheet::SpreadsheetGrid grid)
     if (!store) throw Exception(QStringLiteral("The drive went away"));
     co_await store->createPatients(QString::number(doctorId), config.title);
 
-    const AddPatientsRequest add = request(doctorId, config.title, grid, QDate::currentDate());
+    // The record's columns, one entry per column, are put together on a
+    // worker: a grid may be very wide.
+    std::function<json::Array()> columns = [grid] { return buildColumnPayload(grid); };
+    json::Array payload = co_await onWorker(std::move(columns));
+    const AddPatientsRequest add =
+        requestWith(doctorId, config.title, std::move(payload), QDate::currentDate());
     const AddPatientsResponse reply =
         co_await AppStores::instance().get<NetworkRepository>().addPatientsAPI(add);
     if (!reply.meta.succeeded())
@@ -127,7 +150,14 @@ QCoro::Task<Outcome> duplicate(Config config, spreadsheet::SpreadsheetGrid grid)
                         kErrorPrefix + QStringLiteral("Could not duplicate spreadsheet"));
 
     if (!store) throw Exception(QStringLiteral("The drive went away"));
-    co_await store->writeGridFile(gridPath, buildCsv(grid, withData));
+    // The file's bytes are made on a worker, piece by piece as they are
+    // written (named, not a temporary of the co_await expression: GCC
+    // mishandles those).
+    DriveProvider::GridFileProducer produce =
+        [grid = std::move(grid), withData](const std::function<void(QByteArrayView)>& put) {
+          writeCsv(grid, withData, put);
+        };
+    co_await store->writeGridFile(gridPath, std::move(produce));
     co_return outcome(Outcome::Kind::done,
                       withData
                           ? QStringLiteral("The spreadsheet structure and data were duplicated.")

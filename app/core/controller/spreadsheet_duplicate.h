@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "model/json.h"
 #include "model/patient_records.h"
@@ -35,6 +36,9 @@ QString titleRefusal(const QString& typed, const QString& sourceTitle);
 QList<QStringList> collectRows(const spreadsheet::SpreadsheetGrid& grid, bool withData);
 // The copy's grid file: the grid's header line, then collectRows().
 QByteArray buildCsv(const spreadsheet::SpreadsheetGrid& grid, bool withData);
+// The same handed to `put` piece by piece (see SpreadsheetGrid::writeCsv).
+void writeCsv(const spreadsheet::SpreadsheetGrid& grid, bool withData,
+              const std::function<void(QByteArrayView)>& put);
 // The copy's record columns: {"id": index, "text": name trimmed, "type":
 // "image" or "text"} per column, in order.
 json::Array buildColumnPayload(const spreadsheet::SpreadsheetGrid& grid);

@@ -157,6 +157,10 @@ QCoro::Task<std::optional<SyncResult>> WifiSyncSession::run(QString destination)
   std::shared_ptr<WifiSyncClient> client = client_;
   const quint64 era = era_;
   isSyncing_ = true;
+  // A run shows its own progress from nothing, not the end of the last one.
+  syncedCount_ = 0;
+  totalCount_ = 0;
+  currentFile_.clear();
   notify();
   const QStringList names = selected_;
   SyncResult result;

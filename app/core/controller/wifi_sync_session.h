@@ -51,7 +51,8 @@ class WifiSyncSession : public QObject {
   bool deleteAfterSync() const { return deleteAfterSync_; }
   // When the last successful run ended (none before one).
   const std::optional<QDateTime>& lastSync() const { return lastSync_; }
-  // The run's progress: files done of all, and the file on its way.
+  // The run's progress: files stored (or failed) of all, and the file on
+  // its way; each run starts from 0 of 0.
   int syncedCount() const { return syncedCount_; }
   int totalCount() const { return totalCount_; }
   const QString& currentFile() const { return currentFile_; }

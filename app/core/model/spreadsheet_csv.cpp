@@ -1,5 +1,7 @@
 #include "model/spreadsheet_csv.h"
 
+#include <algorithm>
+
 namespace vexo::spreadsheet_csv {
 namespace {
 
@@ -39,10 +41,18 @@ QString generate(const QList<ColumnConfig>& columns, const QList<QStringList>& r
     fields.append(escape(column.name + QLatin1Char('|') + kindWord(column.type)));
   text += fields.join(kComma) + kLineFeed;
   for (const QStringList& row : rows) {
+    // Up to the row's last field that holds text: the reader fills a short
+    // row with empty cells.
+    qsizetype count = std::min(row.size(), columns.size());
+    while (count > 0 && row.at(count - 1).isEmpty()) --count;
     fields.clear();
-    for (qsizetype j = 0; j < columns.size(); ++j)
-      fields.append(escape(j < row.size() ? row.at(j) : QString()));
-    text += fields.join(kComma) + kLineFeed;
+    for (qsizetype j = 0; j < count; ++j) fields.append(escape(row.at(j)));
+    QString line = fields.join(kComma);
+    // A line the reader would skip as blank keeps its row with a second,
+    // empty field.
+    if (columns.size() > 1 && count <= 1 && !line.contains(kQuote) && trimField(line).isEmpty())
+      line += kComma;
+    text += line + kLineFeed;
   }
   return text;
 }
@@ -105,7 +115,13 @@ std::optional<Grid> read(const QString& text) {
                                                                             : ColumnType::text;
     grid.columns.append(column);
   }
+  // One field per column, as the editor fills its rows: fields beyond the
+  // last column dropped, missing ones empty.
   grid.rows = records.mid(1);
+  for (QStringList& row : grid.rows) {
+    if (row.size() > grid.columns.size()) row.resize(grid.columns.size());
+    while (row.size() < grid.columns.size()) row.append(QString());
+  }
   return grid;
 }
 

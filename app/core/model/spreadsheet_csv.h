@@ -23,14 +23,15 @@ struct ColumnConfig {
 
 struct Grid {
   QList<ColumnConfig> columns;
-  QList<QStringList> rows;  // the data rows as read: field texts, trimmed
+  QList<QStringList> rows;  // the data rows: one trimmed field per column
   bool operator==(const Grid&) const = default;
 };
 
 // One field, escaped.
 QString escape(const QString& value);
-// The whole file: the header, then every row (one cell per column; missing
-// cells written empty).
+// The whole file: the header, then every row up to its last field that
+// holds text (fields beyond the columns dropped); a row that would make a
+// blank line gets a second, empty field when there are two columns or more.
 QString generate(const QList<ColumnConfig>& columns, const QList<QStringList>& rows);
 // The records of a text (split at line feeds outside quotes; blank records
 // dropped), each split into its fields.

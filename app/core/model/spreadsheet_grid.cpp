@@ -237,6 +237,14 @@ class RecordReader {
   std::vector<size_t> ends_;
 };
 
+// Whether one written field makes a line that the reader skips as blank:
+// no quote and nothing left once trimmed.
+bool readsBlank(const char* begin, const char* end) {
+  if (std::memchr(begin, kQuote, size_t(end - begin))) return false;
+  const auto [b, e] = trimmedSpan(begin, end);
+  return b == e;
+}
+
 Offset checkedOffset(size_t value) {
   if (value > std::numeric_limits<Offset>::max())
     throw std::length_error("A spreadsheet row is larger than 4 GiB");
@@ -306,13 +314,19 @@ struct SpreadsheetGrid::Data {
     for (int r = 0; r < rows; ++r) {
       const QByteArray& row = this->rows.at(r);
       const int held = heldCells(row);
+      const qsizetype lineStart = out.size();
       for (int c = 0; c < held; ++c) {
         if (c > 0) out.append(kComma);
         const auto [begin, end] = cell(row, c);
         appendEscaped(out, begin, end);
       }
-      // The empty cells after the last kept one: their commas alone.
-      out.append(qsizetype(w - std::max(held, 1)), kComma);
+      // The empty cells after the last kept one are not written: the reader
+      // fills a short row with empty cells. A line that would read as blank
+      // (and be skipped, moving the rows below it up) gets a second, empty
+      // field instead, when the grid has room for one.
+      if (w > 1 && held <= 1 &&
+          readsBlank(out.constData() + lineStart, out.constData() + out.size()))
+        out.append(kComma);
       out.append(kLineFeed);
       rowDone(out);
     }
@@ -387,6 +401,29 @@ QString SpreadsheetGrid::text(int row, int column) const {
   Q_ASSERT(column >= 0 && column < columnCount());
   const auto [begin, end] = Data::cell(d_->rows.at(row), column);
   return QString::fromUtf8(begin, end - begin);
+}
+
+qsizetype SpreadsheetGrid::textBytes(int row, int column) const {
+  Q_ASSERT(column >= 0 && column < columnCount());
+  const auto [begin, end] = Data::cell(d_->rows.at(row), column);
+  return end - begin;
+}
+
+QString SpreadsheetGrid::textStart(int row, int column, qsizetype maxBytes, bool* cut) const {
+  Q_ASSERT(column >= 0 && column < columnCount());
+  const auto [begin, end] = Data::cell(d_->rows.at(row), column);
+  const char* stop = end;
+  if (end - begin > maxBytes) {
+    stop = begin + std::max<qsizetype>(maxBytes, 0);
+    // Back to the start of the character the bound falls in (at most three
+    // continuation bytes before its lead byte).
+    const char* lead = stop;
+    while (lead > begin && stop - lead < 3 && (uchar(*lead) & 0xC0) == 0x80) --lead;
+    if ((uchar(*lead) & 0xC0) == 0x80) lead = stop;  // not UTF-8 here: cut where asked
+    stop = lead;
+  }
+  if (cut) *cut = stop != end;
+  return QString::fromUtf8(begin, stop - begin);
 }
 
 void SpreadsheetGrid::setText(int row, int column, const QString& text) {
@@ -534,7 +571,9 @@ QByteArray SpreadsheetGrid::toCsv() const { return toCsv(rowCount()); }
 QByteArray SpreadsheetGrid::toCsv(int rows) const {
   rows = std::clamp(rows, 0, rowCount());
   qsizetype size = 0;
-  for (int r = 0; r < rows; ++r) size += d_->rows.at(r).size() + columnCount();
+  // A row's line takes about what the row holds (its cells up to the last
+  // one that holds text), whatever the grid's width.
+  for (int r = 0; r < rows; ++r) size += d_->rows.at(r).size() + 2;
   QByteArray out;
   // Room for the cells, their commas and line feeds, and a little quoting.
   out.reserve(size + size / 16 + 1024);
@@ -544,9 +583,15 @@ QByteArray SpreadsheetGrid::toCsv(int rows) const {
 
 void SpreadsheetGrid::writeCsv(const std::function<void(QByteArrayView)>& put,
                                qsizetype pieceBytes) const {
+  writeCsv(rowCount(), put, pieceBytes);
+}
+
+void SpreadsheetGrid::writeCsv(int rows, const std::function<void(QByteArrayView)>& put,
+                               qsizetype pieceBytes) const {
+  rows = std::clamp(rows, 0, rowCount());
   QByteArray piece;
   piece.reserve(pieceBytes + 4096);
-  d_->writeRows(rowCount(), piece, [&](QByteArray& out) {
+  d_->writeRows(rows, piece, [&](QByteArray& out) {
     if (out.size() < pieceBytes) return;
     put(out);
     out.resize(0);  // keeps its room

@@ -64,6 +64,13 @@ class SpreadsheetGrid {
   qsizetype heldBytes() const;
 
   QString text(int row, int column) const;
+  // The size of a cell's text in UTF-8 bytes, without decoding it.
+  qsizetype textBytes(int row, int column) const;
+  // The beginning of a cell's text: all of it when it has at most
+  // `maxBytes` bytes, else the characters that fit whole in its first
+  // `maxBytes` bytes. `cut`, when given, says whether some was left out.
+  // Its cost is bounded by `maxBytes`, however long the cell.
+  QString textStart(int row, int column, qsizetype maxBytes, bool* cut = nullptr) const;
   void setText(int row, int column, const QString& text);
   // Sets the text of a cell by identity; false (nothing changed) when its
   // row or column was removed.
@@ -98,6 +105,11 @@ class SpreadsheetGrid {
   static std::optional<SpreadsheetGrid> read(QByteArrayView utf8);
   void take(SpreadsheetGrid&& other);
   // The whole grid file: the header, then every row, blank ones included.
+  // A row's line ends with its last cell that holds text (the reader fills
+  // a shorter row with empty cells), so a wide grid with few cells filled
+  // stays a small file; a row that would make a blank line, which the
+  // reader skips, is written as one empty field more (",") when there are
+  // two columns or more.
   // A copy of the grid is cheap (its rows are shared until one side
   // changes), so a snapshot can be written out on a worker.
   QByteArray toCsv() const;
@@ -106,6 +118,9 @@ class SpreadsheetGrid {
   // The whole grid file handed to `put` piece by piece, in order (pieces of
   // about `pieceBytes`), so that a writer never holds all of it.
   void writeCsv(const std::function<void(QByteArrayView)>& put,
+                qsizetype pieceBytes = 256 * 1024) const;
+  // The same for the header and the first `rows` rows only.
+  void writeCsv(int rows, const std::function<void(QByteArrayView)>& put,
                 qsizetype pieceBytes = 256 * 1024) const;
   // Whether every cell of a row is empty once trimmed.
   bool isBlankRow(int row) const;

@@ -8,6 +8,8 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
+#include "utils/secret_mask.h"
+
 namespace vexo {
 namespace {
 
@@ -50,6 +52,11 @@ void AppSettings::reload() {
     if (!name.startsWith(QLatin1String("VEXO_"))) continue;
     values_.insert(name.mid(5).toLower(), env.value(name));
   }
+  // The keys among the settings (the AI service's, the Web API key) are
+  // masked wherever they turn up in a log line or a message.
+  for (auto it = values_.begin(); it != values_.end(); ++it)
+    if (it.value().isString() && secrets::isSecretName(it.key()))
+      secrets::remember(it.value().toString());
 }
 
 QString AppSettings::userFile() {

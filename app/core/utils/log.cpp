@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "utils/exception.h"
+#include "utils/secret_mask.h"
 
 namespace vexo {
 namespace {
@@ -11,7 +12,9 @@ std::mutex g_mutex;
 std::function<void(const QString&)> g_sink;
 }  // namespace
 
-void log(const QString& line) {
+void log(const QString& text) {
+  // Whatever a caller put in the line, the app's secrets never reach the log.
+  const QString line = secrets::maskSecrets(text);
   std::function<void(const QString&)> sink;
   {
     std::lock_guard lock(g_mutex);
@@ -30,8 +33,9 @@ void setLogSink(std::function<void(const QString&)> sink) {
 }
 
 QString describeFailure(const std::exception& failure) {
-  if (auto* e = dynamic_cast<const Exception*>(&failure)) return e->toString();
-  return QString::fromUtf8(failure.what());
+  if (auto* e = dynamic_cast<const Exception*>(&failure))
+    return secrets::maskSecrets(e->toString());
+  return secrets::maskSecrets(QString::fromUtf8(failure.what()));
 }
 
 }  // namespace vexo

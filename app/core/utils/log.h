@@ -5,7 +5,8 @@
 
 namespace vexo {
 
-// Writes one plain line to the developer log (standard output). Tokens and
+// Writes one plain line to the developer log (standard output), with every
+// secret in it masked first (secrets::maskSecrets): tokens, keys and
 // passwords never reach it.
 void log(const QString& line);
 

@@ -7,6 +7,7 @@
 
 #include "services/storage/drive_path_guard.h"
 #include "utils/exception.h"
+#include "utils/files/file_tree.h"
 
 namespace vexo::sync_paths {
 namespace {
@@ -98,20 +99,52 @@ QString localPath(const QString& destDir, const QJsonObject& file, bool preserve
   const QString joined = QDir::cleanPath(base + QLatin1Char('/') + relative);
   if (!joined.startsWith(base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/')))
     refuse(relative);
+  QString resolved;
   try {
     // Links already inside the destination must not lead out of it either.
-    return drive_path::resolveInside(base, relative);
+    resolved = drive_path::resolveInside(base, relative);
   } catch (const Exception&) {
     refuse(relative);
   }
+  // Nor may they lead from one place inside it to another.
+  if (!linkOnTheWay(base, resolved).isEmpty()) refuse(relative);
+  return resolved;
+}
+
+QString linkOnTheWay(const QString& destDir, const QString& localPath) {
+  const QString base = QDir::cleanPath(QFileInfo(destDir).absoluteFilePath());
+  const QString path = QDir::cleanPath(QFileInfo(localPath).absoluteFilePath());
+  const QString prefix = base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');
+  if (!path.startsWith(prefix)) return {};
+  const QStringList folders = path.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  QString at = base;
+  // The folders only: the file itself is replaced, never written through.
+  for (qsizetype i = 0; i + 1 < folders.size(); ++i) {
+    at += QLatin1Char('/') + folders.at(i);
+    const QFileInfo info(at);
+    if (file_tree::isLink(info)) return at;
+    if (!info.exists()) break;  // nothing below a missing folder exists yet
+  }
+  return {};
 }
 
 QString localFileKey(const QString& localPath) {
   const QString clean = QDir::cleanPath(QFileInfo(localPath).absoluteFilePath());
+  // The deepest folder that exists, by its real path, and the rest as named.
+  QString existing = QFileInfo(clean).path();
+  QString rest = QFileInfo(clean).fileName();
+  while (!QFileInfo::exists(existing)) {
+    const QString parent = QFileInfo(existing).path();
+    if (parent == existing) break;
+    rest = QFileInfo(existing).fileName() + QLatin1Char('/') + rest;
+    existing = parent;
+  }
+  const QString real = QFileInfo(existing).canonicalFilePath();
+  const QString key = QDir::cleanPath((real.isEmpty() ? existing : real) + QLatin1Char('/') + rest);
 #if defined(Q_OS_WIN) || defined(Q_OS_DARWIN)
-  return clean.toCaseFolded();
+  return key.toCaseFolded();
 #else
-  return clean;
+  return key;
 #endif
 }
 

@@ -36,11 +36,19 @@ bool isSafeSegment(const QString& segment);
 QString relativePath(const QJsonObject& file, bool preserveRemotePath);
 
 // The local path of `file` under `destDir`; throws when the relative path is
-// refused or would lead outside `destDir` (links resolved).
+// refused, would lead outside `destDir` (links resolved) or would be written
+// through a link inside it (see linkOnTheWay).
 QString localPath(const QString& destDir, const QJsonObject& file, bool preserveRemotePath);
 
-// What tells two local paths apart on this platform: the cleaned path, and
-// on Windows and macOS, whose file systems ignore case, its case-folded form.
+// The first folder between `destDir` (itself not judged: the user chose it)
+// and the file at `localPath` below it that is a link or a junction; empty
+// when there is none. A file is never written through one: a link there can
+// make two record folders one, and one file would take the place of another.
+QString linkOnTheWay(const QString& destDir, const QString& localPath);
+
+// What tells two local files apart on this platform: the path with every
+// link of the folders that exist resolved, and on Windows and macOS, whose
+// file systems ignore case, its case-folded form.
 QString localFileKey(const QString& localPath);
 
 // The query value of a download as an HTML form value: UTF-8, every byte but

@@ -22,14 +22,13 @@
 #include "utils/files/atomic_file.h"
 #include "utils/log.h"
 #include "wifi_sync/discovery.h"
+#include "wifi_sync/download_writer.h"
 #include "wifi_sync/sync_paths.h"
 
 namespace vexo {
 namespace {
 
 constexpr int kDefaultPort = 8765;
-// A download hands what it wrote to the disk after every so many bytes.
-constexpr qint64 kWritebackBytes = 8 * 1024 * 1024;
 WifiSyncClient::Timeouts gTimeouts;
 
 const QString kNotConnected = QStringLiteral("Not connected");
@@ -67,6 +66,14 @@ QJsonObject decodeObject(const QByteArray& body) {
   return document.object();
 }
 
+// Where a phone file goes under the destination, and what tells it apart
+// from the run's other files; or why it goes nowhere.
+struct Place {
+  QString path;
+  QString key;
+  QString refusal;
+};
+
 bool isWholeNumber(const QJsonValue& value) {
   if (!value.isDouble()) return false;
   const double number = value.toDouble();
@@ -76,15 +83,36 @@ bool isWholeNumber(const QJsonValue& value) {
 
 }  // namespace
 
-QString SyncResult::summary() const {
-  return QStringLiteral("Downloaded %1 of %2 %3 (%4 MB)")
-      .arg(downloadedFiles)
-      .arg(totalFiles)
-      .arg(count_text::noun(totalFiles, QStringLiteral("file"), QStringLiteral("files")))
-      .arg(double(totalBytes) / 1024.0 / 1024.0, 0, 'f', 1);
+const QString WifiSyncClient::kCancelled = QStringLiteral("Cancelled by the user");
+
+bool SyncResult::cancelled() const { return error == WifiSyncClient::kCancelled; }
+
+QString SyncResult::sizeText(qint64 bytes) {
+  constexpr double kKiB = 1024.0;
+  constexpr double kMiB = 1024.0 * 1024.0;
+  if (bytes <= 0) return QStringLiteral("0.0 MB");
+  if (bytes < 1024) return count_text::of(bytes, QStringLiteral("byte"), QStringLiteral("bytes"));
+  // What would read "0.0 MB" or "0.1 MB" reads in KB.
+  if (double(bytes) < 0.1 * kMiB) {
+    const double kib = double(bytes) / kKiB;
+    return QString::number(kib, 'f', kib < 9.95 ? 1 : 0) + QStringLiteral(" KB");
+  }
+  return QString::number(double(bytes) / kMiB, 'f', 1) + QStringLiteral(" MB");
 }
 
-const QString WifiSyncClient::kCancelled = QStringLiteral("Cancelled by the user");
+QString SyncResult::summary() const {
+  QString text =
+      QStringLiteral("Downloaded %1 of %2 %3 (%4)")
+          .arg(downloadedFiles)
+          .arg(totalFiles)
+          .arg(count_text::noun(totalFiles, QStringLiteral("file"), QStringLiteral("files")),
+               sizeText(totalBytes));
+  if (keptOnDevice > 0)
+    text += QStringLiteral("; %1 stayed on the phone: %2")
+                .arg(keptOnDevice)
+                .arg(keptReasons.join(QStringLiteral("; ")));
+  return text;
+}
 
 struct WifiSyncClient::Private {
   QNetworkAccessManager manager;
@@ -96,7 +124,8 @@ struct WifiSyncClient::Private {
   quint64 session = 0;
   // The download on its way.
   std::optional<HttpCancel> transfer;
-  bool cancelled = false;
+  // The run on its way, or the last one.
+  std::shared_ptr<Run> run = std::make_shared<Run>();
 };
 
 WifiSyncClient::WifiSyncClient() : d_(std::make_unique<Private>()) {}
@@ -132,7 +161,7 @@ void WifiSyncClient::stopTransfer() {
 }
 
 void WifiSyncClient::cancelSync() {
-  d_->cancelled = true;
+  d_->run->cancelled = true;
   stopTransfer();
 }
 
@@ -290,16 +319,56 @@ QCoro::Task<SyncResult> WifiSyncClient::syncToLocal(bool deleteAfter, QString de
   if (!isConnected_) throw Exception(kNotConnected);
   std::weak_ptr<int> alive = d_->life;
   // The run belongs to the device it starts with: its downloads and confirms
-  // go there, and end when the connection does.
+  // go there, and end when the connection does. A cancel is its own.
   const quint64 session = d_->session;
   const QString base = *baseUrl_;
-  d_->cancelled = false;
+  const std::shared_ptr<Run> run = std::make_shared<Run>();
+  d_->run = run;
   SyncResult result;
+  QList<QJsonObject> files;
+  // The local files written in this run: two device files never share one.
+  QSet<QString> written;
+  // A file counts once it is stored (or has failed), in the tree's order.
+  auto count = [&](int index, const Finished& done) {
+    const QJsonObject& file = files.at(index);
+    if (done.stored) {
+      ++result.downloadedFiles;
+      result.totalBytes += qint64(file.value(QLatin1String("size")).toDouble(0));
+      if (!done.keptBecause.isEmpty()) {
+        ++result.keptOnDevice;
+        if (!result.keptReasons.contains(done.keptBecause)) result.keptReasons << done.keptBecause;
+      }
+    } else {
+      ++result.failedFiles;
+      result.failedPaths << file.value(QLatin1String("path")).toString();
+    }
+    if (onProgress && !alive.expired()) onProgress(index + 1, result.totalFiles);
+  };
+  // The file whose body is in and which a worker is putting in place (and
+  // then confirming) while the next one downloads; the next is put in
+  // place only after it. It is always awaited before the run ends.
+  struct Finishing {
+    QString key;
+    QCoro::Task<void> task;
+  };
+  std::optional<Finishing> finishing;
+  auto finishAndCount = [&](int index, QString key, Fetched body) -> QCoro::Task<void> {
+    const Finished done = co_await finishFile(
+        std::move(body), deleteAfter, files.at(index).value(QLatin1String("path")).toString(), base,
+        session, run);
+    if (done.stored) written.insert(key);
+    count(index, done);
+  };
+  auto finishPrevious = [&]() -> QCoro::Task<void> {
+    if (!finishing) co_return;
+    QCoro::Task<void> previous = std::move(finishing->task);
+    finishing.reset();
+    co_await std::move(previous);
+  };
   try {
     if (onStatus) onStatus(QStringLiteral("Fetching folder structure..."));
     const QJsonObject tree = co_await getTree();
     if (alive.expired()) throw Exception(QStringLiteral("The sync was closed"));
-    QList<QJsonObject> files;
     _collectFiles(tree, files, selectedNames);
     result.totalFiles = int(files.size());
     for (const QJsonObject& file : files) {
@@ -308,80 +377,71 @@ QCoro::Task<SyncResult> WifiSyncClient::syncToLocal(bool deleteAfter, QString de
         throw Exception(QStringLiteral("FormatException: the size of \"%1\" is not a whole number")
                             .arg(file.value(QLatin1String("path")).toString()));
     }
+    // The run's count starts here, at none of its files (told first, so
+    // that the status line below shows it at once).
+    if (onProgress) onProgress(0, result.totalFiles);
     if (onStatus)
       onStatus(QStringLiteral("Downloading ") +
                count_text::of(result.totalFiles, QStringLiteral("file"), QStringLiteral("files")) +
                QStringLiteral("..."));
 
-    // The local files written in this run: two device files never share one.
-    QSet<QString> written;
-    auto count = [&](int index, bool done) {
-      const QJsonObject& file = files.at(index);
-      if (done) {
-        ++result.downloadedFiles;
-        result.totalBytes += qint64(file.value(QLatin1String("size")).toDouble(0));
-      } else {
-        ++result.failedFiles;
-        result.failedPaths << file.value(QLatin1String("path")).toString();
-      }
-      if (onProgress) onProgress(index + 1, result.totalFiles);
-    };
-    // The file whose body is in and which a worker is putting in place (and
-    // then confirming) while the next one downloads; the next is put in
-    // place only after it.
-    struct Finishing {
-      int index;
-      QString key;
-      QCoro::Task<bool> task;
-    };
-    std::optional<Finishing> finishing;
-    auto finishPrevious = [&]() -> QCoro::Task<void> {
-      if (!finishing) co_return;
-      Finishing previous = std::move(*finishing);
-      finishing.reset();
-      const bool done = co_await previous.task;
-      if (alive.expired()) throw Exception(QStringLiteral("The sync was closed"));
-      if (done) written.insert(previous.key);
-      count(previous.index, done);
-    };
     for (int i = 0; i < files.size(); ++i) {
-      if (d_->cancelled) throw Exception(kCancelled);
+      if (run->cancelled) throw Exception(kCancelled);
       if (!isConnected_ || d_->session != session) throw Exception(kNotConnected);
       const QJsonObject& file = files.at(i);
       const QString remotePath = file.value(QLatin1String("path")).toString();
-      QString localPath;
-      QString key;
-      try {
-        localPath = sync_paths::localPath(destDir, file, preserveRemotePath);
-        key = sync_paths::localFileKey(localPath);
-      } catch (const Exception& refused) {
-        // Never asked for: the device's path would land outside the folder.
-        log(QStringLiteral("❌ Download failed: %1 - %2").arg(remotePath, refused.message()));
-        localPath.clear();
+      // The file's place, worked out where the disk is waited for: looking
+      // up a path can wait on a busy disk too.
+      auto place = std::make_shared<Place>();
+      QFuture<void> placed = DownloadWriter::run([place, destDir, file, preserveRemotePath] {
+        try {
+          place->path = sync_paths::localPath(destDir, file, preserveRemotePath);
+          place->key = sync_paths::localFileKey(place->path);
+        } catch (const Exception& refused) {
+          place->path.clear();
+          place->refusal = refused.message();
+        }
+      });
+      co_await placed;
+      if (alive.expired()) throw Exception(QStringLiteral("The sync was closed"));
+      QString localPath = place->path;
+      const QString key = place->key;
+      if (!place->refusal.isEmpty()) {
+        // Never asked for: the device's path would land outside the folder,
+        // or be written through a link inside it.
+        log(QStringLiteral("❌ Download failed: %1 - %2").arg(remotePath, place->refusal));
       }
       // Whether the file in hand took this name decides.
-      if (!localPath.isEmpty() && finishing && finishing->key == key) co_await finishPrevious();
+      if (!localPath.isEmpty() && finishing && finishing->key == key) {
+        co_await finishPrevious();
+        if (alive.expired()) throw Exception(QStringLiteral("The sync was closed"));
+      }
       if (!localPath.isEmpty() && written.contains(key)) {
         // Never asked for: a file of this run is there.
         log(QStringLiteral("❌ Download failed: %1 - another file of this run was written to %2")
                 .arg(remotePath, localPath));
         localPath.clear();
       }
-      std::shared_ptr<AtomicFile> body;
+      Fetched body;
       if (!localPath.isEmpty()) {
         const QJsonValue size = file.value(QLatin1String("size"));
         const std::optional<qint64> expected =
             size.isDouble() ? std::optional<qint64>(qint64(size.toDouble())) : std::nullopt;
-        body = co_await fetchBody(deleteAfter, localPath, remotePath, expected, base, session);
+        body = co_await fetchBody(destDir, localPath, remotePath, expected, base, session, run);
         if (alive.expired()) throw Exception(QStringLiteral("The sync was closed"));
       }
       co_await finishPrevious();
-      if (body)
-        finishing = Finishing{i, key, finishFile(body, deleteAfter, remotePath, base, session)};
+      if (alive.expired()) throw Exception(QStringLiteral("The sync was closed"));
+      if (body.file)
+        finishing = Finishing{key, finishAndCount(i, key, std::move(body))};
       else
-        count(i, false);
+        count(i, Finished{});
     }
     co_await finishPrevious();
+    if (alive.expired()) throw Exception(QStringLiteral("The sync was closed"));
+    // Stopped while the last file was put in place: it stays, and so does
+    // the phone's copy.
+    if (run->cancelled) throw Exception(kCancelled);
     result.success = result.failedFiles == 0;
     if (onStatus)
       onStatus(
@@ -392,7 +452,19 @@ QCoro::Task<SyncResult> WifiSyncClient::syncToLocal(bool deleteAfter, QString de
   } catch (const std::exception& failure) {
     result.success = false;
     result.error = messageOf(failure);
-    if (!alive.expired() && onStatus) onStatus(QStringLiteral("Sync failed: ") + *result.error);
+  }
+  // The file being put in place when the run stopped is waited for, so that
+  // nothing of the run is left going (nor confirmed: the run has ended).
+  co_await finishPrevious();
+  if (result.error && !alive.expired() && onStatus) {
+    if (result.cancelled())
+      onStatus(
+          QStringLiteral("Sync cancelled: %1/%2 ")
+              .arg(result.downloadedFiles)
+              .arg(result.totalFiles) +
+          count_text::noun(result.totalFiles, QStringLiteral("file"), QStringLiteral("files")));
+    else
+      onStatus(QStringLiteral("Sync failed: ") + *result.error);
   }
   co_return result;
 }
@@ -400,25 +472,30 @@ QCoro::Task<SyncResult> WifiSyncClient::syncToLocal(bool deleteAfter, QString de
 QCoro::Task<bool> WifiSyncClient::downloadFile(bool deleteAfter, QString localPath,
                                                QString remotePath) {
   if (!isConnected_) throw Exception(kNotConnected);
-  d_->cancelled = false;
+  const std::shared_ptr<Run> run = std::make_shared<Run>();
+  d_->run = run;
   co_return co_await fetchFile(deleteAfter, std::move(localPath), std::move(remotePath),
-                               std::nullopt, *baseUrl_, d_->session);
+                               std::nullopt, *baseUrl_, d_->session, run);
 }
 
 QCoro::Task<bool> WifiSyncClient::fetchFile(bool deleteAfter, QString localPath, QString remotePath,
                                             std::optional<qint64> expectedSize, QString base,
-                                            quint64 session) {
+                                            quint64 session, std::shared_ptr<Run> run) {
   std::weak_ptr<int> alive = d_->life;
-  std::shared_ptr<AtomicFile> body =
-      co_await fetchBody(deleteAfter, localPath, remotePath, expectedSize, base, session);
-  if (alive.expired() || !body) co_return false;
-  QCoro::Task<bool> finishing = finishFile(body, deleteAfter, remotePath, base, session);
-  co_return co_await finishing;
+  Fetched body =
+      co_await fetchBody(QString(), localPath, remotePath, expectedSize, base, session, run);
+  if (alive.expired() || !body.file) co_return false;
+  QCoro::Task<Finished> finishing =
+      finishFile(std::move(body), deleteAfter, remotePath, base, session, run);
+  const Finished done = co_await std::move(finishing);
+  co_return done.stored;
 }
 
-QCoro::Task<std::shared_ptr<AtomicFile>> WifiSyncClient::fetchBody(
-    bool deleteAfter, QString localPath, QString remotePath, std::optional<qint64> expectedSize,
-    QString base, quint64 session) {
+QCoro::Task<WifiSyncClient::Fetched> WifiSyncClient::fetchBody(QString destDir, QString localPath,
+                                                               QString remotePath,
+                                                               std::optional<qint64> expectedSize,
+                                                               QString base, quint64 session,
+                                                               std::shared_ptr<Run> run) {
   if (!isConnected_ || d_->session != session) throw Exception(kNotConnected);
   std::weak_ptr<int> alive = d_->life;
   Private* const d = d_.get();
@@ -427,38 +504,51 @@ QCoro::Task<std::shared_ptr<AtomicFile>> WifiSyncClient::fetchBody(
   // Never more than the device's own list says, nor than the limit when it
   // says nothing.
   const qint64 cap = expectedSize ? *expectedSize : limits.maxFileBytes;
-  // The body goes to a hidden temporary file beside the target; only a
-  // complete, durable copy replaces the file, so a broken transfer never
-  // costs an earlier good copy.
-  auto file = std::make_shared<AtomicFile>(localPath);
-  AtomicFile& out = *file;
+  // The body goes to a hidden temporary file beside the target, written on
+  // the writer thread; only a complete, durable copy replaces the file, so a
+  // broken transfer never costs an earlier good copy. Nothing is written
+  // through a link inside the destination.
+  std::function<QString()> noLink;
+  if (!destDir.isEmpty())
+    noLink = [destDir, localPath] {
+      const QString link = sync_paths::linkOnTheWay(destDir, localPath);
+      return link.isEmpty() ? QString()
+                            : QStringLiteral("Refused path: \"%1\" is a link").arg(link);
+    };
+  DownloadWriter out(localPath, noLink);
+  bool opened = false;
   QString refusal;
   qint64 received = 0;
-  qint64 writtenBack = 0;
   std::optional<qint64> announced;
   int headStatus = 0;
   HttpCancel cancel;
   d->transfer = cancel;
+  // While the disk is behind, the body waits (and the phone with it).
+  HttpHold hold;
+  bool heldInWindow = false;
+  out.onCaughtUp = [hold]() mutable { hold.release(); };
 
   // A transfer that keeps trickling is ended: it must move at least the
-  // least rate over every window.
+  // least rate over every window in which it was free to.
   QTimer watchdog;
   watchdog.setInterval(limits.slowWindowMs);
   qint64 atWindowStart = 0;
   const qint64 leastPerWindow = limits.minBytesPerSecond * limits.slowWindowMs / 1000;
   QObject::connect(&watchdog, &QTimer::timeout, [&] {
-    if (received - atWindowStart < leastPerWindow) {
+    if (!heldInWindow && received - atWindowStart < leastPerWindow) {
       refusal = QStringLiteral("Download too slow: %1 bytes in %2 ms")
                     .arg(received - atWindowStart)
                     .arg(limits.slowWindowMs);
       cancel.cancel();
     }
+    heldInWindow = hold.isHeld();
     atWindowStart = received;
   });
   watchdog.start();
 
   QString error;
   bool stopped = false;
+  std::shared_ptr<AtomicFile> file;
   try {
     HttpRequest request;
     request.url = QUrl::fromEncoded(
@@ -466,11 +556,15 @@ QCoro::Task<std::shared_ptr<AtomicFile>> WifiSyncClient::fetchBody(
         QUrl::StrictMode);
     request.manager = QPointer<QNetworkAccessManager>(&d->manager);
     request.cancel = cancel;
+    request.hold = hold;
     request.onHead = [&](int status, std::optional<qint64> length) {
       headStatus = status;
       announced = length;
-      if (status != 200 || out.isOpen() || !refusal.isEmpty()) return;
-      if (length && expectedSize && *length != *expectedSize) {
+      if (opened || !refusal.isEmpty()) return;
+      if (status != 200) {
+        // Not the file (a part of it, a page about it): its body is not read.
+        refusal = QStringLiteral("Download failed: %1").arg(status);
+      } else if (length && expectedSize && *length != *expectedSize) {
         refusal = QStringLiteral(
                       "Download refused: the reply announces %1 bytes, the device "
                       "lists %2")
@@ -478,36 +572,26 @@ QCoro::Task<std::shared_ptr<AtomicFile>> WifiSyncClient::fetchBody(
                       .arg(*expectedSize);
       } else if (length && *length > cap) {
         refusal = QStringLiteral("Download too large: %1 bytes").arg(*length);
-      } else if (deleteAfter && !expectedSize && !length) {
-        // Nothing tells whether such a body arrived whole: it is not taken
-        // when the device would delete its copy.
-        refusal = QStringLiteral(
-            "Download refused: the size is unknown, so the file could not "
-            "be checked before its deletion on the device");
       } else {
-        QString why;
-        if (!AtomicFile::makeFolders(QFileInfo(localPath).absolutePath(), &why))
-          refusal = why;
-        else if (!out.open())
-          refusal = QStringLiteral("Cannot write %1: %2").arg(localPath, out.errorString());
+        out.open();
+        opened = true;
       }
+      if (!refusal.isEmpty()) cancel.cancel();
     };
     request.sink = [&](const QByteArray& piece) {
-      if (headStatus != 200) return true;  // not a file: dropped, the status says why
-      if (!out.isOpen()) return false;
+      if (headStatus != 200 || !opened) return false;
       if (received + piece.size() > cap) {
         refusal = QStringLiteral("Download too large: more than %1 bytes").arg(cap);
         return false;
       }
-      if (out.device().write(piece) != piece.size()) {
-        refusal = out.device().errorString();
+      if (!out.write(piece)) {
+        refusal = out.error();
         return false;
       }
       received += piece.size();
-      // The disk writes a long file as it comes, not all at the commit.
-      if (received - writtenBack >= kWritebackBytes) {
-        out.startWriteback();
-        writtenBack = received;
+      if (out.isBehind()) {
+        hold.hold();
+        heldInWindow = true;
       }
       if (onFileProgress) onFileProgress(name, received, announced.value_or(0));
       return true;
@@ -517,14 +601,14 @@ QCoro::Task<std::shared_ptr<AtomicFile>> WifiSyncClient::fetchBody(
       reply = co_await http::send(std::move(request));
     } catch (const HttpFailure& failure) {
       if (!alive.expired() && failure.kind() == HttpFailure::Kind::cancel &&
-          (d->cancelled || d->session != session))
+          (run->cancelled || d->session != session))
         stopped = true;
       throw;
     }
-    if (alive.expired()) co_return std::shared_ptr<AtomicFile>();
+    if (alive.expired()) co_return Fetched{};
     if (reply.status != 200)
       throw Exception(QStringLiteral("Download failed: %1").arg(reply.status));
-    if (!out.isOpen()) {
+    if (!opened) {
       if (!refusal.isEmpty()) throw Exception(refusal);
       throw Exception(QStringLiteral("Download failed: no reply head"));
     }
@@ -533,52 +617,88 @@ QCoro::Task<std::shared_ptr<AtomicFile>> WifiSyncClient::fetchBody(
     if (wanted && received != *wanted)
       throw Exception(
           QStringLiteral("Download incomplete: %1 of %2 bytes").arg(received).arg(*wanted));
-    if (d->cancelled || d->session != session) {
+    if (run->cancelled || d->session != session) {
       stopped = true;
       throw Exception(kNotConnected);
     }
+    watchdog.stop();
+    // The UI thread waits for the disk only here, and without blocking.
+    file = co_await out.finish();
+    if (alive.expired()) co_return Fetched{};
+    if (!file) throw Exception(out.error());
   } catch (const std::exception& failure) {
     error = refusal.isEmpty() ? messageOf(failure) : refusal;
   }
   watchdog.stop();
-  if (alive.expired()) co_return std::shared_ptr<AtomicFile>();
+  if (alive.expired()) co_return Fetched{};
   d->transfer.reset();
+  if (stopped || !error.isEmpty()) {
+    // Its temporary file is gone before the run goes on (or ends).
+    co_await out.discard();
+    if (alive.expired()) co_return Fetched{};
+  }
   if (stopped) {
-    out.discard();
     log(QStringLiteral("❌ Download stopped: ") + remotePath);
-    throw Exception(d->cancelled ? kCancelled : kNotConnected);
+    throw Exception(run->cancelled ? kCancelled : kNotConnected);
   }
   if (!error.isEmpty()) {
-    out.discard();
     log(QStringLiteral("❌ Download failed: %1 - %2").arg(remotePath, error));
-    co_return std::shared_ptr<AtomicFile>();
+    co_return Fetched{};
   }
-  co_return file;
+  co_return Fetched{file, expectedSize.has_value(), destDir};
 }
 
-QCoro::Task<bool> WifiSyncClient::finishFile(std::shared_ptr<AtomicFile> out, bool deleteAfter,
-                                             QString remotePath, QString base, quint64 session) {
+QCoro::Task<WifiSyncClient::Finished> WifiSyncClient::finishFile(Fetched body, bool deleteAfter,
+                                                                 QString remotePath, QString base,
+                                                                 quint64 session,
+                                                                 std::shared_ptr<Run> run) {
   std::weak_ptr<int> alive = d_->life;
-  Private* const d = d_.get();
+  std::shared_ptr<AtomicFile> out = body.file;
   const QString localPath = out->targetPath();
+  const QString destDir = body.destDir;
   // Forcing a large file to the disk takes a while: a worker does it, so the
-  // window stays live and the next file comes in meanwhile.
-  QFuture<bool> committing = QtConcurrent::run([out] { return out->commit(); });
-  const bool committed = co_await committing;
-  if (alive.expired()) co_return false;
-  if (!committed) {
-    out->discard();
-    log(QStringLiteral("❌ Download failed: %1 - %2")
-            .arg(remotePath,
-                 QStringLiteral("Cannot replace %1: %2").arg(localPath, out->errorString())));
-    co_return false;
+  // window stays live and the next file comes in meanwhile. A link that
+  // appeared inside the destination since the file was begun refuses it.
+  QFuture<QString> committing = QtConcurrent::run(DownloadWriter::commitPool(), [out, destDir] {
+    QString why;
+    if (!destDir.isEmpty()) {
+      const QString link = sync_paths::linkOnTheWay(destDir, out->targetPath());
+      if (!link.isEmpty()) why = QStringLiteral("Refused path: \"%1\" is a link").arg(link);
+    }
+    if (why.isEmpty() && !out->commit())
+      why = QStringLiteral("Cannot replace %1: %2").arg(out->targetPath(), out->errorString());
+    if (!why.isEmpty()) {
+      out->discard();
+      return why;
+    }
+    download_mark::markFromInternet(out->targetPath());  // it came from the phone
+    return QString();
+  });
+  const QString failure = co_await committing;
+  if (alive.expired()) co_return Finished{};
+  if (!failure.isEmpty()) {
+    log(QStringLiteral("❌ Download failed: %1 - %2").arg(remotePath, failure));
+    co_return Finished{};
   }
-  download_mark::markFromInternet(localPath);  // it came from the phone
   log(QStringLiteral("✅ Downloaded: %1 -> %2").arg(remotePath, localPath));
-  // A run stopped while the file was being forced to the disk keeps the
-  // file and deletes nothing more on the device.
-  if (deleteAfter && !d->cancelled) co_await confirmTo(base, session, remotePath);
-  co_return true;
+  Finished done{true, QString()};
+  if (!deleteAfter) co_return done;
+  if (run->cancelled) {
+    // Stopped while the file was being forced to the disk: the file stays,
+    // and nothing more is deleted on the device.
+    done.keptBecause = QStringLiteral("the sync was cancelled");
+  } else if (!isConnected_ || d_->session != session) {
+    done.keptBecause = QStringLiteral("the phone was disconnected");
+  } else if (!body.checked) {
+    // Only the tree's own size can tell that the reply brought the whole
+    // file: a reply cannot vouch for itself.
+    done.keptBecause = QStringLiteral("the phone listed no size to check them by");
+  } else {
+    co_await confirmTo(base, session, remotePath);
+  }
+  if (!done.keptBecause.isEmpty())
+    log(QStringLiteral("Kept on the phone: %1 - %2").arg(remotePath, done.keptBecause));
+  co_return done;
 }
 
 QCoro::Task<void> WifiSyncClient::confirmReceipt(QString remotePath) {

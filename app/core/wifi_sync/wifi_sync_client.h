@@ -26,15 +26,32 @@ struct SyncResult {
   qint64 totalBytes = 0;
   std::optional<QString> error;
   QStringList failedPaths;
+  // With "delete after" on: the downloaded files whose copies stayed on the
+  // phone, and why (each reason once, in the order met).
+  int keptOnDevice = 0;
+  QStringList keptReasons;
 
-  // "Downloaded <n> of <m> files (<MB> MB)".
+  // Whether the user stopped the run.
+  bool cancelled() const;
+  // "Downloaded <n> of <m> files (<size>)", and when files stayed on the
+  // phone with "delete after" on, "; <k> stayed on the phone: <why>".
   QString summary() const;
+  // The size of the summary: "0.0 MB" for nothing, bytes under 1 KB, KB
+  // under 0.1 MB (one decimal under 10 KB), else MB with one decimal.
+  static QString sizeText(qint64 bytes);
 };
 
 // The client of the mobile edition's local transfer server (plain HTTP on
 // port 8765 of the device): handshake, patient folders, tree, download and
-// confirm. One per local-network sync tab; everything runs on the UI thread.
+// confirm. One per local-network sync tab; it runs on the UI thread, except
+// for the disk: the files are written on the writer thread (DownloadWriter)
+// and put in place on workers, so the UI thread never waits on the disk.
 // Failures of operations other than connect are thrown as Exception.
+//
+// With "delete after" on, the phone is told to delete a file only once its
+// copy here is whole and durable (the file, its new name and its folder
+// forced to the disk) and its length is the size the tree listed: a file
+// without one is downloaded and kept, and stays on the phone too.
 class WifiSyncClient {
  public:
   WifiSyncClient();
@@ -80,7 +97,8 @@ class WifiSyncClient {
   // "Not connected". A connect does the same to a run of the earlier one.
   void disconnect();
   // Stops the run on its way like a disconnect, but stays connected; the run
-  // ends with kCancelled.
+  // ends with kCancelled (SyncResult::cancelled), after the file being put
+  // in place, which stays, unconfirmed. A later run is not touched by it.
   void cancelSync();
   static const QString kCancelled;
 
@@ -105,19 +123,41 @@ class WifiSyncClient {
   static QCoro::Task<bool> probeDevice(QString address, int devicePort, int timeoutMs,
                                        std::optional<QPointer<QNetworkAccessManager>> manager);
   QCoro::Task<HttpReply> get(QString path);
+
+  // One run (or one downloadFile): a cancel marks the run on its way, and
+  // what is left of that run alone sees it.
+  struct Run {
+    bool cancelled = false;
+  };
+  // A body that came in whole, in its temporary file, ready to be put in
+  // place. `checked`: its length is the one the tree listed, so the copy
+  // here can stand for the phone's.
+  struct Fetched {
+    std::shared_ptr<AtomicFile> file;
+    bool checked = false;
+    QString destDir;  // where no link may lie on its way (empty: no such rule)
+  };
+  // A file put in place: `stored`, and when "delete after" was on but no
+  // delete went to the phone, why (empty when one went, or none was asked).
+  struct Finished {
+    bool stored = false;
+    QString keptBecause;
+  };
   // downloadFile against the device at `base` while the connection
   // `session` lasts; the body must bring exactly `expectedSize` bytes when
   // that is known (the tree's "size"). fetchBody takes the whole body into a
-  // temporary file (none when it failed, logged), finishFile puts it in place
-  // durably on a worker and then confirms it.
+  // temporary file, written on the writer thread (none when it failed,
+  // logged); finishFile puts it in place durably on a worker and then
+  // confirms it, when "delete after" is on, the file was checked and the run
+  // goes on.
   QCoro::Task<bool> fetchFile(bool deleteAfter, QString localPath, QString remotePath,
-                              std::optional<qint64> expectedSize, QString base, quint64 session);
-  QCoro::Task<std::shared_ptr<AtomicFile>> fetchBody(bool deleteAfter, QString localPath,
-                                                     QString remotePath,
-                                                     std::optional<qint64> expectedSize,
-                                                     QString base, quint64 session);
-  QCoro::Task<bool> finishFile(std::shared_ptr<AtomicFile> out, bool deleteAfter,
-                               QString remotePath, QString base, quint64 session);
+                              std::optional<qint64> expectedSize, QString base, quint64 session,
+                              std::shared_ptr<Run> run);
+  QCoro::Task<Fetched> fetchBody(QString destDir, QString localPath, QString remotePath,
+                                 std::optional<qint64> expectedSize, QString base, quint64 session,
+                                 std::shared_ptr<Run> run);
+  QCoro::Task<Finished> finishFile(Fetched body, bool deleteAfter, QString remotePath, QString base,
+                                   quint64 session, std::shared_ptr<Run> run);
   // confirmReceipt to the device at `base`, only while `session` lasts.
   QCoro::Task<void> confirmTo(QString base, quint64 session, QString remotePath);
   // Ends the transfer on its way, if any.

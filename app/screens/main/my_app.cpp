@@ -88,7 +88,8 @@ ui::Navigator* MyApp::run() {
   ui::Navigator* navigator = ui::runApp(routes::makeSplash());
   navigator->setAutoFillBackground(true);
   AuthSession::navigatorKey = navigator;
-  // Closing the window lets open screens save their work first.
+  // Closing the window, like the logout, lets open screens finish their work
+  // first (PendingWork); the voice notes and the recorder are among them.
   WindowCloseGuard::install(navigator);
   followSession();
   voice_note_guard::install(navigator);

@@ -13,10 +13,11 @@ class Navigator;
 namespace vexo {
 
 // Holds the closing of the app's window while a screen has work that would
-// be lost (PendingWork): the close waits until that work has finished, then
-// goes on. When the work does not finish (a save failed, the user chose to
-// stay) or takes longer than the limit, the window stays open, and closing
-// it again asks again.
+// be lost (PendingWork: unsaved edits, a recording, voice notes not stored):
+// the close waits until that work has finished, then goes on. When the work
+// does not finish (a save failed, the user chose to stay) or takes longer
+// than the limit (the time the user takes to answer not counted), the
+// window stays open, and closing it again asks again.
 class WindowCloseGuard : public QObject {
   Q_OBJECT
  public:

@@ -88,3 +88,53 @@ TEST_CASE(file_replace_creates_only_a_new_hidden_file) {
   CHECK_EQ(vexo::file_replace::removeFile(fresh), 0);
   CHECK(!Exists(fresh));
 }
+
+// The writer's lock: a temporary file its writer holds is never removed by
+// a sweep, it is no obstacle to writing the file by its path or to putting
+// it in the target's place, and once the writer lets go (or has ended) the
+// sweep removes it.
+TEST_CASE(file_replace_a_held_temporary_is_not_swept) {
+  const std::wstring folder = NewFolder(L"held_temporary");
+  const std::wstring target = folder + L"\\notes.txt";
+  const std::wstring temporary = folder + L"\\.notes.txt.abcdefgh.part";
+  int fd = -1;
+  vexo::file_replace::Lock lock = vexo::file_replace::kNoLock;
+  CHECK_EQ(vexo::file_replace::createNew(temporary, &fd, &lock), 0);
+  CHECK(lock != vexo::file_replace::kNoLock);
+  CHECK_EQ(::_write(fd, "by the writer", 13), 13);
+  CHECK(!vexo::file_replace::removeAbandoned(temporary));
+  CHECK(Exists(temporary));
+  // A writer that opens the file by its path (the workbook writer) writes
+  // where the lock is not.
+  ::_close(fd);
+  const HANDLE byPath = ::CreateFileW(temporary.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  CHECK(byPath != INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  CHECK(::WriteFile(byPath, "by its path", 11, &written, nullptr));
+  CHECK_EQ(written, DWORD(11));
+  ::CloseHandle(byPath);
+  CHECK(!vexo::file_replace::removeAbandoned(temporary));
+  CHECK_EQ(vexo::file_replace::replace(temporary, target), 0);
+  vexo::file_replace::releaseLock(lock);
+  CHECK_EQ(ReadAll(target), std::string("by its path"));
+  CHECK(!Exists(temporary));
+}
+
+TEST_CASE(file_replace_an_abandoned_temporary_is_swept) {
+  const std::wstring folder = NewFolder(L"abandoned_temporary");
+  const std::wstring temporary = folder + L"\\.scan.pdf.k3j4h5g6.part";
+  int fd = -1;
+  vexo::file_replace::Lock lock = vexo::file_replace::kNoLock;
+  CHECK_EQ(vexo::file_replace::createNew(temporary, &fd, &lock), 0);
+  ::_close(fd);
+  vexo::file_replace::releaseLock(lock);
+  CHECK(vexo::file_replace::removeAbandoned(temporary));
+  CHECK(!Exists(temporary));
+  // A folder by such a name stays.
+  const std::wstring inner = folder + L"\\.dir.abcdefgh.part";
+  CHECK(::CreateDirectoryW(inner.c_str(), nullptr));
+  CHECK(!vexo::file_replace::removeAbandoned(inner));
+  CHECK(Exists(inner));
+}

@@ -2,9 +2,12 @@
 // Wine: opens sample documents through the plug-in's own document code and
 // writes the rendered pages as PNG files. No GUI application and no platform
 // plug-in: rendering needs neither.
-//   check_pdf_render <output folder> <fixtures folder> <mixed.pdf>
+//   check_pdf_render <output folder> <fixtures folder> <mixed.pdf> <report.pdf>
 // mixed.pdf: three pages (A4, A5 landscape, A4) of text in an embedded font,
-// shapes and lines, as the tests' sample writer makes them.
+// shapes and lines, as the tests' sample writer makes them. report.pdf: six
+// pages of text in Helvetica, not embedded (the demo's lab report), which
+// must draw from the standard font substitutes in data/pdf_fonts beside the
+// program.
 // Prints one line per check and exits non-zero when one fails.
 #include <QColor>
 #include <QCoreApplication>
@@ -67,8 +70,9 @@ bool near(QRgb pixel, QRgb expected) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  if (argc < 4) {
-    out << "usage: check_pdf_render <output folder> <fixtures folder> <mixed.pdf>" << Qt::endl;
+  if (argc < 5) {
+    out << "usage: check_pdf_render <output folder> <fixtures folder> <mixed.pdf> <report.pdf>"
+        << Qt::endl;
     return 2;
   }
   const QDir output(QString::fromLocal8Bit(argv[1]));
@@ -91,6 +95,20 @@ int main(int argc, char** argv) {
     check(a5.size() == QSize(800, 565), QStringLiteral("page 2 fitted"));
     check(qAlpha(a5.pixel(a5.width() / 2, a5.height() - 5)) == 0,
           QStringLiteral("blank areas are transparent"));
+  }
+
+  // Text in a standard font that the file does not embed.
+  document = vexo::pdf::openDocument(QString::fromLocal8Bit(argv[4]), &owner, error);
+  check(document && document->pageCount() == 6, QStringLiteral("report opened, six pages"));
+  if (document) {
+    for (const int page : {0, 2}) {
+      const QImage image = renderTo(*document, page, QSize(800, 800),
+                                    output.filePath(QStringLiteral("report-%1.png").arg(page + 1)));
+      const int ink = inked(image);
+      check(ink > 400, QStringLiteral("report page %1: its Helvetica text drawn (%2 dark pixels)")
+                           .arg(page + 1)
+                           .arg(ink));
+    }
   }
 
   document = vexo::pdf::openDocument(fixtures.filePath("images.pdf"), &owner, error);

@@ -4,7 +4,9 @@
 # looked up the Windows way. JPEG (DCT) images use Poppler's built-in
 # decoder rather than libjpeg. No colour management (lcms2), no libpng or
 # libtiff (only the command line tools write images), no Cairo, glib, NSS,
-# gpgme, curl or Boost.
+# gpgme, curl or Boost. The core's own headers are installed as well: the
+# renderer registers the package's substitutes for the standard PDF fonts
+# with Poppler's font table (GlobalParams), which only they declare.
 vexo_build_poppler() {
   local src
   src=$(vexo_debian_source poppler)
@@ -19,7 +21,7 @@ vexo_build_poppler() {
     -DENABLE_QT6=ON -DENABLE_QT5=OFF -DENABLE_CPP=OFF -DENABLE_GLIB=OFF \
     -DENABLE_GOBJECT_INTROSPECTION=OFF -DENABLE_UTILS=OFF \
     -DBUILD_GTK_TESTS=OFF -DBUILD_QT5_TESTS=OFF -DBUILD_QT6_TESTS=OFF \
-    -DBUILD_CPP_TESTS=OFF -DBUILD_MANUAL_TESTS=OFF \
+    -DBUILD_CPP_TESTS=OFF -DBUILD_MANUAL_TESTS=OFF -DENABLE_UNSTABLE_API_ABI_HEADERS=ON \
     -DENABLE_DCTDECODER=unmaintained -DENABLE_LIBOPENJPEG=openjpeg2 \
     -DENABLE_CMS=none -DENABLE_LIBCURL=OFF -DENABLE_BOOST=OFF -DENABLE_ZLIB=ON \
     -DWITH_NSS3=OFF -DWITH_JPEG=OFF -DWITH_PNG=OFF -DWITH_TIFF=OFF -DWITH_Cairo=OFF \
@@ -32,4 +34,11 @@ vexo_build_poppler() {
     echo "Poppler's Qt 6 frontend was not built: is qtbase in the cache?" >&2
     return 1
   }
+  vexo_check_poppler
+}
+
+# The core's headers, which the renderer's font set-up includes, are in.
+vexo_check_poppler() {
+  [ -f "$VEXO_WIN_PREFIX/include/poppler/GlobalParams.h" ] &&
+    [ -f "$VEXO_WIN_PREFIX/lib/pkgconfig/poppler.pc" ]
 }

@@ -1,6 +1,11 @@
-# Qt Multimedia with its Windows back end: Windows Media Foundation for
-# playing, WASAPI (the Windows audio API) for QAudioSource / QAudioSink and
-# the device list. No FFmpeg or GStreamer back end, no spatial audio, no QML.
+# Qt Multimedia with two back ends: the FFmpeg one (over the FFmpeg of the
+# cache), which the program takes, and the Windows one (Windows Media
+# Foundation); WASAPI (the Windows audio API) for QAudioSource / QAudioSink
+# and the device list. Playing through the FFmpeg back end needs no media
+# foundation decoders, which Wine and the Windows N editions lack. The FFmpeg
+# back end is built without its Windows camera, whose Media Foundation
+# imports would keep it from loading where Media Foundation is missing (the
+# program uses no camera). No GStreamer back end, no spatial audio, no QML.
 vexo_build_qtmultimedia() {
   # qsb bakes the module's video shaders on the build machine.
   vexo_need_packages qt6-shader-baker qt6-shadertools-dev
@@ -25,6 +30,28 @@ vexo_build_qtmultimedia() {
     done
     touch "$src/.vexo-patched"
   fi
+  if [ ! -f "$src/.vexo-patched-ffmpeg" ]; then
+    # The FFmpeg back end without the Windows camera and video device list:
+    # neither their sources nor Media Foundation's libraries.
+    local ffmpeg=$src/src/plugins/multimedia/ffmpeg
+    python3 - "$ffmpeg" <<'PY'
+import pathlib, sys
+folder = pathlib.Path(sys.argv[1])
+cmake = folder / "CMakeLists.txt"
+text = cmake.read_text()
+for gone in ("        ../windows/qwindowsvideodevices.cpp ../windows/qwindowsvideodevices_p.h\n",
+             "        qwindowscamera.cpp qwindowscamera_p.h\n",
+             "    LIBRARIES\n        WMF::WMF\n        mfreadwrite\n"):
+    assert text.count(gone) == 1, gone
+    text = text.replace(gone, "")
+cmake.write_text(text)
+integration = folder / "qffmpegmediaintegration.cpp"
+text = integration.read_text()
+assert text.count("#elif defined(Q_OS_WINDOWS)") == 3
+integration.write_text(text.replace("#elif defined(Q_OS_WINDOWS)", "#elif 0 // no camera on Windows"))
+PY
+    touch "$src/.vexo-patched-ffmpeg"
+  fi
   # The Media Foundation libraries under mingw's lower-case names (the
   # finder spells some in capitals, which a case-sensitive disk does not find).
   local wmf=() lib
@@ -34,8 +61,16 @@ vexo_build_qtmultimedia() {
   vexo_cmake "$src" "$build" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DQT_BUILD_TESTS=OFF -DQT_BUILD_EXAMPLES=OFF \
-    -DFEATURE_ffmpeg=OFF -DFEATURE_gstreamer=OFF -DFEATURE_spatialaudio=OFF \
+    -DFEATURE_ffmpeg=ON -DFEATURE_gstreamer=OFF -DFEATURE_spatialaudio=OFF \
     -DFEATURE_spatialaudio_quick3d=OFF "${wmf[@]}"
   test -f "$VEXO_WIN_PREFIX/bin/Qt6Multimedia.dll"
   test -f "$VEXO_WIN_PREFIX/plugins/multimedia/windowsmediaplugin.dll"
+  vexo_check_qtmultimedia
+}
+
+# The FFmpeg back end is in, and it imports nothing of Media Foundation.
+vexo_check_qtmultimedia() {
+  local plugin=$VEXO_WIN_PREFIX/plugins/multimedia/ffmpegmediaplugin.dll
+  [ -f "$plugin" ] || return 1
+  ! $VEXO_MINGW-objdump -p "$plugin" | grep -qiE 'DLL Name: (mf|mfplat|mfreadwrite|mfcore)\.dll'
 }

@@ -6,6 +6,7 @@
 
 #include "services/api/http_request.h"
 #include "utils/app_settings.h"
+#include "utils/secret_mask.h"
 #include "utils/secure_origin.h"
 #include "utils/trusted_network.h"
 
@@ -80,6 +81,9 @@ QCoro::Task<QString> FirebaseRestAuth::exchange(QString path, QString email, QSt
   const QJsonValue idToken = reply.value(QStringLiteral("idToken"));
   if (!idToken.isString())
     throw Exception(QStringLiteral("The authentication reply holds no ID token"));
+  secrets::remember(idToken.toString());
+  for (const char* name : {"refreshToken", "temporaryProof"})
+    secrets::remember(reply.value(QLatin1String(name)).toString());
   co_return idToken.toString();
 }
 

@@ -1,6 +1,5 @@
 #include "services/api/http_log.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
 
@@ -9,76 +8,19 @@
 #include "services/api/http_failure.h"
 #include "utils/app_settings.h"
 #include "utils/log.h"
+#include "utils/secret_mask.h"
 
 namespace vexo::http_log {
 namespace {
 
 const QString kPrefix = QStringLiteral("[VEXO][http] ");
-const QString kMask = QStringLiteral("***");
+const QString kMask = QLatin1String(secrets::kMask);
 
-// A name whose value the log never shows: those json::isSecretKey knows,
-// and the short passwords and one-time codes of sign-in flows ("pwd",
-// "pass", "pin", "otp", "code", "oobCode", ...).
-bool isSecretName(QStringView name) {
-  if (json::isSecretKey(name)) return true;
-  const QString f = json::foldedKeyName(name);
-  static const char* const kEndings[] = {"pass",
-                                         "pwd",
-                                         "pin",
-                                         "otp",
-                                         "oobcode",
-                                         "passcode",
-                                         "authcode",
-                                         "authorizationcode",
-                                         "verificationcode",
-                                         "mfacode",
-                                         "smscode",
-                                         "resetcode",
-                                         "onetimecode"};
-  for (const char* ending : kEndings)
-    if (f.endsWith(QLatin1String(ending))) return true;
-  return f == QLatin1String("code");
-}
+bool isSecretName(QStringView name) { return secrets::isSecretName(name); }
 
-// Masks the value of every "name=value" pair whose name is secret: query
-// strings, form bodies, fragments, and such pairs quoted in a message.
-QString maskPairs(const QString& text) {
-  if (!text.contains(QLatin1Char('='))) return text;
-  static const QRegularExpression pair(QStringLiteral(R"(([A-Za-z0-9_.%\-]+)=([^&;\s"'<>]*))"));
-  QString out;
-  qsizetype at = 0;
-  for (auto it = pair.globalMatch(text); it.hasNext();) {
-    const QRegularExpressionMatch m = it.next();
-    if (m.capturedLength(2) == 0 ||
-        !isSecretName(QUrl::fromPercentEncoding(m.captured(1).toUtf8())))
-      continue;
-    out += QStringView(text).mid(at, m.capturedStart(2) - at);
-    out += kMask;
-    at = m.capturedEnd(2);
-  }
-  out += QStringView(text).mid(at);
-  return out;
-}
-
-// Free text as the log may show it: every URL in it as safeUrl() gives it,
-// and the secret pairs masked.
-QString safeText(const QString& text) {
-  QString out = text;
-  if (out.contains(QStringLiteral("://"))) {
-    static const QRegularExpression url(QStringLiteral(R"([A-Za-z][A-Za-z0-9+.\-]*://[^\s"'<>]*)"));
-    QString replaced;
-    qsizetype at = 0;
-    for (auto it = url.globalMatch(out); it.hasNext();) {
-      const QRegularExpressionMatch m = it.next();
-      replaced += QStringView(out).mid(at, m.capturedStart() - at);
-      replaced += safeUrl(m.captured());
-      at = m.capturedEnd();
-    }
-    replaced += QStringView(out).mid(at);
-    out = replaced;
-  }
-  return maskPairs(out);
-}
+// Free text as the log may show it: every URL in it without its user info,
+// and every secret in it masked.
+QString safeText(const QString& text) { return secrets::maskSecrets(text); }
 
 // Whether the log hides the value of `key`: a secret name's, but for a
 // "code" that is a number or a truth value (a status, not a one-time code).
@@ -147,7 +89,7 @@ QString safeUrl(const QString& url) {
   if (!parsed.isValid()) return QStringLiteral("<hidden: not a valid URL>");
   parsed.setUserInfo(QString());
   // The query and the fragment (which carries tokens in some sign-in flows).
-  return maskPairs(parsed.toString(QUrl::FullyEncoded));
+  return secrets::maskSecrets(parsed.toString(QUrl::FullyEncoded));
 }
 
 void request(const RequestInfo& info) {

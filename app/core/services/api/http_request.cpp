@@ -50,6 +50,31 @@ int HttpCancel::onCancel(std::function<void()> action) const {
 
 void HttpCancel::forget(int id) const { state_->actions.erase(id); }
 
+struct HttpHold::State {
+  bool held = false;
+  std::function<void(bool)> watcher;
+};
+
+HttpHold::HttpHold() : state_(std::make_shared<State>()) {}
+
+void HttpHold::hold() {
+  if (state_->held) return;
+  state_->held = true;
+  if (state_->watcher) state_->watcher(true);
+}
+
+void HttpHold::release() {
+  if (!state_->held) return;
+  state_->held = false;
+  if (auto watcher = state_->watcher) watcher(false);
+}
+
+bool HttpHold::isHeld() const { return state_->held; }
+
+void HttpHold::watch(std::function<void(bool)> watcher) const {
+  state_->watcher = std::move(watcher);
+}
+
 QByteArray HttpReply::header(const QByteArray& name) const {
   for (const auto& [key, value] : headers)
     if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
@@ -162,7 +187,8 @@ class Transfer : public QObject {
         onHead_(std::move(request.onHead)),
         uploadProgress_(std::move(request.uploadProgress)),
         downloadProgress_(std::move(request.downloadProgress)),
-        cancel_(request.cancel) {
+        cancel_(request.cancel),
+        hold_(request.hold) {
     idle_.setSingleShot(true);
     idle_.setTimerType(Qt::PreciseTimer);
     total_.setSingleShot(true);
@@ -206,17 +232,32 @@ class Transfer : public QObject {
     });
     reply->setReadBufferSize(kReadBuffer);
     cancelId_ = cancel_.onCancel([this] { stop(Stop::cancelled, false); });
+    // Held, the silence is the taker's own; released, the body flows on.
+    hold_.watch([this](bool held) {
+      if (held) {
+        idle_.stop();
+        return;
+      }
+      arm();
+      QMetaObject::invokeMethod(
+          this, [this] { read(); }, Qt::QueuedConnection);
+    });
     if (QObject* owner = request.owner.data())
       connect(owner, &QObject::destroyed, this, [this] { stop(Stop::cancelled, false); });
     if (deadline_.totalMs > 0) total_.start(deadline_.totalMs);
     arm();
   }
-  ~Transfer() override { cancel_.forget(cancelId_); }
+  ~Transfer() override {
+    cancel_.forget(cancelId_);
+    hold_.watch({});
+  }
 
-  // Reads what has arrived; once more at the end.
-  void read() {
+  // Reads what has arrived, as far as the sink's taker lets it; once more
+  // at the end, all of it.
+  void read(bool toTheEnd = false) {
     if (!reply_->isOpen() || stop_ != Stop::none) return;
-    while (reply_->bytesAvailable() > 0 && stop_ == Stop::none) {
+    while (reply_->bytesAvailable() > 0 && stop_ == Stop::none &&
+           (toTheEnd || !sink_ || !hold_.isHeld())) {
       // No more than has arrived: a read of a whole piece would allocate
       // the piece's size for every small reply.
       const qint64 size = std::min(kPiece, reply_->bytesAvailable());
@@ -295,7 +336,7 @@ class Transfer : public QObject {
     arm();
   }
   void arm() {
-    if (stop_ != Stop::none) return;
+    if (stop_ != Stop::none || (sink_ && hold_.isHeld())) return;
     const int ms = limitMs(phase_);
     if (ms > 0)
       idle_.start(ms);
@@ -322,6 +363,7 @@ class Transfer : public QObject {
   std::function<void(qint64, qint64)> uploadProgress_;
   std::function<void(qint64, qint64)> downloadProgress_;
   HttpCancel cancel_;
+  HttpHold hold_;
   int cancelId_ = -1;
   QTimer idle_;
   QTimer total_;
@@ -395,7 +437,7 @@ Ending conclude(QNetworkReply& reply, Transfer& transfer) {
     end.failure.emplace(kind, message);
     return end;
   };
-  transfer.read();
+  transfer.read(true);
   switch (transfer.stopped()) {
     case Stop::timeout:
       return fail(transfer.timeoutKind(), transfer.timeoutText());

@@ -60,6 +60,26 @@ class HttpCancel {
   std::shared_ptr<State> state_;
 };
 
+// Lets the taker of a body that a sink receives hold it back while it
+// catches up (a writer on a thread of its own): while held, no piece reaches
+// the sink and the limits on silence wait; what arrives meanwhile stays with
+// the network layer, which stops reading from the peer once its buffer is
+// full. The last of a body that has ended reaches the sink all the same.
+// Copies share one state; only on the request's thread.
+class HttpHold {
+ public:
+  HttpHold();
+  void hold();
+  void release();
+  bool isHeld() const;
+  // The request's own watcher (at most one): told of each change.
+  void watch(std::function<void(bool held)> watcher) const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
 // One HTTP request of any client of the app.
 struct HttpRequest {
   QByteArray method = "GET";
@@ -90,6 +110,8 @@ struct HttpRequest {
   // (no size limit then; the sink decides); false stops the transfer, which
   // fails as writeFailed. Other replies are collected as usual.
   std::function<bool(const QByteArray&)> sink;
+  // Holds the body back from the sink (see HttpHold).
+  HttpHold hold;
   // Called when the reply's head has arrived (its status and the length it
   // announces, if any), before any of its body reaches the sink.
   std::function<void(int status, std::optional<qint64> announcedLength)> onHead;

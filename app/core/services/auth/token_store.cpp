@@ -3,6 +3,7 @@
 #include <QCoro/QCoroSignal>
 
 #include "services/platform/secret_store.h"
+#include "utils/secret_mask.h"
 
 namespace vexo {
 namespace {
@@ -30,11 +31,13 @@ QCoro::Task<void> TokenStore::hydrate() {
     stored = co_await SecretStore::read(kServerJwt);
   }
   if (hydrated_) co_return;  // a sign-in or a logout came first: it wins
+  if (stored) secrets::remember(*stored);
   token_ = std::move(stored);
   hydrated_ = true;
 }
 
 QCoro::Task<void> TokenStore::setToken(const QString& token) {
+  secrets::remember(token);
   token_ = token;
   hydrated_ = true;
   co_await SecretStore::write(kServerJwt, token);

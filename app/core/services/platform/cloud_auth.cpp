@@ -2,6 +2,7 @@
 
 #include "utils/app_settings.h"
 #include "utils/channel_call.h"
+#include "utils/secret_mask.h"
 
 namespace vexo {
 namespace {
@@ -84,6 +85,7 @@ QCoro::Task<QString> CloudAuth::idToken(bool forceRefresh) {
   QCborMap args;
   args.insert(QStringLiteral("forceRefresh"), forceRefresh);
   const QCborValue reply = co_await callPlatform(authChannel(), QStringLiteral("getIdToken"), args);
+  secrets::remember(reply.toString());
   co_return reply.toString();
 }
 

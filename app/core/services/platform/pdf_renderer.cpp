@@ -56,8 +56,9 @@ QCoro::Task<QByteArray> sendRaw(const QString& method, const QCborValue& args) {
 }
 
 // A render reply (see the plug-in): [0, {width, height, bytesPerLine,
-// pageWidth, pageHeight, pad, pixels}] with the pixels last, or [1, code,
-// message]. The image is drawn from the reply's own memory, which it keeps.
+// pageWidth, pageHeight, textNotDrawn, onPaper, pad, pixels}] with the pixels last,
+// or [1, code, message]. The image is drawn from the reply's own memory,
+// which it keeps.
 PdfPageImage decodeRender(const QByteArray& envelope, QSize box) {
   if (envelope.isEmpty())
     throw PlatformException(QStringLiteral("missing_plugin"),
@@ -73,6 +74,8 @@ PdfPageImage decodeRender(const QByteArray& envelope, QSize box) {
   }
   if (kind != 0 || !reader.isMap() || !reader.enterContainer()) badReply();
   QHash<QString, double> numbers;
+  bool textNotDrawn = false;
+  bool onPaper = false;
   qint64 pixelsAt = -1;
   qint64 pixelBytes = 0;
   while (reader.hasNext()) {
@@ -94,6 +97,10 @@ PdfPageImage decodeRender(const QByteArray& envelope, QSize box) {
       numbers.insert(key, double(reader.toUnsignedInteger()));
     else if (reader.isDouble())
       numbers.insert(key, reader.toDouble());
+    else if (reader.isBool() && key == QLatin1String("textNotDrawn"))
+      textNotDrawn = reader.toBool();
+    else if (reader.isBool() && key == QLatin1String("onPaper"))
+      onPaper = reader.toBool();
     if (!reader.next()) badReply();
   }
   const qint64 width = qint64(numbers.value(QStringLiteral("width"), -1));
@@ -107,16 +114,16 @@ PdfPageImage decodeRender(const QByteArray& envelope, QSize box) {
   PdfPageImage page;
   page.pointSize = QSizeF(numbers.value(QStringLiteral("pageWidth")),
                           numbers.value(QStringLiteral("pageHeight")));
+  page.textNotDrawn = textNotDrawn;
+  const QImage::Format format =
+      onPaper ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
   if (reinterpret_cast<quintptr>(pixels) % 4 == 0) {
     page.image = QImage(
-        pixels, int(width), int(height), qsizetype(bytesPerLine),
-        QImage::Format_ARGB32_Premultiplied,
+        pixels, int(width), int(height), qsizetype(bytesPerLine), format,
         [](void* bytes) { delete static_cast<QByteArray*>(bytes); }, new QByteArray(envelope));
   } else {
     // Rows that are not 32-bit aligned cannot be drawn in place.
-    page.image = QImage(pixels, int(width), int(height), qsizetype(bytesPerLine),
-                        QImage::Format_ARGB32_Premultiplied)
-                     .copy();
+    page.image = QImage(pixels, int(width), int(height), qsizetype(bytesPerLine), format).copy();
   }
   return page;
 }
@@ -150,13 +157,15 @@ QCoro::Task<PdfDocumentInfo> PdfRenderer::open(QString path, qint64 document) {
   co_return info;
 }
 
-QCoro::Task<PdfPageImage> PdfRenderer::render(qint64 document, int index, QSize box, bool ahead) {
+QCoro::Task<PdfPageImage> PdfRenderer::render(qint64 document, int index, QSize box, bool ahead,
+                                              QColor paper) {
   QCborMap args;
   args.insert(QStringLiteral("document"), document);
   args.insert(QStringLiteral("page"), index);
   args.insert(QStringLiteral("width"), box.width());
   args.insert(QStringLiteral("height"), box.height());
   if (ahead) args.insert(QStringLiteral("ahead"), true);
+  if (paper.isValid()) args.insert(QStringLiteral("paper"), qint64(paper.rgb() & 0xffffff));
   const QByteArray reply = co_await sendRaw(QStringLiteral("render"), args);
   co_return decodeRender(reply, box);
 }
@@ -181,10 +190,13 @@ void PdfRenderer::dropWaiting(qint64 document) {
 
 void PdfRenderer::close(qint64 document) { sendAndForget(QStringLiteral("close"), document); }
 
+void PdfRenderer::prepare() { sendAndForget(QStringLiteral("prepare"), 0); }
+
 QCoro::Task<PdfRenderStats> PdfRenderer::stats() {
   const QCborMap reply = (co_await callPlatform(channel(), QStringLiteral("stats"))).toMap();
   co_return PdfRenderStats{reply.value(QStringLiteral("documents")).toInteger(),
-                           reply.value(QStringLiteral("renders")).toInteger()};
+                           reply.value(QStringLiteral("renders")).toInteger(),
+                           reply.value(QStringLiteral("workers")).toInteger()};
 }
 
 }  // namespace vexo

@@ -12,6 +12,7 @@
 
 #include "services/storage/device_tree.h"
 #include "services/storage/drive_path_guard.h"
+#include "utils/count_text.h"
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "utils/on_worker.h"
@@ -378,8 +379,14 @@ QCoro::Task<StorageItemList> DeviceDriveBackend::listFilesOlder(QString path) {
 QCoro::Task<double> DeviceDriveBackend::usedBytes() {
   const QString root = workingRoot_();
   QString error;
-  const double bytes = co_await device_tree::treeSizeBytes(root, &error);
+  int swept = 0;
+  const double bytes = co_await device_tree::treeSizeBytes(root, &error, &swept);
   if (!error.isEmpty()) log(QStringLiteral("Error calculating directory size: ") + error);
+  if (swept > 0)
+    log(QStringLiteral("Removed %1 that ended writers left below %2")
+            .arg(count_text::of(swept, QStringLiteral("temporary file"),
+                                QStringLiteral("temporary files")),
+                 root));
   co_return bytes;
 }
 

@@ -57,7 +57,8 @@ class DeviceDriveBackend : public DriveBackend {
   static void setMoveSeamForTests(bool allowRename,
                                   std::function<void(const QString& source)> beforeChunk);
 
-  // Bytes of every file below the working root.
+  // Bytes of every file below the working root, the writer's temporary
+  // files left out; those whose writer has ended are removed on the way.
   QCoro::Task<double> usedBytes();
   // The working root's content copied into `target`, which must not overlap
   // it.

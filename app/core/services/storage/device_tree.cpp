@@ -166,18 +166,24 @@ QStringList topLevelKeys(const QByteArray& text) {
 
 struct SizeResult {
   double bytes = 0;
+  int swept = 0;
   QString error;
 };
 
+// The writer's temporary files are no files of the tree: they are not
+// counted, and those whose writer has ended go on the way.
 void sumTree(const QString& dir, SizeResult* result) {
   const QFileInfoList entries = QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden |
                                                         QDir::System | QDir::NoDotAndDotDot);
   for (const QFileInfo& entry : entries) {
     if (isLinkInfo(entry)) continue;
-    if (entry.isDir())
+    if (entry.isDir()) {
       sumTree(entry.absoluteFilePath(), result);
-    else if (entry.isFile())
+    } else if (AtomicFile::isTemporaryName(entry.fileName())) {
+      if (AtomicFile::removeIfAbandoned(entry.absoluteFilePath())) ++result->swept;
+    } else if (entry.isFile()) {
       result->bytes += double(entry.size());
+    }
   }
 }
 
@@ -394,7 +400,7 @@ void copyTreeNow(const QString& source, const QString& target, const CopyHooks& 
     if (isLinkInfo(entry)) continue;
     if (entry.isDir())
       folders.append(entry.filePath());
-    else if (entry.isFile())
+    else if (entry.isFile() && !AtomicFile::isTemporaryName(entry.fileName()))
       files.append(entry.filePath());
   }
   if (how.onListed) how.onListed(int(files.size()));
@@ -469,12 +475,13 @@ QStringList removeEntries(const QStringList& paths) {
   return errors;
 }
 
-QCoro::Task<double> treeSizeBytes(QString dir, QString* error) {
+QCoro::Task<double> treeSizeBytes(QString dir, QString* error, int* swept) {
   if (!QFileInfo(dir).isDir()) co_return 0.0;
   auto result = std::make_shared<SizeResult>();
   std::function<void()> job = [dir, result] { sumTree(dir, result.get()); };
   co_await onWorker(std::move(job));
   if (error) *error = result->error;
+  if (swept) *swept = result->swept;
   co_return result->bytes;
 }
 
@@ -494,7 +501,8 @@ QList<FileEntry> scanFiles(const QString& dir) {
       QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
   files.reserve(entries.size());
   for (const QFileInfo& entry : entries) {
-    if (isLinkInfo(entry) || !entry.isFile()) continue;
+    if (isLinkInfo(entry) || AtomicFile::isTemporaryName(entry.fileName()) || !entry.isFile())
+      continue;
     FileEntry file;
     file.name = entry.fileName();
     const QDateTime modified = entry.lastModified();

@@ -1,10 +1,16 @@
 #include "utils/files/atomic_file.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <chrono>
 #include <mutex>
+#include <utility>
 
 #include "utils/files/file_replace.h"
 
@@ -45,11 +51,63 @@ QString randomTag() {
   return tag;
 }
 
+constexpr qsizetype kTagLength = 8;
+constexpr qsizetype kNameKept = 96;
+const QLatin1StringView kPartSuffix(".part");
+
 // The temporary name: hidden, with enough of the target's name to tell whose
 // it is, short enough for any file system's name limit.
 QString temporaryName(const QString& target) {
-  return QStringLiteral(".") + QFileInfo(target).fileName().left(96) + QLatin1Char('.') +
-         randomTag() + QStringLiteral(".part");
+  const QString name = QFileInfo(target).fileName();
+  qsizetype kept = std::min(name.size(), kNameKept);
+  // A character is never cut in two.
+  if (kept < name.size() && kept > 0 && name.at(kept - 1).isHighSurrogate()) --kept;
+  return QStringLiteral(".") + name.left(kept) + QLatin1Char('.') + randomTag() + kPartSuffix;
+}
+
+// The one spelling of a path that the records below compare.
+QString pathKey(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+
+// The temporary files the writers of this process hold: a sweep passes them
+// by whatever the file system's locks say.
+std::mutex liveMutex;
+QSet<QString>& liveTemporaries() {
+  static QSet<QString> paths;
+  return paths;
+}
+
+void holdLive(const QString& key) {
+  const std::lock_guard<std::mutex> lock(liveMutex);
+  liveTemporaries().insert(key);
+}
+
+void dropLive(const QString& key) {
+  const std::lock_guard<std::mutex> lock(liveMutex);
+  liveTemporaries().remove(key);
+}
+
+bool heldLive(const QString& key) {
+  const std::lock_guard<std::mutex> lock(liveMutex);
+  return liveTemporaries().contains(key);
+}
+
+// When each folder was last swept before a write: again once a minute has
+// passed, so that a long run of writes into one folder lists it seldom.
+constexpr std::chrono::seconds kSweepAgainAfter{60};
+constexpr qsizetype kSweptRemembered = 4096;
+std::mutex sweptMutex;
+
+bool sweepDue(const QString& folder) {
+  using Clock = std::chrono::steady_clock;
+  static QHash<QString, Clock::time_point> sweptAt;
+  const Clock::time_point now = Clock::now();
+  const std::lock_guard<std::mutex> lock(sweptMutex);
+  if (sweptAt.size() > kSweptRemembered)
+    sweptAt.removeIf([now](const auto& entry) { return now - entry.value() >= kSweepAgainAfter; });
+  const auto at = sweptAt.constFind(folder);
+  if (at != sweptAt.constEnd() && now - at.value() < kSweepAgainAfter) return false;
+  sweptAt.insert(folder, now);
+  return true;
 }
 
 #ifdef _WIN32
@@ -123,19 +181,28 @@ bool AtomicFile::fail(const QString& why) {
 
 bool AtomicFile::open() {
   if (file_.isOpen()) return true;
+  // A file written and not committed is given up first.
+  if (!temporary_.isEmpty()) discard();
   committed_ = false;
   finished_ = false;
   error_.clear();
   const QString folder = QFileInfo(target_).absolutePath();
+  // What writers that ended without finishing left here goes first.
+  if (sweepDue(pathKey(folder))) sweep(folder);
   for (int attempt = 0; attempt < 64; ++attempt) {
     const QString candidate = folder + QLatin1Char('/') + temporaryName(target_);
+    // Recorded before it exists, so that no sweep of this process takes it.
+    holdLive(pathKey(candidate));
     int fd = -1;
-    if (const int code = file_replace::createNew(native(candidate), &fd); code != 0) {
+    file_replace::Lock lock = file_replace::kNoLock;
+    if (const int code = file_replace::createNew(native(candidate), &fd, &lock); code != 0) {
+      dropLive(pathKey(candidate));
       if (file_replace::nameTaken(code)) continue;
       error_ = qt_error_string(code);
       return false;
     }
     temporary_ = candidate;
+    lock_ = lock;
     if (!file_.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
 #ifdef _WIN32
       ::_close(fd);
@@ -182,8 +249,20 @@ bool AtomicFile::forceToDisk() {
   ::CloseHandle(handle);
   if (!flushed) return fail(flushError);
 #else
-  const int fd =
-      ::open(QFile::encodeName(temporary_).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  // The lock's handle when it still is the file at the temporary name:
+  // where the file system's locks belong to the process (a network share),
+  // closing any other handle of the file would let go of the lock.
+  const QByteArray path = QFile::encodeName(temporary_);
+  int fd = -1;
+  if (lock_ != file_replace::kNoLock) {
+    struct stat held {};
+    struct stat there {};
+    if (::fstat(int(lock_), &held) == 0 && ::lstat(path.constData(), &there) == 0 &&
+        held.st_dev == there.st_dev && held.st_ino == there.st_ino)
+      fd = int(lock_);
+  }
+  const bool own = fd < 0;
+  if (own) fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return fail(lastError());
   struct stat existing;
   mode_t mode = fresh_ ? modeOf(*fresh_) : savedFileMode();
@@ -191,7 +270,7 @@ bool AtomicFile::forceToDisk() {
     mode = existing.st_mode & 07777;
   const bool synced = ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
   const QString syncError = synced ? QString() : lastError();
-  ::close(fd);
+  if (own) ::close(fd);
   if (!synced) return fail(syncError);
 #endif
   observeSync(target_);
@@ -204,8 +283,14 @@ bool AtomicFile::replaceTarget() {
   if (const int code = file_replace::replace(native(temporary_), native(target_)); code != 0)
     return fail(qt_error_string(code));
   committed_ = true;
+  releaseTemporary();
   temporary_.clear();
   return true;
+}
+
+void AtomicFile::releaseTemporary() {
+  file_replace::releaseLock(std::exchange(lock_, file_replace::kNoLock));
+  if (!temporary_.isEmpty()) dropLive(pathKey(temporary_));
 }
 
 bool AtomicFile::commit() {
@@ -270,7 +355,9 @@ bool AtomicFile::commitAll(const std::vector<AtomicFile*>& files, QString* faile
 void AtomicFile::discard() {
   if (file_.isOpen()) file_.close();
   finished_ = false;
+  // Removed before its lock goes: a sweep never finds it unlocked.
   if (!committed_ && !temporary_.isEmpty()) file_replace::removeFile(native(temporary_));
+  releaseTemporary();
   temporary_.clear();
 }
 
@@ -302,6 +389,36 @@ bool AtomicFile::makeFolders(const QString& folder, QString* error) {
       return false;
     }
   return true;
+}
+
+bool AtomicFile::isTemporaryName(QStringView name) {
+  // "." name "." tag ".part", the name at least one character long.
+  const qsizetype dot = name.size() - kPartSuffix.size() - kTagLength - 1;
+  if (dot < 2 || dot - 1 > kNameKept || !name.startsWith(QLatin1Char('.')) ||
+      !name.endsWith(kPartSuffix) || name.at(dot) != QLatin1Char('.'))
+    return false;
+  for (const QChar c : name.sliced(dot + 1, kTagLength))
+    if (!((c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+          (c >= QLatin1Char('0') && c <= QLatin1Char('9'))))
+      return false;
+  return true;
+}
+
+bool AtomicFile::removeIfAbandoned(const QString& path) {
+  if (!isTemporaryName(QFileInfo(path).fileName()) || heldLive(pathKey(path))) return false;
+  return file_replace::removeAbandoned(native(path));
+}
+
+int AtomicFile::sweep(const QString& folder) {
+  int removed = 0;
+  // Names first: only an entry by a temporary file's name is looked at.
+  QDirIterator entries(folder,
+                       QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  while (entries.hasNext()) {
+    const QString path = entries.next();
+    if (isTemporaryName(entries.fileName()) && removeIfAbandoned(path)) ++removed;
+  }
+  return removed;
 }
 
 void AtomicFile::setSyncObserver(std::function<void(const QString& path)> observer) {

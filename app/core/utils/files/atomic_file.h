@@ -3,11 +3,14 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringView>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "utils/files/file_replace.h"
 
 namespace vexo {
 
@@ -21,6 +24,16 @@ namespace vexo {
 // every failure before that step the target stays as it was, byte for byte,
 // and the temporary file is removed. The step replaces the entry at the
 // target's path itself: a link there is replaced, never followed.
+//
+// A writer that ends without its destructor (a kill, a crash, a power cut)
+// leaves its temporary file behind. The writer holds a lock on it from its
+// creation until it takes the target's place or goes (file_replace::Lock),
+// which ends with the process however it ends: a temporary file whose lock
+// is free has no live writer, and is removed (removeIfAbandoned) by the
+// sweep of its folder before the first write into that folder (again when
+// a minute has passed since), and by the walks that look for it (the device
+// tree's storage figures). Listings leave the writer's temporary files out
+// (isTemporaryName).
 class AtomicFile {
  public:
   explicit AtomicFile(QString target);
@@ -79,18 +92,37 @@ class AtomicFile {
   // folder), on the thread that commits.
   static void setSyncObserver(std::function<void(const QString& path)> observer);
 
+  // ---- The temporary files ---------------------------------------------------
+  // Whether `name` is the name the writer gives its temporary files: ".",
+  // the start of the target's name (at most 96 characters), ".", eight
+  // lower-case letters or digits, ".part". Nothing else matches, however
+  // alike.
+  static bool isTemporaryName(QStringView name);
+  // Removes the temporary file at `path` when its writer has ended: a plain
+  // file by a temporary file's name (never a link, which is not followed, nor
+  // a folder) whose writer's lock is free and that no writer of this process
+  // holds. True when it went.
+  static bool removeIfAbandoned(const QString& path);
+  // removeIfAbandoned for each entry directly in `folder`; how many went.
+  static int sweep(const QString& folder);
+
  private:
   bool fail(const QString& why);
   // The steps of a commit: the closed temporary file forced to the disk,
   // then put in the target's place.
   bool forceToDisk();
   bool replaceTarget();
+  // Lets go of the temporary file: its lock and this process's record of it.
+  void releaseTemporary();
 
   QString target_;
   QString temporary_;
   QFile file_;
   std::optional<QFileDevice::Permissions> fresh_;
   QString error_;
+  // The writer's lock on the temporary file, held until it takes the
+  // target's place or goes.
+  file_replace::Lock lock_ = file_replace::kNoLock;
   bool committed_ = false;
   qint64 writtenBack_ = 0;  // the bytes startWriteback has sent to the disk
   // While a worker still asks the disk for the last request.

@@ -1,11 +1,15 @@
 #include "utils/files/file_replace.h"
 
+#include <utility>
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +19,68 @@
 namespace vexo::file_replace {
 
 #ifdef _WIN32
+
+namespace {
+
+// The one byte the writer's lock covers, far past any content: a lock on
+// Windows keeps other handles from reading or writing what it covers.
+OVERLAPPED lockedByte() {
+  OVERLAPPED at{};
+  at.Offset = 0;
+  at.OffsetHigh = 0x7FFFFFFF;
+  return at;
+}
+
+bool tryLock(HANDLE handle) {
+  OVERLAPPED at = lockedByte();
+  return ::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
+}
+
+void unlock(HANDLE handle) {
+  OVERLAPPED at = lockedByte();
+  ::UnlockFileEx(handle, 0, 1, 0, &at);
+}
+
+bool sameFile(HANDLE a, HANDLE b) {
+  BY_HANDLE_FILE_INFORMATION ia{};
+  BY_HANDLE_FILE_INFORMATION ib{};
+  return ::GetFileInformationByHandle(a, &ia) && ::GetFileInformationByHandle(b, &ib) &&
+         ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+         ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
+// Whether the file is on its way out (a sweep removed it while it was open).
+bool deletePending(HANDLE handle) {
+  FILE_STANDARD_INFO info{};
+  return !::GetFileInformationByHandleEx(handle, FileStandardInfo, &info, sizeof info) ||
+         info.DeletePending;
+}
+
+// Takes the writer's lock on the file just made (`made`) through a handle
+// of its own. False when a sweep took the file first.
+bool lockNewFile(const NativePath& path, HANDLE made, Lock* lock) {
+  *lock = kNoLock;
+  const HANDLE held = ::CreateFileW(path.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (held == INVALID_HANDLE_VALUE) return !deletePending(made);  // else unlocked
+  if (!tryLock(held)) {
+    const DWORD why = ::GetLastError();
+    ::CloseHandle(held);
+    // Taken: a sweep holds it. Any other failure: a file system without
+    // locks, and the file is kept unlocked.
+    return why != ERROR_LOCK_VIOLATION && !deletePending(made);
+  }
+  if (!sameFile(made, held) || deletePending(held)) {
+    unlock(held);
+    ::CloseHandle(held);
+    return false;
+  }
+  *lock = Lock(held);
+  return true;
+}
+
+}  // namespace
 
 int replace(const NativePath& source, const NativePath& target) {
   const DWORD attributes = ::GetFileAttributesW(source.c_str());
@@ -30,7 +96,8 @@ int replace(const NativePath& source, const NativePath& target) {
 
 int syncFolder(const NativePath&) { return 0; }
 
-int createNew(const NativePath& path, int* fd) {
+int createNew(const NativePath& path, int* fd, Lock* lock) {
+  *fd = -1;
   const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
@@ -38,16 +105,52 @@ int createNew(const NativePath& path, int* fd) {
     const int code = int(::GetLastError());
     return code != 0 ? code : ERROR_GEN_FAILURE;
   }
+  if (lock && !lockNewFile(path, handle, lock)) {
+    // A sweep holds the new file and removes it.
+    ::CloseHandle(handle);
+    return ERROR_FILE_EXISTS;
+  }
   *fd = ::_open_osfhandle(intptr_t(handle), _O_RDWR | _O_BINARY);
   if (*fd < 0) {
     ::CloseHandle(handle);
     ::DeleteFileW(path.c_str());
+    if (lock) releaseLock(std::exchange(*lock, kNoLock));
     return ERROR_INVALID_HANDLE;
   }
   return 0;
 }
 
 bool nameTaken(int code) { return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS; }
+
+void releaseLock(Lock lock) {
+  if (lock == kNoLock) return;
+  const HANDLE handle = HANDLE(lock);
+  unlock(handle);
+  ::CloseHandle(handle);
+}
+
+bool removeAbandoned(const NativePath& path) {
+  // The entry itself, never what a link or junction points to; a folder is
+  // not opened at all.
+  const HANDLE handle = ::CreateFileW(
+      path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  bool removed = false;
+  if (::GetFileInformationByHandle(handle, &info) &&
+      !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+      tryLock(handle)) {
+    // Removed through the handle that holds the lock: no other file can
+    // have taken the name meanwhile.
+    FILE_DISPOSITION_INFO gone{};
+    gone.DeleteFile = TRUE;
+    removed = ::SetFileInformationByHandle(handle, FileDispositionInfo, &gone, sizeof gone);
+    unlock(handle);
+  }
+  ::CloseHandle(handle);
+  return removed;
+}
 
 int removeFile(const NativePath& path) {
   if (::DeleteFileW(path.c_str())) return 0;
@@ -61,14 +164,75 @@ int replace(const NativePath& source, const NativePath& target) {
   return ::rename(source.c_str(), target.c_str()) == 0 ? 0 : errno;
 }
 
-int createNew(const NativePath& path, int* fd) {
+namespace {
+
+bool sameEntry(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Takes the writer's lock on the file just made (`made`) through a handle
+// of its own, which keeps it when the writer closes its own. False when a
+// sweep took the file first.
+bool lockNewFile(const NativePath& path, int made, Lock* lock) {
+  *lock = kNoLock;
+  const int held = ::fcntl(made, F_DUPFD_CLOEXEC, 0);
+  if (held < 0) return true;  // kept unlocked
+  if (::flock(held, LOCK_EX | LOCK_NB) != 0) {
+    const int why = errno;
+    ::close(held);
+    // Taken: a sweep holds it. Any other failure: a file system without
+    // locks, and the file is kept unlocked.
+    return why != EWOULDBLOCK;
+  }
+  // A sweep may have locked and removed it before the lock was taken here.
+  struct stat mine {};
+  struct stat there {};
+  if (::fstat(held, &mine) != 0 || ::lstat(path.c_str(), &there) != 0 || !sameEntry(mine, there)) {
+    ::close(held);
+    return false;
+  }
+  *lock = held;
+  return true;
+}
+
+}  // namespace
+
+int createNew(const NativePath& path, int* fd, Lock* lock) {
   // Exclusive and not through a link: O_EXCL fails on any entry at the
   // name, and O_NOFOLLOW keeps a link out even where O_EXCL alone would not.
   *fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-  return *fd >= 0 ? 0 : errno;
+  if (*fd < 0) return errno;
+  if (lock && !lockNewFile(path, *fd, lock)) {
+    // A sweep holds the new file and removes it.
+    ::close(*fd);
+    *fd = -1;
+    return EEXIST;
+  }
+  return 0;
 }
 
 bool nameTaken(int code) { return code == EEXIST; }
+
+void releaseLock(Lock lock) {
+  if (lock != kNoLock) ::close(int(lock));
+}
+
+bool removeAbandoned(const NativePath& path) {
+  // The entry itself, never what a link points to; opening waits for
+  // nothing (a pipe by the name).
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat mine {};
+  struct stat there {};
+  bool removed = false;
+  // Removed only while the lock is held here, and only when the name still
+  // is the file that was locked.
+  if (::fstat(fd, &mine) == 0 && S_ISREG(mine.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+      ::lstat(path.c_str(), &there) == 0 && sameEntry(mine, there))
+    removed = ::unlink(path.c_str()) == 0;
+  ::close(fd);
+  return removed;
+}
 
 int removeFile(const NativePath& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 

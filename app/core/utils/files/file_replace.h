@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // The system steps under the app's one file writer (AtomicFile), free of Qt
@@ -21,12 +22,32 @@ using NativePath = std::string;  // the path's bytes as the file system takes th
 // code (GetLastError, errno).
 int replace(const NativePath& source, const NativePath& target);
 
+// The lock a writer holds on its temporary file from the moment it makes it
+// until the file is in its target's place or removed: an advisory lock that
+// the system ends with the process, however the process ends (flock on Unix;
+// on Windows a byte-range lock far past any content, so that a writer that
+// opens the file by its path is never in its way). A temporary file whose
+// lock can be taken has no live writer. A handle of its own, closed by
+// releaseLock.
+using Lock = std::intptr_t;
+inline constexpr Lock kNoLock = -1;
+
 // Creates the file `path` anew, open for writing: an entry already at the
 // name, a link included, is never opened or written through (the code then
 // satisfies nameTaken). Hidden on Windows. Returns 0 with a C runtime file
-// descriptor in `fd`, or the system's error code.
-int createNew(const NativePath& path, int* fd);
+// descriptor in `fd`, or the system's error code. With `lock`, the writer's
+// lock is taken on the new file before this returns; when a sweep
+// (removeAbandoned) took the new file first, nothing is open and the code
+// satisfies nameTaken, so that the caller takes another name. On a file
+// system without locks the file is made unlocked (`lock` is kNoLock).
+int createNew(const NativePath& path, int* fd, Lock* lock = nullptr);
 bool nameTaken(int code);
+void releaseLock(Lock lock);
+
+// Removes the file `path` when its writer has ended: only a plain file
+// (never a link, a folder or another kind of entry) whose writer's lock can
+// be taken, the lock held until it is gone. True when it went.
+bool removeAbandoned(const NativePath& path);
 
 // Removes the entry `path` itself (a link, never what it points to).
 // Returns 0 or the system's error code.

@@ -17,6 +17,7 @@
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "utils/secret_mask.h"
 
 namespace vexo::messages {
 namespace {
@@ -229,7 +230,8 @@ int& snackBarDurationMs() {
 void toast(QWidget* context, const QString& text, ToastKind kind) {
   ui::Navigator* host = FloatingNotice::hostFor(context);
   if (!host) return;
-  FloatingNotice::showReplacing(shownToast(), new Toast(kind, text, host), toastDurationMs());
+  FloatingNotice::showReplacing(shownToast(), new Toast(kind, secrets::maskSecrets(text), host),
+                                toastDurationMs());
 }
 
 void statusSnackBar(QWidget* context, const QString& text, SnackKind kind, int durationMs) {
@@ -238,14 +240,14 @@ void statusSnackBar(QWidget* context, const QString& text, SnackKind kind, int d
   QHash<ui::Navigator*, StatusQueue>& queues = statusQueues();
   if (!queues.contains(host))
     QObject::connect(host, &QObject::destroyed, [host] { statusQueues().remove(host); });
-  queues[host].waiting.append({text, kind, durationMs});
+  queues[host].waiting.append({secrets::maskSecrets(text), kind, durationMs});
   showNextStatus(host);
 }
 
 void snackBar(QWidget* context, const QString& text, SnackAction action, int durationMs) {
   ui::Navigator* host = FloatingNotice::hostFor(context);
   if (!host) return;
-  auto* bar = new SnackBar(text, host);
+  auto* bar = new SnackBar(secrets::maskSecrets(text), host);
   if (!action.label.isEmpty()) bar->addAction(action.label, std::move(action.callback));
   FloatingNotice::showReplacing(shownSnackBar(), bar,
                                 durationMs < 0 ? snackBarDurationMs() : durationMs);

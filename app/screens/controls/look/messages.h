@@ -12,6 +12,7 @@ class QWidget;
 // `context` is null) above its routes, and close themselves after a while;
 // without a navigator nothing is shown. A new toast replaces the toast
 // shown, a new snack bar the snack bar shown.
+// Every text is shown with the app's secrets masked (secrets::maskSecrets).
 namespace vexo::messages {
 
 enum class ToastKind { success, error };

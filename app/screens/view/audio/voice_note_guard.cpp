@@ -2,16 +2,15 @@
 
 #include <ui_engine/ui_app.h>
 
-#include <QCloseEvent>
-#include <QCoreApplication>
+#include <QList>
 #include <QPointer>
 #include <QPushButton>
 
 #include "controller/audio_processing_manager.h"
-#include "controller/session.h"
 #include "controls/app_confirm_dialog.h"
 #include "controls/route_end.h"
 #include "utils/app_stores.h"
+#include "utils/pending_work.h"
 #include "view/audio/audio_recording_screen.h"
 
 namespace vexo::voice_note_guard {
@@ -35,41 +34,22 @@ bool somethingToLose(const QWidget* navigator) {
   return recordingOpen(navigator) || unstoredNotes();
 }
 
-// Asks once when the navigator's window is closed while notes are unstored;
-// a yes closes it for real. (The window is the host's: it is looked up at
-// each close, the navigator being placed in it after the app starts.)
-class CloseGuard : public QObject {
- public:
-  explicit CloseGuard(ui::Navigator* navigator) : QObject(navigator), navigator_(navigator) {}
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::Close) return false;
-    // Null while the navigator is being destroyed (its window closes then).
-    ui::Navigator* navigator = qobject_cast<ui::Navigator*>(navigator_.data());
-    if (!navigator || watched != navigator->window() || allowed_ || !somethingToLose(navigator))
-      return false;
-    event->ignore();
-    if (!asking_) ask(navigator, navigator->window());
-    return true;
+// Under a forced logout nobody is asked: the session ends whatever the
+// answer. A recording still running is stopped and handed on as after
+// Stop and "Complete", so that it waits in the doctor's folder for the next
+// start rather than being discarded.
+QCoro::Task<bool> keepRecordings(QPointer<QWidget> navigator) {
+  if (!navigator) co_return true;
+  QList<QPointer<AudioRecordingScreen>> recording;
+  for (AudioRecordingScreen* screen : navigator->findChildren<AudioRecordingScreen*>())
+    if (screen->isRecording() || screen->isPaused()) recording.append(screen);
+  for (const QPointer<AudioRecordingScreen>& screen : recording) {
+    if (!screen) continue;
+    co_await screen->_stop();
+    if (screen && screen->canComplete()) screen->_complete();
   }
-
- private:
-  QCoro::Task<void> ask(ui::Navigator* navigator, QPointer<QWidget> window) {
-    QPointer<CloseGuard> self(this);
-    asking_ = true;
-    const bool go = co_await confirmLeaving(navigator, QStringLiteral("Close"));
-    if (!self) co_return;
-    asking_ = false;
-    if (!go || !window) co_return;
-    allowed_ = true;
-    window->close();
-  }
-
-  QPointer<QWidget> navigator_;
-  bool asking_ = false;
-  bool allowed_ = false;
-};
+  co_return true;
+}
 
 }  // namespace
 
@@ -98,12 +78,19 @@ QCoro::Task<bool> confirmLeaving(ui::Navigator* navigator, QString confirmLabel)
 }
 
 void install(ui::Navigator* navigator) {
-  QPointer<ui::Navigator> nav(navigator);
-  if (AppStores::instance().provided<Session>())
-    AppStores::instance().get<Session>().setLogoutCheck([nav]() -> QCoro::Task<bool> {
-      return confirmLeaving(nav.data(), QStringLiteral("Logout"));
-    });
-  QCoreApplication::instance()->installEventFilter(new CloseGuard(navigator));
+  // Null while the navigator is being destroyed (its window closes then).
+  QPointer<QWidget> nav(navigator);
+  PendingWork::add(
+      navigator, [nav] { return somethingToLose(nav.data()); },
+      [nav](PendingWork::Reason reason) -> QCoro::Task<bool> {
+        if (reason == PendingWork::Reason::forcedLogout) co_return co_await keepRecordings(nav);
+        auto* navigator = qobject_cast<ui::Navigator*>(nav.data());
+        if (!navigator) co_return true;
+        const PendingWork::WaitingForUser asking;
+        co_return co_await confirmLeaving(navigator, reason == PendingWork::Reason::logout
+                                                         ? QStringLiteral("Logout")
+                                                         : QStringLiteral("Close"));
+      });
 }
 
 }  // namespace vexo::voice_note_guard

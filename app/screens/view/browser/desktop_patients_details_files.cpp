@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "controller/drive_provider.h"
 #include "controls/ask.h"
@@ -19,6 +20,7 @@
 #include "controls/update_file_name.h"
 #include "controls/veil.h"
 #include "services/platform/file_dialogs.h"
+#include "services/platform/pdf_renderer.h"
 #include "utils/app_stores.h"
 #include "utils/count_text.h"
 #include "utils/exception.h"
@@ -203,6 +205,11 @@ StorageItemList DesktopPatientsDetailsFiles::_getFilteredFiles() const {
 void DesktopPatientsDetailsFiles::refresh() {
   clear_->setVisible(!search_->text().isEmpty());
   shown_ = _getFilteredFiles();
+  // A PDF shown may be opened next: its renderer starts ahead.
+  if (std::any_of(shown_.cbegin(), shown_.cend(), [](const StorageItemPtr& item) {
+        return item->name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
+      }))
+    PdfRenderer::prepare();
   if (!drive_.isLoading() && shown_.isEmpty()) {
     if (!search_->text().isEmpty())
       empty_->setContent(Icon::searchOff, QStringLiteral("No Results Found"),

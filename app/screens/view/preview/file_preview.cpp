@@ -25,6 +25,7 @@
 #include "services/documents/docx_text.h"
 #include "services/media/audio_player.h"
 #include "services/platform/file_dialogs.h"
+#include "services/platform/pdf_renderer.h"
 #include "services/platform/share_client.h"
 #include "services/platform/url_launcher.h"
 #include "services/storage/device_tree.h"
@@ -268,6 +269,8 @@ QCoro::Task<void> FilePreView::_prepareFile() {
 
   DriveProvider& drive = drive_;
   const QString path = path_;
+  // The PDF renderer's worker starts while the file is fetched.
+  if (extension_ == QLatin1String("pdf")) PdfRenderer::prepare();
   try {
     const QString local = co_await preview_files::localFile(drive, path);
     if (!current()) co_return;

@@ -6,8 +6,10 @@
 #include <QKeyEvent>
 #include <QMap>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QRegion>
 #include <QSet>
 #include <QVariantAnimation>
 #include <QWheelEvent>
@@ -29,6 +31,7 @@ namespace {
 
 constexpr int kMargin = 16;             // around a page inside its slot
 constexpr int kSlideMs = 260;           // one page's slide
+constexpr int kMaxReopens = 3;          // documents reopened after their worker ended, per open
 constexpr int kWheelStep = 120;         // one notch of a wheel turns one page
 constexpr qreal kSwipeFraction = 0.18;  // of the width: a drag that far turns the page
 constexpr qreal kSwipeSpeed = 0.5;      // px per ms: a flick that fast turns it too
@@ -37,6 +40,23 @@ constexpr qreal kOverdrag = 0.25;       // how far past the first or last page a
 // are kept up to this much memory, the least recently shown dropped first.
 constexpr qint64 kSeenPagesBytes = 16LL * 1024 * 1024;
 const QSizeF kFallbackPageSize(595, 842);  // A4, for a page without a usable size
+
+const QString& pageNotShownText() {
+  static const QString text = QStringLiteral("This page could not be shown");
+  return text;
+}
+
+const QString& rendererStoppedText() {
+  static const QString text =
+      QStringLiteral("This page could not be shown: the PDF renderer stopped on it");
+  return text;
+}
+
+const QString& textNotDrawnText() {
+  static const QString text =
+      QStringLiteral("Some text on this page could not be drawn: a font it needs is missing");
+  return text;
+}
 
 QString failureText(const std::exception& failure) {
   if (const auto* known = dynamic_cast<const Exception*>(&failure)) {
@@ -52,15 +72,20 @@ QString failureText(const std::exception& failure) {
 class PdfPageView::Private {
  public:
   enum class Phase { empty, opening, ready, failed };
+  // Why a page has no render.
+  enum class Failure { none, failed, rendererStopped };
 
-  // A page's render: the image, the box (device pixels) it was fitted into
-  // and the device pixel ratio it was made for; or a failure for that box.
-  // It serves the page only at that box, that is at that scale.
+  // A page's render, laid on its paper once as it arrives (opaque, in
+  // device pixels, so that drawing it, frame after frame of a slide, is a
+  // plain copy), the box (device pixels) it was fitted into and the device
+  // pixel ratio it was made for; or a failure for that box. It serves the
+  // page only at that box, that is at that scale.
   struct Kept {
-    QImage image;
+    QImage page;
     QSize box;
     qreal dpr = 1;
-    bool failed = false;
+    Failure failure = Failure::none;
+    bool textNotDrawn = false;
     quint64 used = 0;  // when the page was last the target or rendered
   };
 
@@ -68,6 +93,8 @@ class PdfPageView::Private {
     slide = new QVariantAnimation(q);
     slide->setEasingCurve(QEasingCurve::OutCubic);
     QObject::connect(slide, &QVariantAnimation::valueChanged, q, [this](const QVariant& value) {
+      // A slide's first value is where the pages stand already: no frame.
+      if (value.toDouble() == offset) return;
       offset = value.toDouble();
       q->update();
     });
@@ -79,11 +106,17 @@ class PdfPageView::Private {
   PdfPageView* q;
   Phase phase = Phase::empty;
   quint64 generation = 0;  // bumped by each open; replies of older ones are dropped
+  QString path;            // the file shown
   qint64 document = 0;     // the plug-in's id, 0 when none is open
   int pages = 0;
   QSizeF firstPageSize;          // in points
   QHash<int, QSizeF> pageSizes;  // in points, as the renders tell them
   QString failure;
+  // A page whose render ended the document's worker is not asked for again
+  // while the file is shown; the document is opened anew for the other
+  // pages, up to kMaxReopens times.
+  QSet<int> stoppers;
+  int reopens = 0;
 
   // Paging: pages sit side by side, one view width apart; `offset` is the
   // position of the strip in pages. `settled` is the page the view rests on,
@@ -94,11 +127,11 @@ class PdfPageView::Private {
   QVariantAnimation* slide = nullptr;
   Spinner* spinner = nullptr;
 
-  QMap<int, Kept> kept;  // 0-based page -> its render
-  quint64 useClock = 0;  // ticks for Kept::used
-  QSet<int> rendering;   // pages whose render is on its way
-  int direction = 1;     // the way the user last turned: +1 on, -1 back
-  QSet<int> drawn;       // pages painted once already (pageDrawn)
+  QMap<int, Kept> kept;          // 0-based page -> its render
+  quint64 useClock = 0;          // ticks for Kept::used
+  QHash<int, qint64> rendering;  // pages whose render is on its way -> the document asked
+  int direction = 1;             // the way the user last turned: +1 on, -1 back
+  QSet<int> drawn;               // pages painted once already (pageDrawn)
 
   // Pointer and wheel.
   bool pressed = false;
@@ -137,8 +170,8 @@ class PdfPageView::Private {
     const qreal dpr = q->devicePixelRatioF();
     QSizeF size;
     const auto found = kept.constFind(page);
-    if (found != kept.constEnd() && !found->image.isNull() && found->box == fitBox) {
-      size = QSizeF(found->image.size()) / found->dpr;
+    if (found != kept.constEnd() && !found->page.isNull() && found->box == fitBox) {
+      size = QSizeF(found->page.size()) / found->dpr;
     } else {
       const QSizeF points = pointSize(page);
       const qreal scale =
@@ -158,10 +191,13 @@ class PdfPageView::Private {
     document = 0;
     ++generation;
     phase = Phase::empty;
+    path.clear();
     pages = 0;
     firstPageSize = QSizeF();
     pageSizes.clear();
     failure.clear();
+    stoppers.clear();
+    reopens = 0;
     slide->stop();
     settled = target = 0;
     offset = 0;
@@ -176,10 +212,23 @@ class PdfPageView::Private {
   bool nearTarget(int page) const { return std::abs(page - target) <= 1; }
   bool inView(int page) const { return std::abs(page - offset) < 1.0; }
 
-  // Whether the page's render for the current box is in.
+  // Whether the page needs no render (any more) at the current box: its
+  // render for that box is in, or it ended a worker.
   bool hasRender(int page, QSize fitBox) const {
+    if (stoppers.contains(page)) return true;
     const auto found = kept.constFind(page);
     return found != kept.constEnd() && found->box == fitBox;
+  }
+
+  // What the view says on the page (0-based) instead of it or over it.
+  QString message(int page) const {
+    if (stoppers.contains(page)) return rendererStoppedText();
+    const Kept entry = kept.value(page);
+    if (!entry.page.isNull()) return entry.textNotDrawn ? textNotDrawnText() : QString();
+    if (entry.failure == Failure::failed) return pageNotShownText();
+    // The document's worker ended and no other one serves it.
+    if (phase == Phase::ready && document == 0) return rendererStoppedText();
+    return {};
   }
 
   // Keeps the renders of the target, its neighbours and the pages in view,
@@ -191,7 +240,7 @@ class PdfPageView::Private {
     for (auto it = kept.begin(); it != kept.end();) {
       if (nearTarget(it.key()) || inView(it.key())) {
         ++it;
-      } else if (it->failed || it->image.isNull() || it->box != fitBox) {
+      } else if (it->failure != Failure::none || it->page.isNull() || it->box != fitBox) {
         it = kept.erase(it);
       } else {
         seen.append({it->used, it.key()});
@@ -201,7 +250,7 @@ class PdfPageView::Private {
     std::sort(seen.begin(), seen.end(), std::greater<>());
     qint64 bytes = 0;
     for (const auto& [used, page] : seen) {
-      bytes += kept.value(page).image.sizeInBytes();
+      bytes += kept[page].page.sizeInBytes();
       if (bytes > kSeenPagesBytes) kept.remove(page);
     }
   }
@@ -211,7 +260,7 @@ class PdfPageView::Private {
   // turns first), behind anything asked later for a page in view. Pages
   // already rendered for this box, or on their way, are not asked again.
   void pump() {
-    if (phase != Phase::ready || !q->isVisible() || count() == 0) return;
+    if (phase != Phase::ready || document == 0 || !q->isVisible() || count() == 0) return;
     const QSize fitBox = box();
     if (fitBox.isEmpty()) return;
     if (!hasRender(target, fitBox)) {
@@ -226,7 +275,7 @@ class PdfPageView::Private {
 
   void request(int page, QSize fitBox, bool ahead) {
     if (rendering.contains(page)) return;
-    rendering.insert(page);
+    rendering.insert(page, document);
     renderPage(document, page, fitBox, q->devicePixelRatioF(), generation, ahead);
   }
 
@@ -234,12 +283,25 @@ class PdfPageView::Private {
   // dropped before they begin (with the others not begun yet; those still
   // wanted are asked again as they come back).
   void dropPassedRenders() {
-    for (const int page : std::as_const(rendering)) {
-      if (!nearTarget(page)) {
+    for (auto it = rendering.cbegin(); it != rendering.cend(); ++it) {
+      if (it.value() == document && !nearTarget(it.key())) {
         PdfRenderer::dropWaiting(document);
         return;
       }
     }
+  }
+
+  // The render laid on the page's paper: opaque, so drawing it is a copy.
+  // The worker lays it there as it renders it; this is left to do only for
+  // a render that comes without its paper.
+  static QImage onPaper(const QImage& render) {
+    if (!render.hasAlphaChannel()) return render;
+    QImage paper(render.size(), QImage::Format_RGB32);
+    paper.fill(palette::surface);
+    QPainter painter(&paper);
+    painter.drawImage(0, 0, render);
+    painter.end();
+    return paper;
   }
 
   QCoro::Task<void> renderPage(qint64 doc, int page, QSize fitBox, qreal dpr, quint64 gen,
@@ -248,30 +310,67 @@ class PdfPageView::Private {
     PdfPageImage rendered;
     bool ok = true;
     bool dropped = false;
+    bool stopped = false;
     try {
-      rendered = co_await PdfRenderer::render(doc, page, fitBox, ahead);
+      rendered = co_await PdfRenderer::render(doc, page, fitBox, ahead, palette::surface);
     } catch (const PlatformException& e) {
       ok = false;
       dropped = e.code() == QLatin1String("cancelled");
+      stopped = e.code() == QLatin1String("worker-ended");
     } catch (const std::exception&) {
       ok = false;
     }
-    if (!self || gen != generation) co_return;  // the view or its document is gone
-    rendering.remove(page);
+    if (!self || gen != generation) co_return;  // the view or its file is gone
+    const bool current = doc == document;
+    if (rendering.value(page, -1) == doc) rendering.remove(page);
+    // A failure of a document opened anew since says nothing of the page.
+    if (!ok && !current) co_return;
     if (ok) pageSizes.insert(page, rendered.pointSize);
-    if (!dropped) {
+    if (stopped) {
+      stoppedOn(page);
+    } else if (!dropped) {
       Kept& entry = kept[page];
-      const bool current = fitBox == box();
-      if (ok && (current || entry.image.isNull())) {
+      const bool currentBox = fitBox == box();
+      if (ok && (currentBox || entry.page.isNull())) {
         // A render for an older size still beats an empty page until the
         // current one arrives.
-        entry = Kept{rendered.image, fitBox, dpr, false, ++useClock};
-      } else if (!ok && current) {
-        entry = Kept{QImage(), fitBox, dpr, true, ++useClock};
+        entry = Kept{onPaper(rendered.image), fitBox,    dpr, Failure::none,
+                     rendered.textNotDrawn,   ++useClock};
+      } else if (!ok && currentBox) {
+        entry = Kept{QImage(), fitBox, dpr, Failure::failed, false, ++useClock};
       }
       evict();
     }
     pump();
+    refreshSpinner();
+    // A page out of view changes nothing on screen; a running slide draws
+    // its next frame anyway.
+    if ((inView(page) || stopped) && slide->state() != QAbstractAnimation::Running) q->update();
+  }
+
+  // The render of `page` ended the document's worker, and the document with
+  // it: the page says so, and the file is opened anew for the other pages.
+  void stoppedOn(int page) {
+    stoppers.insert(page);
+    kept.remove(page);
+    rendering.clear();  // what the ended worker still had fails "cancelled"
+    document = 0;
+    if (reopens >= kMaxReopens) return;
+    ++reopens;
+    document = PdfRenderer::newDocumentId();
+    reopen(path, document, generation);
+  }
+
+  QCoro::Task<void> reopen(QString file, qint64 doc, quint64 gen) {
+    QPointer<PdfPageView> self(q);
+    bool ok = true;
+    try {
+      co_await PdfRenderer::open(file, doc);
+    } catch (const std::exception&) {
+      ok = false;
+    }
+    if (!self || gen != generation || doc != document) co_return;
+    if (!ok) document = 0;  // its pages say the renderer stopped
     refreshSpinner();
     q->update();
   }
@@ -279,17 +378,18 @@ class PdfPageView::Private {
   // Opens `path` as `doc` and, when the view is on show, asks at once for
   // the first page too: the plug-in answers in order, so the page comes
   // right after the document without a round of its own.
-  void start(const QString& path, qint64 doc) {
+  void start(const QString& file, qint64 doc) {
+    path = file;
     document = doc;
-    openDocument(path, doc, generation);
+    openDocument(file, doc, generation);
     const QSize fitBox = box();
     if (q->isVisible() && !fitBox.isEmpty()) request(0, fitBox, false);
   }
 
-  QCoro::Task<void> openDocument(QString path, qint64 doc, quint64 gen) {
+  QCoro::Task<void> openDocument(QString file, qint64 doc, quint64 gen) {
     QPointer<PdfPageView> self(q);
     try {
-      const PdfDocumentInfo info = co_await PdfRenderer::open(path, doc);
+      const PdfDocumentInfo info = co_await PdfRenderer::open(file, doc);
       if (!self || gen != generation) co_return;  // closed by the next open or the view's end
       pages = info.pageCount;
       firstPageSize = info.firstPageSize;
@@ -313,21 +413,26 @@ class PdfPageView::Private {
     bool busy = phase == Phase::opening;
     if (phase == Phase::ready && target < count()) {
       const Kept entry = kept.value(target);
-      busy = entry.image.isNull() && !entry.failed;
+      busy = entry.page.isNull() && entry.failure == Failure::none && message(target).isEmpty();
     }
     spinner->move((q->width() - spinner->width()) / 2, (q->height() - spinner->height()) / 2);
     spinner->setVisible(busy);
   }
 
-  // Slides to `page` (0-based, clamped). A page further than one away is
-  // reached by a slide from its neighbour, not through every page between.
+  // Slides to `page` (0-based, clamped). A slide still running ends at once
+  // on its page, and the new one starts from there: a page further than one
+  // away is reached by a slide from its neighbour, not through every page
+  // between.
   void slideTo(int page) {
     if (count() == 0) return;
     page = std::clamp(page, 0, count() - 1);
+    if (slide->state() == QAbstractAnimation::Running) {
+      slide->stop();
+      arrive();
+    }
     const bool newTarget = page != target;
     if (newTarget) direction = page > target ? 1 : -1;
     target = page;
-    slide->stop();
     if (std::abs(target - offset) > 1.0) offset = target > offset ? target - 1 : target + 1;
     if (newTarget) {
       if (kept.contains(target)) kept[target].used = ++useClock;
@@ -349,16 +454,61 @@ class PdfPageView::Private {
 
   void step(int delta) { slideTo(target + delta); }
 
-  // The slide has ended on the target.
-  void settle() {
+  // Rests on the target; true when that is another page than before.
+  bool arrive() {
     offset = target;
     const bool moved = settled != target;
     settled = target;
+    if (moved) emit q->currentPageChanged(settled + 1);
+    return moved;
+  }
+
+  // The slide has ended on the target.
+  void settle() {
+    arrive();
     evict();
     pump();
     refreshSpinner();
     q->update();
-    if (moved) emit q->currentPageChanged(settled + 1);
+  }
+
+  // The icon and `text` centred in `area` (the page's place).
+  void paintPageFailure(QPainter& painter, const QRectF& area, const QString& text) {
+    const int iconSize = 32;
+    const text_styles::TextStyle style = text_styles::caption();
+    const QFont font = style.font();
+    const qreal textWidth = std::max<qreal>(1, area.width() - 2 * kMargin);
+    const QRect textBounds = QFontMetrics(font).boundingRect(
+        QRect(0, 0, int(textWidth), 10000), Qt::AlignHCenter | Qt::TextWordWrap, text);
+    const qreal top = area.top() + (area.height() - iconSize - 8 - textBounds.height()) / 2;
+    icons::paint(painter, QRectF(area.center().x() - iconSize / 2.0, top, iconSize, iconSize),
+                 Icon::errorThin, palette::danger);
+    painter.setFont(font);
+    painter.setPen(style.color);
+    painter.drawText(
+        QRectF(area.left() + kMargin, top + iconSize + 8, textWidth, textBounds.height()),
+        Qt::AlignHCenter | Qt::TextWordWrap, text);
+  }
+
+  // A band over the foot of the page (`area`) that says what the render
+  // left out.
+  void paintPageNotice(QPainter& painter, const QRectF& area, const QString& text) {
+    const text_styles::TextStyle style = text_styles::caption();
+    const QFont font = style.font();
+    const int iconSize = 16;
+    const qreal textWidth = std::max<qreal>(1, area.width() - 3 * 12 - iconSize);
+    const QRect textBounds = QFontMetrics(font).boundingRect(
+        QRect(0, 0, int(textWidth), 10000), Qt::AlignLeft | Qt::TextWordWrap, text);
+    const qreal height = std::min(area.height(), qreal(textBounds.height() + 16));
+    const QRectF band(area.left(), area.bottom() - height, area.width(), height);
+    painter.fillRect(band, palette::withAlpha(palette::warning, 0.92));
+    icons::paint(painter,
+                 QRectF(band.left() + 12, band.center().y() - iconSize / 2.0, iconSize, iconSize),
+                 Icon::info, palette::textTitle);
+    painter.setFont(font);
+    painter.setPen(palette::textTitle);
+    painter.drawText(QRectF(band.left() + 24 + iconSize, band.top(), textWidth, band.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text);
   }
 
   void paintFailure(QPainter& painter) {
@@ -381,6 +531,7 @@ class PdfPageView::Private {
 
 PdfPageView::PdfPageView(QWidget* parent) : QWidget(parent), d_(new Private(this)) {
   setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 PdfPageView::~PdfPageView() {
@@ -410,47 +561,69 @@ void PdfPageView::goToPage(int page) {
 QList<int> PdfPageView::keptPages() const {
   QList<int> pages;
   for (auto it = d_->kept.cbegin(); it != d_->kept.cend(); ++it)
-    if (!it->image.isNull()) pages.append(it.key() + 1);
+    if (!it->page.isNull()) pages.append(it.key() + 1);
   return pages;
+}
+
+QString PdfPageView::pageMessage(int page) const {
+  if (d_->phase != Private::Phase::ready) return {};
+  return d_->message(page - 1);
 }
 
 QSize PdfPageView::sizeHint() const { return {600, 800}; }
 
-void PdfPageView::paintEvent(QPaintEvent*) {
+void PdfPageView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
+  // The view draws every pixel itself (it is opaque): the ground around the
+  // pages, then the pages over it, so a frame of a slide repaints nothing
+  // beneath the view.
+  QRegion ground(event->rect());
+  QList<std::pair<int, QRectF>> shown;  // the pages in view and where
+  if (d_->phase == Private::Phase::ready) {
+    const int first = std::max(0, int(std::floor(d_->offset)));
+    const int last = std::min(d_->count() - 1, int(std::ceil(d_->offset)));
+    for (int page = first; page <= last; ++page) {
+      const QRectF area = d_->pageRect(page);
+      if (area.isEmpty() || !area.intersects(QRectF(event->rect()))) continue;
+      shown.append({page, area});
+      // What the page covers in whole pixels, so that no pixel stays unpainted.
+      const QPoint from(int(std::ceil(area.left())), int(std::ceil(area.top())));
+      const QPoint to(int(std::floor(area.right())), int(std::floor(area.bottom())));
+      if (to.x() > from.x() && to.y() > from.y()) ground -= QRect(from, to - QPoint(1, 1));
+    }
+  }
+  for (const QRect& part : ground) painter.fillRect(part, palette::surface);
   if (d_->phase == Private::Phase::failed) {
     d_->paintFailure(painter);
     return;
   }
-  if (d_->phase != Private::Phase::ready || d_->count() == 0) return;
 
   QList<int> firstDrawn;
-  const int first = std::max(0, int(std::floor(d_->offset)));
-  const int last = std::min(d_->count() - 1, int(std::ceil(d_->offset)));
-  for (int page = first; page <= last; ++page) {
-    const QRectF area = d_->pageRect(page);
-    if (area.isEmpty() || !area.intersects(QRectF(rect()))) continue;
-    painter.fillRect(area, palette::surface);
+  for (const auto& [page, area] : std::as_const(shown)) {
     const Private::Kept entry = d_->kept.value(page);
-    if (!entry.image.isNull()) {
+    const QString message = d_->message(page);
+    if (!entry.page.isNull()) {
+      painter.save();
       if (entry.box == d_->box()) {
-        painter.drawImage(area, entry.image);  // one image pixel a device pixel
+        // One image pixel a device pixel, copied at device coordinates:
+        // nothing is scaled, whatever the device pixel ratio.
+        const qreal dpr = devicePixelRatioF();
+        painter.scale(1 / dpr, 1 / dpr);
+        painter.drawImage(QPointF(std::round(area.left() * dpr), std::round(area.top() * dpr)),
+                          entry.page);
       } else {
-        painter.save();
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(area, entry.image);
-        painter.restore();
+        painter.drawImage(area, entry.page);
       }
+      painter.restore();
+      if (!message.isEmpty()) d_->paintPageNotice(painter, area, message);
       if (!d_->drawn.contains(page)) {
         d_->drawn.insert(page);
         firstDrawn.append(page + 1);
       }
-    } else if (entry.failed) {
-      const text_styles::TextStyle style = text_styles::caption();
-      painter.setFont(style.font());
-      painter.setPen(style.color);
-      painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap,
-                       QStringLiteral("This page could not be shown"));
+    } else {
+      painter.fillRect(area, palette::surface);
+      if (!message.isEmpty()) d_->paintPageFailure(painter, area, message);
     }
     painter.setPen(QPen(palette::border, 1));
     painter.setBrush(Qt::NoBrush);

@@ -19,7 +19,18 @@ namespace vexo {
 // While the document
 // opens, or while the current page has not been drawn yet, it shows a
 // spinner; a document that cannot be opened shows the view's own failure
-// state (an icon over the message).
+// state (an icon over the message). A page that cannot be drawn says so in
+// its place; a page whose render ended the document's worker (it asked for
+// more time or memory than a page may take) says that the renderer stopped
+// on it, and the document is opened anew for the other pages; a page whose
+// text could not all be drawn (a font missing) is shown with a band over
+// its foot that says so.
+//
+// A turn slides the pages (drawn from renders the worker laid on their
+// paper, so each frame only copies them, at device pixels); a turn during a
+// slide ends that slide at once and slides on from its page. The view is
+// opaque: it draws the white ground around its pages itself (it sits on a
+// white card), so nothing beneath it is drawn again for a frame.
 //
 // A click that does not drag is left to the widgets below (its release is
 // ignored), so a screen can take taps on the page for itself.
@@ -40,6 +51,9 @@ class PdfPageView : public QWidget {
   // The pages (1-based, ascending) whose renders the view holds now (at any
   // size).
   QList<int> keptPages() const;
+  // What the view says on page `page` (1-based) in its place or over it;
+  // empty when it says nothing there.
+  QString pageMessage(int page) const;
 
   QSize sizeHint() const override;
 

@@ -162,6 +162,9 @@ DesktopExcelViewer::DesktopExcelViewer(routes::ExcelViewerArgs args, QWidget* pa
   connect(view_, &SpreadsheetGridView::rowMenuRequested, this,
           &DesktopExcelViewer::_showRowContextMenu);
   connect(view_, &SpreadsheetGridView::deleteRowClicked, this, &DesktopExcelViewer::_removeRow);
+  connect(view_, &SpreadsheetGridView::longTextTapped, this, [this] {
+    _showSnackBar(QStringLiteral("This cell's text is too long to edit in the grid"));
+  });
   connect(view_->header(), &SpreadsheetHeaderView::columnClicked, this,
           [this](int c) { _renameColumn(c); });
   connect(view_->header(), &SpreadsheetHeaderView::columnMenuRequested, this,
@@ -489,6 +492,14 @@ QCoro::Task<void> DesktopExcelViewer::_saveByHand() {
     question.yesColor = palette::red600;
     const bool replace = co_await askQuestion(this, question);
     if (!self || !replace || busy_) co_return;
+  }
+  if (loadState_ == LoadState::loaded && !hasUnsavedChanges() &&
+      saveTurns_->serving == saveTurns_->next) {
+    // The file holds this grid already: it stays byte for byte as it is
+    // (a file another program wrote keeps its own layout).
+    if (isOpen()) messages::toast(this, QStringLiteral("Data saved successfully"));
+    emit saveFinished(true);
+    co_return;
   }
   co_await _saveData();
 }

@@ -96,7 +96,9 @@ class DesktopExcelViewer : public QWidget {
   // Writes the grid file; true when it was written.
   QCoro::Task<bool> _saveData();
   // "Save": as _saveData, but a file that exists and could not be read is
-  // replaced only when the user says so.
+  // replaced only when the user says so, and a file that already holds the
+  // grid as it is (nothing changed since it was read or written) is left
+  // byte for byte as it is.
   QCoro::Task<void> _saveByHand();
   QCoro::Task<void> _onBackPressed();
   QCoro::Task<void> _duplicateSpreadsheet();

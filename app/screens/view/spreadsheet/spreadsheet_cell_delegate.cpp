@@ -63,11 +63,10 @@ void SpreadsheetCellDelegate::paint(QPainter* painter, const QStyleOptionViewIte
         painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, QString::fromLatin1(kHint));
       } else {
         painter->setPen(palette::gray800);
-        // A cell shows one line, as its input does.
-        QString line = text;
-        line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        // The model gives one line of bounded length (a long text's
+        // beginning), so eliding it costs the same for every cell.
         painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                          QFontMetrics(font).elidedText(line, Qt::ElideRight, textRect.width()));
+                          QFontMetrics(font).elidedText(text, Qt::ElideRight, textRect.width()));
       }
       break;
     }
@@ -100,6 +99,9 @@ QWidget* SpreadsheetCellDelegate::createEditor(QWidget* parent, const QStyleOpti
   input->setFrame(false);
   input->setFont(text_styles::fieldText());
   input->setPlaceholderText(QString::fromLatin1(kHint));
+  // Every text the grid edits in place fits whole (a longer one is not
+  // offered to the input), so none is ever cut.
+  input->setMaxLength(SpreadsheetTableModel::kMaxEditChars);
   input->setStyleSheet(palette::sheet(
       QStringLiteral("QLineEdit { border: 2px solid @1; background: @white; color: @gray800;"
                      " padding: 0 %1px; }")

@@ -80,8 +80,12 @@ void SpreadsheetGridView::mousePressEvent(QMouseEvent* event) {
   switch (kind) {
     case Kind::text:
       QTableView::mousePressEvent(event);
-      // A click puts the caret into the cell at once, as in a text field.
-      if (state() != QAbstractItemView::EditingState) edit(index);
+      // A click puts the caret into the cell at once, as in a text field;
+      // a text too long for the input is only told about.
+      if (!(model_->flags(index) & Qt::ItemIsEditable))
+        emit longTextTapped(index.row(), column);
+      else if (state() != QAbstractItemView::EditingState)
+        edit(index);
       break;
     case Kind::image:
       setCurrentIndex(index);

@@ -13,7 +13,8 @@ class SpreadsheetTableModel;
 // high and columns of fixed widths, so that a grid of 100,000 rows opens and
 // scrolls at once (no widget per cell; an input exists only on the cell
 // being edited). It turns the pointer into the editor's actions:
-// - a click on a text cell starts editing it, as a text field would;
+// - a click on a text cell starts editing it, as a text field would (one
+//   too long to edit in place is told about instead);
 // - a click or right click on an image cell, and the pointer over one, go to
 //   the image cells;
 // - a right click on an index cell asks for the row menu; a click on a bin
@@ -37,6 +38,8 @@ class SpreadsheetGridView : public QTableView {
   // The pointer over an image cell (by row and column), or over none.
   void imageHovered(std::optional<QPair<int, int>> cell);
   void rowMenuRequested(int row, const QPoint& globalPos);
+  // A click on a text cell that holds more than its input can take.
+  void longTextTapped(int row, int column);
   void deleteRowClicked(int row);
 
  protected:

@@ -340,6 +340,11 @@ void SpreadsheetImageCells::paintCell(QPainter& painter, const QRect& rect, int 
     painter.setFont(text_styles::underlined(cellFont()));
     painter.setPen(palette::richBlack);
     painter.drawText(layout.retry, Qt::AlignCenter, QStringLiteral("Retry"));
+  } else if (d_->grid->textBytes(row, column) > kMaxReferenceBytes) {
+    // No picture's address is this long (a text column's cells shown as
+    // references): the cell is not decoded at every paint.
+    icons::paint(painter, QRectF(content.center().x() - 12, content.center().y() - 12, 24, 24),
+                 Icon::brokenImage, palette::gray400);
   } else if (const QString reference = d_->grid->text(row, column); !reference.isEmpty()) {
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     auto* self = const_cast<SpreadsheetImageCells*>(this);

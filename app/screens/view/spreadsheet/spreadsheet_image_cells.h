@@ -52,6 +52,8 @@ class SpreadsheetImageCells : public QObject {
   // The cell control's size in the grid (its column width and row height).
   static constexpr int kCellWidth = 180;
   static constexpr int kCellHeight = 60;
+  // A reference longer than this is drawn as a picture that cannot load.
+  static constexpr qsizetype kMaxReferenceBytes = 64 * 1024;
   // The progress bar's tick, its step per tick and where it stops.
   static constexpr int kTickMs = 100;
   static constexpr int kStepPercent = 5;

@@ -35,11 +35,30 @@ QVariant SpreadsheetTableModel::data(const QModelIndex& index, int role) const {
       return {};
     case Kind::text:
     case Kind::image:
-      if (role == Qt::DisplayRole || role == Qt::EditRole)
-        return grid_->text(index.row(), gridColumn(index.column()));
+      if (role == Qt::DisplayRole) return shownText(index.row(), gridColumn(index.column()));
+      if (role == Qt::EditRole) return grid_->text(index.row(), gridColumn(index.column()));
       return {};
   }
   return {};
+}
+
+QString SpreadsheetTableModel::shownText(int row, int column) const {
+  bool cut = false;
+  QString shown = grid_->textStart(row, column, kShownBytes, &cut);
+  // A cell shows one line, as its input does.
+  for (QChar& c : shown)
+    if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) c = QLatin1Char(' ');
+  if (cut) shown += QChar(0x2026);
+  return shown;
+}
+
+bool SpreadsheetTableModel::isTooLongToEdit(int row, int column) const {
+  const qsizetype bytes = grid_->textBytes(row, column);
+  // A character takes one to three bytes per UTF-16 unit: only texts in
+  // between are counted.
+  if (bytes <= kMaxEditChars) return false;
+  if (bytes > 3 * qsizetype(kMaxEditChars)) return true;
+  return grid_->text(row, column).size() > kMaxEditChars;
 }
 
 bool SpreadsheetTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
@@ -58,6 +77,8 @@ Qt::ItemFlags SpreadsheetTableModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   switch (kindOf(index.column())) {
     case Kind::text:
+      if (isTooLongToEdit(index.row(), gridColumn(index.column())))
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
       return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
     case Kind::image:
       return Qt::ItemIsEnabled | Qt::ItemIsSelectable;

@@ -12,13 +12,23 @@ namespace vexo {
 // grid of 100,000 rows costs nothing here; every change of rows and columns
 // goes through it, so the view learns exactly what moved.
 //
-// Roles: DisplayRole / EditRole give a cell's text (the index cell its
-// number); ToolTipRole on the bin "Delete row"; kKindRole what the column is.
+// Roles: DisplayRole gives what a cell shows, on one line: its text, or of
+// a long text the beginning (at most kShownBytes of it, decoded) and "…",
+// so that drawing a cell costs the same however much it holds; EditRole
+// gives a cell's whole text (the index cell its number); ToolTipRole on the
+// bin "Delete row"; kKindRole what the column is.
+//
+// A text cell is edited in place while its text has at most kMaxEditChars
+// characters (UTF-16 units): a longer one cannot go into the cell's
+// single-line input whole, and is not offered to it (flags()), so that
+// nothing is ever cut from it.
 class SpreadsheetTableModel : public QAbstractTableModel {
   Q_OBJECT
  public:
   enum class Kind { index, text, image, bin };
   static constexpr int kKindRole = Qt::UserRole + 1;
+  static constexpr qsizetype kShownBytes = 1024;
+  static constexpr int kMaxEditChars = 64 * 1024;
 
   explicit SpreadsheetTableModel(spreadsheet::SpreadsheetGrid* grid, QObject* parent = nullptr);
 
@@ -29,6 +39,11 @@ class SpreadsheetTableModel : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   QVariant headerData(int section, Qt::Orientation orientation,
                       int role = Qt::DisplayRole) const override;
+
+  // What a cell shows (DisplayRole).
+  QString shownText(int row, int gridColumn) const;
+  // Whether a text cell holds more than its input can take.
+  bool isTooLongToEdit(int row, int gridColumn) const;
 
   // What a model column shows, and the grid column behind it (-1 for the
   // index and bin columns).

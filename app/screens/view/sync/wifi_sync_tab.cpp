@@ -276,7 +276,11 @@ QWidget* WifiSyncTab::progressCard() {
   progressFile_ =
       textLabel(QString(), text_styles::detail(), QStringLiteral("color: @slate500;"), box);
   progressFile_->setObjectName(QStringLiteral("progressFile"));
-  progressFile_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  // Its line is kept while no file is named, so that the card keeps its
+  // height (and its Cancel its place) once one is.
+  QSizePolicy filePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  filePolicy.setRetainSizeWhenHidden(true);
+  progressFile_->setSizePolicy(filePolicy);
   column->addWidget(progressFile_);
   // Stops the run: the file in progress is dropped and nothing more is
   // deleted on the device.
@@ -298,6 +302,9 @@ QCoro::Task<void> WifiSyncTab::_startSync() {
   const SyncResult& result = *outcome;
   if (result.success) {
     messages::snackBar(this, result.summary(), {}, kSnackMs);
+  } else if (result.cancelled()) {
+    // The user's own stop: told as such, not as a failure.
+    messages::snackBar(this, QStringLiteral("Sync cancelled. ") + result.summary(), {}, kSnackMs);
   } else if (result.error) {
     messages::statusSnackBar(this, QStringLiteral("Sync failed: ") + *result.error,
                              messages::SnackKind::failure, kSnackMs);
@@ -312,6 +319,15 @@ QCoro::Task<void> WifiSyncTab::_startSync() {
 }
 
 // ---- Showing the state -------------------------------------------------------------
+
+void WifiSyncTab::revealProgress() {
+  if (!progress_->isVisible()) return;
+  auto* scroll = findChild<QScrollArea*>();
+  if (!scroll || !scroll->widget()) return;
+  // The card was only just shown: its place is worked out first.
+  if (QLayout* layout = scroll->widget()->layout()) layout->activate();
+  scroll->ensureWidgetVisible(progress_, 0, 16);
+}
 
 void WifiSyncTab::rebuildFolderChips() {
   folderChips_->clear();
@@ -413,6 +429,12 @@ void WifiSyncTab::refresh() {
   start_->setAllowed(connected && !destinationPath().isEmpty() &&
                      !session_->selectedPatients().isEmpty() && !syncing);
   progress_->setVisible(syncing);
+  if (syncing && !shownSyncing_) {
+    // The run's progress and its Cancel come into view, wherever the
+    // column was scrolled to (on a small screen they start below it).
+    QMetaObject::invokeMethod(this, &WifiSyncTab::revealProgress, Qt::QueuedConnection);
+  }
+  shownSyncing_ = syncing;
   drawProgress();
   veil_->setVisible(scanning);
   const QString lastSync =

@@ -52,6 +52,8 @@ class WifiSyncTab : public QWidget {
   // Shows the whole state; sets only what changed since it was last shown.
   void refresh();
   void drawProgress();
+  // Scrolls the column so that the progress card, Cancel included, shows.
+  void revealProgress();
 
   QPointer<WifiSyncSession> session_;
   quint64 token_;
@@ -79,6 +81,7 @@ class WifiSyncTab : public QWidget {
   // What refresh last showed, so that it rebuilds only what changed.
   std::optional<bool> shownConnected_;
   std::optional<bool> shownScanning_;
+  bool shownSyncing_ = false;
   QString shownLastSync_;
   std::optional<QList<QJsonObject>> shownPatients_;
   QStringList shownSelected_;

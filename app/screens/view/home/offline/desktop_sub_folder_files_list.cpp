@@ -38,6 +38,7 @@
 #include "controls/look/text_styles.h"
 #include "controls/offline_widgets.h"
 #include "services/platform/file_dialogs.h"
+#include "services/platform/pdf_renderer.h"
 #include "services/storage/offline_thumbnails.h"
 #include "utils/app_stores.h"
 #include "utils/count_text.h"
@@ -244,6 +245,9 @@ void DesktopSubFolderFilesList::refreshHeader() {
 
 int DesktopSubFolderFilesList::refreshShown() {
   shown_ = _filteredFiles();
+  // A PDF shown may be opened next: its renderer starts ahead.
+  if (std::any_of(shown_.cbegin(), shown_.cend(), [](const FileItemPtr& f) { return f->isPdf(); }))
+    PdfRenderer::prepare();
   return int(shown_.size());
 }
 

@@ -30,6 +30,7 @@
 #include "controls/look/text_styles.h"
 #include "utils/app_stores.h"
 #include "utils/count_text.h"
+#include "utils/files/atomic_file.h"
 #include "view/home/offline/offline_folder_card.h"
 #include "view/home/offline/offline_page_common.h"
 #include "view/home/offline/task_indicator.h"
@@ -115,9 +116,11 @@ PatientsSubFolderListDesktop::~PatientsSubFolderListDesktop() = default;
 int PatientsSubFolderListDesktop::_countItems(const QString& folderPath) {
   QDir dir(folderPath);
   if (!dir.exists() || !dir.isReadable()) return 0;
-  return int(dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                           QDir::NoSort)
-                 .size());
+  const QStringList names = dir.entryList(
+      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+  // The file writer's temporary files are nobody's items.
+  return int(std::count_if(names.begin(), names.end(),
+                           [](const QString& name) { return !AtomicFile::isTemporaryName(name); }));
 }
 
 QWidget* PatientsSubFolderListDesktop::_buildBackButton(QWidget* parent) {
