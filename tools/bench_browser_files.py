@@ -13,9 +13,12 @@ bottom at 1920 x 1080 and times every frame (moving the grid and drawing the
 window).
 
 Prints the program's lines and a summary; exits 1 when a goal is missed:
-the page at most 1.3 times curl's median, every frame under 16 ms.
+the page at most 1.3 times curl's median, every frame under 16 ms. The
+program runs pinned to the cores --cpus, and with it the curl and page
+processes it starts.
 
-    tools/bench_browser_files.py [--files 2000] [--runs 5] [--build-dir build-bench]
+    tools/bench_browser_files.py [--files 2000] [--runs 5] [--cpus 0,1]
+                                 [--build-dir build-bench]
 """
 import argparse
 import sys
@@ -27,22 +30,25 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--files", type=int, default=2000)
     parser.add_argument("--runs", type=int, default=5)
+    bench_support.add_cpus_argument(parser)
     parser.add_argument("--build-dir", default=bench_support.default_build_dir())
     args = parser.parse_args()
 
     build = args.build_dir
     program = bench_support.build_program(build, "browser_files_bench")
-    r = bench_support.run_program(build, program, [args.files, args.runs], ["run ", "  ", "listing", "scrolling", "%d files" % args.files])
+    cmd = bench_support.pinned([program, args.files, args.runs], args.cpus)
+    r = bench_support.run_program(build, cmd[0], cmd[1:], ["run ", "  ", "listing", "scrolling", "%d files" % args.files])
     if r is None:
         return 2
-    listing_ok = r["ratio"] <= 1.3
-    frames_ok = r["frame_worst_ms"] < 16.0
     print(f"page process min {r['page_min_ms']:.0f} / median {r['page_ms']:.0f} / max "
           f"{r['page_max_ms']:.0f} ms; curl min {r['curl_min_ms']:.0f} / median "
-          f"{r['curl_ms']:.0f} / max {r['curl_max_ms']:.0f} ms; ratio {r['ratio']:.2f}x "
-          f"(goal <= 1.3x: {'PASS' if listing_ok else 'MISSED'}); worst frame "
-          f"{r['frame_worst_ms']:.1f} ms (goal < 16 ms: {'PASS' if frames_ok else 'MISSED'})")
-    return 0 if listing_ok and frames_ok else 1
+          f"{r['curl_ms']:.0f} / max {r['curl_max_ms']:.0f} ms; ratio {r['ratio']:.2f}x; worst "
+          f"frame {r['frame_worst_ms']:.1f} ms; on cores {args.cpus}; {bench_support.load_text()}")
+    goals = bench_support.Goals()
+    goals.check(f"page process at most 1.3x curl ({r['ratio']:.2f}x)", r["ratio"] <= 1.3)
+    goals.check(f"every frame under 16 ms ({r['frame_worst_ms']:.1f} ms)",
+                r["frame_worst_ms"] < 16.0)
+    return goals.exit_code()
 
 
 if __name__ == "__main__":

@@ -15,10 +15,10 @@ The same in-process measure on both sides, --rounds each, interleaved (app,
 openpyxl, app, ...). Prints both sides' min/median/max of time and peak
 growth, the ratio of median times, the goals and PASS/MISSED; exits 1 when a
 goal is missed. Goals: the app's peak growth under 32 MiB in every round;
-its time at most openpyxl's.
+its time at most openpyxl's. Both sides run pinned to the cores --cpus.
 
     tools/bench_category_export.py [--records 40000] [--fields 30] [--rounds 5]
-                                   [--build-dir build-bench]
+                                   [--cpus 0,1] [--build-dir build-bench]
 
 The app is built in --build-dir (by default a release build without
 sanitizers, made when missing); pointed at the sanitized test build, the
@@ -88,6 +88,7 @@ def main():
     ap.add_argument("--records", type=int, default=40000)
     ap.add_argument("--fields", type=int, default=30)
     ap.add_argument("--rounds", type=int, default=5)
+    bench_support.add_cpus_argument(ap)
     ap.add_argument("--build-dir", default=bench_support.default_build_dir())
     ap.add_argument("--openpyxl-child", help=argparse.SUPPRESS)
     args = ap.parse_args()
@@ -101,31 +102,33 @@ def main():
     work = tempfile.mkdtemp(prefix="vexo-export-bench-")
     app_ms, app_mib, py_ms, py_mib = [], [], [], []
     for _ in range(args.rounds):
-        result = bench_support.run_program(args.build_dir, program, [work, args.records, args.fields], [])
+        app_cmd = bench_support.pinned([program, work, args.records, args.fields], args.cpus)
+        result = bench_support.run_program(args.build_dir, app_cmd[0], app_cmd[1:], [])
         if result is None:
             return 1
         app_ms.append(result["ms"])
         app_mib.append(result["peak_growth_kib"] / 1024)
-        out = subprocess.run(["/usr/bin/python3", __file__, "--records", str(args.records), "--fields",
-                              str(args.fields), "--openpyxl-child", os.path.join(work, "py.xlsx")],
-                             check=True, capture_output=True, text=True)
+        out = subprocess.run(bench_support.pinned(
+            ["/usr/bin/python3", __file__, "--records", args.records, "--fields", args.fields,
+             "--openpyxl-child", os.path.join(work, "py.xlsx")], args.cpus),
+            check=True, capture_output=True, text=True)
         ms, kib = out.stdout.split()
         py_ms.append(int(ms))
         py_mib.append(int(kib) / 1024)
     a, p = statistics.median(app_ms), statistics.median(py_ms)
-    print("%d records x %d fields, %d interleaved rounds (in-process measures on both sides)"
-          % (args.records, args.fields, args.rounds))
+    print("%d records x %d fields, %d interleaved rounds (in-process measures on both sides), "
+          "both on cores %s; %s"
+          % (args.records, args.fields, args.rounds, args.cpus, bench_support.load_text()))
     print("  app export             time %s" % spread(app_ms, "ms"))
     print("                         peak growth %s" % spread(app_mib, "MiB"))
     print("  openpyxl (write_only)  time %s" % spread(py_ms, "ms"))
     print("                         peak growth %s" % spread(py_mib, "MiB"))
     print("ratio of median times: app %.2f of openpyxl" % (a / p))
-    goals = [("app's peak memory growth < 32 MiB (worst round %.1f MiB)" % max(app_mib),
-              max(app_mib) < 32),
-             ("app's time <= openpyxl's (%.2f)" % (a / p), a <= p)]
-    for name, ok in goals:
-        print("goal: %s: %s" % (name, "PASS" if ok else "MISSED"))
-    return 0 if all(ok for _, ok in goals) else 1
+    goals = bench_support.Goals()
+    goals.check("app's peak memory growth < 32 MiB (worst round %.1f MiB)" % max(app_mib),
+                max(app_mib) < 32)
+    goals.check("app's time <= openpyxl's (%.2f)" % (a / p), a <= p)
+    return goals.exit_code()
 
 
 if __name__ == "__main__":

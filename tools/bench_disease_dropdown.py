@@ -9,9 +9,10 @@ timing every keystroke from the key until the window has drawn what changed,
 the filtering alone, and the opening of the panel.
 
 Prints the program's lines and a summary; exits 1 when the goal is missed:
-every keystroke under 16 ms.
+every keystroke under 16 ms. The program runs pinned to the cores --cpus.
 
-    tools/bench_disease_dropdown.py [--diseases 10000] [--runs 5] [--build-dir build-bench]
+    tools/bench_disease_dropdown.py [--diseases 10000] [--runs 5] [--cpus 0,1]
+                                    [--build-dir build-bench]
 """
 import argparse
 import sys
@@ -23,21 +24,25 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--diseases", type=int, default=10000)
     parser.add_argument("--runs", type=int, default=5)
+    bench_support.add_cpus_argument(parser)
     parser.add_argument("--build-dir", default=bench_support.default_build_dir())
     args = parser.parse_args()
 
     build = args.build_dir
     program = bench_support.build_program(build, "disease_dropdown_bench")
-    r = bench_support.run_program(build, program, [args.diseases, args.runs], ["run "])
+    cmd = bench_support.pinned([program, args.diseases, args.runs], args.cpus)
+    r = bench_support.run_program(build, cmd[0], cmd[1:], ["run "])
     if r is None:
         return 2
-    ok = r["key_worst_ms"] < 16.0
     print(f"{r['diseases']} diseases, {r['keystrokes']} keystrokes: median "
-          f"{r['key_median_ms']:.2f} ms, worst {r['key_worst_ms']:.2f} ms "
-          f"({'met' if ok else 'missed'}: < 16 ms); filtering alone: median "
-          f"{r['filter_median_ms']:.2f} ms, worst {r['filter_worst_ms']:.2f} ms; panel opens in "
-          f"{r['open_median_ms']:.1f} ms (median)")
-    return 0 if ok else 1
+          f"{r['key_median_ms']:.2f} ms, worst {r['key_worst_ms']:.2f} ms; filtering alone: "
+          f"median {r['filter_median_ms']:.2f} ms, worst {r['filter_worst_ms']:.2f} ms; panel "
+          f"opens in {r['open_median_ms']:.1f} ms (median); on cores {args.cpus}; "
+          f"{bench_support.load_text()}")
+    goals = bench_support.Goals()
+    goals.check(f"every keystroke under 16 ms ({r['key_worst_ms']:.2f} ms)",
+                r["key_worst_ms"] < 16.0)
+    return goals.exit_code()
 
 
 if __name__ == "__main__":

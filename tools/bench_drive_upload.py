@@ -16,9 +16,11 @@ its own over a temporary folder, makes a file of --size MiB, then uploads it
 Prints both sides' min/median/max seconds, the ratio of the medians (curl's
 time over the app's: the app's share of curl's throughput) against the goal
 (--goal, 0.95) with PASS or MISSED, and the app's peak memory growth (goal:
-under 64 MiB). Exits 1 when a goal is missed.
+under 64 MiB). Exits 1 when a goal is missed. Both sides run pinned to the
+cores --cpus; the stand-in is not pinned.
 
-    tools/bench_drive_upload.py [--size 512] [--runs 5] [--build-dir build-bench]
+    tools/bench_drive_upload.py [--size 512] [--runs 5] [--cpus 0,1]
+                                [--build-dir build-bench]
 """
 import argparse
 import json
@@ -48,6 +50,7 @@ def main():
     parser.add_argument("--size", type=int, default=512, help="file size in MiB")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--goal", type=float, default=0.95)
+    bench_support.add_cpus_argument(parser)
     parser.add_argument("--build-dir", default=bench_support.default_build_dir())
     args = parser.parse_args()
 
@@ -97,17 +100,19 @@ def main():
     try:
         for run in range(args.runs):
             url = f"{origin}/v0/b/{BUCKET}/o?uploadType=multipart&name=bench%2Fcurl.bin"
-            seconds, out = timed(["curl", "-sSf", "-o", os.devnull, "-X", "POST", "-T", body,
-                                  "--compressed", "-H", "Expect:",
-                                  "-H", "X-Goog-Upload-Protocol: multipart",
-                                  "-H", "Content-Type: multipart/related; boundary=" + BOUNDARY,
-                                  url])
+            seconds, out = timed(bench_support.pinned(
+                ["curl", "-sSf", "-o", os.devnull, "-X", "POST", "-T", body,
+                 "--compressed", "-H", "Expect:",
+                 "-H", "X-Goog-Upload-Protocol: multipart",
+                 "-H", "Content-Type: multipart/related; boundary=" + BOUNDARY,
+                 url], args.cpus))
             if out.returncode != 0 or stored() != size:
                 print(out.stderr[-2000:], file=sys.stderr)
                 raise RuntimeError("curl's upload did not arrive whole")
             curl_times.append(seconds)
 
-            seconds, out = timed([program, "app", origin, BUCKET, source], env)
+            seconds, out = timed(bench_support.pinned([program, "app", origin, BUCKET, source],
+                                                      args.cpus), env)
             line = [l for l in out.stdout.splitlines() if l.startswith("{")]
             if out.returncode != 0 or not line:
                 print(out.stdout[-2000:], out.stderr[-2000:], file=sys.stderr)
@@ -128,16 +133,19 @@ def main():
     def line(name, t):
         print("%-5s min %6.2f  median %6.2f  max %6.2f s  (%4.0f MiB/s at the median)"
               % (name, min(t), statistics.median(t), max(t), args.size / statistics.median(t)))
-    print(f"file: {args.size} MiB, runs: {args.runs} each, whole processes")
+    print(f"file: {args.size} MiB, runs: {args.runs} each, whole processes, both on cores "
+          f"{args.cpus}; {bench_support.load_text()}")
     line("curl", curl_times)
     line("app", app_times)
     ratio = statistics.median(curl_times) / statistics.median(app_times)
     growth = max(growths)
-    print("app's share of curl's throughput: %.2f (goal: at least %.2f) %s"
-          % (ratio, args.goal, "PASS" if ratio >= args.goal else "MISSED"))
-    print("app peak memory growth: %.1f MiB (goal: under 64) %s"
-          % (growth, "PASS" if growth < 64 else "MISSED"))
-    return 0 if ratio >= args.goal and growth < 64 else 1
+    print("app's share of curl's throughput: %.2f" % ratio)
+    print("app peak memory growth: %.1f MiB" % growth)
+    goals = bench_support.Goals()
+    goals.check("app's share of curl's throughput at least %.2f (%.2f)" % (args.goal, ratio),
+                ratio >= args.goal)
+    goals.check("app peak memory growth under 64 MiB (%.1f MiB)" % growth, growth < 64)
+    return goals.exit_code()
 
 
 if __name__ == "__main__":

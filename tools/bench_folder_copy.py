@@ -13,16 +13,19 @@ folders with sub-folders), then copies it, in turns, --runs times each way:
   - cp+sync: `cp -r` followed by `sync` of the files it wrote, the same
     durable result as the app's.
 
-Each side is timed as a whole process, from its start to its exit. Before
-every run the earlier copy is removed, everything is written back and, when
-the script may (root), the page cache is dropped, so every run starts from a
-cold cache; otherwise every run starts with the source warm. Prints each
-side's min/median/max, the ratios of the medians (throughput: the peer's time
-over the app's), the longest UI gap, and PASS or MISSED for the goals: at
-least 95% of cp+sync's throughput (--goal), no UI gap over 33 ms.
+Each side is timed as a whole process, from its start to its exit, pinned
+to the cores --cpus. Before every run the earlier copy is removed and the
+source's files are dropped from the page cache (each of them, with
+posix_fadvise; they were forced to the disk when made, and nothing else of
+the machine's cache is touched), so every run reads its source from the
+disk; with --warm the source stays cached. Prints each side's
+min/median/max, the ratios of the medians (throughput: the peer's time over
+the app's), the longest UI gap, the machine's load, and PASS or MISSED for
+the goals: at least 95% of cp+sync's throughput (--goal), no UI gap over 33
+ms.
 
     tools/bench_folder_copy.py [--files 1032] [--total-mib 2048] [--runs 5]
-                               [--build-dir build-bench]
+                               [--cpus 0,1] [--warm] [--build-dir build-bench]
 """
 import argparse
 import json
@@ -39,7 +42,8 @@ import bench_support
 
 
 def make_tree(root, files, total):
-    """Patient folders of mixed file sizes, written once, synced."""
+    """Patient folders of mixed file sizes, each written once and forced to
+    the disk; returns the total size and the files' paths."""
     rng = random.Random(29)
     weights = [rng.choice([1] * 12 + [4] * 6 + [16] * 2) * rng.uniform(0.5, 1.5)
                for _ in range(files)]
@@ -47,10 +51,12 @@ def make_tree(root, files, total):
     sizes = [max(1, int(w * scale)) for w in weights]
     sizes[-1] += total - sum(sizes)
     block = os.urandom(8 * 1024 * 1024)
+    paths = []
     for i, size in enumerate(sizes):
         folder = os.path.join(root, "Patient %02d" % (i % 24), "Scans" if i % 3 else "")
         os.makedirs(folder, exist_ok=True)
-        with open(os.path.join(folder, "file_%04d.bin" % i), "wb") as f:
+        path = os.path.join(folder, "file_%04d.bin" % i)
+        with open(path, "wb") as f:
             left = size
             offset = (i * 4099) % (len(block) // 2)
             while left > 0:
@@ -58,8 +64,12 @@ def make_tree(root, files, total):
                 f.write(piece)
                 left -= len(piece)
                 offset = 0
-    subprocess.run(["sync"], check=True)
-    return sum(sizes)
+            f.flush()
+            os.fsync(f.fileno())
+        paths.append(path)
+    for folder, _, _ in os.walk(root):
+        sync_folder(folder)
+    return sum(sizes), paths
 
 
 def tree_bytes(root):
@@ -71,21 +81,24 @@ def tree_bytes(root):
     return total, count
 
 
-def settle(cold):
-    """Everything written back; the page cache dropped when allowed."""
-    subprocess.run(["sync"], check=True)
-    if cold:
-        with open("/proc/sys/vm/drop_caches", "w") as f:
-            f.write("1\n")
-
-
-def can_drop_caches():
+def sync_folder(path):
+    fd = os.open(path, os.O_RDONLY | os.O_DIRECTORY)
     try:
-        with open("/proc/sys/vm/drop_caches", "w") as f:
-            f.write("1\n")
-        return True
-    except OSError:
-        return False
+        os.fsync(fd)
+    finally:
+        os.close(fd)
+
+
+def drop_from_cache(paths):
+    """Drops the pages of these files, and of no other, from the page cache
+    (they are clean: forced to the disk when they were made)."""
+    for path in paths:
+        fd = os.open(path, os.O_RDONLY)
+        try:
+            os.fsync(fd)
+            os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+        finally:
+            os.close(fd)
 
 
 def timed(command, env=None):
@@ -105,7 +118,8 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--goal", type=float, default=0.95, help="least share of cp+sync")
     parser.add_argument("--gap-limit", type=float, default=33.0, help="longest UI gap, ms")
-    parser.add_argument("--warm", action="store_true", help="keep the page cache between runs")
+    parser.add_argument("--warm", action="store_true", help="keep the source cached between runs")
+    bench_support.add_cpus_argument(parser)
     parser.add_argument("--build-dir", default=bench_support.default_build_dir())
     args = parser.parse_args()
 
@@ -118,28 +132,30 @@ def main():
                XDG_CONFIG_HOME=os.path.join(home, "config"),
                XDG_DATA_HOME=os.path.join(home, "data"),
                XDG_CACHE_HOME=os.path.join(home, "cache"))
-    cold = not args.warm and can_drop_caches()
+    cold = not args.warm
     try:
         source = os.path.join(work, "Records")
-        total = make_tree(source, args.files, args.total_mib * 1024 * 1024)
+        total, source_files = make_tree(source, args.files, args.total_mib * 1024 * 1024)
         target = os.path.join(work, "target")
-        print("%d files, %d MiB; %s cache before each run" % (args.files, total >> 20,
-                                                               "cold" if cold else "warm"))
+        print("%d files, %d MiB; source %s before each run; both sides on cores %s"
+              % (args.files, total >> 20, "dropped from the page cache" if cold else "cached",
+                 args.cpus))
 
         def app():
             os.makedirs(target)
-            seconds, out = timed([program, source, target], env)
+            seconds, out = timed(bench_support.pinned([program, source, target], args.cpus), env)
             result = json.loads([l for l in out.splitlines() if l.startswith("{")][-1])
             return seconds, result
 
         def cp():
             os.makedirs(target)
-            return timed(["cp", "-r", source, target])[0], None
+            return timed(bench_support.pinned(["cp", "-r", source, target], args.cpus))[0], None
 
         def cp_sync():
             os.makedirs(target)
             script = 'cp -r "$1" "$2" && find "$2" -type f -exec sync {} +'
-            return timed(["sh", "-c", script, "sh", source, target])[0], None
+            return timed(bench_support.pinned(["sh", "-c", script, "sh", source, target],
+                                              args.cpus))[0], None
 
         sides = [("app", app), ("cp", cp), ("cp+sync", cp_sync)]
         times = {name: [] for name, _ in sides}
@@ -147,7 +163,9 @@ def main():
         for run in range(args.runs):
             for name, side in sides:
                 shutil.rmtree(target, ignore_errors=True)
-                settle(cold)
+                sync_folder(work)
+                if cold:
+                    drop_from_cache(source_files)
                 seconds, result = side()
                 copied, count = tree_bytes(target)
                 if copied != total or count != args.files:
@@ -167,6 +185,7 @@ def main():
         shutil.rmtree(home, ignore_errors=True)
 
     mib = total / (1024 * 1024)
+    print(bench_support.load_text())
     for name, _ in sides:
         t = times[name]
         print("%-8s min %6.2f  median %6.2f  max %6.2f s   (%4.0f MiB/s at the median)"
@@ -174,15 +193,15 @@ def main():
     app_median = statistics.median(times["app"])
     ratio_cp = statistics.median(times["cp"]) / app_median
     ratio_sync = statistics.median(times["cp+sync"]) / app_median
-    worst = max(gaps)
-    ok_speed = ratio_sync >= args.goal
-    ok_gap = worst <= args.gap_limit
     print("throughput of cp -r:        %.2f" % ratio_cp)
-    print("throughput of cp -r + sync: %.2f (goal: at least %.2f) %s"
-          % (ratio_sync, args.goal, "PASS" if ok_speed else "MISSED"))
-    print("longest UI gap: %.1f ms (goal: at most %.0f ms) %s"
-          % (worst, args.gap_limit, "PASS" if ok_gap else "MISSED"))
-    return 0 if ok_speed and ok_gap else 1
+    print("throughput of cp -r + sync: %.2f" % ratio_sync)
+    print("longest UI gap             %s" % bench_support.spread(gaps))
+    goals = bench_support.Goals()
+    goals.check("at least %.2f of cp -r + sync's throughput (%.2f)" % (args.goal, ratio_sync),
+                ratio_sync >= args.goal)
+    goals.check("no UI gap over %.0f ms (%.1f ms)" % (args.gap_limit, max(gaps)),
+                max(gaps) <= args.gap_limit)
+    return goals.exit_code()
 
 
 if __name__ == "__main__":

@@ -1,14 +1,18 @@
 // The request layer every HTTP client of the app goes through, against
 // loopback stand-ins: the limits on silence and on the whole exchange, the
 // redirect rule, the size limit, streamed bodies, the clear-text rule, and
-// that every request ends: cancelled, its owner gone or its manager gone.
+// that every request ends: cancelled, its owner gone or its manager gone;
+// the limits and the endings also for replies received off the caller's
+// thread.
 #include <QBuffer>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QHttpMultiPart>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <atomic>
 #include <memory>
 
 #include "services/api/http_request.h"
@@ -92,24 +96,44 @@ class HttpRequestTest : public QObject {
     QTest::addColumn<qint64>("maxBytes");
     QTest::addColumn<bool>("toSink");
     QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("offThread");
     const qint64 none = -1;
     const int timeout = int(HttpFailure::Kind::receiveTimeout);
     const int tooLarge = int(HttpFailure::Kind::tooLarge);
     const qint64 mib = 1024 * 1024;
-    QTest::newRow("silent server")
-        << true << 0 << none << false << 300 << 0 << mib << false << timeout;
-    QTest::newRow("slow but moving, past the limit on silence")
-        << false << 100 << none << false << 1500 << 0 << mib << false << kSuccess;
-    QTest::newRow("slow but moving, past the limit on the whole")
-        << false << 100 << none << false << 0 << 600 << mib << false << timeout;
-    QTest::newRow("announced, above the limit")
-        << false << 0 << 200 * mib << false << 60000 << 0 << mib << false << tooLarge;
-    QTest::newRow("chunked, above the limit")
-        << false << 0 << 200 * mib << true << 60000 << 0 << mib << false << tooLarge;
-    QTest::newRow("exactly the limit")
-        << false << 0 << mib << true << 60000 << 0 << mib << false << kSuccess;
-    QTest::newRow("above the limit, into a sink")
-        << false << 0 << 3 * mib << true << 60000 << 0 << mib << true << kSuccess;
+    struct Row {
+      const char* name;
+      bool stall;
+      int chunkIntervalMs;
+      qint64 generatedBytes;
+      bool chunked;
+      int idleMs;
+      int totalMs;
+      qint64 maxBytes;
+      bool toSink;
+      int kind;
+    };
+    const Row rows[] = {
+        {"silent server", true, 0, none, false, 300, 0, mib, false, timeout},
+        {"slow but moving, past the limit on silence", false, 100, none, false, 1500, 0, mib, false,
+         kSuccess},
+        {"slow but moving, past the limit on the whole", false, 100, none, false, 0, 600, mib,
+         false, timeout},
+        {"announced, above the limit", false, 0, 200 * mib, false, 60000, 0, mib, false, tooLarge},
+        {"chunked, above the limit", false, 0, 200 * mib, true, 60000, 0, mib, false, tooLarge},
+        {"exactly the limit", false, 0, mib, true, 60000, 0, mib, false, kSuccess},
+        {"above the limit, into a sink", false, 0, 3 * mib, true, 60000, 0, mib, true, kSuccess},
+    };
+    for (bool offThread : {false, true}) {
+      for (const Row& r : rows) {
+        // A sink answers each piece at once: such a request stays on the
+        // caller's thread.
+        if (offThread && r.toSink) continue;
+        QTest::addRow("%s%s", r.name, offThread ? ", received off the thread" : "")
+            << r.stall << r.chunkIntervalMs << r.generatedBytes << r.chunked << r.idleMs
+            << r.totalMs << r.maxBytes << r.toSink << r.kind << offThread;
+      }
+    }
   }
   void limits() {
     QFETCH(bool, stall);
@@ -121,6 +145,7 @@ class HttpRequestTest : public QObject {
     QFETCH(qint64, maxBytes);
     QFETCH(bool, toSink);
     QFETCH(int, kind);
+    QFETCH(bool, offThread);
     HttpStandIn server;
     ScriptedReply reply;
     reply.stall = stall;
@@ -137,6 +162,7 @@ class HttpRequestTest : public QObject {
     request.deadline = HttpDeadline::idle(idleMs);
     request.deadline.totalMs = totalMs;
     request.maxReplyBytes = maxBytes;
+    request.receiveOffThread = offThread;
     qint64 sunk = 0;
     if (toSink)
       request.sink = [&sunk](const QByteArray& piece) {
@@ -232,19 +258,26 @@ class HttpRequestTest : public QObject {
   // server holds it; a request cancelled before it starts is never sent.
   void everyRequestEnds_data() {
     QTest::addColumn<QString>("how");
-    QTest::newRow("cancelled") << "cancel";
-    QTest::newRow("cancelled before it starts") << "cancel first";
-    QTest::newRow("owner deleted") << "owner";
-    QTest::newRow("given manager deleted") << "manager";
-    QTest::newRow("shared manager deleted") << "shared";
+    QTest::addColumn<bool>("offThread");
+    for (bool offThread : {false, true}) {
+      const char* where = offThread ? ", received off the thread" : "";
+      QTest::addRow("cancelled%s", where) << "cancel" << offThread;
+      QTest::addRow("cancelled before it starts%s", where) << "cancel first" << offThread;
+      QTest::addRow("owner deleted%s", where) << "owner" << offThread;
+      QTest::addRow("shared manager deleted%s", where) << "shared" << offThread;
+    }
+    // A request with a manager of its own is received where the manager is.
+    QTest::newRow("given manager deleted") << "manager" << false;
   }
   void everyRequestEnds() {
     QFETCH(QString, how);
+    QFETCH(bool, offThread);
     HttpStandIn server;
     ScriptedReply stalled;
     stalled.stall = true;
     server.setFallback([stalled](const auto&) { return stalled; });
     HttpRequest request = get(server.origin() + "/held");
+    request.receiveOffThread = offThread;
     auto owner = std::make_unique<QObject>();
     request.owner = owner.get();
     auto* manager = new TrustedNetworkAccessManager;
@@ -387,6 +420,46 @@ class HttpRequestTest : public QObject {
       QCOMPARE(sent, content.size());
       QCOMPARE(total, sent);
     }
+  }
+
+  // A long reply received off the caller's thread is read there: its head
+  // arrives on another thread, the whole body is read while the caller's
+  // thread is busy, and it reaches the caller in one piece, byte for byte.
+  void longReplyArrivesWhileTheUiIsBusy() {
+    constexpr qint64 size = 24 * 1024 * 1024;
+    HttpStandIn server;
+    server.setFallback([](const auto&) {
+      ScriptedReply reply;
+      reply.generatedBytes = size;
+      reply.contentType = "application/octet-stream";
+      return reply;
+    });
+    QThread* const ui = QThread::currentThread();
+    std::atomic<QThread*> headThread{nullptr};
+    http::setWatch({.onStart = {},
+                    .onHead = [&headThread](const QUrl&) { headThread = QThread::currentThread(); },
+                    .onEnd = {}});
+    const auto unwatch = qScopeGuard([] { http::setWatch({}); });
+    HttpRequest request = get(server.origin() + "/list");
+    request.method = "PUT";
+    request.body = R"({"doctor_id": 1})";
+    request.maxReplyBytes = 2 * size;
+    request.receiveOffThread = true;
+    auto pending = start(std::move(request));
+    QVERIFY(server.waitForRequests(1));
+    // Busy: no event of this thread is handled until the server has sent
+    // the whole reply.
+    const QDeadlineTimer deadline(60000);
+    while (server.bytesSent() < size && !deadline.hasExpired()) QThread::yieldCurrentThread();
+    QVERIFY2(server.bytesSent() == size,
+             qPrintable(QStringLiteral("the reply stalled at %1 bytes while the UI thread was busy")
+                            .arg(server.bytesSent())));
+    QTRY_VERIFY_WITH_TIMEOUT(pending->outcome->has_value(), 10000);
+    const Outcome& outcome = **pending->outcome;
+    QVERIFY2(outcome.reply, qPrintable(outcome.text()));
+    QCOMPARE(outcome.reply->body.size(), size);
+    QCOMPARE(outcome.reply->body, QByteArray(size, 'x'));
+    QVERIFY(headThread.load() && headThread.load() != ui);
   }
 };
 

@@ -6,12 +6,15 @@
 #include <ui_engine/ui_app.h>
 
 #include <QCborMap>
+#include <QHash>
 #include <QJsonObject>
 #include <QLabel>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QStringList>
 #include <QTest>
+#include <QThread>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -21,6 +24,7 @@
 #include "controller/session.h"
 #include "controller/wifi_sync_session.h"
 #include "main/startup.h"
+#include "services/api/http_request.h"
 #include "services/api/network_client.h"
 #include "services/api/network_manager.h"
 #include "services/api/network_repository.h"
@@ -88,12 +92,21 @@ inline void provideHomeStores(NetworkManager* manager, qint64 doctorId, const QS
 // One test's world: a backend with a signed-in doctor and the app's stores.
 // The app's clients go through a network manager of the test's own; when
 // the world ends it goes first, so that every request still on its way ends
-// (as a cancellation) before the stand-in and the stores do.
+// (as a cancellation), and the world waits for those endings before the
+// stand-in and the stores go. Replies are counted as the test's manager
+// finishes them, and those received off the UI thread (the record lists,
+// through the request thread's own manager) as the request layer hands
+// them over (http::Watch).
 struct HomeEnv {
   BackendStandIn backend;
   QPointer<TrustedNetworkAccessManager> network;
-  int finishedReplies = 0;
+  std::atomic<int> offThreadStarted{0};
+  std::atomic<int> offThreadEnded{0};
+  std::atomic<int> finishedReplies{0};
+  mutable std::mutex pathsMutex;
   QStringList finishedPaths;
+  // The thread each path's latest reply head arrived on.
+  QHash<QString, QThread*> headThreads;
   std::unique_ptr<NetworkClient> client;
   std::unique_ptr<NetworkManager> manager;
   FakeSecretStore secrets;
@@ -109,16 +122,32 @@ struct HomeEnv {
     network = new TrustedNetworkAccessManager;
     setAppNetworkManager(network);
     QObject::connect(network.data(), &QNetworkAccessManager::finished, network.data(),
-                     [this](QNetworkReply* reply) {
-                       ++finishedReplies;
-                       finishedPaths.append(reply->url().path());
-                     });
+                     [this](QNetworkReply* reply) { countEnded(reply->url()); });
+    http::setWatch({.onStart =
+                        [this](const QUrl&, bool offThread) {
+                          if (offThread) ++offThreadStarted;
+                        },
+                    .onHead =
+                        [this](const QUrl& url) {
+                          std::lock_guard lock(pathsMutex);
+                          headThreads.insert(url.path(), QThread::currentThread());
+                        },
+                    .onEnd =
+                        [this](const QUrl& url, bool offThread) {
+                          if (!offThread) return;
+                          countEnded(url);
+                          ++offThreadEnded;
+                        }});
     client = std::make_unique<NetworkClient>(backend.baseUrl());
     manager = std::make_unique<NetworkManager>(client.get());
     provideHomeStores(manager.get(), doctorId, token);
   }
   ~HomeEnv() {
     delete network.data();
+    // A reply received off the UI thread ends a turn or two later.
+    if (!QTest::qWaitFor([this] { return offThreadEnded >= offThreadStarted; }, 10000))
+      qWarning("requests of the test still on their way");
+    http::setWatch({});
     setAppNetworkManager(nullptr);
     AppStores::instance().reset();
     TokenStore::instance().resetForTest();
@@ -135,7 +164,22 @@ struct HomeEnv {
   }
   // Replies to `path` that have ended (answered, failed or cancelled) and
   // been handed to their callers.
-  int repliesFrom(const QString& path) const { return int(finishedPaths.count(path)); }
+  void countEnded(const QUrl& url) {
+    {
+      std::lock_guard lock(pathsMutex);
+      finishedPaths.append(url.path());
+    }
+    ++finishedReplies;
+  }
+  // The thread the latest reply from `path` was received on (null: none yet).
+  QThread* headThread(const QString& path) const {
+    std::lock_guard lock(pathsMutex);
+    return headThreads.value(path);
+  }
+  int repliesFrom(const QString& path) const {
+    std::lock_guard lock(pathsMutex);
+    return int(finishedPaths.count(path));
+  }
   // Whether every request that reached the stand-in has ended.
   bool settled() const {
     return finishedReplies >= const_cast<BackendStandIn&>(backend).http().requests().size();

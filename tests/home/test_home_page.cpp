@@ -12,13 +12,16 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 #include <QToolButton>
 
 #include "controls/app_confirm_dialog.h"
+#include "controls/asset_picture.h"
 #include "controls/card_grid_view.h"
 #include "controls/loading_widget.h"
 #include "controls/no_page_found.h"
@@ -27,6 +30,7 @@
 #include "services/storage/desktop_storage_rest.h"
 #include "standins/storage_standin.h"
 #include "utils/app_settings.h"
+#include "utils/on_worker.h"
 #include "view/home/home/create_new_dialog.h"
 #include "view/home/home/delete_patients.h"
 #include "view/home/home/desktop_home.h"
@@ -246,6 +250,111 @@ class HomePageTest : public QObject {
     QVERIFY(waitForReply());
     QCOMPARE(home->grid()->count(), 3000);
     QCOMPARE(home->filteredPatientsData().first().nameOfPatient, QStringLiteral("Patient 0"));
+  }
+
+  // The empty state is one block for a filter: the rebuilds while the list
+  // is empty (the steps of the start sequence, a search, a failed reload)
+  // keep it; another filter makes the block of its own texts. Its picture
+  // comes at the size drawn.
+  void emptyStateIsMadeOncePerFilter() {
+    env->backend.failPath(kListPath, 500);
+    openHome();
+    const QPointer<NoPageFound> block = home->emptyState();
+    QVERIFY(block && block->isVisible());
+    QTRY_COMPARE(env->repliesFrom(kListPath), 1);
+    QTRY_VERIFY(env->settled());
+    home->search(QStringLiteral("x"));
+    home->patientsList();
+    QTRY_COMPARE(env->repliesFrom(kListPath), 2);
+    QVERIFY2(block, "the empty state was made again");
+    QCOMPARE(home->emptyState(), block.data());
+    QTRY_VERIFY(!block->imageLabel()->pixmap().isNull());
+    QCOMPARE(block->imageLabel()->pixmap().size(), QSize(400, 400));
+
+    home->setKindFilter(UseCaseType::research);
+    QVERIFY(!block);
+    QCOMPARE(home->emptyState()->findChild<QLabel*>(QStringLiteral("noPageTitle"))->text(),
+             QStringLiteral("No Research Found"));
+    // Decoded once: the new block shows the picture at once.
+    QVERIFY(!home->emptyState()->imageLabel()->pixmap().isNull());
+  }
+
+  // The bundle's pictures are decoded on a worker, once for each size, and
+  // look as the picture scaled on the UI thread did: the labels waiting for
+  // one get it when the worker is done, a later label at once; a label gone
+  // meanwhile, or that asked for another size since, is left alone; a
+  // picture that cannot be read leaves its label empty.
+  void assetPicturesAreDecodedOnAWorker() {
+    const QString key = QStringLiteral("asstes/images/folder.jpg");
+    const QSize box(150, 150);
+    QVERIFY(!asset_picture::isReady(key, box));
+    // Every job waits for the gate; opening it lets them all through.
+    constexpr int kJobs = 100;
+    QSemaphore gate;
+    std::atomic<QThread*> ranOn{nullptr};
+    setWorkerHook([&] {
+      ranOn = QThread::currentThread();
+      gate.tryAcquire(1, 30000);
+    });
+    const auto release = qScopeGuard([&] {
+      gate.release(kJobs);
+      setWorkerHook({});
+    });
+    QLabel first;
+    QLabel second;
+    QLabel resized;
+    auto gone = std::make_unique<QLabel>();
+    asset_picture::show(&first, key, box);
+    asset_picture::show(&second, key, box);
+    asset_picture::show(gone.get(), key, box);
+    asset_picture::show(&resized, key, box);
+    asset_picture::show(&resized, key, QSize(60, 60));
+    QTRY_VERIFY(ranOn.load());
+    QVERIFY(ranOn.load() != QThread::currentThread());
+    QVERIFY(first.pixmap().isNull());
+    gone.reset();
+    gate.release(kJobs);
+    QTRY_VERIFY(!first.pixmap().isNull());
+    const auto pixels = [](const QPixmap& pixmap) {
+      return pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    const QImage expected = pixels(
+        QPixmap(assets::path(key)).scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    QCOMPARE(pixels(first.pixmap()), expected);
+    QCOMPARE(pixels(second.pixmap()), expected);
+    // A picture with an alpha channel blends its edges as before too.
+    const QString logo = QStringLiteral("asstes/icons/vexologo.png");
+    const QSize logoBox(400, 400);
+    QLabel withAlpha;
+    asset_picture::show(&withAlpha, logo, logoBox);
+    QTRY_VERIFY(!withAlpha.pixmap().isNull());
+    QCOMPARE(pixels(withAlpha.pixmap()),
+             pixels(QPixmap(assets::path(logo))
+                        .scaled(logoBox, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    QTRY_VERIFY(!resized.pixmap().isNull());
+    QCOMPARE(resized.pixmap().size(), QSize(60, 60));
+
+    QLabel later;
+    asset_picture::show(&later, key, box);
+    QCOMPARE(pixels(later.pixmap()), expected);
+
+    QLabel missing;
+    asset_picture::show(&missing, QStringLiteral("asstes/images/none.jpg"), box);
+    QTRY_VERIFY(asset_picture::isReady(QStringLiteral("asstes/images/none.jpg"), box));
+    QVERIFY(missing.pixmap().isNull());
+  }
+
+  // The list of records, which can be long, is received off the UI thread;
+  // the short replies of the page are not.
+  void recordListIsReceivedOffTheUiThread() {
+    env->addRecord("Alice");
+    openHome();
+    QVERIFY(waitForReply());
+    QVERIFY(env->headThread(kListPath));
+    QVERIFY(env->headThread(kListPath) != QThread::currentThread());
+    QTRY_COMPARE(env->headThread(QStringLiteral("/v1/doctor/list-disease/")),
+                 QThread::currentThread());
+    QCOMPARE(names(home->filteredPatientsData()), QStringList{"Alice"});
   }
 
   void failedLoadShowsTheEmptyState() {
@@ -586,7 +695,9 @@ class HomePageTest : public QObject {
     click(dialog->cancelButton());
     QTRY_VERIFY(nav->top() == home);
     QTRY_VERIFY(env->requestsTo(kListPath) > lists);
-    QCOMPARE(env->requestsTo(kDeletePath), 1);
+    // The reload may reach the server first: the list is received on a
+    // connection of its own.
+    QTRY_COMPARE(env->requestsTo(kDeletePath), 1);
     QTRY_VERIFY_WITH_TIMEOUT(
         test::toastText(nav.get()).startsWith(
             "Something went wrong: Patient deleted, but its folder could not be removed: "),

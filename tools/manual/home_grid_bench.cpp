@@ -1,11 +1,13 @@
 // One opening of the home grid against a backend stand-in in another
 // process (home_grid_standin): from the page's opening and from the list
-// reply's arrival to the grid's first drawn frame with cards, and the
+// reply's first byte (its head, as the request layer receives it, on
+// whichever thread) to the grid's first drawn frame with cards, and the
 // longest interval between two firings of a 10 ms timer on the UI thread
 // from the opening until a quarter second after that frame (and the UI
 // thread's CPU time in that interval), also apart for the page's opening,
-// the reply's transfer and what follows its arrival. The time from the
-// reply to the grid taking the sorted list is given apart.
+// the wait for the reply and what follows its first byte. The times from
+// the first byte to the decoded list reaching the page and to the grid
+// taking the sorted list are given apart.
 //
 //   home_grid_bench <origin> <doctor id> <token> <records>
 //
@@ -16,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -23,6 +26,7 @@
 #include "controller/record_save.h"
 #include "controls/card_grid_view.h"
 #include "home_fixture.h"
+#include "services/api/http_request.h"
 #include "services/api/network_client.h"
 #include "services/api/network_manager.h"
 #include "services/auth/token_store.h"
@@ -125,6 +129,17 @@ int main(int argc, char** argv) {
 
   QElapsedTimer clock;
   GapWatch gaps(clock);
+  // The list reply's first byte, as the thread that receives it sees it.
+  std::atomic<double> firstByteAt{-1};
+  http::setWatch({.onStart = {},
+                  .onHead =
+                      [&](const QUrl& url) {
+                        if (!url.path().endsWith(QLatin1String("/list-patient/"))) return;
+                        double none = -1;
+                        firstByteAt.compare_exchange_strong(none,
+                                                            double(clock.nsecsElapsed()) / 1e6);
+                      },
+                  .onEnd = {}});
   double replyAt = -1;
   double modelAt = -1;
   double frameAt = -1;
@@ -139,7 +154,7 @@ int main(int argc, char** argv) {
     if (replyAt >= 0 && modelAt < 0) modelAt = double(clock.nsecsElapsed()) / 1e6;
   });
   QObject::connect(page->grid(), &CardGridView::painted, page, [&](int cards) {
-    if (replyAt >= 0 && cards > 0 && frameAt < 0) {
+    if (firstByteAt >= 0 && replyAt >= 0 && cards > 0 && frameAt < 0) {
       frameAt = double(clock.nsecsElapsed()) / 1e6;
       shown = page->grid()->count();
     }
@@ -155,23 +170,28 @@ int main(int argc, char** argv) {
   bool settled = false;
   QTimer::singleShot(250, &nav, [&] { settled = true; });
   while (!settled) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  http::setWatch({});
   // The longest gaps: in all, while the page opened (its building and
-  // first drawing, until the request was on its way), while the reply came
-  // in, and from the reply's arrival on.
+  // first drawing, until the request was on its way), while it waited for
+  // the reply, and from the reply's first byte on (its transfer, decoding,
+  // sorting and the first frame of cards).
   const double end = double(clock.nsecsElapsed()) / 1e6 + 1;
+  const double firstByte = firstByteAt;
   const GapWatch::Gap all = gaps.worst(0, end);
   const double opened = gaps.firstEndAfter(builtAt) + 0.001;
   const GapWatch::Gap opening = gaps.worst(0, opened);
-  const GapWatch::Gap receiving = gaps.worst(opened, replyAt);
-  const GapWatch::Gap after = gaps.worst(replyAt, end);
+  const GapWatch::Gap waiting = gaps.worst(opened, firstByte);
+  const GapWatch::Gap after = gaps.worst(firstByte, end);
   std::printf(
       "{\"records\": %d, \"shown\": %d, \"built_ms\": %.1f, \"open_to_frame_ms\": %.1f, "
-      "\"reply_ms\": %.1f, \"reply_to_model_ms\": %.1f, \"reply_to_frame_ms\": %.1f, "
+      "\"first_byte_ms\": %.1f, \"first_byte_to_list_ms\": %.1f, "
+      "\"first_byte_to_model_ms\": %.1f, \"first_byte_to_frame_ms\": %.1f, "
       "\"worst_gap_ms\": %.1f, \"worst_gap_cpu_ms\": %.1f, \"worst_gap_end_ms\": %.1f, "
-      "\"opening_gap_ms\": %.1f, \"receiving_gap_ms\": %.1f, \"after_reply_gap_ms\": %.1f, "
-      "\"after_reply_gap_cpu_ms\": %.1f}\n",
-      records, shown, builtAt, frameAt, replyAt, modelAt - replyAt, frameAt - replyAt, all.ms,
-      all.cpuMs, all.endMs, opening.ms, receiving.ms, after.ms, after.cpuMs);
+      "\"opening_gap_ms\": %.1f, \"opening_gap_cpu_ms\": %.1f, \"waiting_gap_ms\": %.1f, "
+      "\"after_first_byte_gap_ms\": %.1f, \"after_first_byte_gap_cpu_ms\": %.1f}\n",
+      records, shown, builtAt, frameAt, firstByte, replyAt - firstByte, modelAt - firstByte,
+      frameAt - firstByte, all.ms, all.cpuMs, all.endMs, opening.ms, opening.cpuMs, waiting.ms,
+      after.ms, after.cpuMs);
   std::fflush(stdout);
   nav.pop();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

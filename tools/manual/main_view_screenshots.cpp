@@ -1,8 +1,8 @@
-// Pictures of the main view's shell for a look, not a check: the home grid,
-// the collapsed sidebar, the filter, the dialogs and the offline home, at
-// 1280 x 720 and 1920 x 1080, into VEXO_HOME_SHOTS, else ./home-shots. The
-// waits let animations end; they have no signal to wait for. Run by hand:
-// tools/run_manual.sh.
+// Pictures of the main view's shell for a look, not a check: the home grid
+// and its empty state, the collapsed sidebar, the filter, the dialogs and the
+// offline home, at 1280 x 720 and 1920 x 1080, into VEXO_HOME_SHOTS, else
+// ./home-shots. The waits let animations end; they have no signal to wait
+// for. Run by hand: tools/run_manual.sh.
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -89,6 +89,11 @@ class MainViewScreenshots : public QObject {
       nav->grab().save(
           QString("%1/filter-%2x%3.png").arg(dir).arg(size.width()).arg(size.height()));
       home->setKindFilter(std::nullopt);
+      // The empty state: a search that finds nothing.
+      home->search(QStringLiteral("zzz"));
+      QTest::qWait(50);
+      nav->grab().save(QString("%1/empty-%2x%3.png").arg(dir).arg(size.width()).arg(size.height()));
+      home->search(QString());
       home->_showFilterDialog();
       QTest::qWait(50);
       nav->grab().save(

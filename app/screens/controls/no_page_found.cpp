@@ -1,13 +1,12 @@
 #include "controls/no_page_found.h"
 
 #include <QLabel>
-#include <QPixmap>
 #include <QVBoxLayout>
 
+#include "controls/asset_picture.h"
 #include "controls/look/palette.h"
 #include "controls/responsive.h"
 #include "controls/text_montserrat.h"
-#include "utils/assets.h"
 
 namespace vexo {
 
@@ -36,7 +35,9 @@ NoPageFound::NoPageFound(QString title, QString subTitle, QString image, QWidget
   column->addStretch(1);
   setWidget(content);
   viewport()->setAutoFillBackground(false);
-  applyBreakpoint();
+  // The breakpoint (picture size and text styles) is applied as the block
+  // shows, in its window: a block made before its page is placed would lay
+  // its texts out, and ask for its picture, at a size it never shows.
 }
 
 void NoPageFound::resizeEvent(QResizeEvent* event) {
@@ -52,13 +53,12 @@ void NoPageFound::showEvent(QShowEvent* event) {
 void NoPageFound::applyBreakpoint() {
   const bool mobile = Responsive::isMobile(this);
   const int side = mobile ? 200 : 400;
-  if (side != shownSide_) {
-    shownSide_ = side;
-    image_->setFixedSize(side, side);
-    const QPixmap pixmap(assets::path(imagePath_));
-    if (!pixmap.isNull())
-      image_->setPixmap(pixmap.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-  }
+  // Only a change of breakpoint changes anything: the texts are laid out
+  // again only then.
+  if (side == shownSide_) return;
+  shownSide_ = side;
+  image_->setFixedSize(side, side);
+  asset_picture::show(image_, imagePath_, QSize(side, side));
   QColor faded = palette::richBlack;
   faded.setAlphaF(0.5);
   TextMontserrat::Style titleStyle;

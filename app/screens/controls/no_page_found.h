@@ -10,11 +10,14 @@ class TextMontserrat;
 
 // The empty-state block of a list: a scrollable, centred column with the
 // image (200 x 200 on a narrow window, 400 x 400 otherwise), the title and
-// the subtitle.
+// the subtitle, sized as the block shows (and again when its window crosses
+// the breakpoint). The image is decoded on a worker (asset_picture): the
+// first block that shows it may draw a frame or two before it is there.
 class NoPageFound : public QScrollArea {
   Q_OBJECT
  public:
   NoPageFound(QString title, QString subTitle, QString image, QWidget* parent = nullptr);
+  QLabel* imageLabel() const { return image_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

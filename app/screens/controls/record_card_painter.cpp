@@ -1,5 +1,6 @@
 #include "controls/record_card_painter.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -74,6 +75,25 @@ bool RecordCardPainter::wantsPicture(const ListPatientsResponseDatum& record) {
 
 QRect RecordCardPainter::menuButtonRect(const QRect& card) {
   return QRect(card.right() - kPadding - 24 + 1, card.top() + kPadding, 24, 24);
+}
+
+void RecordCardPainter::prepare(QSize size, qreal ratio) {
+  if (size.isEmpty()) return;
+  // Room for the shadow, as in a grid.
+  constexpr int margin = 8;
+  QImage scratch((size + QSize(2 * margin, 2 * margin)) * ratio,
+                 QImage::Format_ARGB32_Premultiplied);
+  scratch.setDevicePixelRatio(ratio);
+  scratch.fill(Qt::transparent);
+  ListPatientsResponseDatum sample;
+  // The letters and digits most texts of a card are made of.
+  sample.nameOfPatient = QStringLiteral("Aa Bb Cc Dd Ee Ff Gg Hh Ii Jj Kk Ll Mm Nn Oo Pp Qq Rr Ss");
+  sample.phoneOfPatient = QStringLiteral("0123456789");
+  sample.dateOfRegistration = QStringLiteral("1/3/2024");
+  RecordCardPainter painter(nullptr);
+  painter.setRecords({sample});
+  QPainter p(&scratch);
+  painter.paintCard(p, QRect(QPoint(margin, margin), size), 0, false);
 }
 
 int RecordCardPainter::hitTest(const QRect& rect, int, const QPoint& pos) const {

@@ -42,6 +42,12 @@ class RecordCardPainter : public CardGridPainter {
 
   static QRect menuButtonRect(const QRect& card);
 
+  // Draws a sample card of `size` off screen at the device pixel `ratio`:
+  // the first frame of cards then finds the fonts, the icons and the card
+  // background it needs ready (each costs a few ms the first time it is
+  // drawn). For a turn of its own before the first cards come.
+  static void prepare(QSize size, qreal ratio);
+
   // Texts of the card.
   static QString nameLine(const std::optional<QString>& name);
   static QString badgeLabel(const ListPatientsResponseDatum& record);

@@ -32,11 +32,15 @@ struct RequestBody {
 
 // One backend request: path (always beginning with "/"), verb, extra headers
 // (merged over "Content-Type", keys taken as text) and the request record.
+// `longReply` marks an endpoint whose reply can hold a whole list (thousands
+// of records): it is received off the UI thread (HttpRequest::
+// receiveOffThread).
 struct AuthEndpoint {
   QString path;
   Method method = Method::post;
   QVariantMap headers;
   std::optional<RequestBody> body;
+  bool longReply = false;
 
   // "AuthEndpoint{path: <path>, method: Method.<name>, headers: {..}, body: <type>}".
   // The body is named by its type only, so that an identity token never reaches a log.

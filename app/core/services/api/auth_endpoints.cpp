@@ -8,14 +8,20 @@ AuthEndpoint endpoint(const char* path, Method method) {
   e.method = method;
   return e;
 }
+// The lists of a doctor's records: thousands of them in one reply.
+AuthEndpoint longList(const char* path, Method method) {
+  AuthEndpoint e = endpoint(path, method);
+  e.longReply = true;
+  return e;
+}
 }  // namespace
 
 // clang-format off
 AuthEndpoint AuthEndpoints::windowsLogIn() { return endpoint("/v1/doctor/login-doctor-windows-platform/", Method::post); }
 AuthEndpoint AuthEndpoints::windowsSignUp() { return endpoint("/v1/doctor/signup-doctor-windows-platform/", Method::post); }
 AuthEndpoint AuthEndpoints::deleteAccount() { return endpoint("/v1/doctor/delete-account", Method::post); }
-AuthEndpoint AuthEndpoints::listPatients() { return endpoint("/v1/doctor/list-patient/", Method::put); }
-AuthEndpoint AuthEndpoints::listPatientOfCategory() { return endpoint("/v1/doctor/list-patient-of-category/", Method::put); }
+AuthEndpoint AuthEndpoints::listPatients() { return longList("/v1/doctor/list-patient/", Method::put); }
+AuthEndpoint AuthEndpoints::listPatientOfCategory() { return longList("/v1/doctor/list-patient-of-category/", Method::put); }
 AuthEndpoint AuthEndpoints::addPatient() { return endpoint("/v1/doctor/add-patient/", Method::post); }
 AuthEndpoint AuthEndpoints::editPatients() { return endpoint("/v1/doctor/edit-patient/", Method::put); }
 AuthEndpoint AuthEndpoints::deletePatients() { return endpoint("/v1/doctor/delete-patient/", Method::delete_); }

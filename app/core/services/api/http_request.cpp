@@ -133,6 +133,42 @@ QString describe(HttpFailure::Kind kind, const QNetworkReply& reply) {
 // Why the request stopped before its end, when it was stopped.
 enum class Stop { none, timeout, tooLarge, sinkRefused, cancelled };
 
+std::mutex& watchMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+Watch& watchSlot() {
+  static Watch watch;
+  return watch;
+}
+// A copy: the watch may be replaced meanwhile, from another thread.
+Watch currentWatch() {
+  const std::lock_guard<std::mutex> lock(watchMutex());
+  return watchSlot();
+}
+
+// Tells the watch that a request went out (started()) and, when it goes, that
+// it has ended: on the caller's thread, as the outcome is handed over.
+class WatchedRequest {
+ public:
+  WatchedRequest(QUrl url, bool offThread) : url_(std::move(url)), offThread_(offThread) {}
+  ~WatchedRequest() {
+    if (!armed_) return;
+    if (const Watch watch = currentWatch(); watch.onEnd) watch.onEnd(url_, offThread_);
+  }
+  WatchedRequest(const WatchedRequest&) = delete;
+  WatchedRequest& operator=(const WatchedRequest&) = delete;
+  void started() {
+    armed_ = true;
+    if (const Watch watch = currentWatch(); watch.onStart) watch.onStart(url_, offThread_);
+  }
+
+ private:
+  QUrl url_;
+  bool offThread_;
+  bool armed_ = false;
+};
+
 // Watches one reply: the limits (one timer on silence that every sign of
 // progress re-arms, in the phase the request is in, and one on the whole
 // exchange), the size limit, the sink, cancellation and the owner. It reads
@@ -169,6 +205,7 @@ class Transfer : public QObject {
     connect(reply, &QNetworkReply::requestSent, this, [this] { enter(Phase::receive); });
     connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
       enter(Phase::receive);
+      if (const Watch watch = currentWatch(); watch.onHead) watch.onHead(reply_->url());
       const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
       if (length.isValid() && capped()) checkSize(length.toLongLong());
       // The announced body in one block, not grown (and copied) piece by
@@ -494,15 +531,17 @@ QObject* bodySource(const HttpRequest& request) {
   return request.bodyDevice;
 }
 
-// Whether a request goes out from the body thread: a streamed body through
-// the app's manager, whose device (or form) can live in the body thread
-// while it is read (it has no parent and lives in the caller's thread). A
-// request with a manager of its own, or with a sink (which answers each
-// piece at once), stays on the caller's thread.
+// Whether a request goes out from the body thread: through the app's
+// manager, a streamed body whose device (or form) can live in the body
+// thread while it is read (it has no parent and lives in the caller's
+// thread), or a body in memory whose reply is to be received off the
+// caller's thread. A request with a manager of its own, or with a sink
+// (which answers each piece at once), stays on the caller's thread.
 bool fromBodyThread(const HttpRequest& request) {
+  if (request.manager || request.sink) return false;
   const QObject* source = bodySource(request);
-  return source && !source->parent() && source->thread() == QThread::currentThread() &&
-         !request.manager && !request.sink;
+  if (!source) return request.receiveOffThread;
+  return !source->parent() && source->thread() == QThread::currentThread();
 }
 
 // What the caller's thread and the body thread share about one request.
@@ -531,10 +570,14 @@ class BodyEnd {
   std::shared_ptr<BodyExchange> exchange_;
 };
 
+// `shared`: the app's manager, which the request would have gone through;
+// a request received off the caller's thread ends as a cancellation when it
+// goes, as one sent through it would.
 QCoro::Task<HttpReply> sendFromBodyThread(HttpRequest request, QNetworkRequest outgoing,
-                                          qint64 maxBytes) {
+                                          qint64 maxBytes, QNetworkAccessManager* shared) {
   const QByteArray verb = request.method;
   const QString url = request.url.toString();
+  WatchedRequest watched(request.url, !bodySource(request));
   // The trusted list is put in force here, on the UI thread, before the
   // body thread's manager looks for it.
   tls::ensureCaBundleInstalled();
@@ -561,6 +604,8 @@ QCoro::Task<HttpReply> sendFromBodyThread(HttpRequest request, QNetworkRequest o
   const int cancelId = request.cancel.onCancel(relayCancel);
   if (QObject* owner = request.owner.data())
     QObject::connect(owner, &QObject::destroyed, to, relayCancel);
+  if (!bodySource(request) && shared)
+    QObject::connect(shared, &QObject::destroyed, to, relayCancel);
   const auto relayProgress = [exchange, to](bool upload,
                                             std::function<void(qint64, qint64)> callback) {
     return [exchange, to, upload, callback](qint64 done, qint64 total) {
@@ -600,10 +645,10 @@ QCoro::Task<HttpReply> sendFromBodyThread(HttpRequest request, QNetworkRequest o
     };
 
   // The body is read where the request lives, and comes back with the
-  // ending.
+  // ending (a body in memory has nothing to move).
   QObject* const source = bodySource(request);
   QThread* const caller = QThread::currentThread();
-  source->moveToThread(thread.thread());
+  if (source) source->moveToThread(thread.thread());
   auto job = std::make_shared<HttpRequest>(std::move(there));
   QMetaObject::invokeMethod(
       context,
@@ -614,7 +659,7 @@ QCoro::Task<HttpReply> sendFromBodyThread(HttpRequest request, QNetworkRequest o
                          [reply, transfer, exchange, to, source, caller] {
                            Ending end = conclude(*reply, *transfer);
                            reply->deleteLater();
-                           source->moveToThread(caller);
+                           if (source) source->moveToThread(caller);
                            QMetaObject::invokeMethod(
                                to,
                                [exchange, end = std::move(end)]() mutable {
@@ -626,6 +671,7 @@ QCoro::Task<HttpReply> sendFromBodyThread(HttpRequest request, QNetworkRequest o
                          });
       },
       Qt::QueuedConnection);
+  watched.started();
 
   Ending end = co_await BodyEnd(exchange);
   request.cancel.forget(cancelId);
@@ -634,6 +680,11 @@ QCoro::Task<HttpReply> sendFromBodyThread(HttpRequest request, QNetworkRequest o
 }
 
 }  // namespace
+
+void setWatch(Watch watch) {
+  const std::lock_guard<std::mutex> lock(watchMutex());
+  watchSlot() = std::move(watch);
+}
 
 qint64 maxReplyBytes() {
   bool ok = false;
@@ -674,8 +725,10 @@ QCoro::Task<HttpReply> send(HttpRequest request) {
   const qint64 maxBytes = request.maxReplyBytes == 0 ? maxReplyBytes() : request.maxReplyBytes;
   if (fromBodyThread(request))
     co_return co_await sendFromBodyThread(std::move(request), outgoing,
-                                          maxBytes < 0 ? -1 : maxBytes);
+                                          maxBytes < 0 ? -1 : maxBytes, manager);
+  WatchedRequest watched(request.url, false);
   QPointer<QNetworkReply> reply = issue(*manager, outgoing, request);
+  watched.started();
   QPointer<Transfer> transfer = new Transfer(reply, request, maxBytes < 0 ? -1 : maxBytes);
   co_await ReplyEnd(reply);
 

@@ -119,6 +119,16 @@ struct HttpRequest {
   std::function<void(qint64 done, qint64 total)> uploadProgress;
   std::function<void(qint64 done, qint64 total)> downloadProgress;
 
+  // Receives the reply on the request thread (the one streamed bodies go out
+  // from) rather than on the caller's: Qt hands every piece of a reply to
+  // the thread of its network manager, so a long reply (a whole list) would
+  // cost the caller's thread a turn a piece and the copy of the whole body.
+  // Its body then reaches the caller in one piece with the ending. Taken
+  // only with the app's shared manager (no `manager` given), no sink and no
+  // streamed body; the callbacks still run on the caller's thread, and the
+  // request still ends as a cancellation when the shared manager goes.
+  bool receiveOffThread = false;
+
   // When not empty, the request carries a secret (a token, a password): it
   // goes over https, or in clear text only to this machine, else it fails as
   // insecure before anything is sent; the failure names this setting.
@@ -163,6 +173,21 @@ constexpr qint64 kRefusalBodyBytes = 64 * 1024;
 
 // The size limit from the setting "max_reply_bytes".
 qint64 maxReplyBytes();
+
+// Tests and measurements only: sees every request of the process that goes
+// out. `onStart` runs as a request goes out and `onEnd` once it has ended (a
+// reply, a failure or a cancellation), as its outcome is handed over, both
+// on the caller's thread, with whether it is received off the caller's
+// thread (HttpRequest::receiveOffThread: through the request thread's own
+// manager, not the one the caller would have used); `onHead` when a reply's
+// head (status and headers) has arrived, on the thread that receives it.
+// Empty functions: nothing is called.
+struct Watch {
+  std::function<void(const QUrl& url, bool offThread)> onStart;
+  std::function<void(const QUrl& url)> onHead;
+  std::function<void(const QUrl& url, bool offThread)> onEnd;
+};
+void setWatch(Watch watch);
 
 // Sends `request` and gives its answer once the exchange has ended. Throws
 // HttpFailure when no answer came: refused before sending (insecure), a time-

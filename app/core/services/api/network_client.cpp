@@ -129,6 +129,7 @@ QCoro::Task<Result<HttpResponse>> NetworkClient::call(AuthEndpoint endpoint) {
     request.body = _serializeBody(endpoint.body).value_or(QByteArray());
   }
   if (!sharedManager_) request.manager = manager_;
+  request.receiveOffThread = endpoint.longReply;
 
   // The logging stage sees the request only when it goes out.
   if (secure_origin::allowsSecrets(request.url) && (sharedManager_ || manager_)) {

@@ -47,6 +47,9 @@ struct HttpResponse {
 //   7. unauthorised stage on a 401: the token is cleared while it still equals
 //      the one the request carried, the forced logout is started without
 //      waiting for it, and the caller still gets the same Error.
+// The reply of an endpoint marked `longReply` is received off the UI thread
+// (through the shared manager; a client given a manager of its own receives
+// on the UI thread) and reaches `call` in one piece.
 // `call` never throws.
 class NetworkClient {
  public:

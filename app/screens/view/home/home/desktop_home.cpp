@@ -87,8 +87,6 @@ DesktopHome::DesktopHome(QWidget* parent)
   onlineView_->setObjectName(QStringLiteral("homeOnlineView"));
   header_ = new HomeHeader(onlineView_);
   header_->setUserName(AppStores::instance().get<Session>().userName());
-  chip_ = new ActiveFilterChip(onlineView_);
-  chip_->hide();
   grid_ = new CardGridView(onlineView_);
   grid_->setObjectName(QStringLiteral("homeGrid"));
   grid_->setInset(kShadowInset);
@@ -100,19 +98,6 @@ DesktopHome::DesktopHome(QWidget* parent)
   connect(header_, &HomeHeader::filterRequested, this, &DesktopHome::_showFilterDialog);
   connect(header_, &HomeHeader::addRequested, this, &DesktopHome::_showUseCaseSelectionDialog);
   connect(header_, &HomeHeader::searchChanged, this, &DesktopHome::search);
-  connect(chip_, &ActiveFilterChip::cleared, this, [this] { setKindFilter(std::nullopt); });
-
-  // Offline view.
-  offlineView_ = new QWidget(this);
-  offlineView_->setObjectName(QStringLiteral("homeOfflineView"));
-  offlineHeader_ = new OfflineHeaderCard(offlineView_);
-  offlineGrid_ = new CardGridView(offlineView_);
-  offlineGrid_->setObjectName(QStringLiteral("offlineGrid"));
-  offlineGrid_->setInset(kShadowInset);
-  offlinePainter_ = std::make_unique<OfflineFolderGridCard>();
-  offlineGrid_->setPainter(offlinePainter_.get());
-  connect(offlineGrid_, &CardGridView::cardClicked, this,
-          [this](int index, int, const QPoint&) { openOfflineRecord(index); });
 
   connect(&drive_, &DriveProvider::changed, this, &DesktopHome::rebuild);
   connect(&records_, &RecordsStore::changed, this, &DesktopHome::takeRecords);
@@ -127,6 +112,21 @@ DesktopHome::DesktopHome(QWidget* parent)
               QStringLiteral("createDoctorFolderInFirebase"));
     runLogged(drive_.initDeviceRoot(*id), QStringLiteral("initDeviceRoot"));
   }
+  // A timer, not a posted call: it runs once the events now queued, the
+  // first frame's among them, are done.
+  QTimer::singleShot(1, this, &DesktopHome::prepareCards);
+}
+
+void DesktopHome::prepareCards() {
+  // While the list is on its way: the first frame of cards then costs no
+  // more than any other.
+  if (lastReply_ || drive_.isOffline()) return;
+  const home_layout::GridConfig config = home_layout::_gridConfigForWidth(width());
+  const int viewport = grid_->width();
+  const int card =
+      (viewport - 2 * kShadowInset - (config.columns - 1) * home_layout::kGridSpacing) /
+      qMax(1, config.columns);
+  RecordCardPainter::prepare(QSize(card, config.cardHeight), devicePixelRatioF());
 }
 
 DesktopHome::~DesktopHome() = default;
@@ -364,10 +364,26 @@ void DesktopHome::openOfflineRecord(int index) {
 
 // ---- Building -----------------------------------------------------------------
 
+void DesktopHome::buildOfflineView() {
+  offlineView_ = new QWidget(this);
+  offlineView_->setObjectName(QStringLiteral("homeOfflineView"));
+  offlineView_->setGeometry(rect());
+  offlineHeader_ = new OfflineHeaderCard(offlineView_);
+  offlineGrid_ = new CardGridView(offlineView_);
+  offlineGrid_->setObjectName(QStringLiteral("offlineGrid"));
+  offlineGrid_->setInset(kShadowInset);
+  offlinePainter_ = std::make_unique<OfflineFolderGridCard>();
+  offlineGrid_->setPainter(offlinePainter_.get());
+  connect(offlineGrid_, &CardGridView::cardClicked, this,
+          [this](int index, int, const QPoint&) { openOfflineRecord(index); });
+}
+
 void DesktopHome::rebuild() {
   const bool offline = drive_.isOffline();
+  // The offline view is made the first time it shows.
+  if (offline && !offlineView_) buildOfflineView();
   onlineView_->setVisible(!offline);
-  offlineView_->setVisible(offline);
+  if (offlineView_) offlineView_->setVisible(offline);
   if (offline) {
     _ensureOfflineDataLoaded();
     refreshOffline();
@@ -378,13 +394,21 @@ void DesktopHome::rebuild() {
 
 void DesktopHome::refreshOnline() {
   header_->setKindFilter(kindFilter_);
-  chip_->setVisible(kindFilter_.has_value());
-  if (kindFilter_) chip_->setKind(*kindFilter_);
+  // The chip is made the first time a filter is set.
+  if (kindFilter_ && !chip_) {
+    chip_ = new ActiveFilterChip(onlineView_);
+    connect(chip_, &ActiveFilterChip::cleared, this, [this] { setKindFilter(std::nullopt); });
+  }
+  if (chip_) {
+    if (kindFilter_) chip_->setKind(*kindFilter_);
+    chip_->setVisible(kindFilter_.has_value());
+  }
 
   const QList<ListPatientsResponseDatum> records = filteredPatientsData();
   cardPainter_->setRecords(records);
   grid_->setCount(int(records.size()));
   const bool empty = records.isEmpty();
+  // Made once for a filter: a rebuild while the list is empty keeps it.
   if (empty && (!emptyState_ || emptyStateFilter_ != kindFilter_)) {
     delete emptyState_;
     const home_records::EmptyState texts = home_records::emptyStateFor(kindFilter_);
@@ -392,9 +416,11 @@ void DesktopHome::refreshOnline() {
                              onlineView_);
     emptyStateFilter_ = kindFilter_;
   }
+  // Placed before it shows: a widget shown without a size of its own is
+  // first sized to its hint, which lays its texts out once more.
+  layoutOnline();
   if (emptyState_) emptyState_->setVisible(empty);
   grid_->setVisible(!empty);
-  layoutOnline();
   emit recordsShown();
 }
 
@@ -429,7 +455,7 @@ void DesktopHome::refreshOffline() {
 void DesktopHome::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   onlineView_->setGeometry(rect());
-  offlineView_->setGeometry(rect());
+  if (offlineView_) offlineView_->setGeometry(rect());
   layoutOnline();
   layoutOffline();
 }
@@ -443,7 +469,7 @@ void DesktopHome::layoutOnline() {
   const int headerHeight = header_->heightFor(inner);
   header_->setGeometry(side, y, inner, headerHeight);
   y += headerHeight;
-  if (kindFilter_) {
+  if (kindFilter_ && chip_) {
     y += 12;
     chip_->move(side, y);
     y += chip_->height();
@@ -457,6 +483,7 @@ void DesktopHome::layoutOnline() {
 }
 
 void DesktopHome::layoutOffline() {
+  if (!offlineView_) return;
   const int w = width();
   const int h = height();
   const int side = home_layout::pageSidePadding(w);

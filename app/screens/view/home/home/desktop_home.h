@@ -38,6 +38,13 @@ class OfflineHeaderCard;
 //
 // Record-list loads may overlap (a reload before the previous reply): only
 // the reply of the newest load is shown.
+//
+// The first frame shows the header and the empty state; what it does not
+// show is made later: the offline view when the page first goes offline,
+// the filter chip when a filter is first set, the empty state's picture on
+// a worker. Once that frame is drawn, while the list is on its way, a card
+// is drawn off screen so that the first frame of cards finds its fonts and
+// icons ready.
 class DesktopHome : public QWidget {
   Q_OBJECT
  public:
@@ -80,7 +87,9 @@ class DesktopHome : public QWidget {
   CardGridView* grid() const { return grid_; }
   CardGridView* offlineGrid() const { return offlineGrid_; }
   QWidget* onlineView() const { return onlineView_; }
+  // The offline view and its parts: none until the page first shows it.
   QWidget* offlineView() const { return offlineView_; }
+  // None until a kind filter is first set.
   ActiveFilterChip* filterChip() const { return chip_; }
   NoPageFound* emptyState() const { return emptyState_; }
   NoPageFound* offlineEmptyState() const { return offlineEmpty_; }
@@ -102,6 +111,10 @@ class DesktopHome : public QWidget {
 
  private:
   void rebuild();
+  void buildOfflineView();
+  // Draws a card off screen before the first cards come (see
+  // RecordCardPainter::prepare).
+  void prepareCards();
   void refreshOnline();
   void refreshOffline();
   void layoutOnline();
@@ -130,16 +143,17 @@ class DesktopHome : public QWidget {
   // Online view.
   QWidget* onlineView_;
   HomeHeader* header_;
-  ActiveFilterChip* chip_;
+  ActiveFilterChip* chip_ = nullptr;
   CardGridView* grid_;
   AvatarCache* avatars_;
   std::unique_ptr<RecordCardPainter> cardPainter_;
   NoPageFound* emptyState_ = nullptr;
-  std::optional<home_records::KindFilter> emptyStateFilter_;
-  // Offline view.
-  QWidget* offlineView_;
-  OfflineHeaderCard* offlineHeader_;
-  CardGridView* offlineGrid_;
+  // The filter whose texts the empty state shows (meaningful while it exists).
+  home_records::KindFilter emptyStateFilter_;
+  // Offline view, made the first time it shows.
+  QWidget* offlineView_ = nullptr;
+  OfflineHeaderCard* offlineHeader_ = nullptr;
+  CardGridView* offlineGrid_ = nullptr;
   std::unique_ptr<OfflineFolderGridCard> offlinePainter_;
   NoPageFound* offlineEmpty_ = nullptr;
   QString offlineEmptyKind_;

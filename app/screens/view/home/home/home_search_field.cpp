@@ -30,6 +30,16 @@ HomeSearchField::HomeSearchField(QWidget* parent) : QWidget(parent) {
   edit_->setFont(text_styles::fieldText());
   edit_->setStyleSheet(palette::sheet(
       QStringLiteral("QLineEdit { background: transparent; border: none; color: @gray800; }")));
+  connect(edit_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    // The clear icon is made the first time it shows.
+    if (!text.isEmpty() && !clear_) makeClearButton();
+    if (clear_) clear_->setVisible(!text.isEmpty());
+    emit textChanged(text);
+  });
+  edit_->installEventFilter(this);
+}
+
+void HomeSearchField::makeClearButton() {
   clear_ = new QToolButton(this);
   clear_->setObjectName(QStringLiteral("homeSearchClear"));
   clear_->setIcon(icons::icon(Icon::closeSmall, palette::textSecondary, 18));
@@ -37,13 +47,12 @@ HomeSearchField::HomeSearchField(QWidget* parent) : QWidget(parent) {
   clear_->setAutoRaise(true);
   clear_->setCursor(Qt::PointingHandCursor);
   clear_->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-  clear_->hide();
-  connect(edit_, &QLineEdit::textChanged, this, [this](const QString& text) {
-    clear_->setVisible(!text.isEmpty());
-    emit textChanged(text);
-  });
   connect(clear_, &QToolButton::clicked, this, [this] { edit_->clear(); });
-  edit_->installEventFilter(this);
+  placeClearButton();
+}
+
+void HomeSearchField::placeClearButton() {
+  if (clear_) clear_->setGeometry(width() - 36, (height() - 28) / 2, 28, 28);
 }
 
 bool HomeSearchField::eventFilter(QObject* watched, QEvent* event) {
@@ -57,7 +66,7 @@ void HomeSearchField::setHint(const QString& hint) { edit_->setPlaceholderText(h
 
 void HomeSearchField::resizeEvent(QResizeEvent*) {
   edit_->setGeometry(14 + 20 + 10, 0, width() - 44 - 38, height());
-  clear_->setGeometry(width() - 36, (height() - 28) / 2, 28, 28);
+  placeClearButton();
 }
 
 void HomeSearchField::paintEvent(QPaintEvent*) {

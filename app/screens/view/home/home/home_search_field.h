@@ -16,6 +16,7 @@ class HomeSearchField : public QWidget {
  public:
   explicit HomeSearchField(QWidget* parent = nullptr);
   QLineEdit* lineEdit() const { return edit_; }
+  // None until the field first holds text.
   QToolButton* clearButton() const { return clear_; }
   void setHint(const QString& hint);
 
@@ -28,8 +29,11 @@ class HomeSearchField : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void makeClearButton();
+  void placeClearButton();
+
   QLineEdit* edit_;
-  QToolButton* clear_;
+  QToolButton* clear_ = nullptr;
 };
 
 }  // namespace vexo
