@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 #include <utility>
 
@@ -46,9 +45,10 @@ QCoro::Task<void> main() {
   // (registered on a worker; the splash draws no text, so its first frame
   // does not wait for them: the first screen with text does, see routes).
   bundled_fonts::startRegistering(assets::path(QStringLiteral("asstes/fonts")));
-  // 3. The trusted certificate list: read on a worker, in force before the
-  // first request of any of the app's HTTP clients (TrustedNetworkAccessManager).
-  tls::startCaBundleInstall(assets::path(QStringLiteral("asstes/certs/cacert.pem")));
+  // 3. The trusted certificate list: parsed when the first encrypted request
+  // of any of the app's HTTP clients goes out, and in force before it does
+  // (http::send, TrustedNetworkAccessManager).
+  tls::useCaBundle(assets::path(QStringLiteral("asstes/certs/cacert.pem")));
   // 4. The SQLite engine.
   try {
     co_await SqliteLibrary::initialize();
@@ -95,16 +95,6 @@ QCoro::Task<void> main() {
   static MyApp* root = nullptr;
   root = new MyApp(manager);
   root->run();
-  // The first frame is drawn while the list is still read; it is in force as
-  // soon as it is read, or earlier when a request asks for it. (A watcher
-  // owned by the application, not a suspended task: a window closed at once
-  // leaves nothing behind.)
-  auto* watcher = new QFutureWatcher<void>(QCoreApplication::instance());
-  QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher] {
-    tls::ensureCaBundleInstalled();
-    watcher->deleteLater();
-  });
-  watcher->setFuture(tls::caBundleRead());
 }
 
 }  // namespace vexo::startup
