@@ -145,6 +145,24 @@ class CoreTest : public QObject {
     QCOMPARE(log.contains("User already logged in"), target == "DesktopMainView");
   }
 
+  // The stored session (the secret store) is read only once the splash's
+  // first frame is on the screen: a frame drawn while the window is hidden
+  // (the engine's own) reads nothing, and so does showing it.
+  void splashReadsTheSessionOnceOnTheScreen() {
+    test::FakeSecretStore secrets;
+    test::LogCapture log;
+    ui::Navigator nav;
+    nav.resize(800, 600);
+    nav.push(new Splash);
+    (void)nav.grab();
+    QCoreApplication::processEvents();
+    nav.show();
+    QVERIFY(log.contains("SPLASH"));
+    QVERIFY(!log.contains("Firebase Auth user ID"));
+    QTRY_VERIFY(log.contains("Firebase Auth user ID"));
+    QTRY_COMPARE(nav.top()->objectName(), QStringLiteral("DesktopLogin"));
+  }
+
   void splashWaitsItsDelayBeforeNavigating() {
     test::FakeSecretStore secrets;
     Splash::delayMs() = 400;
@@ -186,32 +204,6 @@ class CoreTest : public QObject {
     test::await(TokenStore::instance().clearIfCurrent(QStringLiteral("new")));
     QVERIFY(!TokenStore::instance().token());
     QVERIFY(!secrets.values.count("server_jwt"));
-  }
-
-  // Start-up reads the token early; the backend client's hydrate collects
-  // that read, its value or its failure, and a failed read is tried again.
-  void prefetchedTokenIsCollectedByHydrate() {
-    test::FakeSecretStore secrets;
-    secrets.values["server_jwt"] = "early";
-    TokenStore::instance().prefetch();
-    ui::testing::flushMessages();           // the read is answered...
-    secrets.values["server_jwt"] = "late";  // ...before the store changes
-    test::await(TokenStore::instance().hydrate());
-    QCOMPARE(TokenStore::instance().token().value_or(""), QStringLiteral("early"));
-
-    TokenStore::instance().resetForTest();
-    secrets.failReads = true;
-    TokenStore::instance().prefetch();
-    bool threw = false;
-    try {
-      test::await(TokenStore::instance().hydrate());
-    } catch (const std::exception&) {
-      threw = true;
-    }
-    QVERIFY(threw);
-    secrets.failReads = false;
-    test::await(TokenStore::instance().hydrate());
-    QCOMPARE(TokenStore::instance().token().value_or(""), QStringLiteral("late"));
   }
 
   // Integers are 64-bit and read back exactly after a reload; a number with

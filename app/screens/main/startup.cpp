@@ -11,7 +11,6 @@
 #include "services/api/network_manager.h"
 #include "services/api/networking.h"
 #include "services/auth/desktop_firebase_session.h"
-#include "services/auth/token_store.h"
 #include "services/media/media_backend.h"
 #include "services/platform/cloud_auth.h"
 #include "services/platform/sqlite_library.h"
@@ -38,9 +37,6 @@ QCoro::Task<void> main() {
   // Preview copies of cloud files left by earlier runs go; this run's
   // copies are made later and stay.
   (void)QtConcurrent::run(preview_files::removeEarlierCopies);
-  // The stored server token is read while the steps before the backend
-  // client run; building the client collects it.
-  TokenStore::instance().prefetch();
   // 1-2. The toolkit is bound by the engine; fonts come from the bundle only
   // (registered on a worker; the splash draws no text, so its first frame
   // does not wait for them: the first screen with text does, see routes).

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "controller/session.h"
+#include "controls/first_frame.h"
 #include "controls/look/palette.h"
 #include "utils/assets.h"
 #include "utils/log.h"
@@ -46,7 +47,9 @@ void Splash::showEvent(QShowEvent* event) {
   if (started_) return;
   started_ = true;
   log(QStringLiteral("SPLASH"));
-  userLoggedIn();
+  // The stored session is read once the logo is on the screen: the first
+  // frame does not wait for the secret store.
+  first_frame::after(this, [this] { userLoggedIn(); });
 }
 
 QCoro::Task<void> Splash::userLoggedIn() {

@@ -6,7 +6,8 @@
 namespace vexo {
 
 // The first screen: the logo for two seconds, then the main view when a
-// complete session is stored, else the sign-in screen.
+// complete session is stored, else the sign-in screen. The stored session is
+// read once the logo is on the screen.
 class Splash : public QWidget {
   Q_OBJECT
  public:
