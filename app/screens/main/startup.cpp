@@ -1,5 +1,7 @@
 #include "main/startup.h"
 
+#include <ui_engine/ui_app.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
@@ -7,6 +9,7 @@
 
 #include "controller/preview_files.h"
 #include "controller/session.h"
+#include "controls/first_frame.h"
 #include "main/my_app.h"
 #include "services/api/network_manager.h"
 #include "services/api/networking.h"
@@ -34,13 +37,10 @@ QCoro::Task<void> main() {
   // Qt loads its media back end with the first multimedia object: the
   // choice is made first, among the back ends installed beside Qt.
   media_backend::ensureChosen();
-  // Preview copies of cloud files left by earlier runs go; this run's
-  // copies are made later and stay.
-  (void)QtConcurrent::run(preview_files::removeEarlierCopies);
   // 1-2. The toolkit is bound by the engine; fonts come from the bundle only
-  // (registered on a worker; the splash draws no text, so its first frame
-  // does not wait for them: the first screen with text does, see routes).
-  bundled_fonts::startRegistering(assets::path(QStringLiteral("asstes/fonts")));
+  // (registered after the first frame, which draws no text: the first
+  // screen with text waits for them, see routes).
+  bundled_fonts::useFolder(assets::path(QStringLiteral("asstes/fonts")));
   // 3. The trusted certificate list: parsed when the first encrypted request
   // of any of the app's HTTP clients goes out, and in force before it does
   // (http::send, TrustedNetworkAccessManager).
@@ -90,7 +90,14 @@ QCoro::Task<void> main() {
   // 9. The root.
   static MyApp* root = nullptr;
   root = new MyApp(manager);
-  root->run();
+  ui::Navigator* navigator = root->run();
+  // Once the first screen is on the screen: the fonts, and the preview copies
+  // of cloud files that earlier runs left (this run's copies are made later
+  // and stay).
+  first_frame::after(navigator->top(), [] {
+    bundled_fonts::startRegistering();
+    (void)QtConcurrent::run(preview_files::removeEarlierCopies);
+  });
 }
 
 }  // namespace vexo::startup
