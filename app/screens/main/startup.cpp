@@ -3,7 +3,6 @@
 #include <ui_engine/ui_app.h>
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 #include <utility>
 
@@ -14,7 +13,7 @@
 #include "services/api/network_manager.h"
 #include "services/api/networking.h"
 #include "services/auth/desktop_firebase_session.h"
-#include "services/media/media_backend.h"
+#include "services/media/audio_playback_module.h"
 #include "services/platform/cloud_auth.h"
 #include "services/platform/sqlite_library.h"
 #include "utils/app_settings.h"
@@ -34,9 +33,12 @@ QString resolveApiBaseUrl(const QString& setting) {
 }
 
 QCoro::Task<void> main() {
-  // Qt loads its media back end with the first multimedia object: the
-  // choice is made first, among the back ends installed beside Qt.
-  media_backend::ensureChosen();
+  // Start-up does what the first screen (the splash: the logo) draws and
+  // nothing more; what it does not draw waits for it (see the end). Qt
+  // Multimedia comes with the audio player's first load (from the module
+  // beside the app library) or the recorder's first call, which choose the
+  // media back end then (media_backend).
+  audio_playback::setModuleFolder(ui::dataPath());
   // 1-2. The toolkit is bound by the engine; fonts come from the bundle only
   // (registered after the first frame, which draws no text: the first
   // screen with text waits for them, see routes).
