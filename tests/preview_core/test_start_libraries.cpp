@@ -1,11 +1,16 @@
-// The media libraries and the start: nothing of Qt Multimedia is mapped until
-// the audio player's first load brings its module (loaded on a worker), and
-// the media back end is chosen only when the player or the recorder is first
-// used. A process of its own that links no Qt Multimedia itself.
+// What the start does not map: Qt Multimedia comes with the audio player's
+// first load (its module, loaded on a worker), the media back end is chosen
+// when the player or the recorder is first used, and libzip and libxlsxwriter
+// come with the first Word document read or workbook written. A process of
+// its own that links none of them itself.
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstdlib>
 #include <memory>
 
+#include "services/documents/docx_text.h"
+#include "services/documents/xlsx_workbook.h"
 #include "services/media/audio_player.h"
 #include "services/platform/audio_recorder_client.h"
 #include "support/test_support.h"
@@ -30,7 +35,7 @@ QString failureOf(QCoro::Task<void>&& task) {
 
 }  // namespace
 
-class MediaStartTest : public QObject {
+class StartLibrariesTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -79,7 +84,33 @@ class MediaStartTest : public QObject {
     QVERIFY(test::isMapped(QStringLiteral("audio_playback.so")));
     QVERIFY(test::isMapped(QStringLiteral("libQt6Multimedia.so")));
   }
+
+  // The first Word document read opens libzip, the first workbook written
+  // libxlsxwriter; both work as if linked.
+  void documentLibrariesComeWithTheirFirstUse() {
+    QVERIFY(!test::isMapped(QStringLiteral("libzip.so")));
+    QVERIFY(!test::isMapped(QStringLiteral("libxlsxwriter.so")));
+    const QString text = docx_text::parseDocxText(
+        sourceFile(QStringLiteral("tools/demo_samples/referral_letter.docx")));
+    QVERIFY2(
+        !text.startsWith(QStringLiteral("Failed")) && !text.startsWith(QStringLiteral("Not a")),
+        qPrintable(text));
+    QVERIFY(test::isMapped(QStringLiteral("libzip.so")));
+    QVERIFY(!test::isMapped(QStringLiteral("libxlsxwriter.so")));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.xlsx"));
+    XlsxWorkbook book(path);
+    book.writeText(0, 0, QStringLiteral("Name"),
+                   book.addNamedStyle("HeadingStyle", true, XlsxWorkbook::Align::Left, false));
+    book.writeNumber(1, 0, 42);
+    QCOMPARE(book.close(), QString());
+    QVERIFY(test::isMapped(QStringLiteral("libxlsxwriter.so")));
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.read(2), QByteArray("PK"));
+  }
 };
 
-QTEST_MAIN(MediaStartTest)
-#include "test_media_start.moc"
+QTEST_MAIN(StartLibrariesTest)
+#include "test_start_libraries.moc"
