@@ -32,6 +32,20 @@ QString resolveApiBaseUrl(const QString& setting) {
   return setting.endsWith(QLatin1Char('/')) ? setting : setting + QLatin1Char('/');
 }
 
+namespace {
+
+// The SQLite engine, loaded with its plug-in's work library at this first
+// call.
+QCoro::Task<void> prepareSqlite() {
+  try {
+    co_await SqliteLibrary::initialize();
+  } catch (const std::exception& e) {
+    log(QStringLiteral("[VEXO][sqlite] init failed: ") + describeFailure(e));
+  }
+}
+
+}  // namespace
+
 QCoro::Task<void> main() {
   // Start-up does what the first screen (the splash: the logo) draws and
   // nothing more; what it does not draw waits for it (see the end). Qt
@@ -47,12 +61,8 @@ QCoro::Task<void> main() {
   // of any of the app's HTTP clients goes out, and in force before it does
   // (http::send, TrustedNetworkAccessManager).
   tls::useCaBundle(assets::path(QStringLiteral("asstes/certs/cacert.pem")));
-  // 4. The SQLite engine.
-  try {
-    co_await SqliteLibrary::initialize();
-  } catch (const std::exception& e) {
-    log(QStringLiteral("[VEXO][sqlite] init failed: ") + describeFailure(e));
-  }
+  // 4. The SQLite engine: prepared once the first frame is shown (see the
+  // end); the app itself opens no database.
   // 5. The cloud app and the native session.
   try {
     co_await CloudAuth::initializeApp();
@@ -65,7 +75,8 @@ QCoro::Task<void> main() {
   // 7.
   log(QStringLiteral("Init Operating System: true"));
   log(QStringLiteral("INSIDE DESKTOP"));
-  // 8. The backend client; building it loads the stored token.
+  // 8. The backend client (the stored token is read by the splash once its
+  // first frame is shown, or by the first request).
   const QString baseUrl =
       resolveApiBaseUrl(AppSettings::instance().value(settings_keys::kBackendBaseUrl));
   // The backend and identity clients carry tokens and passwords: they refuse
@@ -93,12 +104,13 @@ QCoro::Task<void> main() {
   static MyApp* root = nullptr;
   root = new MyApp(manager);
   ui::Navigator* navigator = root->run();
-  // Once the first screen is on the screen: the fonts, and the preview copies
-  // of cloud files that earlier runs left (this run's copies are made later
-  // and stay).
+  // Once the first screen is on the screen: the fonts, the preview copies of
+  // cloud files that earlier runs left (this run's copies are made later and
+  // stay) and the SQLite engine.
   first_frame::after(navigator->top(), [] {
     bundled_fonts::startRegistering();
     (void)QtConcurrent::run(preview_files::removeEarlierCopies);
+    prepareSqlite();
   });
 }
 
