@@ -63,10 +63,13 @@ QCoro::Task<void> main() {
   tls::useCaBundle(assets::path(QStringLiteral("asstes/certs/cacert.pem")));
   // 4. The SQLite engine: prepared once the first frame is shown (see the
   // end); the app itself opens no database.
-  // 5. The cloud app and the native session.
+  // 5. The cloud app; its native session is restored once the first frame
+  // is shown (see the end: it reads the secret store and may sign in over
+  // the network), and the main view waits for that.
+  bool cloudApp = false;
   try {
     co_await CloudAuth::initializeApp();
-    co_await DesktopFirebaseSession::restoreIfNeeded();
+    cloudApp = true;
   } catch (const std::exception& e) {
     log(QStringLiteral("Firebase init skipped/failed: ") + describeFailure(e));
   }
@@ -104,10 +107,11 @@ QCoro::Task<void> main() {
   static MyApp* root = nullptr;
   root = new MyApp(manager);
   ui::Navigator* navigator = root->run();
-  // Once the first screen is on the screen: the fonts, the preview copies of
-  // cloud files that earlier runs left (this run's copies are made later and
-  // stay) and the SQLite engine.
-  first_frame::after(navigator->top(), [] {
+  // Once the first screen is on the screen: the native cloud session, the
+  // fonts, the preview copies of cloud files that earlier runs left (this
+  // run's copies are made later and stay) and the SQLite engine.
+  first_frame::after(navigator->top(), [cloudApp] {
+    if (cloudApp) DesktopFirebaseSession::startRestore();
     bundled_fonts::startRegistering();
     (void)QtConcurrent::run(preview_files::removeEarlierCopies);
     prepareSqlite();

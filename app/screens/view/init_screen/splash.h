@@ -22,6 +22,9 @@ class Splash : public QWidget {
 
  private:
   QCoro::Task<void> userLoggedIn();
+  // Replaces the splash with the main view (once the cloud session is
+  // restored) or the sign-in screen.
+  QCoro::Task<void> leave(bool toMainView);
   QPixmap logo_;
   bool started_ = false;
 };
