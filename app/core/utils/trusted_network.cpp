@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <mutex>
 #include <optional>
@@ -99,7 +100,10 @@ QFuture<void> caBundleReady() {
   Pending& state = pending();
   std::lock_guard lock(state.mutex);
   if (!state.named) return QtFuture::makeReadyFuture();
-  if (!state.reading) state.reading = QtConcurrent::run(readList, state.path);
+  // A thread of its own: a pool busy with long jobs must not hold the first
+  // request up.
+  static QThreadPool reader;
+  if (!state.reading) state.reading = QtConcurrent::run(&reader, readList, state.path);
   return state.reading->then([](const ReadResult&) {});
 }
 

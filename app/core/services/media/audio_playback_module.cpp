@@ -4,6 +4,7 @@
 #include <QCoro/QCoroFuture>
 #include <QFuture>
 #include <QLibrary>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <optional>
 
@@ -55,9 +56,10 @@ QCoro::Task<const Module*> load() {
   if (state.done) co_return state.module;
   if (!state.worker) {
     // Mapping Qt Multimedia and all it links takes a while: not on the UI
-    // thread.
+    // thread, and on a thread of its own, not behind the pool's long jobs.
+    static QThreadPool loader;
     state.path = modulePath();
-    state.worker = QtConcurrent::run([path = state.path] {
+    state.worker = QtConcurrent::run(&loader, [path = state.path] {
       QLibrary library(path);
       library.setLoadHints(QLibrary::PreventUnloadHint);
       return library.load() ? QString() : library.errorString();
