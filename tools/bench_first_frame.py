@@ -1,25 +1,34 @@
 #!/usr/bin/python3
 """Start-up to the first pixels on the screen: the Vexo program beside a bare
-Qt Widgets window (tools/bench/bare_qt.cpp).
+Qt Widgets window (tools/bench/bare_qt.cpp) that draws a first screen of the
+same size, the logo and a line of text.
 
-Both are whole processes, timed the same way: from just before the script
-starts the program to the first pixels it pushes to a viewable window of the
-X server, as noted by one hook preloaded into both
-(tools/bench/first_pixels_hook.c, which also counts the shared objects mapped
-at that moment and then ends the process). The runs alternate (ours, bare,
-ours, bare...) on a private Xvfb and session bus that the script starts (both
-sides share them, as programs on a desktop do), after one unmeasured
-run of each. Prints both sides' min/median/max, the ratio of the medians
-against the goal, the shared objects mapped at the first pixels, and the CPU
-time each process used until then (all threads; steadier than the time on a
-loaded machine).
+Both are whole processes, timed the same way and pinned to the same cores
+(--cpus): from just before the script starts the program to the first pixels
+it pushes to a viewable window of the X server, as noted by one hook
+preloaded into both (tools/bench/first_pixels_hook.c, which also counts the
+shared objects mapped at that moment and then ends the process). The runs
+alternate (ours, bare, ours, bare...) on a private Xvfb and session bus that
+the script starts (both sides share them, as programs on a desktop do), after
+one unmeasured run of each. Prints both sides' min/median/max, the ratio of
+the medians against the goal, the shared objects mapped at the first pixels,
+and the CPU time each process used until then (all threads; steadier than
+the time on a loaded machine).
 
-    tools/bench_first_frame.py [--runs 10] [--build-dir build-bench]
+Then the start to ready without a window: both programs on the offscreen
+platform, from the start to the line each prints once its first frame is
+drawn (the program's "[host] first frame"), alternating in the same way; what
+a program that starts Vexo's code without a screen pays before its work.
+
+    tools/bench_first_frame.py [--runs 10] [--cpus 0,1] [--build-dir build-bench]
                                [--display N] [--list-objects] [--no-build]
+                               [--bare-text TEXT]
 
 --display N uses the X server already on :N instead of a private one;
 --list-objects prints the shared objects that only Vexo has mapped;
---no-build runs what the build directory holds (e.g. a copy of an older build).
+--no-build runs what the build directory holds (e.g. a copy of an older build);
+--bare-text the bare window's line of text ("" for the logo alone).
+Exits 1 when a goal is missed.
 """
 import argparse
 import os
@@ -30,6 +39,9 @@ import sys
 import tempfile
 import threading
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import bench_support  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 GOAL = 1.3
@@ -88,14 +100,34 @@ def first_pixels(cmd, env, cwd, maps_file=None):
         os.unlink(stamp)
     except FileNotFoundError:
         sys.stderr.write(err.decode(errors="replace")[-3000:])
-        raise RuntimeError(f"{cmd[0]} put no pixels on the screen (exit {proc.returncode})")
+        raise RuntimeError(f"{cmd[-1]} put no pixels on the screen (exit {proc.returncode})")
     cpu = (usage.ru_utime + usage.ru_stime) * 1000.0
     return (int(fields[0]) - start) / 1e6, cpu, int(fields[1])
 
 
-def summary(name, values, unit):
-    return (f"{name:5} min {min(values):8.1f}  median {statistics.median(values):8.1f}  "
-            f"max {max(values):8.1f} {unit}")
+def ready(cmd, env, cwd, marker):
+    """Runs `cmd` without a window system; returns (ms from the start to the
+    line that holds `marker`, CPU ms of the whole process to its end)."""
+    start = time.monotonic_ns()
+    proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, cwd=cwd)
+    watchdog = threading.Timer(60, proc.kill)
+    watchdog.start()
+    at = None
+    for text in proc.stdout:
+        if at is None and marker.encode() in text:
+            at = time.monotonic_ns()
+    err = proc.stderr.read()
+    _, status, usage = os.wait4(proc.pid, 0)
+    watchdog.cancel()
+    if at is None:
+        sys.stderr.write(err.decode(errors="replace")[-3000:])
+        raise RuntimeError(f"{cmd[-1]} never printed {marker!r} "
+                           f"(exit {os.waitstatus_to_exitcode(status)})")
+    return (at - start) / 1e6, (usage.ru_utime + usage.ru_stime) * 1000.0
+
+
+def line(name, values, unit):
+    return f"{name:5} {bench_support.spread(values, unit)}"
 
 
 def main():
@@ -105,16 +137,16 @@ def main():
     parser.add_argument("--display", help="use the X server on this display number")
     parser.add_argument("--list-objects", action="store_true")
     parser.add_argument("--no-build", action="store_true")
+    parser.add_argument("--bare-text", default="VEXO - Case Vault",
+                        help="the bare window's line of text (\"\" for none)")
+    bench_support.add_cpus_argument(parser)
     args = parser.parse_args()
 
     build = os.path.abspath(args.build_dir)
     if not args.no_build:
-        if not os.path.exists(os.path.join(build, "CMakeCache.txt")):
-            subprocess.run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja",
-                            "-DCMAKE_BUILD_TYPE=Release", "-DVEXO_SANITIZE=OFF"],
-                           check=True, stdout=subprocess.DEVNULL)
-        subprocess.run(["ninja", "-C", build, "vexo", "app", "bundle_data", "bench_bare_qt",
-                        "bench_first_pixels_hook"], check=True, stdout=subprocess.DEVNULL)
+        bench_support.build_program(build, "vexo", folder="",
+                                    also=("app", "bundle_data", "bench_bare_qt",
+                                          "bench_first_pixels_hook"))
 
     xvfb = None
     if args.display:
@@ -123,33 +155,37 @@ def main():
         xvfb, display = start_xvfb()
     bus, bus_address = start_session_bus()
     home = tempfile.mkdtemp(prefix="vexo-bench-")
+    goals = bench_support.Goals()
     try:
         env = {k: v for k, v in os.environ.items()
                if not k.startswith(("VEXO_", "QT_", "LD_PRELOAD", "WAYLAND", "DBUS_"))}
         env.update({
             "DISPLAY": display, "QT_QPA_PLATFORM": "xcb",
             "DBUS_SESSION_BUS_ADDRESS": bus_address,
-            "LD_PRELOAD": os.path.join(build, "tools", "libbench_first_pixels_hook.so"),
-            "VEXO_FIRST_PIXELS_EXIT": "1",
             "XDG_CONFIG_HOME": home + "/config", "XDG_DATA_HOME": home + "/data",
             "XDG_CACHE_HOME": home + "/cache",
             # nothing listens here: start-up must not wait on a service
             "VEXO_BACKEND_BASE_URL": "http://127.0.0.1:9",
             "VEXO_IDENTITY_ORIGIN": "http://127.0.0.1:9",
             "VEXO_TOKEN_ORIGIN": "http://127.0.0.1:9"})
+        hooked = dict(env, VEXO_FIRST_PIXELS_EXIT="1",
+                      LD_PRELOAD=os.path.join(build, "tools", "libbench_first_pixels_hook.so"))
         bundle = os.path.join(build, "bundle")
         logo = os.path.join(bundle, "data/ui_assets/asstes/icons/vexologo.png")
         sides = {"vexo": [os.path.join(bundle, "vexo")],
-                 "bare": [os.path.join(build, "tools/bench_bare_qt"), logo]}
+                 "bare": [os.path.join(build, "tools/bench_bare_qt"), logo,
+                          "--text", args.bare_text]}
+        sides = {name: bench_support.pinned(cmd, args.cpus) for name, cmd in sides.items()}
         maps = {name: os.path.join(home, name + ".maps") for name in sides}
+        print(f"{bench_support.load_text()} before; both sides on cores {args.cpus}")
         for name, cmd in sides.items():  # unmeasured: the files into the page cache
-            first_pixels(cmd, env, bundle, maps[name])
+            first_pixels(cmd, hooked, bundle, maps[name])
         times = {name: [] for name in sides}
         cpu = {name: [] for name in sides}
         objects = {name: [] for name in sides}
         for _ in range(args.runs):
             for name, cmd in sides.items():
-                ms, cpu_ms, count = first_pixels(cmd, env, bundle)
+                ms, cpu_ms, count = first_pixels(cmd, hooked, bundle)
                 times[name].append(ms)
                 cpu[name].append(cpu_ms)
                 objects[name].append(count)
@@ -157,21 +193,46 @@ def main():
         print(f"start -> first pixels on the screen, {args.runs} interleaved runs each, "
               f"display {display}")
         for name in sides:
-            print(summary(name, times[name], "ms") +
+            print(line(name, times[name], "ms") +
                   f"   shared objects mapped: {statistics.median(objects[name]):.0f}")
         ratio = statistics.median(times["vexo"]) / statistics.median(times["bare"])
-        print(f"ratio of medians: {ratio:.2f} (goal <= {GOAL}) "
-              f"{'PASS' if ratio <= GOAL else 'MISSED'}")
+        print(f"ratio of medians: {ratio:.2f}")
+        goals.check(f"first pixels at most {GOAL}x the bare window's (median {ratio:.2f}x)",
+                    ratio <= GOAL)
         for name in sides:
-            print(summary(name, cpu[name], "ms of CPU until the first pixels"))
+            print(line(name, cpu[name], "ms of CPU until the first pixels"))
         cpu_ratio = statistics.median(cpu["vexo"]) / statistics.median(cpu["bare"])
         print(f"CPU ratio of medians: {cpu_ratio:.2f}")
         if args.list_objects:
             with open(maps["bare"]) as f:
-                bare = {os.path.basename(line.strip()) for line in f}
+                bare = {os.path.basename(entry.strip()) for entry in f}
             with open(maps["vexo"]) as f:
-                extra = sorted({os.path.basename(line.strip()) for line in f} - bare)
+                extra = sorted({os.path.basename(entry.strip()) for entry in f} - bare)
             print(f"mapped by vexo only ({len(extra)}): {' '.join(extra)}")
+
+        # Without a window system: to the first frame drawn, as a program that
+        # starts the app's code without a screen waits for it.
+        offscreen = dict(env, QT_QPA_PLATFORM="offscreen", VEXO_HOST_TRACE="1",
+                         VEXO_EXIT_AFTER_FIRST_FRAME="1")
+        markers = {"vexo": "[host] first frame", "bare": "first frame"}
+        for name, cmd in sides.items():  # unmeasured, as above
+            ready(cmd, offscreen, bundle, markers[name])
+        ready_ms = {name: [] for name in sides}
+        ready_cpu = {name: [] for name in sides}
+        for _ in range(args.runs):
+            for name, cmd in sides.items():
+                ms, cpu_ms = ready(cmd, offscreen, bundle, markers[name])
+                ready_ms[name].append(ms)
+                ready_cpu[name].append(cpu_ms)
+        print(f"start -> ready without a window (offscreen, first frame drawn), "
+              f"{args.runs} interleaved runs each")
+        for name in sides:
+            print(line(name, ready_ms[name], "ms"))
+        print("ratio of medians: %.2f" %
+              (statistics.median(ready_ms["vexo"]) / statistics.median(ready_ms["bare"])))
+        for name in sides:
+            print(line(name, ready_cpu[name], "ms of CPU, whole process"))
+        print(f"{bench_support.load_text()} after")
     finally:
         bus.terminate()
         bus.wait()
@@ -179,7 +240,7 @@ def main():
             xvfb.terminate()
             xvfb.wait()
         shutil.rmtree(home, ignore_errors=True)
-    return 0
+    return goals.exit_code()
 
 
 if __name__ == "__main__":

@@ -8,10 +8,13 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -135,12 +138,39 @@ class EngineWindow : public QWidget {
       std::printf("[host] first frame after %lld ms visible=%d state=%d\n", g_sinceStart.elapsed(),
                   int(self->isVisible()), int(self->windowState()));
     std::fflush(stdout);
-    // The icon is decoded only now: the hidden window does not need it, and
-    // it reaches the window system in the same turn as the window itself.
-    self->setWindowIcon(QIcon(QCoreApplication::applicationDirPath() +
-                              QStringLiteral("/data/ui_assets/asstes/icons/vexologo.png")));
+    // The icon goes to the window system once the window's first pixels
+    // have: a large property that the first frame does not need.
+    self->setIconAfterFirstPaint();
     if (qEnvironmentVariableIsSet("VEXO_EXIT_AFTER_FIRST_FRAME"))
       QTimer::singleShot(0, self, [self] { self->close(); });
+  }
+
+  void setIconAfterFirstPaint() {
+    QWindow* window = windowHandle();
+    if (!window) return setIcon();
+    window->installEventFilter(this);
+    // A window that is never exposed (minimised at once) gets it all the same.
+    QTimer::singleShot(1000, this, [this] { setIcon(); });
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // The expose is painted and flushed before the next turn of the loop.
+    if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed())
+      QTimer::singleShot(0, this, [this] { setIcon(); });
+    return QWidget::eventFilter(watched, event);
+  }
+
+  void setIcon() {
+    if (iconSet_) return;
+    iconSet_ = true;
+    if (QWindow* window = windowHandle()) window->removeEventFilter(this);
+    // Read as the PNG it is: a reader left to guess would load every image
+    // format plug-in to ask it first.
+    QImageReader reader(QCoreApplication::applicationDirPath() +
+                            QStringLiteral("/data/ui_assets/asstes/icons/vexologo.png"),
+                        "png");
+    reader.setAutoDetectImageFormat(false);
+    setWindowIcon(QIcon(QPixmap::fromImage(reader.read())));
   }
 
   void releaseController() {
@@ -152,6 +182,7 @@ class EngineWindow : public QWidget {
 
   UiEngineProject project_;
   UiViewControllerRef controller_ = nullptr;
+  bool iconSet_ = false;
 };
 
 }  // namespace

@@ -1,14 +1,16 @@
-// Ships the SQLite engine beside the program and initialises it once.
+// Ships the SQLite engine beside the program and initialises it once: the
+// plug-in's work library, loaded with SQLite at the first call (see
+// sqlite_library_registrant.cpp).
 //
 // Channel "vexo/sqlite": initialize -> {version}. Every call after the first
 // gives the same answer; a failed initialisation answers "sqlite_error".
 #include <sqlite3.h>
-#include <vexo_plugins/registrants.h>
 
 #include <QCborMap>
 #include <QString>
 #include <mutex>
 
+#include "lazy_plugin.h"
 #include "plugin_channel.h"
 
 namespace {
@@ -36,8 +38,10 @@ void handle(const QString& method, const QCborValue&,
   result->success(reply);
 }
 
-}  // namespace
-
-void SqliteLibraryPluginRegisterWithRegistrar(UiPluginRegistrarRef registrar) {
+void registerHandlers(UiPluginRegistrarRef registrar) {
   vexo::plugin::setMethodHandler(registrar, "vexo/sqlite", &handle);
 }
+
+}  // namespace
+
+VEXO_LAZY_PLUGIN_ENTRY(SqliteLibraryPluginWork, registerHandlers)

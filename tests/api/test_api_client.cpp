@@ -51,7 +51,8 @@ class ApiClientTest : public QObject {
 
   void init();
 
-  void appClientIsMadeOnceAndStartsWhenTheSecretStoreFails();
+  void appClientIsMadeOnceAndReadsNothing();
+  void firstRequestReadsTheStoredToken();
 
   void baseUrlAndPathJoin_data();
   void baseUrlAndPathJoin();
@@ -309,19 +310,39 @@ void ApiClientTest::init() {
   MyApp(nullptr).provideStores();
 }
 
-// Must run first: the app's client is made once per process.
-void ApiClientTest::appClientIsMadeOnceAndStartsWhenTheSecretStoreFails() {
+// Must run first: the app's client is made once per process. Making it
+// reads nothing (start-up does not wait for the secret store): a read that
+// would fail says nothing.
+void ApiClientTest::appClientIsMadeOnceAndReadsNothing() {
   test::LogCapture capture;
   secrets_.failReads = true;
   NetworkManager* first = test::await(networking::getAuthNetworkManager("http://127.0.0.1:1/"));
   QVERIFY(first);
-  QVERIFY(capture.contains(QStringLiteral("[VEXO][session] stored token not readable: ")));
-  QVERIFY(!TokenStore::instance().token());
+  QVERIFY(!capture.contains(QStringLiteral("stored token not readable")));
   QVERIFY(!TokenStore::instance().hydrated());
   NetworkManager* second = test::await(networking::getAuthNetworkManager("http://127.0.0.1:2/"));
   QCOMPARE(second, first);
   QCOMPARE(test::await(networking::getClient("http://other/")), first->client());
   QCOMPARE(first->client()->baseUrl(), QStringLiteral("http://127.0.0.1:1/"));
+}
+
+// The first request, with nobody having read the stored token yet, reads it
+// and carries it; a store that cannot be read lets the request go without a
+// token, and the next request asks the store again.
+void ApiClientTest::firstRequestReadsTheStoredToken() {
+  HttpStandIn server;
+  server.setFallback([](const auto&) { return ScriptedReply::json(kOk); });
+  NetworkClient client(server.origin() + "/");
+  secrets_.values["server_jwt"] = "stored.jwt";
+  secrets_.failReads = true;
+  test::LogCapture capture;
+  QVERIFY(callOnce(client, listPatients()).isSuccess());
+  QVERIFY(capture.contains(QStringLiteral("[VEXO][session] stored token not readable: ")));
+  QVERIFY(!server.requests().at(0).headers.contains("authorization"));
+  secrets_.failReads = false;
+  QVERIFY(callOnce(client, listPatients()).isSuccess());
+  QCOMPARE(server.requests().at(1).header("authorization"), QStringLiteral("Bearer stored.jwt"));
+  QVERIFY(TokenStore::instance().hydrated());
 }
 
 // The setting gets one trailing "/", and the "//" between it and the path

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 #include "main/startup.h"
 #include "model/patient_records.h"
@@ -17,6 +18,7 @@
 #include "services/auth/token_store.h"
 #include "standins/http_standin.h"
 #include "support/test_support.h"
+#include "utils/trusted_network.h"
 
 using namespace vexo;
 using test::HttpStandIn;
@@ -127,6 +129,61 @@ class ApiTlsTest : public QObject {
     QVERIFY(!result.isSuccess());
     QCOMPARE(result.error().failure().kind(), HttpFailure::Kind::badCertificate);
     QVERIFY(server->requests().isEmpty());
+  }
+
+  // Start-up only names the list: it is read when the first encrypted
+  // request goes out, whichever manager sends it, and is in force for that
+  // very request. A clear-text request reads nothing; a list that cannot be
+  // read is said then, not at start-up.
+  void listNamedAtStartIsInForceForTheFirstRequest_data() {
+    QTest::addColumn<QString>("list");     // "ca", "system" or "missing"
+    QTest::addColumn<bool>("appManager");  // else a plain manager of the caller's
+    QTest::addColumn<bool>("trusted");
+    QTest::newRow("the CA, app manager") << "ca" << true << true;
+    QTest::newRow("the CA, plain manager") << "ca" << false << true;
+    QTest::newRow("without the CA, app manager") << "system" << true << false;
+    QTest::newRow("without the CA, plain manager") << "system" << false << false;
+    QTest::newRow("missing list") << "missing" << true << false;
+  }
+  void listNamedAtStartIsInForceForTheFirstRequest() {
+    QFETCH(QString, list);
+    QFETCH(bool, appManager);
+    QFETCH(bool, trusted);
+    const QString file = list == "ca"       ? path("ca.pem")
+                         : list == "system" ? kSystemBundle
+                                            : path("absent.pem");
+    if (list == "system" && !QFile::exists(kSystemBundle)) QSKIP("no system certificate list");
+    // The last list in force trusted the server: the named one must replace
+    // it before the first request.
+    QVERIFY(startup::installCaBundle(list == "ca" ? kSystemBundle : path("ca.pem")));
+    test::LogCapture capture;
+    const QString skipped = QStringLiteral("CA bundle install skipped: ");
+    tls::useCaBundle(file);
+
+    HttpStandIn clear;
+    clear.setFallback([](const auto&) { return ScriptedReply::json("{}"); });
+    HttpRequest first;
+    first.url = QUrl(clear.origin() + "/clear");
+    QCOMPARE(test::await(http::send(std::move(first))).status, 200);
+    QVERIFY(!capture.contains(skipped));
+
+    const auto server = httpsServer();
+    QNetworkAccessManager plain;
+    HttpRequest request;
+    request.url = QUrl(server->origin() + "/first");
+    if (!appManager) request.manager = QPointer<QNetworkAccessManager>(&plain);
+    std::optional<HttpFailure::Kind> failure;
+    try {
+      QCOMPARE(test::await(http::send(std::move(request))).status, 200);
+    } catch (const HttpFailure& e) {
+      failure = e.kind();
+    }
+    QCOMPARE(!failure, trusted);
+    if (!trusted) {
+      QCOMPARE(*failure, HttpFailure::Kind::badCertificate);
+      QVERIFY(server->requests().isEmpty());
+    }
+    QCOMPARE(capture.contains(skipped), list == "missing");
   }
 
   void bundleWithTheCaIsTrustedByEveryClient() {

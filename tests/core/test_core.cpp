@@ -4,8 +4,10 @@
 #include <QCborMap>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QTest>
 #include <QWindow>
+#include <functional>
 
 #include "controller/audio_processing_manager.h"
 #include "controller/drive_provider.h"
@@ -145,6 +147,24 @@ class CoreTest : public QObject {
     QCOMPARE(log.contains("User already logged in"), target == "DesktopMainView");
   }
 
+  // The stored session (the secret store) is read only once the splash's
+  // first frame is on the screen: a frame drawn while the window is hidden
+  // (the engine's own) reads nothing, and so does showing it.
+  void splashReadsTheSessionOnceOnTheScreen() {
+    test::FakeSecretStore secrets;
+    test::LogCapture log;
+    ui::Navigator nav;
+    nav.resize(800, 600);
+    nav.push(new Splash);
+    (void)nav.grab();
+    QCoreApplication::processEvents();
+    nav.show();
+    QVERIFY(log.contains("SPLASH"));
+    QVERIFY(!log.contains("Firebase Auth user ID"));
+    QTRY_VERIFY(log.contains("Firebase Auth user ID"));
+    QTRY_COMPARE(nav.top()->objectName(), QStringLiteral("DesktopLogin"));
+  }
+
   void splashWaitsItsDelayBeforeNavigating() {
     test::FakeSecretStore secrets;
     Splash::delayMs() = 400;
@@ -186,32 +206,6 @@ class CoreTest : public QObject {
     test::await(TokenStore::instance().clearIfCurrent(QStringLiteral("new")));
     QVERIFY(!TokenStore::instance().token());
     QVERIFY(!secrets.values.count("server_jwt"));
-  }
-
-  // Start-up reads the token early; the backend client's hydrate collects
-  // that read, its value or its failure, and a failed read is tried again.
-  void prefetchedTokenIsCollectedByHydrate() {
-    test::FakeSecretStore secrets;
-    secrets.values["server_jwt"] = "early";
-    TokenStore::instance().prefetch();
-    ui::testing::flushMessages();           // the read is answered...
-    secrets.values["server_jwt"] = "late";  // ...before the store changes
-    test::await(TokenStore::instance().hydrate());
-    QCOMPARE(TokenStore::instance().token().value_or(""), QStringLiteral("early"));
-
-    TokenStore::instance().resetForTest();
-    secrets.failReads = true;
-    TokenStore::instance().prefetch();
-    bool threw = false;
-    try {
-      test::await(TokenStore::instance().hydrate());
-    } catch (const std::exception&) {
-      threw = true;
-    }
-    QVERIFY(threw);
-    secrets.failReads = false;
-    test::await(TokenStore::instance().hydrate());
-    QCOMPARE(TokenStore::instance().token().value_or(""), QStringLiteral("late"));
   }
 
   // Integers are 64-bit and read back exactly after a reload; a number with
@@ -300,6 +294,79 @@ class CoreTest : public QObject {
     test::await(DesktopFirebaseSession::restoreIfNeeded());
     QCOMPARE(cloud.currentEmail.value_or(QString()), expected);
     QCOMPARE(cloud.methods.contains("signInWithEmailAndPassword"), signedIn);
+  }
+
+  // Nobody signed in: nothing to restore, and the secret store is not asked
+  // (a start before any sign-in does not open it).
+  void restoreWithNobodySignedInReadsNoSecret() {
+    test::FakeSecretStore secrets;
+    secrets.failReads = true;
+    FakeCloudSession cloud;
+    test::LogCapture log;
+    test::await(DesktopFirebaseSession::restoreIfNeeded());
+    QVERIFY(log.contains(QStringLiteral("Desktop Firebase restore skipped")));
+    QVERIFY(!log.contains(QStringLiteral("Desktop Firebase restore failed")));
+    QVERIFY(cloud.methods.isEmpty());
+  }
+
+  // The start restores the native session once its first frame is shown;
+  // the main view, and a sign-in of the native session, wait until that
+  // restore has ended. (Once a process: the start's restore.)
+  void mainViewAndSignInWaitForTheStartsRestore() {
+    FakeCloudSession cloud;
+    const QHash<QString, QString> stored{{"server_jwt", "jwt"},
+                                         {"desktop_fb_doctor_id", "7"},
+                                         {"desktop_fb_email", "house@clinic.com"},
+                                         {"desktop_fb_password", "Secret123"}};
+    std::function<void()> release;  // answers the restore's first read
+    ui::BinaryMessenger::setMockPlatformHandler(
+        QStringLiteral("vexo/secret_store"),
+        [&](const QByteArray& message, ui::BinaryMessenger::Reply reply) {
+          const QCborMap call = QCborValue::fromCbor(message).toMap();
+          const QString key =
+              call.value(QStringLiteral("args")).toMap().value(QStringLiteral("key")).toString();
+          const bool read = call.value(QStringLiteral("method")).toString() == "read";
+          const QCborValue value = read && stored.contains(key) ? QCborValue(stored.value(key))
+                                                                : QCborValue(QCborValue::Null);
+          auto answer = [reply, value] { reply(ui::encodeSuccess(value)); };
+          if (key == QLatin1String("desktop_fb_doctor_id") && read && !release) {
+            release = answer;
+            return;
+          }
+          answer();
+        });
+    auto& prefs = SharedPreferences::instance();
+    prefs.setBool(prefs::kLoggedIn, true);
+    prefs.setInt(prefs::kDoctorId, 7);
+    const int delay = std::exchange(Splash::delayMs(), 0);
+    AppStores::instance().reset();
+    MyApp(nullptr).provideStores();  // the main view's
+    test::LogCapture log;
+
+    DesktopFirebaseSession::startRestore();
+    ui::Navigator nav;
+    nav.resize(800, 600);
+    nav.show();
+    nav.push(new Splash);
+    QTRY_VERIFY(log.contains(QStringLiteral("User already logged in")));
+    QVERIFY(release);
+    QCoro::Task<void> signingIn =
+        DesktopFirebaseSession::signInAndRemember("house@clinic.com", "Secret123", 7);
+    for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents();
+    QCOMPARE(nav.top()->objectName(), QStringLiteral("Splash"));
+    QVERIFY(cloud.methods.isEmpty());
+
+    release();
+    QTRY_COMPARE(nav.top()->objectName(), QStringLiteral("DesktopMainView"));
+    test::await(std::move(signingIn));
+    // The restore signed the remembered doctor in first, then the sign-in.
+    QCOMPARE(cloud.methods.count(QStringLiteral("signInWithEmailAndPassword")), 2);
+    const int restoredAt = log.indexOf(QStringLiteral("Desktop Firebase session restored"));
+    QVERIFY(restoredAt >= 0);
+    QVERIFY(restoredAt < log.indexOf(QStringLiteral("Desktop Firebase native sign-in OK")));
+    Splash::delayMs() = delay;
+    test::removeFakeChannel(QStringLiteral("vexo/secret_store"));
+    AppStores::instance().reset();
   }
 
   // Every logout forgets the doctor's page state: the next sign-in opens home,

@@ -189,13 +189,15 @@ class HostTest : public QObject {
     QVERIFY(run.out.contains("SPLASH"));
   }
 
-  void missingCertificateListIsSkippedAndSplashStillShows() {
+  // The list is read at the first encrypted request (its failure is said
+  // then), not at start-up: without it the splash still shows.
+  void missingCertificateListIsNotReadAtStartAndSplashStillShows() {
     QTemporaryDir dir;
     QVERIFY(copyBundle(dir.path()));
     QVERIFY(QFile::remove(dir.path() + "/data/ui_assets/asstes/certs/cacert.pem"));
     const Run run = runHost(dir.path() + "/vexo", dir.path());
     QCOMPARE(run.exitCode, 0);
-    QVERIFY(run.out.contains("CA bundle install skipped: "));
+    QVERIFY(!run.out.contains("CA bundle install skipped: "));
     QVERIFY(run.out.contains("SPLASH"));
   }
 };

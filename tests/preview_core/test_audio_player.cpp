@@ -292,18 +292,23 @@ class AudioPlayerTest : public QObject {
 
   // A program started with QT_MEDIA_BACKEND=ffmpeg where no media plug-in
   // is installed still runs: its player fails to load and says why; where
-  // one is, a name that is not installed gives way to it.
+  // one is, a name that is not installed gives way to it. So does a player
+  // whose module (Qt Multimedia's half) is missing.
   void aMissingBackendDoesNotEndTheProgram_data() {
     QTest::addColumn<bool>("installed");
+    QTest::addColumn<bool>("module");
     QTest::addColumn<QString>("requested");
     QTest::addColumn<QString>("output");
-    QTest::newRow("no plug-ins") << false << "ffmpeg"
+    QTest::newRow("no plug-ins") << false << true << "ffmpeg"
                                  << "none\nNo media player is installed on this system\n";
-    QTest::newRow("an unknown name") << true << "nosuchbackend"
+    QTest::newRow("an unknown name") << true << true << "nosuchbackend"
                                      << "ffmpeg\nloaded\n";
+    QTest::newRow("no player module") << true << false << "ffmpeg"
+                                      << "ffmpeg\nNo media player is installed on this system\n";
   }
   void aMissingBackendDoesNotEndTheProgram() {
     QFETCH(bool, installed);
+    QFETCH(bool, module);
     QFETCH(QString, requested);
     QFETCH(QString, output);
     QTemporaryDir empty;
@@ -312,6 +317,8 @@ class AudioPlayerTest : public QObject {
     QProcess probe;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_MEDIA_BACKEND"), requested);
+    // The module is looked for in the bundle's data folder.
+    if (!module) environment.insert(QStringLiteral("VEXO_BUNDLE_DIR"), empty.path());
     probe.setProcessEnvironment(environment);
     probe.start(QStringLiteral(VEXO_MEDIA_PROBE),
                 {plugins, writeTone(dir.filePath(QStringLiteral("probe.wav")), 500)});

@@ -30,7 +30,7 @@ cmake --build "$build" -j "$VEXO_JOBS"
 run=$build/run
 rm -rf "$run" && mkdir -p "$run/with/multimedia" "$run/windows/multimedia" "$run/without"
 for folder in "$run/with" "$run/windows" "$run/without"; do
-  cp "$build/media_backend_probe.exe" "$VEXO_WIN_PREFIX"/bin/*.dll "$folder/"
+  cp "$build/media_backend_probe.exe" "$build/audio_playback.dll" "$VEXO_WIN_PREFIX"/bin/*.dll "$folder/"
   for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
     path=$($VEXO_MINGW-g++-posix -print-file-name="$dll")
     [ -f "$path" ] || path=/usr/$VEXO_MINGW/lib/$dll

@@ -60,6 +60,8 @@ QCoro::Task<bool> Session::hasStoredSession() {
   co_return complete;
 }
 
+QCoro::Task<void> Session::cloudSessionRestored() { co_await DesktopFirebaseSession::restored(); }
+
 QCoro::Task<Session::Outcome> Session::signIn(QString email, QString password, bool keepLoggedIn,
                                               StillWanted stillWanted) {
   QPointer<Session> self(this);

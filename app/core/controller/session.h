@@ -54,6 +54,10 @@ class Session : public QObject {
   // a "doctorId" and a server token (read from the secret store once). An
   // unreadable token counts as none. Logs what it read, never the token.
   static QCoro::Task<bool> hasStoredSession();
+  // Returns once the native cloud session that the start restores (after
+  // its first frame) is restored, or has failed to be: the main view's cloud
+  // work needs it.
+  static QCoro::Task<void> cloudSessionRestored();
 
   // Signs in: the identity service checks the e-mail and password, the
   // backend exchanges the ID token for the doctor's record and server token,

@@ -11,10 +11,17 @@
 namespace vexo::bundled_fonts {
 namespace {
 
-// The registration on its way, if any. Touched on the UI thread only.
-std::optional<QFuture<int>>& pending() {
-  static std::optional<QFuture<int>> future;
-  return future;
+// The folder named and the registration on its way, if any. Touched on the
+// UI thread only.
+struct State {
+  QString folder;
+  bool started = false;
+  std::optional<QFuture<int>> future;
+};
+
+State& state() {
+  static State named;
+  return named;
 }
 
 }  // namespace
@@ -29,9 +36,17 @@ int registerAll(const QString& fontsDir) {
   return loaded;
 }
 
-void startRegistering(const QString& fontsDir) {
-  waitUntilRegistered();  // one registration at a time
-  pending() = QtConcurrent::run(registerAll, fontsDir);
+void useFolder(const QString& fontsDir) {
+  // One registration at a time: one on its way ends first.
+  if (state().future) state().future->waitForFinished();
+  state() = State{fontsDir, false, std::nullopt};
+}
+
+void startRegistering() {
+  State& named = state();
+  if (named.folder.isEmpty() || named.started) return;
+  named.started = true;
+  named.future = QtConcurrent::run(registerAll, named.folder);
   // The font database ends with the application object: the worker must
   // be out of it by then.
   static QCoreApplication* watched = nullptr;
@@ -42,10 +57,22 @@ void startRegistering(const QString& fontsDir) {
   }
 }
 
+void startRegistering(const QString& fontsDir) {
+  useFolder(fontsDir);
+  startRegistering();
+}
+
 void waitUntilRegistered() {
-  if (!pending()) return;
-  QFuture<int> future = *pending();
-  pending().reset();
+  State& named = state();
+  if (named.folder.isEmpty()) return;
+  if (!named.started) {
+    named.started = true;
+    registerAll(named.folder);
+    return;
+  }
+  if (!named.future) return;
+  QFuture<int> future = *named.future;
+  named.future.reset();
   future.waitForFinished();
 }
 

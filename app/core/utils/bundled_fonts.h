@@ -8,12 +8,22 @@ namespace vexo::bundled_fonts {
 // database; nothing is fetched. Returns how many were registered.
 int registerAll(const QString& fontsDir);
 
-// Starts registerAll on a worker. The splash screen draws no text, so the
-// first frame does not wait for it; the first screen with text does.
+// Names the folder whose fonts the app registers; nothing is read yet.
+// Registering them sets up the system's font configuration, work that a
+// first screen without text has no use for.
+void useFolder(const QString& fontsDir);
+
+// Starts registerAll of the named folder on a worker (nothing when no folder
+// is named or it has been started). The splash screen draws no text, so the
+// start-up starts it after the first frame; the first screen with text
+// waits for it.
+void startRegistering();
+// Names `fontsDir` and starts registering it.
 void startRegistering(const QString& fontsDir);
 
-// Returns once the fonts started above are registered (at once when none
-// were started, or they already are). Also called before the application
+// Returns once the fonts of the named folder are registered: at once when
+// they already are, after the worker when it runs, and registering them
+// here when nobody has started them. Also called before the application
 // object goes away, so that no worker is left inside the font database.
 void waitUntilRegistered();
 

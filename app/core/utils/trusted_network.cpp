@@ -8,7 +8,9 @@
 #include <QPointer>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <mutex>
 #include <optional>
 
 #include "utils/exception.h"
@@ -51,32 +53,63 @@ bool apply(const ReadResult& result) {
   return true;
 }
 
-std::optional<QFuture<ReadResult>>& pending() {
-  static std::optional<QFuture<ReadResult>> future;
-  return future;
+// The list named at start-up, until it is in force. Guarded: the request
+// bodies' thread sends encrypted requests too.
+struct Pending {
+  std::mutex mutex;
+  QString path;
+  bool named = false;  // named and not in force yet
+  std::optional<QFuture<ReadResult>> reading;
+};
+
+Pending& pending() {
+  static Pending state;
+  return state;
 }
 
 }  // namespace
 
 bool installCaBundle(const QString& pemPath) {
-  pending().reset();
+  Pending& state = pending();
+  std::lock_guard lock(state.mutex);
+  state.named = false;
+  state.reading.reset();
   return apply(readList(pemPath));
 }
 
-void startCaBundleInstall(const QString& pemPath) {
-  pending() = QtConcurrent::run(readList, pemPath);
+void useCaBundle(const QString& pemPath) {
+  Pending& state = pending();
+  std::lock_guard lock(state.mutex);
+  state.path = pemPath;
+  state.named = true;
+  state.reading.reset();
 }
 
 void ensureCaBundleInstalled() {
-  if (!pending()) return;
-  QFuture<ReadResult> future = *pending();
-  pending().reset();
-  apply(future.result());  // waits while the worker still reads
+  Pending& state = pending();
+  std::lock_guard lock(state.mutex);
+  if (!state.named) return;
+  // (The worker that reads takes no lock: waiting for it here is safe.)
+  const ReadResult result = state.reading ? state.reading->result() : readList(state.path);
+  state.named = false;
+  state.reading.reset();
+  apply(result);
 }
 
-QFuture<void> caBundleRead() {
-  if (!pending()) return QtFuture::makeReadyFuture();
-  return pending()->then([](const ReadResult&) {});
+QFuture<void> caBundleReady() {
+  Pending& state = pending();
+  std::lock_guard lock(state.mutex);
+  if (!state.named) return QtFuture::makeReadyFuture();
+  // A thread of its own: a pool busy with long jobs must not hold the first
+  // request up.
+  static QThreadPool reader;
+  if (!state.reading) state.reading = QtConcurrent::run(&reader, readList, state.path);
+  return state.reading->then([](const ReadResult&) {});
+}
+
+bool needsCaBundle(const QUrl& url) {
+  const QString scheme = url.scheme().toLower();
+  return scheme == QLatin1String("https") || scheme == QLatin1String("wss");
 }
 
 }  // namespace tls
@@ -102,9 +135,13 @@ TrustedNetworkAccessManager::~TrustedNetworkAccessManager() {
 QNetworkReply* TrustedNetworkAccessManager::createRequest(Operation op,
                                                           const QNetworkRequest& request,
                                                           QIODevice* outgoingData) {
-  tls::ensureCaBundleInstalled();
   QNetworkRequest trusted(request);
-  trusted.setSslConfiguration(QSslConfiguration::defaultConfiguration());
+  // Clear text needs no trust: neither the list nor the TLS library is
+  // loaded for it (a redirect never changes the scheme, see below).
+  if (tls::needsCaBundle(request.url())) {
+    tls::ensureCaBundleInstalled();
+    trusted.setSslConfiguration(QSslConfiguration::defaultConfiguration());
+  }
   // Whatever a caller asked for, a redirect never leaves the origin.
   const QVariant policy = request.attribute(QNetworkRequest::RedirectPolicyAttribute);
   if (!policy.isValid() || policy.toInt() != QNetworkRequest::ManualRedirectPolicy)

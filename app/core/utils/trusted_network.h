@@ -3,6 +3,7 @@
 #include <QFuture>
 #include <QNetworkAccessManager>
 #include <QString>
+#include <QUrl>
 
 namespace vexo {
 
@@ -10,27 +11,35 @@ namespace vexo {
 namespace tls {
 
 // Reads and installs the list now. Never fails: a failure is printed as
-// "CA bundle install skipped: ..." and nothing is installed. Returns whether
-// the list was installed.
+// "CA bundle install skipped: ..." and no root at all is trusted. Returns
+// whether the list was installed.
 bool installCaBundle(const QString& pemPath);
 
-// Starts reading the list on a worker; it is installed on the UI thread when
-// read. Start-up uses it so that parsing a few hundred certificates does not
-// hold up the first frame.
-void startCaBundleInstall(const QString& pemPath);
+// Names the list that the first encrypted request installs (start-up calls
+// it; nothing is read yet). Parsing a few hundred certificates is work that
+// a first screen has no use for: it is done when the first request that
+// needs it goes out, and a failure is printed then.
+void useCaBundle(const QString& pemPath);
 
-// Waits for a started install to be in force. Every request of the app's
-// network managers passes here first, so none goes out before the list is.
+// Puts the list named by useCaBundle in force before it returns (reading it
+// here when no read has started; waiting when one runs). Every encrypted
+// request of the app's network managers passes here first, so none goes
+// out before the list is in force. Any thread.
 void ensureCaBundleInstalled();
 
-// Finishes when a started read has finished (at once when none runs).
-QFuture<void> caBundleRead();
+// Starts reading the list on a worker when it is not in force yet; finishes
+// once it is. The request layer awaits it before an encrypted request, so
+// that the UI thread is not held while the list is parsed.
+QFuture<void> caBundleReady();
+
+// Whether a request to `url` is encrypted, so needs the list.
+bool needsCaBundle(const QUrl& url);
 
 }  // namespace tls
 
-// The network manager every HTTP client of the app uses: each request waits
-// for the trusted list and carries the process's TLS configuration as it is
-// when the request is made. A redirect is followed only within the origin
+// The network manager every HTTP client of the app uses: each encrypted
+// request waits for the trusted list and carries the process's TLS
+// configuration as it is when the request is made. A redirect is followed only within the origin
 // (scheme, host and port) of the request; one to another origin fails with
 // QNetworkReply::InsecureRedirectError, so nothing a request carries (its
 // token, its body) reaches a host it was not meant for. A request that

@@ -1,19 +1,19 @@
 #include "main/startup.h"
 
+#include <ui_engine/ui_app.h>
+
 #include <QCoreApplication>
-#include <QFile>
-#include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 #include <utility>
 
 #include "controller/preview_files.h"
 #include "controller/session.h"
+#include "controls/first_frame.h"
 #include "main/my_app.h"
 #include "services/api/network_manager.h"
 #include "services/api/networking.h"
 #include "services/auth/desktop_firebase_session.h"
-#include "services/auth/token_store.h"
-#include "services/media/media_backend.h"
+#include "services/media/audio_playback_module.h"
 #include "services/platform/cloud_auth.h"
 #include "services/platform/sqlite_library.h"
 #include "utils/app_settings.h"
@@ -32,33 +32,44 @@ QString resolveApiBaseUrl(const QString& setting) {
   return setting.endsWith(QLatin1Char('/')) ? setting : setting + QLatin1Char('/');
 }
 
-QCoro::Task<void> main() {
-  // Qt loads its media back end with the first multimedia object: the
-  // choice is made first, among the back ends installed beside Qt.
-  media_backend::ensureChosen();
-  // Preview copies of cloud files left by earlier runs go; this run's
-  // copies are made later and stay.
-  (void)QtConcurrent::run(preview_files::removeEarlierCopies);
-  // The stored server token is read while the steps before the backend
-  // client run; building the client collects it.
-  TokenStore::instance().prefetch();
-  // 1-2. The toolkit is bound by the engine; fonts come from the bundle only
-  // (registered on a worker; the splash draws no text, so its first frame
-  // does not wait for them: the first screen with text does, see routes).
-  bundled_fonts::startRegistering(assets::path(QStringLiteral("asstes/fonts")));
-  // 3. The trusted certificate list: read on a worker, in force before the
-  // first request of any of the app's HTTP clients (TrustedNetworkAccessManager).
-  tls::startCaBundleInstall(assets::path(QStringLiteral("asstes/certs/cacert.pem")));
-  // 4. The SQLite engine.
+namespace {
+
+// The SQLite engine, loaded with its plug-in's work library at this first
+// call.
+QCoro::Task<void> prepareSqlite() {
   try {
     co_await SqliteLibrary::initialize();
   } catch (const std::exception& e) {
     log(QStringLiteral("[VEXO][sqlite] init failed: ") + describeFailure(e));
   }
-  // 5. The cloud app and the native session.
+}
+
+}  // namespace
+
+QCoro::Task<void> main() {
+  // Start-up does what the first screen (the splash: the logo) draws and
+  // nothing more; what it does not draw waits for it (see the end). Qt
+  // Multimedia comes with the audio player's first load (from the module
+  // beside the app library) or the recorder's first call, which choose the
+  // media back end then (media_backend).
+  audio_playback::setModuleFolder(ui::dataPath());
+  // 1-2. The toolkit is bound by the engine; fonts come from the bundle only
+  // (registered after the first frame, which draws no text: the first
+  // screen with text waits for them, see routes).
+  bundled_fonts::useFolder(assets::path(QStringLiteral("asstes/fonts")));
+  // 3. The trusted certificate list: parsed when the first encrypted request
+  // of any of the app's HTTP clients goes out, and in force before it does
+  // (http::send, TrustedNetworkAccessManager).
+  tls::useCaBundle(assets::path(QStringLiteral("asstes/certs/cacert.pem")));
+  // 4. The SQLite engine: prepared once the first frame is shown (see the
+  // end); the app itself opens no database.
+  // 5. The cloud app; its native session is restored once the first frame
+  // is shown (see the end: it reads the secret store and may sign in over
+  // the network), and the main view waits for that.
+  bool cloudApp = false;
   try {
     co_await CloudAuth::initializeApp();
-    co_await DesktopFirebaseSession::restoreIfNeeded();
+    cloudApp = true;
   } catch (const std::exception& e) {
     log(QStringLiteral("Firebase init skipped/failed: ") + describeFailure(e));
   }
@@ -67,7 +78,8 @@ QCoro::Task<void> main() {
   // 7.
   log(QStringLiteral("Init Operating System: true"));
   log(QStringLiteral("INSIDE DESKTOP"));
-  // 8. The backend client; building it loads the stored token.
+  // 8. The backend client (the stored token is read by the splash once its
+  // first frame is shown, or by the first request).
   const QString baseUrl =
       resolveApiBaseUrl(AppSettings::instance().value(settings_keys::kBackendBaseUrl));
   // The backend and identity clients carry tokens and passwords: they refuse
@@ -94,17 +106,16 @@ QCoro::Task<void> main() {
   // 9. The root.
   static MyApp* root = nullptr;
   root = new MyApp(manager);
-  root->run();
-  // The first frame is drawn while the list is still read; it is in force as
-  // soon as it is read, or earlier when a request asks for it. (A watcher
-  // owned by the application, not a suspended task: a window closed at once
-  // leaves nothing behind.)
-  auto* watcher = new QFutureWatcher<void>(QCoreApplication::instance());
-  QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher] {
-    tls::ensureCaBundleInstalled();
-    watcher->deleteLater();
+  ui::Navigator* navigator = root->run();
+  // Once the first screen is on the screen: the native cloud session, the
+  // fonts, the preview copies of cloud files that earlier runs left (this
+  // run's copies are made later and stay) and the SQLite engine.
+  first_frame::after(navigator->top(), [cloudApp] {
+    if (cloudApp) DesktopFirebaseSession::startRestore();
+    bundled_fonts::startRegistering();
+    (void)QtConcurrent::run(preview_files::removeEarlierCopies);
+    prepareSqlite();
   });
-  watcher->setFuture(tls::caBundleRead());
 }
 
 }  // namespace vexo::startup

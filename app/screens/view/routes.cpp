@@ -46,7 +46,8 @@ QWidget* makeSplash() { return new Splash; }
 namespace {
 
 // The screens with text wait for the bundled fonts (registered on a worker
-// at start-up) so that they never lay out with a substitute.
+// once the first frame is shown, or here when nothing has started them) so
+// that they never lay out with a substitute.
 template <class Screen>
 QWidget* withFonts() {
   bundled_fonts::waitUntilRegistered();

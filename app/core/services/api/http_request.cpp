@@ -1,6 +1,7 @@
 #include "services/api/http_request.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroFuture>
 #include <QHttpMultiPart>
 #include <QIODevice>
 #include <QNetworkReply>
@@ -712,6 +713,20 @@ QCoro::Task<HttpReply> send(HttpRequest request) {
                   QStringLiteral("The request was cancelled: its network manager is gone"));
   if (request.cancel.isCancelled())
     throw failure(HttpFailure::Kind::cancel, QStringLiteral("The request was cancelled"));
+  // An encrypted request trusts the shipped list and nothing else: the list
+  // is read (on a worker, the first time) before anything goes out, whatever
+  // manager sends it.
+  if (tls::needsCaBundle(request.url)) {
+    const QPointer<QNetworkAccessManager> through(manager);
+    QFuture<void> trust = tls::caBundleReady();
+    if (!trust.isFinished()) co_await trust;
+    tls::ensureCaBundleInstalled();
+    if (!through)
+      throw failure(HttpFailure::Kind::cancel,
+                    QStringLiteral("The request was cancelled: its network manager is gone"));
+    if (request.cancel.isCancelled())
+      throw failure(HttpFailure::Kind::cancel, QStringLiteral("The request was cancelled"));
+  }
 
   QNetworkRequest outgoing(request.url);
   for (const auto& [name, value] : request.headers) outgoing.setRawHeader(name, value);

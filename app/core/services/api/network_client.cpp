@@ -8,6 +8,7 @@
 #include "services/api/http_request.h"
 #include "services/auth/auth_session.h"
 #include "services/auth/token_store.h"
+#include "utils/exception.h"
 #include "utils/log.h"
 #include "utils/on_worker.h"
 #include "utils/secure_origin.h"
@@ -102,6 +103,16 @@ std::optional<QByteArray> NetworkClient::_serializeBody(const std::optional<Requ
 QCoro::Task<Result<HttpResponse>> NetworkClient::call(AuthEndpoint endpoint) {
   const QString url = joinUrl(baseUrl_, endpoint.path);
   const QByteArray verb = httpVerb(endpoint.method);
+  // The stored token is in memory before the first request goes out. A
+  // secret store that cannot be read does not stop the request: it goes
+  // without a token (and the next request tries the store again).
+  if (!TokenStore::instance().hydrated()) {
+    try {
+      co_await TokenStore::instance().hydrate();
+    } catch (const std::exception& e) {
+      log(QStringLiteral("[VEXO][session] stored token not readable: ") + describeFailure(e));
+    }
+  }
   // The token the request carries, as it was when the request was issued.
   const std::optional<QString> carriedToken = TokenStore::instance().token();
 

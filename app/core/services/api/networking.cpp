@@ -2,9 +2,6 @@
 
 #include "services/api/network_client.h"
 #include "services/api/network_manager.h"
-#include "services/auth/token_store.h"
-#include "utils/exception.h"
-#include "utils/log.h"
 
 namespace vexo::networking {
 namespace {
@@ -13,14 +10,8 @@ NetworkManager* g_manager = nullptr;
 }  // namespace
 
 QCoro::Task<NetworkClient*> getClient(const QString& baseUrl) {
-  if (g_client) co_return g_client;
-  // The stored token is in memory before the first request. A secret store
-  // that cannot be read does not stop the start: the app starts without a token.
-  try {
-    co_await TokenStore::instance().hydrate();
-  } catch (const std::exception& e) {
-    log(QStringLiteral("[VEXO][session] stored token not readable: ") + describeFailure(e));
-  }
+  // The stored token is not read here: the splash reads it once its first
+  // frame is shown, and the first request reads it when nothing has yet.
   if (!g_client) g_client = new NetworkClient(baseUrl);
   co_return g_client;
 }

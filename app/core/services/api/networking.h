@@ -9,9 +9,9 @@ class NetworkClient;
 
 namespace networking {
 // The app-wide backend client and its manager, made on the first call and the
-// same object on every later call (a later base URL is ignored). Making the
-// client loads the stored server token into memory first; a secret store that
-// cannot be read is logged and the client starts without a token.
+// same object on every later call (a later base URL is ignored). Making them
+// reads nothing: the stored server token is read by the splash screen, or by
+// the client's first request when that comes first (NetworkClient::call).
 QCoro::Task<NetworkManager*> getAuthNetworkManager(const QString& baseUrl);
 QCoro::Task<NetworkClient*> getClient(const QString& baseUrl);
 }  // namespace networking

@@ -1,6 +1,11 @@
 #include "services/auth/desktop_firebase_session.h"
 
+#include <QCoro/QCoroFuture>
+#include <QFuture>
+#include <QPromise>
 #include <QStringList>
+#include <memory>
+#include <optional>
 
 #include "services/platform/cloud_auth.h"
 #include "services/platform/secret_store.h"
@@ -27,13 +32,41 @@ QCoro::Task<void> forgetCredentials() {
   }
 }
 
+// The restore started at start-up, for those that must come after it.
+std::optional<QFuture<void>>& restoring() {
+  static std::optional<QFuture<void>> future;
+  return future;
+}
+
+QCoro::Task<void> restoreThenFinish(std::shared_ptr<QPromise<void>> promise) {
+  co_await DesktopFirebaseSession::restoreIfNeeded();
+  promise->finish();
+}
+
 }  // namespace
+
+void DesktopFirebaseSession::startRestore() {
+  if (restoring()) return;
+  auto promise = std::make_shared<QPromise<void>>();
+  restoring() = promise->future();
+  promise->start();
+  restoreThenFinish(promise);
+}
+
+QCoro::Task<void> DesktopFirebaseSession::restored() {
+  if (!restoring() || restoring()->isFinished()) co_return;
+  const QFuture<void> restore = *restoring();
+  co_await restore;
+}
 
 QCoro::Task<void> DesktopFirebaseSession::restoreIfNeeded() {
   try {
     const std::optional<qint64> doctorId =
         SharedPreferences::instance().getInt(QString::fromLatin1(prefs::kDoctorId));
-    const auto rememberedFor = co_await SecretStore::read(kDoctorId);
+    // Nobody signed in: nothing to restore, and no reason to open the
+    // secret store.
+    std::optional<QString> rememberedFor;
+    if (doctorId) rememberedFor = co_await SecretStore::read(kDoctorId);
     if (!doctorId || rememberedFor != QString::number(*doctorId)) {
       // The remembered sign-in is not the signed-in doctor's (or nobody is
       // signed in): no cloud session is restored for anyone. A session the
@@ -58,6 +91,9 @@ QCoro::Task<void> DesktopFirebaseSession::restoreIfNeeded() {
 QCoro::Task<void> DesktopFirebaseSession::signInAndRemember(const QString& email,
                                                             const QString& password,
                                                             qint64 doctorId) {
+  // The start's restore signs the remembered doctor in: it must not come
+  // after this sign-in.
+  co_await restored();
   bool signedIn = false;
   try {
     co_await CloudAuth::signInWithEmailAndPassword(email, password);
@@ -79,6 +115,8 @@ QCoro::Task<void> DesktopFirebaseSession::signInAndRemember(const QString& email
 }
 
 QCoro::Task<void> DesktopFirebaseSession::clear() {
+  // After the start's restore, which could sign the doctor in again.
+  co_await restored();
   // Each step runs even when one before it failed: a password left behind
   // must not keep the others in place. A failure is logged; the logout goes on.
   const QStringList keys{kEmail, kPassword, kDoctorId};

@@ -12,6 +12,14 @@ namespace vexo {
 class DesktopFirebaseSession {
  public:
   static QCoro::Task<void> restoreIfNeeded();
+  // Starts restoreIfNeeded once for the process without waiting for it (the
+  // start-up does, once the first frame is shown: the first frame waits for
+  // neither the secret store nor the network).
+  static void startRestore();
+  // Returns once a restore that was started has ended (at once when none
+  // was). The main view opens, and the native session is signed in or out,
+  // only after it.
+  static QCoro::Task<void> restored();
   // Remembers the credentials once the native sign-in succeeded; a failed
   // native sign-in forgets the credentials remembered before.
   static QCoro::Task<void> signInAndRemember(const QString& email, const QString& password,

@@ -1,7 +1,5 @@
 #include "services/auth/token_store.h"
 
-#include <QCoro/QCoroSignal>
-
 #include "services/platform/secret_store.h"
 #include "utils/secret_mask.h"
 
@@ -15,21 +13,9 @@ TokenStore& TokenStore::instance() {
   return store;
 }
 
-void TokenStore::prefetch() {
-  if (hydrated_ || prefetch_) return;
-  prefetch_.reset(SecretStore::startRead(kServerJwt));
-}
-
 QCoro::Task<void> TokenStore::hydrate() {
   if (hydrated_) co_return;
-  std::optional<QString> stored;
-  if (prefetch_) {
-    std::unique_ptr<ui::PendingCall> call = std::move(prefetch_);
-    if (!call->isFinished()) co_await qCoro(call.get(), &ui::PendingCall::finished);
-    stored = SecretStore::readResult(*call);
-  } else {
-    stored = co_await SecretStore::read(kServerJwt);
-  }
+  std::optional<QString> stored = co_await SecretStore::read(kServerJwt);
   if (hydrated_) co_return;  // a sign-in or a logout came first: it wins
   if (stored) secrets::remember(*stored);
   token_ = std::move(stored);
@@ -55,7 +41,6 @@ QCoro::Task<void> TokenStore::clearIfCurrent(const std::optional<QString>& token
 }
 
 void TokenStore::resetForTest() {
-  prefetch_.reset();
   token_.reset();
   hydrated_ = false;
 }

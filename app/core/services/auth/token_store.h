@@ -21,8 +21,6 @@ class TokenStore {
   // Reads the stored token once; later calls do nothing. A failing read
   // leaves the store unhydrated and rethrows, so the next call tries again.
   QCoro::Task<void> hydrate();
-  // Starts reading the stored token now; the next hydrate() collects it.
-  void prefetch();
   // The new token is in memory before it is written, so the next request carries it.
   QCoro::Task<void> setToken(const QString& token);
   QCoro::Task<void> clear();
@@ -37,7 +35,6 @@ class TokenStore {
   TokenStore() = default;
   std::optional<QString> token_;
   bool hydrated_ = false;
-  std::unique_ptr<ui::PendingCall> prefetch_;
 };
 
 }  // namespace vexo

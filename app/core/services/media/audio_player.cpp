@@ -1,17 +1,14 @@
 #include "services/media/audio_player.h"
 
-#include <QAudioDevice>
-#include <QAudioOutput>
 #include <QCoro/QCoroSignal>
 #include <QElapsedTimer>
-#include <QMediaDevices>
-#include <QMediaPlayer>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <memory>
 
+#include "services/media/audio_playback_module.h"
 #include "services/media/media_backend.h"
 #include "services/media/media_duration.h"
 #include "utils/exception.h"
@@ -47,8 +44,9 @@ class LoadRun : public QObject {
 
 using audio_player_detail::LoadRun;
 
-// The player behind the facility (made at the first load), and a clock of
-// its own for machines without sound.
+// The player behind the facility (made at the first load, in the module that
+// holds Qt Multimedia: audio_playback.h), and a clock of its own for
+// machines without sound.
 //
 // The FFmpeg media backend plays through an audio output device and takes
 // its playback position from that device: where the system has none (a
@@ -63,10 +61,11 @@ using audio_player_detail::LoadRun;
 class AudioPlayer::Private {
  public:
   // Made at the first load: a media object makes Qt load its media back end.
-  // Both are children of the facility as well, so that what it holds can be
-  // seen; the pointers own them.
-  std::unique_ptr<QMediaPlayer> media;
-  std::unique_ptr<QAudioOutput> output;
+  // Its media player and output are children of the facility as well, so
+  // that what it holds can be seen; the pointer owns them.
+  std::unique_ptr<audio_playback::Playback> media;
+  // The module, once the first load has loaded it.
+  const audio_playback::Module* module = nullptr;
   QPointer<LoadRun> pendingLoad;
   // The duration the file's headers give, for when the back end tells none.
   qint64 probedDuration = 0;
@@ -161,59 +160,53 @@ AudioPlayer::AudioPlayer(QObject* parent) : QObject(parent), d_(new Private) {
 
 bool AudioPlayer::makeMediaPlayer() {
   if (d_->media) return true;
-  if (!media_backend::ensureChosen()) return false;
-  d_->media = std::make_unique<QMediaPlayer>(this);
-  d_->output = std::make_unique<QAudioOutput>(this);
-  d_->media->setAudioOutput(d_->output.get());
-  QMediaPlayer* player = d_->media.get();
-
-  connect(player, &QMediaPlayer::mediaStatusChanged, this,
-          [this](QMediaPlayer::MediaStatus status) {
-            if (status == QMediaPlayer::EndOfMedia && d_->loaded && !d_->silent && d_->media) {
-              // Played to its end: the real length, and the position there.
-              // (The back end's own position is its length by now, estimate
-              // or not: the furthest one it told is where playback went.)
-              d_->ended(d_->furthest);
-              Q_EMIT durationChanged(d_->length());
-              Q_EMIT positionChanged(d_->length());
-              return;
-            }
-            if (!d_->pendingLoad) return;
-            switch (status) {
-              case QMediaPlayer::LoadedMedia:
-              case QMediaPlayer::BufferedMedia:
-                if (!d_->media->hasAudio()) {
-                  d_->endLoad(QStringLiteral("The file holds no audio"));
-                  releaseMediaPlayer();
-                  return;
-                }
-                d_->endLoad(QString());
-                // The back end may know no duration yet: the headers' one is told.
-                if (d_->loaded && d_->media->duration() <= 0 && d_->probedDuration > 0)
-                  Q_EMIT durationChanged(d_->probedDuration);
-                break;
-              case QMediaPlayer::InvalidMedia: {
-                const QString why = d_->media->errorString();
-                d_->endLoad(why.isEmpty() ? QStringLiteral("The file cannot be played") : why);
-                releaseMediaPlayer();
-                break;
-              }
-              default:
-                break;
-            }
-          });
-  connect(player, &QMediaPlayer::errorOccurred, this,
-          [this](QMediaPlayer::Error, const QString& text) {
-            // The backend may still go on to "loaded" after an error; the
-            // error is the outcome.
-            if (!d_->pendingLoad) return;
-            d_->endLoad(text.isEmpty() ? QStringLiteral("The file cannot be played") : text);
-            releaseMediaPlayer();
-          });
-  connect(player, &QMediaPlayer::durationChanged, this, [this](qint64 length) {
+  if (!d_->module || !media_backend::ensureChosen()) return false;
+  audio_playback::Events events;
+  events.statusChanged = [this](audio_playback::Status status) {
+    if (status == audio_playback::Status::ended && d_->loaded && !d_->silent && d_->media) {
+      // Played to its end: the real length, and the position there.
+      // (The back end's own position is its length by now, estimate
+      // or not: the furthest one it told is where playback went.)
+      d_->ended(d_->furthest);
+      Q_EMIT durationChanged(d_->length());
+      Q_EMIT positionChanged(d_->length());
+      return;
+    }
+    if (!d_->pendingLoad) return;
+    switch (status) {
+      case audio_playback::Status::loaded:
+      case audio_playback::Status::buffered:
+        if (!d_->media->hasAudio()) {
+          d_->endLoad(QStringLiteral("The file holds no audio"));
+          releaseMediaPlayer();
+          return;
+        }
+        d_->endLoad(QString());
+        // The back end may know no duration yet: the headers' one is told.
+        if (d_->loaded && d_->media->duration() <= 0 && d_->probedDuration > 0)
+          Q_EMIT durationChanged(d_->probedDuration);
+        break;
+      case audio_playback::Status::invalid: {
+        const QString why = d_->media->errorString();
+        d_->endLoad(why.isEmpty() ? QStringLiteral("The file cannot be played") : why);
+        releaseMediaPlayer();
+        break;
+      }
+      default:
+        break;
+    }
+  };
+  events.errorOccurred = [this](const QString& text) {
+    // The backend may still go on to "loaded" after an error; the
+    // error is the outcome.
+    if (!d_->pendingLoad) return;
+    d_->endLoad(text.isEmpty() ? QStringLiteral("The file cannot be played") : text);
+    releaseMediaPlayer();
+  };
+  events.durationChanged = [this](qint64 length) {
     if (length > 0) Q_EMIT durationChanged(d_->length());
-  });
-  connect(player, &QMediaPlayer::positionChanged, this, [this](qint64 at) {
+  };
+  events.positionChanged = [this](qint64 at) {
     if (d_->silent) return;
     // At the end the back end jumps to its own length, estimate or not:
     // no place that played, unless a seek asked for it.
@@ -222,11 +215,11 @@ bool AudioPlayer::makeMediaPlayer() {
     // nobody sees a position beyond the length.
     if (d_->loaded && d_->reached(at)) Q_EMIT durationChanged(d_->length());
     Q_EMIT positionChanged(at);
-  });
-  connect(player, &QMediaPlayer::playbackStateChanged, this,
-          [this](QMediaPlayer::PlaybackState state) {
-            if (!d_->silent) reportPlaying(state == QMediaPlayer::PlayingState);
-          });
+  };
+  events.playingChanged = [this](bool playing) {
+    if (!d_->silent) reportPlaying(playing);
+  };
+  d_->media.reset(d_->module->make(this, std::move(events)));
   return true;
 }
 
@@ -237,22 +230,15 @@ void AudioPlayer::releaseMediaPlayer() {
   // keeps a failed session's work queues running) must not stay while the
   // preview that failed stays open. A retry makes a new one. It goes from
   // the event loop: this runs inside its own signals.
-  QObject::disconnect(d_->media.get(), nullptr, this, nullptr);
-  d_->media.release()->deleteLater();
-  d_->output.release()->deleteLater();
+  d_->media.release()->discard();
 }
 
 AudioPlayer::~AudioPlayer() {
-  // Nothing more is told from here on; playback stops with the player.
-  if (d_->media) {
-    QObject::disconnect(d_->media.get(), nullptr, this, nullptr);
-    d_->media->stop();
-  }
+  // Nothing more is told from here on; playback stops with the player (the
+  // media player goes before the output it plays to).
+  d_->media.reset();
   d_->tick.stop();
   d_->endLoad(QStringLiteral("The audio player was closed"));
-  // The media player goes before the output it plays to.
-  d_->media.reset();
-  d_->output.reset();
   delete d_;
 }
 
@@ -276,6 +262,17 @@ QCoro::Task<void> AudioPlayer::load(QString path) {
   d_->endedAt = 0;
   d_->seekTarget = -1;
   reportPlaying(false);
+  if (!d_->module) {
+    // Qt Multimedia comes with the first load, loaded on a worker. A load
+    // that comes meanwhile, or the player's end, ends this one.
+    d_->pendingLoad = run.get();
+    const audio_playback::Module* module = co_await audio_playback::load();
+    // (The player may be gone by now: only the run is read until it is
+    // known to be still waiting, which a gone player would have ended.)
+    if (run->done) throw Exception(run->error);
+    d_->pendingLoad.clear();
+    d_->module = module;
+  }
   if (!makeMediaPlayer())
     throw Exception(QStringLiteral("No media player is installed on this system"));
   d_->media->stop();
@@ -302,12 +299,12 @@ qint64 AudioPlayer::position() const {
 
 bool AudioPlayer::isPlaying() const {
   if (d_->silent) return d_->silentPlaying;
-  return d_->media && d_->media->playbackState() == QMediaPlayer::PlayingState;
+  return d_->media && d_->media->isPlaying();
 }
 
 void AudioPlayer::play() {
   if (!d_->loaded || !d_->media || isPlaying()) return;
-  const bool noSound = QMediaDevices::defaultAudioOutput().isNull();
+  const bool noSound = !d_->module->hasOutputDevice();
   if (!noSound) {
     if (d_->silent) {
       // A device came back: the media player goes on from the clock's place.

@@ -9,7 +9,9 @@ namespace vexo {
 // Plays one local audio file (m4a/AAC, mp3, wav, aac) with the system's
 // audio output, on the media back end that media_backend chose. Making a
 // player touches no back end: the media player behind it is made at the
-// first load, and a system without any back end fails that load; a load that
+// first load (Qt Multimedia itself is loaded then, with the module that
+// holds it: audio_playback.h), and a system without any back end, or
+// without the module, fails that load; a load that
 // fails lets it go again, so nothing of the back end stays behind a file
 // that cannot be played (the next load makes a new one). Times are
 // in milliseconds. On a machine without an audio output device the player

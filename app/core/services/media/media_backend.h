@@ -25,8 +25,8 @@ std::optional<QString> choose(const QStringList& available, const QString& reque
 // Makes the choice once for this process, from the multimedia folders under
 // Qt's plug-in paths and the QT_MEDIA_BACKEND the process was started with,
 // and sets QT_MEDIA_BACKEND to it (clears it when nothing is available).
-// The start-up calls it before any media object; the audio player asks it
-// again (it is cheap after the first call).
+// The audio player and the recorder's client call it before their first
+// media object (none is made at start-up); it is cheap after the first call.
 std::optional<QString> ensureChosen();
 
 }  // namespace vexo::media_backend

@@ -4,13 +4,19 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
 
+#include "services/media/media_backend.h"
 #include "utils/channel_call.h"
 #include "utils/platform_exception.h"
 
 namespace vexo {
 namespace {
 
+// The plug-in's Qt Multimedia starts on the media back end chosen for the
+// process: the choice is made before the first call reaches it.
+void chooseMediaBackend() { (void)media_backend::ensureChosen(); }
+
 const ui::MethodChannel& recorderChannel() {
+  chooseMediaBackend();
   static const ui::MethodChannel c(QStringLiteral("vexo/audio_recorder"));
   return c;
 }
@@ -45,6 +51,7 @@ struct PluginAudioRecorder::State {
 };
 
 AudioRecorderEvents::AudioRecorderEvents() : channel_(QStringLiteral("vexo/audio_recorder/level")) {
+  chooseMediaBackend();
   connect(&channel_, &ui::EventChannel::event, this, [this](const QCborValue& value) {
     const QCborMap event = value.toMap();
     const qint64 id = event.value(QStringLiteral("id")).toInteger();

@@ -12,18 +12,6 @@ const ui::MethodChannel& channel() {
 }
 }  // namespace
 
-ui::PendingCall* SecretStore::startRead(const QString& key) {
-  QCborMap args;
-  args.insert(QStringLiteral("key"), key);
-  return channel().invoke(QStringLiteral("read"), args);
-}
-
-std::optional<QString> SecretStore::readResult(const ui::PendingCall& call) {
-  if (call.isError()) throw PlatformException(call.errorCode(), call.errorMessage());
-  if (!call.result().isString()) return std::nullopt;
-  return call.result().toString();
-}
-
 QCoro::Task<std::optional<QString>> SecretStore::read(const QString& key) {
   QCborMap args;
   args.insert(QStringLiteral("key"), key);

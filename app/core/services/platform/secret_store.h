@@ -16,11 +16,6 @@ class SecretStore {
   static QCoro::Task<std::optional<QString>> read(const QString& key);
   static QCoro::Task<void> write(const QString& key, const QString& value);
   static QCoro::Task<void> remove(const QString& key);
-
-  // A read started now and collected later (start-up overlaps it with other
-  // work). The caller owns the call; readResult throws a refusal.
-  static ui::PendingCall* startRead(const QString& key);
-  static std::optional<QString> readResult(const ui::PendingCall& call);
 };
 
 }  // namespace vexo

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "controller/session.h"
+#include "controls/first_frame.h"
 #include "controls/look/palette.h"
 #include "utils/assets.h"
 #include "utils/log.h"
@@ -46,7 +47,9 @@ void Splash::showEvent(QShowEvent* event) {
   if (started_) return;
   started_ = true;
   log(lcUi(), QStringLiteral("SPLASH"));
-  userLoggedIn();
+  // The stored session is read once the logo is on the screen: the first
+  // frame does not wait for the secret store.
+  first_frame::after(this, [this] { userLoggedIn(); });
 }
 
 QCoro::Task<void> Splash::userLoggedIn() {
@@ -54,12 +57,18 @@ QCoro::Task<void> Splash::userLoggedIn() {
   const bool complete = co_await Session::hasStoredSession();
   if (!self) co_return;
   // The wait belongs to the screen: it ends with it.
-  QTimer::singleShot(delayMs(), self.data(), [self, complete] {
-    ui::Navigator* navigator = ui::Navigator::of(self);
-    // Replace the splash where it stands on the stack.
-    if (navigator && navigator->top() == self.data())
-      navigator->pushReplacement(complete ? routes::makeMainView() : routes::makeLogin());
-  });
+  QTimer::singleShot(delayMs(), self.data(), [self, complete] { self->leave(complete); });
+}
+
+QCoro::Task<void> Splash::leave(bool toMainView) {
+  QPointer<Splash> self(this);
+  // The main view works in the cloud session that the start restores.
+  if (toMainView) co_await Session::cloudSessionRestored();
+  if (!self) co_return;
+  ui::Navigator* navigator = ui::Navigator::of(self);
+  // Replace the splash where it stands on the stack.
+  if (navigator && navigator->top() == self.data())
+    navigator->pushReplacement(toMainView ? routes::makeMainView() : routes::makeLogin());
 }
 
 }  // namespace vexo

@@ -6,7 +6,8 @@
 namespace vexo {
 
 // The first screen: the logo for two seconds, then the main view when a
-// complete session is stored, else the sign-in screen.
+// complete session is stored, else the sign-in screen. The stored session is
+// read once the logo is on the screen.
 class Splash : public QWidget {
   Q_OBJECT
  public:
@@ -21,6 +22,9 @@ class Splash : public QWidget {
 
  private:
   QCoro::Task<void> userLoggedIn();
+  // Replaces the splash with the main view (once the cloud session is
+  // restored) or the sign-in screen.
+  QCoro::Task<void> leave(bool toMainView);
   QPixmap logo_;
   bool started_ = false;
 };
