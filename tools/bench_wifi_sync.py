@@ -10,7 +10,11 @@ stand-in.
     local-network sync tab (offscreen), types 127.0.0.1, connects, presses
     "Start WiFi Sync" and ends when the tab shows the run's end; every file
     is written whole and forced to the disk (fsync) as the product does;
-    a 10 ms timer records the UI thread's longest gap over the run;
+    a 10 ms timer records the UI thread's longest gap over the run and the
+    half second after it (the outcome shown); the UI thread's longest busy
+    stretch (a wake of its event loop to its next wait) is measured in the
+    CPU time the thread ran: the app's own work, apart from the machine's
+    load;
   - curl + fsync: one curl process with every file's URL, writing each to a
     file of its own, then a process that forces each of those files and
     their folders to the disk (fsync), as the app does with its own: the
@@ -27,11 +31,13 @@ its UI thread spent runnable but waiting for a CPU, and the machine's load.
 Whole process against whole process: the ratio is curl + fsync's median
 seconds over the app's. Goals, each printed with PASS or MISSED: the app at
 least as fast as curl + fsync (ratio >= 1.0), no UI gap over 33 ms in any
-run, every file synced in every run. Prints min/median/max of each side;
-exits 1 when a goal is missed.
+run, no busy stretch of the UI thread over 33 ms of CPU in any run, every
+file synced in every run. Prints min/median/max of each side; exits 1 when a
+goal is missed. --profile also prints, per run, the events that took the UI
+thread longest.
 
     tools/bench_wifi_sync.py [--runs 5] [--files 200] [--total-mib 1024] [--cpus 0,1]
-                             [--build-dir build-bench]
+                             [--build-dir build-bench] [--profile]
 
 The files are made in a temporary folder and removed afterwards. The programs
 are built in --build-dir (by default a release build without sanitizers, made
@@ -162,12 +168,13 @@ class Control(threading.Thread):
             last = now
 
 
-def app_run(build, program, port, dest, cpus):
+def app_run(build, program, port, dest, cpus, profile):
     empty(dest)
     control = Control(cpus)
     control.start()
     started = time.perf_counter()
-    command = bench_support.pinned([program, "--port", port, "--dest", dest], cpus)
+    command = bench_support.pinned([program, "--port", port, "--dest", dest]
+                                   + (["--profile"] if profile else []), cpus)
     result = bench_support.run_program(build, command[0], command[1:], [])
     seconds = time.perf_counter() - started
     control.stopping.set()
@@ -188,6 +195,8 @@ def main():
     parser.add_argument("--files", type=int, default=200)
     parser.add_argument("--total-mib", type=int, default=1024)
     parser.add_argument("--build-dir", default=bench_support.default_build_dir())
+    parser.add_argument("--profile", action="store_true",
+                        help="list the events that took the UI thread longest in each run")
     bench_support.add_cpus_argument(parser)
     args = parser.parse_args()
 
@@ -214,7 +223,7 @@ def main():
         synced_all = True
         print("cpus %s; %s at the start" % (args.cpus, bench_support.load_text()))
         for i in range(args.runs):
-            result = app_run(args.build_dir, program, port, dest, args.cpus)
+            result = app_run(args.build_dir, program, port, dest, args.cpus, args.profile)
             if result is None:
                 print("app run %d failed" % (i + 1), file=sys.stderr)
                 return 1
@@ -231,10 +240,14 @@ def main():
             curls.append(seconds)
             flushes.append(flush)
             print("run %d: app %.2f s (sync %.2f s, UI CPU %.2f s, gap %.0f ms at %.2f s of which %.0f ms"
-                  " waiting for a CPU, control %.0f ms), curl %.2f s (then fsync %.2f s); %s"
+                  " waiting for a CPU, control %.0f ms, busiest stretch %.1f ms CPU in %.1f ms at %.2f s),"
+                  " curl %.2f s (then fsync %.2f s); %s"
                   % (i + 1, result["process_s"], result["sync_s"], result["ui_cpu_s"],
                      result["max_gap_ms"], result["max_gap_at_s"], result.get("max_gap_cpu_wait_ms", 0),
-                     result["control_gap_ms"], seconds, flush, bench_support.load_text()))
+                     result["control_gap_ms"], result["busy_cpu_ms"], result["busy_cpu_wall_ms"],
+                     result["busy_cpu_at_s"], seconds, flush, bench_support.load_text()))
+            for line in result.get("slowest", []) if args.profile else []:
+                print("    " + line)
     finally:
         if device is not None:
             device.terminate()
@@ -247,6 +260,7 @@ def main():
     ratio = statistics.median(durable) / statistics.median(app_s)
     bare = statistics.median(curls) / statistics.median(app_s)
     gap = max(r["max_gap_ms"] for r in apps)
+    busy = max(r["busy_cpu_ms"] for r in apps)
     print("files         %d, %.0f MiB, %d runs each (interleaved), cpus %s"
           % (len(relative), mib, args.runs, args.cpus))
     print("app  process  %s s  (%.0f MiB/s at the median)" % (spread(app_s), mib / statistics.median(app_s)))
@@ -264,6 +278,10 @@ def main():
     for i, r in enumerate(apps):
         if r.get("long_gaps"):
             print("run %d gaps    %s" % (i + 1, ", ".join(r["long_gaps"])))
+    print("UI busy       %s ms of CPU in the longest busy stretch; %s ms; longest %.1f ms"
+          " (the UI thread's own work, load apart)"
+          % (" ".join("%.1f" % r["busy_cpu_ms"] for r in apps),
+             bench_support.spread([r["busy_cpu_ms"] for r in apps], None, width=5, decimals=1), busy))
     print("control gaps  %s ms (a 10 ms sleep loop on the same cores meanwhile: the machine's own lateness)"
           % " ".join("%.0f" % r["control_gap_ms"] for r in apps))
     print("machine       %s at the end" % bench_support.load_text())
@@ -271,6 +289,8 @@ def main():
     goals.check("app at least as fast as curl + fsync (%.2fx, goal >= %.1fx)" % (ratio, GOAL_RATIO),
                 ratio >= GOAL_RATIO)
     goals.check("longest UI gap %.0f ms (goal <= %d ms)" % (gap, GOAL_GAP_MS), gap <= GOAL_GAP_MS)
+    goals.check("longest UI busy stretch %.1f ms of CPU (goal <= %d ms)" % (busy, GOAL_GAP_MS),
+                busy <= GOAL_GAP_MS)
     goals.check("every file synced in every run", synced_all)
     return goals.exit_code()
 

@@ -49,6 +49,7 @@ struct DeviceStandIn::Impl {
   struct Cut {
     qint64 bytes;
     bool chunked;
+    CutEnd end;
   };
   QMap<QString, Cut> cuts;
   qint64 trickleBytes = 0;
@@ -231,6 +232,8 @@ struct DeviceStandIn::Impl {
     const qint64 size = file->size();
     if (cut) chunked = cut->chunked;
     const qint64 sendable = cut ? std::min(cut->bytes, size) : size;
+    // Where the chunked body says it is whole.
+    const qint64 end = cut && cut->end == CutEnd::lastChunk ? sendable : size;
     const size_t piece = trickle > 0 ? size_t(trickle) : kPiece;
     // Writes the next piece; false ends the body (before its end: the
     // connection closes).
@@ -251,10 +254,10 @@ struct DeviceStandIn::Impl {
       // No length announced; a cut body ends without its last chunk.
       auto sent = std::make_shared<size_t>(0);
       res.set_chunked_content_provider(
-          "application/octet-stream", [this, file, size, sendable, piece, trickleInterval, sent](
+          "application/octet-stream", [this, file, end, sendable, piece, trickleInterval, sent](
                                           size_t, httplib::DataSink& sink) {
             const size_t offset = *sent;
-            if (qint64(offset) >= size) {
+            if (qint64(offset) >= end) {
               sink.done();
               return true;
             }
@@ -397,9 +400,9 @@ void DeviceStandIn::failFile(const QString& remotePath, int status) {
   d->failures.insert(remotePath, status);
 }
 
-void DeviceStandIn::cutFile(const QString& remotePath, qint64 bytes, bool chunked) {
+void DeviceStandIn::cutFile(const QString& remotePath, qint64 bytes, bool chunked, CutEnd end) {
   std::lock_guard lock(d->mutex);
-  d->cuts.insert(remotePath, {bytes, chunked});
+  d->cuts.insert(remotePath, {bytes, chunked, end});
 }
 
 void DeviceStandIn::setTrickle(qint64 bytes, int intervalMs) {

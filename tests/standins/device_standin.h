@@ -55,9 +55,14 @@ class DeviceStandIn {
   void setChunked(const QString& remotePath);
   // The download of `remotePath` is answered with `status`.
   void failFile(const QString& remotePath, int status = 500);
-  // The download of `remotePath` stops after `bytes` and the connection
-  // closes: with its full length announced, or chunked without the last chunk.
-  void cutFile(const QString& remotePath, qint64 bytes, bool chunked = false);
+  // How a chunked body that is cut ends: the connection closes without the
+  // last (empty) chunk, or the last chunk is sent as if the body were whole.
+  enum class CutEnd { closed, lastChunk };
+  // The download of `remotePath` stops after `bytes` (at the end of a chunk
+  // when chunked): with its full length announced and the connection
+  // closed, or chunked and ended as `end` says.
+  void cutFile(const QString& remotePath, qint64 bytes, bool chunked = false,
+               CutEnd end = CutEnd::closed);
   // Every download trickles: `bytes` at a time, `intervalMs` apart.
   void setTrickle(qint64 bytes, int intervalMs);
   // The download of `remotePath` is a chunked body that never ends (it stops

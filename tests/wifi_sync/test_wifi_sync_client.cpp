@@ -229,7 +229,9 @@ class TestWifiSyncClient : public QObject, test::PhoneFixture {
 
   // A large body goes to disk as it arrives: at every progress report the
   // partial file already holds what came so far, but for what the writer
-  // thread has still to write (never more than its bound).
+  // thread has still to write (never more than its bound, and at the body's
+  // end what the request layer's 4 MiB read buffer holds, which reaches the
+  // sink held or not).
   void largeBodyIsStreamed() {
     const qint64 size = 50ll * 1024 * 1024;
     {
@@ -258,7 +260,8 @@ class TestWifiSyncClient : public QObject, test::PhoneFixture {
     QCOMPARE(total, size);
     QVERIFY(reports > 20);
     QVERIFY2(biggestStep <= 4 * 1024 * 1024, qPrintable(QString::number(biggestStep)));
-    QVERIFY2(lag <= DownloadWriter::kBehindBytes + 256 * 1024, qPrintable(QString::number(lag)));
+    QVERIFY2(lag <= DownloadWriter::kBehindBytes + 4 * 1024 * 1024 + 256 * 1024,
+             qPrintable(QString::number(lag)));
   }
 
   // A body cut short is never confirmed (so never deleted on the device),
@@ -282,6 +285,120 @@ class TestWifiSyncClient : public QObject, test::PhoneFixture {
              QStringList{QStringLiteral("big.bin")});
     QVERIFY(device->requests(QStringLiteral("/api/confirm")).isEmpty());
     QVERIFY(QFileInfo::exists(onDevice("Ann/big.bin")));
+  }
+
+  // A body whose end nothing can check (chunked, and no size in the tree)
+  // never takes the place of a file the user already has: that file stays
+  // byte for byte, the new copy goes beside it (or nowhere, when the same
+  // bytes are here or the body visibly broke off), the summary says so, and
+  // the phone is never told to delete it.
+  void uncheckedBodyNeverReplaces_data() {
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("here");  // what the local file holds first
+    QTest::addColumn<QString>("outcome");
+    // Cut at a chunk's end, the connection closed: now and then the network
+    // layer takes it for whole.
+    QTest::newRow("cut at a chunk's end, closed") << "closed"
+                                                  << "old"
+                                                  << "failed or beside";
+    // Cut at a chunk's end, then the last chunk: whole for every layer.
+    QTest::newRow("cut at a chunk's end, last chunk sent") << "lastChunk"
+                                                           << "old"
+                                                           << "beside";
+    QTest::newRow("whole, another file here") << "whole"
+                                              << "old"
+                                              << "beside";
+    QTest::newRow("whole, a copy beside it already") << "whole"
+                                                     << "old+copy"
+                                                     << "alike";
+    QTest::newRow("whole, the same bytes here") << "whole"
+                                                << "same"
+                                                << "alike";
+    // An announced length tells where the body ends: it replaces.
+    QTest::newRow("length announced, another file here") << "length"
+                                                         << "old"
+                                                         << "replaced";
+  }
+  void uncheckedBodyNeverReplaces() {
+    QFETCH(QString, reply);
+    QFETCH(QString, here);
+    QFETCH(QString, outcome);
+    const QByteArray phone = pattern(320 * 1024);
+    const QByteArray old = "the doctor's own copy";
+    const QString remote = QStringLiteral("root/Ann/scan.bin");
+    const QString target = local("Ann-1/scan.bin");
+    const QString copy = local("Ann-1/scan (phone copy).bin");
+    writeFile(onDevice("Ann/scan.bin"), phone);
+    writeFile(target, here == QLatin1String("same") ? phone : old);
+    if (here == QLatin1String("old+copy")) writeFile(copy, phone);
+    device->setSizesListed(false);
+    if (reply != QLatin1String("length")) device->setChunked(true);
+    // 192 KiB: the end of the third 64 KiB chunk.
+    if (reply == QLatin1String("closed"))
+      device->cutFile(remote, 192 * 1024, true, test::DeviceStandIn::CutEnd::closed);
+    if (reply == QLatin1String("lastChunk"))
+      device->cutFile(remote, 192 * 1024, true, test::DeviceStandIn::CutEnd::lastChunk);
+    connectClient();
+
+    const SyncResult result = test::await(client->syncToLocal(true, dest, {QStringLiteral("Ann")}));
+    qInfo("%s: %s", QTest::currentDataTag(), qPrintable(result.summary()));
+    const QByteArray body = reply == QLatin1String("closed") || reply == QLatin1String("lastChunk")
+                                ? phone.left(192 * 1024)
+                                : phone;
+    QString seen = outcome;
+    if (outcome == QLatin1String("failed or beside"))
+      seen = result.failedFiles == 1 ? QStringLiteral("failed") : QStringLiteral("beside");
+    QStringList expected{QStringLiteral("scan.bin")};
+    if (seen == QLatin1String("replaced"))
+      QCOMPARE(readFile(target), phone);
+    else
+      QCOMPARE(readFile(target), here == QLatin1String("same") ? phone : old);
+    if (seen == QLatin1String("beside") || here == QLatin1String("old+copy")) {
+      expected << QStringLiteral("scan (phone copy).bin");
+      QCOMPARE(readFile(copy), here == QLatin1String("old+copy") ? phone : body);
+    }
+    expected.sort();
+    // No temporary file is left, and nothing else is written.
+    QCOMPARE(QDir(local("Ann-1")).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+             expected);
+    QCOMPARE(result.savedBeside,
+             seen == QLatin1String("beside") ? QStringList{copy} : QStringList());
+    QCOMPARE(result.downloadedFiles, seen == QLatin1String("failed") ? 0 : 1);
+    const QString size = seen == QLatin1String("failed") ? QStringLiteral("0.0 MB")
+                         : body.size() == phone.size()   ? QStringLiteral("0.3 MB")
+                                                         : QStringLiteral("0.2 MB");
+    QString summary =
+        QStringLiteral("Downloaded %1 of 1 file (%2)").arg(result.downloadedFiles).arg(size);
+    if (seen != QLatin1String("failed"))
+      summary +=
+          QStringLiteral("; 1 stayed on the phone: the phone listed no size to check them by");
+    if (seen == QLatin1String("beside"))
+      summary += QStringLiteral(
+          "; 1 saved beside the file already there: the phone listed no size to check it by");
+    QCOMPARE(result.summary(), summary);
+    // Never confirmed: the phone keeps its file.
+    QCOMPARE(device->deletesReceived(), QStringList());
+    QVERIFY(QFileInfo::exists(onDevice("Ann/scan.bin")));
+  }
+
+  // The size a summary gives is what came over: the tree's sizes, or the
+  // bytes stored when it lists none.
+  void summarySizeIsWhatCameOver_data() {
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("sizes listed") << true;
+    QTest::newRow("no sizes listed") << false;
+  }
+  void summarySizeIsWhatCameOver() {
+    QFETCH(bool, listed);
+    writeFile(onDevice("Ann/a.bin"), pattern(45 * 1024));
+    writeFile(onDevice("Bob/b.bin"), pattern(2000));
+    device->setSizesListed(listed);
+    connectClient();
+    const SyncResult result = test::await(
+        client->syncToLocal(false, dest, {QStringLiteral("Ann"), QStringLiteral("Bob")}));
+    QVERIFY(result.success);
+    QCOMPARE(result.totalBytes, qint64(45 * 1024 + 2000));
+    QCOMPARE(result.summary(), QStringLiteral("Downloaded 2 of 2 files (47 KB)"));
   }
 
   void secondRunOverwrites() {
@@ -560,8 +677,8 @@ class TestWifiSyncClient : public QObject, test::PhoneFixture {
     }
     if (setup == QLatin1String("page"))
       QCOMPARE(result.summary(),
-               QStringLiteral("Downloaded 1 of 1 file (0.0 MB); 1 stayed on the phone: the phone "
-                              "listed no size to check them by"));
+               QStringLiteral("Downloaded 1 of 1 file (37 bytes); 1 stayed on the phone: the "
+                              "phone listed no size to check them by"));
     if (setup == QLatin1String("joined")) {
       // Never written through the link: Ann's file is Ann's, Bob's is not asked for.
       QCOMPARE(readFile(local("Ann-1/x.jpg")), QByteArray("Ann's scan"));

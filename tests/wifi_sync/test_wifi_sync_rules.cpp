@@ -117,6 +117,24 @@ class TestWifiSyncRules : public QObject {
              dest.path() + QLatin1Char('/') + relative);
   }
 
+  // Where a copy goes that may not take a file's place.
+  void besideNames_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("beside");
+    QTest::newRow("first") << "/d/Ann-1/scan.jpg" << 1 << "/d/Ann-1/scan (phone copy).jpg";
+    QTest::newRow("second") << "/d/Ann-1/scan.jpg" << 2 << "/d/Ann-1/scan (phone copy 2).jpg";
+    QTest::newRow("last extension only") << "/d/a.tar.gz" << 1 << "/d/a.tar (phone copy).gz";
+    QTest::newRow("no extension") << "/d/README" << 1 << "/d/README (phone copy)";
+    QTest::newRow("hidden name") << "/d/.notes" << 3 << "/d/.notes (phone copy 3)";
+  }
+  void besideNames() {
+    QFETCH(QString, path);
+    QFETCH(int, n);
+    QFETCH(QString, beside);
+    QCOMPARE(sync_paths::besidePath(path, n), beside);
+  }
+
   void stableHashIsFixed() {
     // A constant, not a per-process seeded hash.
     QCOMPARE(sync_paths::stableFolderId(QString()), 2166136261u);

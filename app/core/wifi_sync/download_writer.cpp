@@ -19,9 +19,14 @@
 
 #include "utils/files/atomic_file.h"
 #include "utils/job_gate.h"
+#include "wifi_sync/sync_paths.h"
 
 namespace vexo {
 namespace {
+
+// How many files one that may not replace them goes beside at most: the
+// target and its copies.
+constexpr int kMostCopiesBeside = 100;
 
 // A long file is handed to the disk as it comes, after every so many bytes,
 // not all at its commit.
@@ -114,7 +119,10 @@ class WriterThread {
 
 // What the caller's thread and the writer thread share about one file.
 struct DownloadWriter::Shared {
+  QString target;
+  // Made on the writer thread by open(); read elsewhere only after finish.
   std::shared_ptr<AtomicFile> file;
+  QStringList keptBeside;  // likewise
   std::function<QString()> check;
   std::mutex mutex;
   QString error;              // the first failure; under `mutex`
@@ -138,7 +146,7 @@ DownloadWriter::DownloadWriter(QString target, std::function<QString()> check)
     : shared_(std::make_shared<Shared>()),
       home_(new QObject, [](QObject* home) { home->deleteLater(); }),
       caughtUp_(std::make_shared<std::function<void()>>()) {
-  shared_->file = std::make_shared<AtomicFile>(std::move(target));
+  shared_->target = std::move(target);
   shared_->check = std::move(check);
   *caughtUp_ = [this] {
     if (onCaughtUp) onCaughtUp();
@@ -150,17 +158,35 @@ DownloadWriter::~DownloadWriter() {
   if (!done_) drop();
 }
 
-void DownloadWriter::open() {
-  WriterThread::instance().post([shared = shared_] {
+void DownloadWriter::open(bool mayReplace) {
+  WriterThread::instance().post([shared = shared_, mayReplace] {
     if (shared->failed()) return;
     if (shared->check) {
       const QString refused = shared->check();
       if (!refused.isEmpty()) return shared->fail(refused);
     }
-    AtomicFile& file = *shared->file;
     QString why;
-    if (!AtomicFile::makeFolders(QFileInfo(file.targetPath()).absolutePath(), &why))
+    if (!AtomicFile::makeFolders(QFileInfo(shared->target).absolutePath(), &why))
       return shared->fail(why);
+    QString target = shared->target;
+    if (!mayReplace) {
+      // Whatever sits at the name (a file, a link, a folder) stays.
+      QStringList taken;
+      for (int n = 1; n <= kMostCopiesBeside; ++n) {
+        const QFileInfo there(target);
+        if (!there.exists() && !there.isSymLink()) break;
+        taken << target;
+        target = sync_paths::besidePath(shared->target, n);
+      }
+      if (taken.size() == kMostCopiesBeside)
+        return shared->fail(QStringLiteral("Not replaced: %1 and %2 copies beside it are there")
+                                .arg(shared->target)
+                                .arg(kMostCopiesBeside - 1));
+      std::lock_guard lock(shared->mutex);
+      shared->keptBeside = taken;
+    }
+    shared->file = std::make_shared<AtomicFile>(target);
+    AtomicFile& file = *shared->file;
     if (!file.open())
       shared->fail(
           QStringLiteral("Cannot write %1: %2").arg(file.targetPath(), file.errorString()));
@@ -176,7 +202,7 @@ bool DownloadWriter::write(const QByteArray& piece) {
   std::weak_ptr<std::function<void()>> caughtUp = caughtUp_;
   WriterThread::instance().post([shared = shared_, piece, home = home_, caughtUp] {
     bool tell = false;
-    if (!shared->failed()) {
+    if (!shared->failed() && shared->file) {
       AtomicFile& file = *shared->file;
       writeGate().pass(file.targetPath());
       if (file.device().write(piece) != piece.size()) {
@@ -220,10 +246,14 @@ QCoro::Task<std::shared_ptr<AtomicFile>> DownloadWriter::finish() {
   WriterThread::instance().post([shared = shared_, promise] {
     bool whole = false;
     if (!shared->failed()) {
-      whole = shared->file->finishWriting();
-      if (!whole) shared->fail(shared->file->errorString());
+      if (!shared->file) {
+        shared->fail(QStringLiteral("Nothing was written to %1").arg(shared->target));
+      } else {
+        whole = shared->file->finishWriting();
+        if (!whole) shared->fail(shared->file->errorString());
+      }
     }
-    if (!whole) shared->file->discard();
+    if (!whole && shared->file) shared->file->discard();
     promise->addResult(whole);
     promise->finish();
   });
@@ -243,7 +273,7 @@ QFuture<void> DownloadWriter::drop() {
   QFuture<void> gone = promise->future();
   promise->start();
   WriterThread::instance().post([shared = shared_, promise] {
-    shared->file->discard();
+    if (shared->file) shared->file->discard();
     promise->finish();
   });
   return gone;
@@ -282,6 +312,11 @@ void DownloadWriter::setWriteHook(std::function<void(const QString&)> hook) {
 QString DownloadWriter::error() const {
   std::lock_guard lock(shared_->mutex);
   return shared_->error;
+}
+
+QStringList DownloadWriter::keptBeside() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->keptBeside;
 }
 
 }  // namespace vexo

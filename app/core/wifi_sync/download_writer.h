@@ -4,6 +4,7 @@
 #include <QCoro/QCoroTask>
 #include <QFuture>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -40,8 +41,11 @@ class DownloadWriter {
   DownloadWriter(const DownloadWriter&) = delete;
   DownloadWriter& operator=(const DownloadWriter&) = delete;
 
-  // Makes the folder and the temporary file.
-  void open();
+  // Makes the folder and the temporary file. With `mayReplace` false (a
+  // body whose length nothing can check), a file already at the target is
+  // never replaced: the new one goes beside it, at the first free
+  // sync_paths::besidePath, and keptBeside() names what it went beside.
+  void open(bool mayReplace = true);
   // Queues `piece` after the earlier ones; false once the writing has
   // failed (error() says why).
   bool write(const QByteArray& piece);
@@ -58,6 +62,9 @@ class DownloadWriter {
   // is removed on the writer thread; ends once it is gone.
   QCoro::Task<void> discard();
   QString error() const;
+  // After finish(): the file at the target and the earlier copies beside it
+  // that the new file went beside (empty when it takes the target's place).
+  QStringList keptBeside() const;
 
   // The threads that put finished files in place (forced to the disk, a
   // wait of up to seconds on a busy disk): never the application's shared

@@ -128,6 +128,16 @@ QString linkOnTheWay(const QString& destDir, const QString& localPath) {
   return {};
 }
 
+QString besidePath(const QString& localPath, int n) {
+  const QFileInfo info(localPath);
+  const QString mark =
+      n <= 1 ? QStringLiteral(" (phone copy)") : QStringLiteral(" (phone copy %1)").arg(n);
+  const QString name = info.fileName();
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  const QString beside = dot > 0 ? name.left(dot) + mark + name.mid(dot) : name + mark;
+  return info.dir().filePath(beside);
+}
+
 QString localFileKey(const QString& localPath) {
   const QString clean = QDir::cleanPath(QFileInfo(localPath).absoluteFilePath());
   // The deepest folder that exists, by its real path, and the rest as named.

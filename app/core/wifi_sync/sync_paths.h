@@ -46,6 +46,12 @@ QString localPath(const QString& destDir, const QJsonObject& file, bool preserve
 // make two record folders one, and one file would take the place of another.
 QString linkOnTheWay(const QString& destDir, const QString& localPath);
 
+// The name of the copy number `n` (from 1) that goes beside the file at
+// `localPath` when a download may not replace it: "x (phone copy).jpg",
+// "x (phone copy 2).jpg", ...; the mark goes before the last extension, or
+// at the end of a name that has none (".notes (phone copy)").
+QString besidePath(const QString& localPath, int n);
+
 // What tells two local files apart on this platform: the path with every
 // link of the folders that exist resolved, and on Windows and macOS, whose
 // file systems ignore case, its case-folded form.

@@ -74,6 +74,22 @@ struct Place {
   QString refusal;
 };
 
+// Whether the regular file at `there` (never a link) holds the bytes of the
+// file at `path`.
+bool sameBytes(const QString& path, const QString& there) {
+  const QFileInfo info(there);
+  if (info.isSymLink() || !info.isFile() || info.size() != QFileInfo(path).size()) return false;
+  QFile a(path), b(there);
+  if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly)) return false;
+  constexpr qint64 kBlock = 1024 * 1024;
+  for (;;) {
+    const QByteArray x = a.read(kBlock);
+    const QByteArray y = b.read(kBlock);
+    if (x != y) return false;
+    if (x.isEmpty()) return a.atEnd() && b.atEnd();
+  }
+}
+
 bool isWholeNumber(const QJsonValue& value) {
   if (!value.isDouble()) return false;
   const double number = value.toDouble();
@@ -111,6 +127,15 @@ QString SyncResult::summary() const {
     text += QStringLiteral("; %1 stayed on the phone: %2")
                 .arg(keptOnDevice)
                 .arg(keptReasons.join(QStringLiteral("; ")));
+  if (!savedBeside.isEmpty())
+    text += savedBeside.size() == 1
+                ? QStringLiteral(
+                      "; 1 saved beside the file already there: the phone listed no size to "
+                      "check it by")
+                : QStringLiteral(
+                      "; %1 saved beside the files already there: the phone listed no size to "
+                      "check them by")
+                      .arg(savedBeside.size());
   return text;
 }
 
@@ -333,7 +358,10 @@ QCoro::Task<SyncResult> WifiSyncClient::syncToLocal(bool deleteAfter, QString de
     const QJsonObject& file = files.at(index);
     if (done.stored) {
       ++result.downloadedFiles;
-      result.totalBytes += qint64(file.value(QLatin1String("size")).toDouble(0));
+      // The tree's size; when it lists none, what came over and is here.
+      const QJsonValue size = file.value(QLatin1String("size"));
+      result.totalBytes += size.isDouble() ? qint64(size.toDouble()) : done.bytes;
+      if (!done.besidePath.isEmpty()) result.savedBeside << done.besidePath;
       if (!done.keptBecause.isEmpty()) {
         ++result.keptOnDevice;
         if (!result.keptReasons.contains(done.keptBecause)) result.keptReasons << done.keptBecause;
@@ -357,6 +385,8 @@ QCoro::Task<SyncResult> WifiSyncClient::syncToLocal(bool deleteAfter, QString de
         std::move(body), deleteAfter, files.at(index).value(QLatin1String("path")).toString(), base,
         session, run);
     if (done.stored) written.insert(key);
+    // Its copy beside a file already here is this run's as well.
+    if (!done.besideKey.isEmpty()) written.insert(done.besideKey);
     count(index, done);
   };
   auto finishPrevious = [&]() -> QCoro::Task<void> {
@@ -573,7 +603,10 @@ QCoro::Task<WifiSyncClient::Fetched> WifiSyncClient::fetchBody(QString destDir, 
       } else if (length && *length > cap) {
         refusal = QStringLiteral("Download too large: %1 bytes").arg(*length);
       } else {
-        out.open();
+        // A body whose length nothing tells in advance cannot be checked
+        // for its end (a chunked reply cut at a chunk's end can pass for
+        // whole): it never replaces a file that is there.
+        out.open(expectedSize.has_value() || length.has_value());
         opened = true;
       }
       if (!refusal.isEmpty()) cancel.cancel();
@@ -645,7 +678,7 @@ QCoro::Task<WifiSyncClient::Fetched> WifiSyncClient::fetchBody(QString destDir, 
     log(QStringLiteral("❌ Download failed: %1 - %2").arg(remotePath, error));
     co_return Fetched{};
   }
-  co_return Fetched{file, expectedSize.has_value(), destDir};
+  co_return Fetched{file, expectedSize.has_value(), destDir, received, out.keptBeside()};
 }
 
 QCoro::Task<WifiSyncClient::Finished> WifiSyncClient::finishFile(Fetched body, bool deleteAfter,
@@ -654,34 +687,64 @@ QCoro::Task<WifiSyncClient::Finished> WifiSyncClient::finishFile(Fetched body, b
                                                                  std::shared_ptr<Run> run) {
   std::weak_ptr<int> alive = d_->life;
   std::shared_ptr<AtomicFile> out = body.file;
-  const QString localPath = out->targetPath();
   const QString destDir = body.destDir;
+  const QStringList keptBeside = body.keptBeside;
+  // How the file was put in place: the failure, or the file already here
+  // with the same bytes, or the new file's key when it went beside another.
+  struct Placed {
+    QString failure;
+    QString alike;
+    QString besideKey;
+  };
   // Forcing a large file to the disk takes a while: a worker does it, so the
   // window stays live and the next file comes in meanwhile. A link that
   // appeared inside the destination since the file was begun refuses it.
-  QFuture<QString> committing = QtConcurrent::run(DownloadWriter::commitPool(), [out, destDir] {
-    QString why;
-    if (!destDir.isEmpty()) {
-      const QString link = sync_paths::linkOnTheWay(destDir, out->targetPath());
-      if (!link.isEmpty()) why = QStringLiteral("Refused path: \"%1\" is a link").arg(link);
-    }
-    if (why.isEmpty() && !out->commit())
-      why = QStringLiteral("Cannot replace %1: %2").arg(out->targetPath(), out->errorString());
-    if (!why.isEmpty()) {
-      out->discard();
-      return why;
-    }
-    download_mark::markFromInternet(out->targetPath());  // it came from the phone
-    return QString();
-  });
-  const QString failure = co_await committing;
+  QFuture<Placed> committing =
+      QtConcurrent::run(DownloadWriter::commitPool(), [out, destDir, keptBeside] {
+        Placed placed;
+        if (!destDir.isEmpty()) {
+          const QString link = sync_paths::linkOnTheWay(destDir, out->targetPath());
+          if (!link.isEmpty())
+            placed.failure = QStringLiteral("Refused path: \"%1\" is a link").arg(link);
+        }
+        if (placed.failure.isEmpty())
+          for (const QString& there : keptBeside)
+            if (sameBytes(out->temporaryPath(), there)) {
+              // Nothing new came: what is here stays as it is.
+              out->discard();
+              placed.alike = there;
+              return placed;
+            }
+        if (placed.failure.isEmpty() && !out->commit())
+          placed.failure =
+              QStringLiteral("Cannot replace %1: %2").arg(out->targetPath(), out->errorString());
+        if (!placed.failure.isEmpty()) {
+          out->discard();
+          return placed;
+        }
+        download_mark::markFromInternet(out->targetPath());  // it came from the phone
+        if (!keptBeside.isEmpty()) placed.besideKey = sync_paths::localFileKey(out->targetPath());
+        return placed;
+      });
+  const Placed placed = co_await committing;
   if (alive.expired()) co_return Finished{};
-  if (!failure.isEmpty()) {
-    log(QStringLiteral("❌ Download failed: %1 - %2").arg(remotePath, failure));
+  if (!placed.failure.isEmpty()) {
+    log(QStringLiteral("❌ Download failed: %1 - %2").arg(remotePath, placed.failure));
     co_return Finished{};
   }
-  log(QStringLiteral("✅ Downloaded: %1 -> %2").arg(remotePath, localPath));
-  Finished done{true, QString()};
+  Finished done{true, body.bytes, QString(), QString(), QString()};
+  if (!placed.alike.isEmpty()) {
+    log(QStringLiteral("✅ Already here: %1 -> %2").arg(remotePath, placed.alike));
+  } else if (!keptBeside.isEmpty()) {
+    // Whether the body was whole nothing could tell: the file of its name
+    // stays, and the new one sits beside it.
+    done.besidePath = out->targetPath();
+    done.besideKey = placed.besideKey;
+    log(QStringLiteral("✅ Downloaded beside %1 (no size to check it by): %2 -> %3")
+            .arg(keptBeside.first(), remotePath, done.besidePath));
+  } else {
+    log(QStringLiteral("✅ Downloaded: %1 -> %2").arg(remotePath, out->targetPath()));
+  }
   if (!deleteAfter) co_return done;
   if (run->cancelled) {
     // Stopped while the file was being forced to the disk: the file stays,

@@ -30,11 +30,17 @@ struct SyncResult {
   // phone, and why (each reason once, in the order met).
   int keptOnDevice = 0;
   QStringList keptReasons;
+  // The local copies of files that the phone listed no size for and that
+  // found a different file of their name here: that file stays, and the
+  // copy is stored beside it.
+  QStringList savedBeside;
 
   // Whether the user stopped the run.
   bool cancelled() const;
-  // "Downloaded <n> of <m> files (<size>)", and when files stayed on the
-  // phone with "delete after" on, "; <k> stayed on the phone: <why>".
+  // "Downloaded <n> of <m> files (<size>)"; when files stayed on the phone
+  // with "delete after" on, "; <k> stayed on the phone: <why>"; when copies
+  // were stored beside files already here, "; <j> saved beside the files
+  // already there: the phone listed no size to check them by".
   QString summary() const;
   // The size of the summary: "0.0 MB" for nothing, bytes under 1 KB, KB
   // under 0.1 MB (one decimal under 10 KB), else MB with one decimal.
@@ -136,11 +142,20 @@ class WifiSyncClient {
     std::shared_ptr<AtomicFile> file;
     bool checked = false;
     QString destDir;  // where no link may lie on its way (empty: no such rule)
+    qint64 bytes = 0;
+    // What the file went beside, when it may not replace what is there: if
+    // one of them holds the same bytes, the new file is not stored again.
+    QStringList keptBeside;
   };
-  // A file put in place: `stored`, and when "delete after" was on but no
-  // delete went to the phone, why (empty when one went, or none was asked).
+  // A file put in place: `stored` (or found here already, byte for byte),
+  // its bytes, where it went when that is beside a file of its name, and
+  // when "delete after" was on but no delete went to the phone, why (empty
+  // when one went, or none was asked).
   struct Finished {
     bool stored = false;
+    qint64 bytes = 0;
+    QString besidePath;
+    QString besideKey;  // sync_paths::localFileKey of besidePath
     QString keptBecause;
   };
   // downloadFile against the device at `base` while the connection
