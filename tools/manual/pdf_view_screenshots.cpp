@@ -4,6 +4,8 @@
 //   page      a sample PDF on its first page, then turned to the second
 //   stopped   a PDF whose first page asks for more memory than a page may
 //             take: the page says its renderer stopped on it
+//   lab-report  the demo's lab report (Helvetica, not embedded) with the
+//             system's fonts: no band, as the renderer finds a font for it
 //   no-text   a page set in a standard PDF font that the renderer finds no
 //             font for (Poppler, run with a font configuration without
 //             fonts): the band over its foot says so
@@ -74,6 +76,8 @@ int main(int argc, char** argv) {
   test::writeSamplePdf(folder + "blood-test.pdf", 4);
   test::writeHostilePdf(folder + "swelling.pdf", test::HostilePdf::swellingContent, true);
   test::writeStandardFontPdf(folder + "letter.pdf");
+  QFile::copy(qEnvironmentVariable("VEXO_SOURCE_DIR") + "/tools/demo_samples/lab_report.pdf",
+              folder + "lab_report.pdf");
   std::unique_ptr<DriveProvider> drive = fx.makeDrive(StorageBackend::device);
 
   ui::Navigator navigator;
@@ -107,6 +111,13 @@ int main(int argc, char** argv) {
   navigator.pop();
   setLimits(20000, 1536LL * 1024 * 1024);
 
+  FilePreView* report = preview(QStringLiteral("lab_report.pdf"));
+  view = pageView(report);
+  waitFor([&] { return view && view->keptPages().contains(1); });
+  save(navigator, QStringLiteral("lab-report"));
+  std::printf("lab-report: page 1 says \"%s\"\n", qPrintable(view->pageMessage(1)));
+  navigator.pop();
+
   // The next worker starts without fonts (Poppler looks for the standard
   // fonts on the system; Qt's PDF module brings its own).
   QTemporaryDir fontless;
@@ -121,6 +132,7 @@ int main(int argc, char** argv) {
   view = pageView(letter);
   waitFor([&] { return view && view->keptPages().contains(1); });
   save(navigator, QStringLiteral("no-text"));
+  std::printf("no-text: page 1 says \"%s\"\n", qPrintable(view->pageMessage(1)));
   navigator.pop();
   return 0;
 }

@@ -21,11 +21,9 @@ for name in qtbase qtmultimedia qcoro; do
 done
 vexo_need_packages wine wine64 xvfb xauth
 
-cmake -S "$here/check_media_backend" -B "$build" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$VEXO_WIN_TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_PREFIX_PATH="$VEXO_WIN_PREFIX" -DQT_HOST_PATH=/usr \
+# (A tree that another checkout configured is started afresh.)
+vexo_cmake_build "$here/check_media_backend" "$build" -DQT_HOST_PATH=/usr \
   -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >/dev/null
-cmake --build "$build" -j "$VEXO_JOBS"
 
 run=$build/run
 rm -rf "$run" && mkdir -p "$run/with/multimedia" "$run/windows/multimedia" "$run/without"

@@ -15,7 +15,10 @@ VEXO_WIN_PREFIX=$VEXO_WIN_CACHE/prefix
 VEXO_WIN_SRC=$VEXO_WIN_CACHE/src
 VEXO_WIN_BUILD=$VEXO_WIN_CACHE/build
 VEXO_WIN_STAMPS=$VEXO_WIN_CACHE/stamps
-VEXO_WIN_TOOLCHAIN=$VEXO_ROOT/tools/windows/toolchain.cmake
+# The toolchain file that the cache's build trees name is a copy in the
+# cache: a build tree keeps its toolchain file's path, and the checkout that
+# configured it may be gone when another one builds on.
+VEXO_WIN_TOOLCHAIN=$VEXO_WIN_CACHE/toolchain.cmake
 VEXO_MINGW=x86_64-w64-mingw32
 VEXO_JOBS=${VEXO_JOBS:-$(nproc)}
 
@@ -27,6 +30,10 @@ export PKG_CONFIG_LIBDIR=$VEXO_WIN_PREFIX/lib/pkgconfig:$VEXO_WIN_PREFIX/share/p
 export PKG_CONFIG_SYSROOT_DIR=
 
 mkdir -p "$VEXO_WIN_SRC" "$VEXO_WIN_BUILD" "$VEXO_WIN_PREFIX" "$VEXO_WIN_STAMPS"
+if ! cmp -s "$VEXO_ROOT/tools/windows/toolchain.cmake" "$VEXO_WIN_TOOLCHAIN"; then
+  cp "$VEXO_ROOT/tools/windows/toolchain.cmake" "$VEXO_WIN_TOOLCHAIN.$$"
+  mv -f "$VEXO_WIN_TOOLCHAIN.$$" "$VEXO_WIN_TOOLCHAIN"
+fi
 # shellcheck source=../apt_lock.sh
 source "$VEXO_ROOT/tools/apt_lock.sh"
 
@@ -165,10 +172,27 @@ vexo_component() {
   vexo_log "$name: done in $((SECONDS - start)) s"
 }
 
-# A CMake project configured for Windows against the cache.
-vexo_cmake() {
+# Removes the CMake build tree $1 when it was configured for another source
+# folder than $2 or with another toolchain file than the cache's: CMake
+# refuses the one and keeps the other (a tree made by a checkout that is
+# gone, or by an older script that named the checkout's toolchain file).
+vexo_fresh_build_tree() {
+  local build=$1 src=$2 cache=$1/CMakeCache.txt home toolchain
+  [ -f "$cache" ] || return 0
+  home=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$cache")
+  toolchain=$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$cache")
+  if [ -z "$home" ] || [ "$(cd "$home" 2>/dev/null && pwd -P)" != "$(cd "$src" && pwd -P)" ] ||
+     [ "$toolchain" != "$VEXO_WIN_TOOLCHAIN" ]; then
+    vexo_log "$build was configured for ${home:-another source} with ${toolchain:-another toolchain}: starting it afresh"
+    rm -rf "$build"
+  fi
+}
+
+# A CMake project configured for Windows against the cache and built.
+vexo_cmake_build() {
   local src=$1 build=$2
   shift 2
+  vexo_fresh_build_tree "$build" "$src"
   cmake -S "$src" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$VEXO_WIN_TOOLCHAIN" \
     -DCMAKE_BUILD_TYPE=Release \
@@ -176,5 +200,10 @@ vexo_cmake() {
     -DCMAKE_PREFIX_PATH="$VEXO_WIN_PREFIX" \
     "$@"
   cmake --build "$build" -j "$VEXO_JOBS"
-  cmake --install "$build"
+}
+
+# The same, installed into the cache's prefix.
+vexo_cmake() {
+  vexo_cmake_build "$@"
+  cmake --install "$2"
 }

@@ -6,6 +6,7 @@ vexo_build_qtbase() {
   vexo_need_packages qt6-base-dev qt6-base-dev-tools
   local src build=$VEXO_WIN_BUILD/qtbase
   src=$(vexo_debian_source qt6-base)
+  vexo_fresh_build_tree "$build" "$src"
   mkdir -p "$build"
   # Third-party libraries are the copies in Qt's own tree (linked into Qt's
   # DLLs), so that the package needs no further DLLs for images and fonts.

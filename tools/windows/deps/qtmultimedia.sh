@@ -52,6 +52,27 @@ integration.write_text(text.replace("#elif defined(Q_OS_WINDOWS)", "#elif 0 // n
 PY
     touch "$src/.vexo-patched-ffmpeg"
   fi
+  if [ ! -f "$src/.vexo-patched-findffmpeg" ]; then
+    # Qt's FFmpeg finder asks for libavdevice (optional, and linked by
+    # nothing) and then counts every component it asked for as required: an
+    # FFmpeg without it, as ours, would not be found at all.
+    python3 - "$src/cmake/FindFFmpeg.cmake" <<'PY'
+import pathlib, sys
+finder = pathlib.Path(sys.argv[1])
+text = finder.read_text()
+old = ("foreach (_component ${FFmpeg_FIND_COMPONENTS})\n"
+       "  list(APPEND _FFmpeg_REQUIRED_VARS ${_component}_LIBRARIES ${_component}_INCLUDE_DIRS)\n"
+       "endforeach ()\n")
+assert text.count(old) == 1
+finder.write_text(text.replace(old,
+    "foreach (_component ${FFmpeg_FIND_COMPONENTS})\n"
+    "  if (FFmpeg_FIND_REQUIRED_${_component})\n"
+    "    list(APPEND _FFmpeg_REQUIRED_VARS ${_component}_LIBRARIES ${_component}_INCLUDE_DIRS)\n"
+    "  endif ()\n"
+    "endforeach ()\n"))
+PY
+    touch "$src/.vexo-patched-findffmpeg"
+  fi
   # The Media Foundation libraries under mingw's lower-case names (the
   # finder spells some in capitals, which a case-sensitive disk does not find).
   local wmf=() lib
