@@ -77,8 +77,6 @@ class DesktopHome : public QWidget {
   QCoro::Task<void> _readFolders();
   void _ensureOfflineDataLoaded();
   const QList<ListPatientsResponseDatum>& offlineRecords() const { return offlineRecords_; }
-  const QStringList& offlineFolderPaths() const { return offlineFolderPaths_; }
-  std::optional<QString> loadedSyncRoot() const { return loadedSyncRoot_; }
   // The tap on an offline card.
   void openOfflineRecord(int index);
 
