@@ -3,6 +3,7 @@
 #include <ui_engine/ui_app.h>
 
 #include <QCoro/QCoroFuture>
+#include <QPaintEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -48,7 +49,7 @@ NoPageFound* emptyBlock(const QString& title, const QString& line, const QString
   palette.setColor(QPalette::Window, palette::white);
   palette.setColor(QPalette::Base, palette::white);
   block->setPalette(palette);
-  if (QWidget* content = block->widget()) content->setPalette(palette);
+  block->content()->setPalette(palette);
   return block;
 }
 
@@ -112,9 +113,15 @@ DesktopHome::DesktopHome(QWidget* parent)
               QStringLiteral("createDoctorFolderInFirebase"));
     runLogged(drive_.initDeviceRoot(*id), QStringLiteral("initDeviceRoot"));
   }
-  // A timer, not a posted call: it runs once the events now queued, the
-  // first frame's among them, are done.
-  QTimer::singleShot(1, this, &DesktopHome::prepareCards);
+}
+
+void DesktopHome::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  // The cards are prepared once the first frame is drawn, and after the
+  // timers already due by then: a turn of the event loop of its own.
+  if (cardsPrepareAsked_) return;
+  cardsPrepareAsked_ = true;
+  QTimer::singleShot(0, this, &DesktopHome::prepareCards);
 }
 
 void DesktopHome::prepareCards() {

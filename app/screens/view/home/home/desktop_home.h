@@ -106,6 +106,7 @@ class DesktopHome : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void rebuild();
@@ -126,6 +127,7 @@ class DesktopHome : public QWidget {
 
   DriveProvider& drive_;
   RecordsStore& records_;
+  bool cardsPrepareAsked_ = false;  // after the first frame
   // Online state.
   home_records::KindFilter kindFilter_;
   QString searchText_;
