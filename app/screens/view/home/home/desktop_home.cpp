@@ -57,7 +57,7 @@ QCoro::Task<void> runLogged(QCoro::Task<void> task, QString what) {
   try {
     co_await std::move(task);
   } catch (const std::exception& e) {
-    log(what + QStringLiteral(" failed: ") + describeFailure(e));
+    log(lcUi(), what + QStringLiteral(" failed: ") + describeFailure(e));
   }
 }
 
@@ -226,8 +226,8 @@ void DesktopHome::_navigateToAddScreen(UseCaseType kind) {
 
 void DesktopHome::_navigateToEditScreen(const ListPatientsResponseDatum& record) {
   const UseCaseType kind = home_records::_getUseCaseFromPatient(record);
-  log(QStringLiteral("_navigateToEditScreen"));
-  log(toString(kind));
+  log(lcUi(), QStringLiteral("_navigateToEditScreen"));
+  log(lcUi(), toString(kind));
   _showAddDialog(routes::makeEntryForm(kind, record), routes::entryFormBox(kind));
 }
 
@@ -324,7 +324,7 @@ QCoro::Task<void> DesktopHome::_readFolders() {
   QFuture<ReadOutcome> read = QtConcurrent::run(readOnWorker, root);
   co_await read;
   const ReadOutcome outcome = read.result();
-  for (const QString& line : outcome.log) log(line);
+  for (const QString& line : outcome.log) log(lcUi(), line);
   if (!self) co_return;
   if (outcome.data) {
     self->offlineRecords_ = outcome.data->records;
