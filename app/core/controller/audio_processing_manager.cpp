@@ -193,6 +193,8 @@ QCoro::Task<void> AudioProcessingManager::_processJob(AudioProcessingJob job,
     const QString error = describeFailure(e);
     log(lcAudio(), QStringLiteral("Audio processing failed: ") + error);
     note->aiDone();
+    for (AudioProcessingJob& entry : jobs_)
+      if (entry.id == job.id) entry.errorForUser = audio_ai::failureForUser(e);
     _updateJob(job.id, AudioProcessingStatus::failed, progressOf(job.id), error);
   }
   if (self) forgetSettledNotes();
@@ -389,7 +391,7 @@ std::optional<QString> AudioProcessingManager::transcriptFailure(const QString& 
   const QString wanted = QDir::cleanPath(QDir::fromNativeSeparators(drivePath));
   for (const AudioProcessingJob& job : jobs_) {
     if (job.status != AudioProcessingStatus::failed || !job.error) continue;
-    if (drivePathOf(job.folderId, job.fileName) == wanted) return job.error;
+    if (drivePathOf(job.folderId, job.fileName) == wanted) return job.errorForUser;
   }
   return std::nullopt;
 }
