@@ -245,7 +245,7 @@ AiStandIn::AiStandIn(const Options& options) : d(std::make_unique<Impl>()) {
     res.set_content(R"({"error":{"message":"Unknown path"}})", "application/json");
   });
   if (options.port > 0) {
-    if (!d->server.bind_to_port("127.0.0.1", options.port)) return;
+    if (!bindAlone(d->server, "127.0.0.1", options.port)) return;
     d->port = options.port;
   } else {
     d->port = d->server.bind_to_any_port("127.0.0.1");

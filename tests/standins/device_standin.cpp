@@ -337,7 +337,7 @@ DeviceStandIn::DeviceStandIn(const Options& options) : d(std::make_unique<Impl>(
   d->server->Post(".*", handler);
   const std::string host = options.address.toStdString();
   if (options.port > 0) {
-    if (!d->server->bind_to_port(host, options.port)) return;
+    if (!bindAlone(*d->server, host, options.port)) return;
     d->port = options.port;
   } else {
     d->port = d->server->bind_to_any_port(host);
