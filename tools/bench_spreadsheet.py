@@ -27,7 +27,9 @@ same cores (--cpus, default 0,1):
   - for scale, the same timer alone in an idle process for 1.5 s: the gaps
     this machine gives an event loop with nothing to do (a loaded machine
     does not run every thread on time).
-The file the app saves must equal the file it read, byte for byte. The
+The save measure edits one cell first (a grid nobody changed is not written
+again): the file the app saves must equal the file it read with that cell
+changed, byte for byte. The
 editor's grid is also scrolled a page at a time once, each frame timed.
 
 Prints both sides' min/median/max, the ratios of medians, the machine's
@@ -35,7 +37,7 @@ load, and each goal with PASS or MISSED; exits 1 when a goal is missed.
 Goals: no UI gap over 33 ms while opening or saving; open at most 0.7 of
 Python's csv reader; save at most 0.7 of Python's csv writer (its write
 without fsync: the app's save does more, a durable write); the saved file
-byte for byte the file read.
+byte for byte the file read, but for the edited cell.
 
     tools/bench_spreadsheet.py [--rows 200000] [--columns 10] [--rounds 5]
                                [--cpus 0,1] [--build-dir build-bench]
@@ -82,6 +84,19 @@ def escape(text):
     if "," in text or '"' in text or "\n" in text:
         return '"' + text.replace('"', '""') + '"'
     return text
+
+
+def edited_copy(source, path):
+    """The file the app's save must write: `source` with the first data row's
+    first cell made "edited" (the edit the save measure makes), every other
+    byte as it was."""
+    with open(source, encoding="utf-8", newline="") as f:
+        rows = list(csv.reader(f))
+    first = rows[1] if len(rows) > 1 else []
+    rows[1:2] = [["edited"] + first[1:]]
+    with open(path, "w", encoding="utf-8", newline="") as out:
+        for fields in rows:
+            out.write(",".join(escape(text) for text in fields) + "\n")
 
 
 def generate(path, rows, columns, seed=2024):
@@ -176,6 +191,8 @@ def main():
     app_open, app_save, open_gap, save_gap, open_mem, save_mem = [], [], [], [], [], []
     open_busy, save_busy = [], []
     same = True
+    expected = os.path.join(work, "expected.csv")
+    edited_copy(source, expected)
     for round_no in range(args.rounds):
         py = run_python()
         py_read.append(py["read_ms"])
@@ -197,7 +214,7 @@ def main():
         save_gap.append(r["gap_ms"])
         save_busy.append(r["gap_busy_ms"])
         save_mem.append(r["peak_growth_kib"] / 1024)
-        same = same and r["saved"] and filecmp.cmp(source, copy, shallow=False)
+        same = same and r["saved"] and filecmp.cmp(expected, copy, shallow=False)
         os.remove(copy)
         idle_gap.append(run("idle", 1500)["gap_ms"])
     scroll = run("scroll", source, args.frames)
@@ -221,7 +238,7 @@ def main():
         ("idle event loop, longest gap (scale)", spread(idle_gap)),
         ("scroll frames (editor)", "median %.2f ms, p99 %.2f ms, worst %.2f ms"
          % (scroll["median_ms"], scroll["p99_ms"], scroll["worst_ms"])),
-        ("saved file equals the file read", "yes" if same else "NO"),
+        ("saved file equals the file read, one cell edited", "yes" if same else "NO"),
     ]
     width = max(len(name) for name, _ in lines)
     for name, value in lines:
@@ -240,7 +257,7 @@ def main():
                 open_ratio <= OPEN_GOAL)
     goals.check("save <= %.1fx Python's writer (%.2fx)" % (SAVE_GOAL, save_ratio),
                 save_ratio <= SAVE_GOAL)
-    goals.check("the saved file is byte for byte the file read", same)
+    goals.check("the saved file is byte for byte the file read, one cell edited", same)
     return goals.exit_code()
 
 

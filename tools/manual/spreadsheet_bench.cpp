@@ -243,11 +243,11 @@ int openMeasure(const QString& path) {
 
 int saveMeasure(const QString& path) {
   DesktopExcelViewer* editor = openAndWait(path);
-  // One cell edited, as the user does before a save: a grid nobody changed
-  // is not written again.
+  // One text cell edited (column 0 holds the row numbers), as the user does
+  // before a save: a grid nobody changed is not written again.
   SpreadsheetTableModel* model = editor->tableModel();
-  if (!model->setData(model->index(0, 0), QStringLiteral("edited"), Qt::EditRole)) {
-    std::fprintf(stderr, "the first cell could not be edited\n");
+  if (!model->setData(model->index(0, 1), QStringLiteral("edited"), Qt::EditRole)) {
+    std::fprintf(stderr, "the first text cell could not be edited\n");
     return 1;
   }
   settle(100);
