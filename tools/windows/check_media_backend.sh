@@ -6,9 +6,10 @@
 # player must take the FFmpeg one and load both a tone (WAV) and the demo's
 # voice note (AAC in .m4a), which Wine's own media foundation cannot decode.
 # With only the Windows back end, as an older package had it, a start with
-# QT_MEDIA_BACKEND=ffmpeg gives way to the Windows one, and the voice note's
-# load, loaded or not, ends within two minutes; with no multimedia plug-in
-# at all the player fails and says why. Every run must end normally.
+# QT_MEDIA_BACKEND=ffmpeg gives way to the Windows one, and a load there,
+# loaded or not, ends with an outcome (the voice note's within two minutes);
+# with no multimedia plug-in at all the player fails and says why. Every run
+# must end normally.
 #   tools/windows/check_media_backend.sh
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -63,10 +64,14 @@ export QT_MEDIA_BACKEND=ffmpeg
 with=$(xvfb-run -a wine "$run/windows/media_backend_probe.exe" "$(winepath -w "$run/windows")" "$tone" |
   tr -d '\r' | tail -n 2)
 echo "only the Windows back end: $(echo "$with" | tr '\n' ' ')"
-[ "$with" = $'windows\nloaded' ] || status=1
-# The voice note on the Windows back end: Wine's media foundation has no AAC
-# decoder, so there the load fails with the back end's reason (Windows
-# itself loads it). Either way the probe ends, and soon: a failed load keeps
+# Windows loads the tone. Wine 8's media foundation opens no file URL at all
+# (its file scheme handler keeps the slash before the drive: file:///Z:/...
+# becomes the path /Z:/...), so there the load ends with the player's
+# failure; either way it must end, with the Windows back end chosen.
+{ [ "$(echo "$with" | wc -l)" -eq 2 ] && [ "$(echo "$with" | head -n 1)" = windows ] &&
+  [ -n "$(echo "$with" | tail -n 1)" ]; } || status=1
+# The voice note on the Windows back end: under Wine the load fails, as the
+# tone's does (Windows itself loads it). Either way the probe ends, and soon: a failed load keeps
 # nothing of the back end that the end could wait for.
 started=$SECONDS
 voice_status=0
