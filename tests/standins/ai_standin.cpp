@@ -234,6 +234,7 @@ AiStandIn::AiStandIn() : AiStandIn(Options{}) {}
 AiStandIn::AiStandIn(const Options& options) : d(std::make_unique<Impl>()) {
   d->options = options;
   while (d->options.prefix.endsWith(QLatin1Char('/'))) d->options.prefix.chop(1);
+  holdPortAlone(d->server);
   d->server.set_tcp_nodelay(true);
   d->server.set_keep_alive_timeout(1);
   d->server.set_payload_max_length(std::numeric_limits<size_t>::max());

@@ -327,6 +327,7 @@ DeviceStandIn::DeviceStandIn(const Options& options) : d(std::make_unique<Impl>(
   d->options = options;
   d->server = std::make_unique<httplib::Server>();
   d->server->set_read_timeout(30, 0);
+  holdPortAlone(*d->server);
   d->server->set_write_timeout(30, 0);
   d->server->set_tcp_nodelay(true);
   d->server->set_keep_alive_timeout(1);

@@ -288,6 +288,7 @@ HttpStandIn::HttpStandIn(const Options& options) : d(std::make_unique<Impl>()) {
     d->server = std::make_unique<httplib::Server>();
   }
   if (!d->server->is_valid()) return;
+  holdPortAlone(*d->server);
   d->server->set_read_timeout(30, 0);
   d->server->set_write_timeout(30, 0);
   d->server->set_keep_alive_max_count(100);

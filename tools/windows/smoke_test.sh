@@ -347,7 +347,8 @@ import -window root -crop "$(area_geometry $page_area)" "$work/page1.png"
 xdotool mousemove $((wx + WIDTH / 2)) $((wy + HEIGHT / 2)) click 5
 sleep 0.5
 xdotool click 5
-wait_for 'read_text $page_label | grep -q "Page 3 of 6"' 30 "the PDF did not turn to page 3" \
+# (Tesseract may drop the small label's spaces or read its "o" as a nought.)
+wait_for 'read_text $page_label | tr -d " " | grep -Eq "Page3[o0O]f6"' 30 "the PDF did not turn to page 3" \
   'echo "read: $(read_text $page_label)"'
 # Drawn, and not page 1's picture.
 wait_for '[ "$(dark_pixels $page_area)" -gt 300 ] &&
