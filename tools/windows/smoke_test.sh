@@ -77,6 +77,7 @@ pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null || true
+  [ -s "$work/wine/drive_c/crash.txt" ] && cp "$work/wine/drive_c/crash.txt" "$out/crash.txt"
   rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
@@ -153,10 +154,11 @@ xdpyinfo >/dev/null 2>&1 || { echo "smoke test: the display $display does not an
 export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 t=$SECONDS
 wineboot --init >/dev/null 2>&1
-# A program that fails writes its backtrace into its log instead of waiting
-# behind a dialog.
+# A program that fails leaves its backtrace in crash.txt (copied into the
+# output folder) instead of waiting behind a dialog: a window program has no
+# console that Wine's debugger could write to.
 wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
-  /v Debugger /d 'winedbg --auto %ld %ld' /f >/dev/null 2>&1 || true
+  /v Debugger /d 'C:\windows\system32\cmd.exe /c C:\windows\system32\winedbg.exe --auto %ld %ld >C:\crash.txt 2>&1' /f >/dev/null 2>&1 || true
 wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
   /v Auto /d 1 /f >/dev/null 2>&1 || true
 # (Wine's debugger otherwise shows its crash dialog and waits for a click
@@ -283,7 +285,7 @@ alive() {
   kill -0 "$vexo_pid" 2>/dev/null && return 0
   shot "failed-ended"
   echo "ended $1" >>"$out/figures.txt"
-  grep -m1 "Unhandled exception" "$out/vexo.log" | sed 's/^/crash: /' | tr -d '\r' >>"$out/figures.txt" || true
+  grep -m1 "Unhandled \(exception\|page fault\)" "$out/vexo.log" | sed 's/^/crash: /' | tr -d '\r' >>"$out/figures.txt" || true
   echo "smoke test: Vexo.exe ended $1" >&2
   exit 1
 }
@@ -467,8 +469,8 @@ if [ -f "$out/procs.txt" ]; then
 else
   echo "exit after close: ${exit_ms} ms" >>"$out/figures.txt"
 fi
-if grep -q "Unhandled exception" "$out/vexo.log"; then
-  echo "crash: $(grep -m1 "Unhandled exception" "$out/vexo.log" | tr -d '\r')" >>"$out/figures.txt"
+if grep -q "Unhandled \(exception\|page fault\)" "$out/vexo.log"; then
+  echo "crash: $(grep -m1 "Unhandled \(exception\|page fault\)" "$out/vexo.log" | tr -d '\r')" >>"$out/figures.txt"
 fi
 echo "exit status: $status" >>"$out/figures.txt"
 if [ "$unsaved_sheet" -eq 1 ]; then
