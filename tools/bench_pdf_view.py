@@ -31,8 +31,8 @@ the machine's load before and after.
     tools/bench_pdf_view.py [--runs 5] [--flips 50] [--cpus 0,1] [--build-dir build-bench]
                             [--program P]
 
-Goals: the first page in a running app at most 2.0x pdftoppm's wall time
-(its whole process); the flip run's CPU time at most 1.5x pdftoppm's; under
+Goals: the first page at most 2.0x pdftoppm's wall time (its whole process),
+both in a running app and as a whole process from its start; the flip run's CPU time at most 1.5x pdftoppm's; under
 150 MiB of growth while paging. The program is built without sanitizers
 (bench_support.build_program).
 """
@@ -179,8 +179,10 @@ def main():
                     f"({first:.2f}x)", first <= FIRST_GOAL)
         compare("first page in a running app: CPU time (ours: app and worker from the open)",
                 open_cpu_ours, first_cpu_theirs)
-        compare("first page, whole process from its start, wall time (ours: the app's own "
-                "start-up included; not a goal)", first_ours, first_theirs)
+        whole = compare("first page, whole process from its start, wall time (ours: the app's "
+                        "own start-up and its worker's included)", first_ours, first_theirs)
+        goals.check(f"first page, whole process, at most {FIRST_GOAL}x pdftoppm's wall time "
+                    f"({whole:.2f}x)", whole <= FIRST_GOAL)
         compare("first page, whole process from its start, CPU time (ours: app and worker)",
                 first_cpu_ours, first_cpu_theirs)
         flip_cpu = compare(f"page flip run, {last} pages, CPU time (ours: app and worker)",

@@ -123,6 +123,4 @@ void EventSink::error(const QString& code, const QString& message) {
   send(QCborValue(QCborArray{1, code, message}).toCbor());
 }
 
-void EventSink::endOfStream() { send(QCborValue(QCborArray{2}).toCbor()); }
-
 }  // namespace vexo::plugin

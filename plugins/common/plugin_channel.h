@@ -45,7 +45,6 @@ class EventSink {
       : messenger_(messenger), channel_(std::move(channel)) {}
   void success(const QCborValue& value);
   void error(const QString& code, const QString& message);
-  void endOfStream();
 
  private:
   void send(const QByteArray& bytes);

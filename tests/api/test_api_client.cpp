@@ -1227,7 +1227,7 @@ void ApiClientTest::redirectsStayWithinTheOrigin() {
                                            : appNetworkManager()->post(request, "password=SECRET");
     QObject::connect(reply, &QNetworkReply::redirected, reply,
                      &QNetworkReply::redirectAllowed);  // what a user-verified client does
-    QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000);
+    (void)QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000);  // else "unfinished"
     const QByteArray body = reply->isFinished() ? reply->readAll() : QByteArray("unfinished");
     const QNetworkReply::NetworkError error = reply->error();
     reply->deleteLater();

@@ -278,21 +278,37 @@ class AudioProcessingTest : public QObject {
     QTest::addColumn<QString>("step");
     QTest::addColumn<double>("progress");
     QTest::addColumn<QString>("error");
+    // What the preview tells the doctor: no reply, address or system text.
+    QTest::addColumn<QString>("told");
     QTest::newRow("transcription refused")
-        << "transcription" << 0.35 << "Transcription failed (401): denied";
-    QTest::newRow("empty transcript") << "empty" << 0.35 << "Transcription returned empty text.";
+        << "transcription" << 0.35 << "Transcription failed (401): denied"
+        << "The AI service did not accept the app's key.";
+    QTest::newRow("service unreachable") << "unreachable" << 0.35 << "Exception: Connection failed"
+                                         << "The AI service could not be reached.";
+    QTest::newRow("empty transcript") << "empty" << 0.35 << "Transcription returned empty text."
+                                      << "Transcription returned empty text.";
     QTest::newRow("silent service") << "silent" << 0.35
                                     << "The AI service showed no progress for 0.3 s; the "
+                                       "transcription was stopped."
+                                    << "The AI service showed no progress for 0.3 s; the "
                                        "transcription was stopped.";
-    QTest::newRow("summary fails") << "summary" << 0.65 << "Summarization failed (500): oops";
+    QTest::newRow("summary fails") << "summary" << 0.65 << "Summarization failed (500): oops"
+                                   << "The AI service could not do it (error 500).";
     QTest::newRow("artifacts cannot be written")
-        << "artifacts" << 0.85 << "Exception: Cannot write";
+        << "artifacts" << 0.85 << "Exception: Cannot write"
+        << "The transcript could not be made; the app's log says why.";
   }
   void failures() {
     QFETCH(QString, step);
     QFETCH(double, progress);
     QFETCH(QString, error);
+    QFETCH(QString, told);
     const QString name = QStringLiteral("note.m4a");
+    if (step == "unreachable") {  // nothing listens there any more
+      const QString origin = ai->origin();
+      ai.reset();
+      setSetting("VEXO_AI_ORIGIN", origin.toUtf8());
+    }
     if (step == "transcription") ai->setTranscriptionReply(AiStandIn::Reply::text("denied", 401));
     if (step == "empty") ai->setTranscriptionReply(AiStandIn::Reply::text(" \n "));
     if (step == "silent") {
@@ -314,8 +330,9 @@ class AudioProcessingTest : public QObject {
     QVERIFY(drained(*drive));
     QCOMPARE(fx->putPaths, QStringList({"12/Ann/note.m4a"}));
     QVERIFY(!QFileInfo::exists(QDir(voice_notes::currentFolder()).filePath(name + ".summary.md")));
-    // The preview of the recording tells why, for the rest of the session.
-    QCOMPARE(manager->transcriptFailure(QStringLiteral("12/Ann/") + name), job(id)->error);
+    // The preview of the recording tells why, in the doctor's words, for the
+    // rest of the session.
+    QCOMPARE(manager->transcriptFailure(QStringLiteral("12/Ann/") + name), told);
     QCOMPARE(manager->transcriptFailure(QStringLiteral("12/Ann/other.m4a")), std::nullopt);
     QVERIFY(scheduled.isEmpty());
   }

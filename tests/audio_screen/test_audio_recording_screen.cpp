@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroSignal>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
@@ -545,7 +546,14 @@ class AudioRecordingScreenTest : public QObject {
     QCOMPARE(finished.first().first(), QVariant(true));
     QCOMPARE(pipeline().jobs().size(), 1);
     QCOMPARE(pipeline().jobs().first().localPath, recorded);
-    QVERIFY(QFileInfo::exists(recorded));
+    // Kept: still here, or already stored in the record's folder (the
+    // pipeline goes on meanwhile and lets the local copy go once stored).
+    const auto storedCopy = [&] {
+      QDirIterator it(dir_->path(), {QFileInfo(recorded).fileName()}, QDir::Files,
+                      QDirIterator::Subdirectories);
+      return it.hasNext();
+    };
+    QVERIFY(QFileInfo::exists(recorded) || storedCopy());
   }
 
   // ---- Leaving -------------------------------------------------------------------------

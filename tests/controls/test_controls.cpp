@@ -8,6 +8,7 @@
 
 #include "controls/button_looks.h"
 #include "controls/look/palette.h"
+#include "controls/no_page_found.h"
 #include "controls/tap_card.h"
 #include "controls/toggle_switch.h"
 #include "controls/veil.h"
@@ -134,6 +135,41 @@ class ControlsTest : public QObject {
     QTest::mousePress(&card, Qt::LeftButton, {}, QPoint(40, 28));
     QTest::mouseRelease(&card, Qt::LeftButton, {}, QPoint(40, 90));
     QCOMPARE(taps, 1);
+  }
+
+  // The empty-state block, made before its window is placed, shows its
+  // picture and texts in the scroll area at the window's breakpoint, and
+  // again at the other one when the window crosses it.
+  void emptyStateBlockShowsAtTheWindowsBreakpoint() {
+    QWidget window;
+    window.resize(1280, 720);
+    auto* block = new NoPageFound(QStringLiteral("No Items Found"),
+                                  QStringLiteral("Click the Add button to create a new item"),
+                                  QStringLiteral("asstes/images/not-found.jpg"), &window);
+    auto* title = block->findChild<QLabel*>(QStringLiteral("noPageTitle"));
+    auto* subtitle = block->findChild<QLabel*>(QStringLiteral("noPageSubtitle"));
+    QVERIFY(title && subtitle);
+    QCOMPARE(title->text(), QStringLiteral("No Items Found"));
+    block->setGeometry(window.rect());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const struct {
+      int width, side, titlePx, subtitlePx;
+    } cases[] = {{1280, 400, 22, 18}, {700, 200, 18, 14}, {1000, 400, 22, 18}};
+    for (const auto& c : cases) {
+      window.resize(c.width, 720);
+      block->setGeometry(window.rect());
+      QTRY_COMPARE(block->imageLabel()->size(), QSize(c.side, c.side));
+      QCOMPARE(block->widget(), block->content());
+      for (QLabel* label : {block->imageLabel(), title, subtitle})
+        QVERIFY2(label->isVisible() && block->viewport()->isAncestorOf(label),
+                 qPrintable(label->objectName()));
+      QCOMPARE(title->font().pixelSize(), c.titlePx);
+      QCOMPARE(title->font().weight(), QFont::DemiBold);
+      QCOMPARE(subtitle->font().pixelSize(), c.subtitlePx);
+      QVERIFY(subtitle->text().contains(QStringLiteral("create a new item")));
+      QVERIFY(title->geometry().bottom() < subtitle->geometry().top());
+    }
   }
 };
 

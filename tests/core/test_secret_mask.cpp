@@ -82,6 +82,10 @@ class SecretMaskTest : public QObject {
     QCOMPARE(capture.lines().first(), QStringLiteral("uploading to /x/***/a and ?t=***; abc"));
     QCOMPARE(describeFailure(Exception(QStringLiteral("refused pl41n-v4lue+/x"))),
              QStringLiteral("Exception: refused ***"));
+    // A secret that is also a piece of a word masks the secret, not the word.
+    secrets::remember(QStringLiteral("stored"));
+    QCOMPARE(secrets::maskSecrets(QStringLiteral("session restored; id stored, \"stored\"")),
+             QStringLiteral("session restored; id ***, \"***\""));
   }
 
   // Each area of the log is a category of its own: one area's detail can

@@ -22,14 +22,7 @@ using namespace vexo;
 
 namespace {
 
-QString failureOf(QCoro::Task<void>&& task) {
-  try {
-    test::await(std::move(task));
-  } catch (const Exception& e) {
-    return e.toString();
-  }
-  return QString();
-}
+const auto failureOf = test::failureText;
 
 void writeFile(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).path());

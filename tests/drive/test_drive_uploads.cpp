@@ -16,14 +16,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString failureOf(QCoro::Task<void>&& task) {
-  try {
-    test::await(std::move(task));
-  } catch (const Exception& e) {
-    return e.toString();
-  }
-  return QString();
-}
+const auto failureOf = test::failureText;
 
 QByteArray readFile(const QString& path) {
   QFile file(path);

@@ -1084,8 +1084,10 @@ class FilePreviewTest : public QObject {
     audio.startProcessing(QStringLiteral("voice_note_9.m4a"), recording, *drive_,
                           QStringLiteral("12/Ann"));
     QVERIFY(audio.jobs().first().status == AudioProcessingStatus::failed);
-    const QString error = audio.jobs().first().error.value_or(QString());
-    QVERIFY(!error.isEmpty());
+    // Told in the doctor's words, not as the log has it.
+    const QString told = audio.jobs().first().errorForUser;
+    QVERIFY(told.startsWith(QStringLiteral("The AI service key is missing")));
+    QVERIFY(!told.contains(QStringLiteral("Exception")));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(device("12/Ann/voice_note_9.m4a")), kWaitMs);
     writeFile(device("12/Ann/other.m4a"), "audio");
 
@@ -1093,7 +1095,7 @@ class FilePreviewTest : public QObject {
         openPrepared(QStringLiteral("12/Ann/voice_note_9.m4a"), QStringLiteral("voice_note_9.m4a"));
     auto* view = preview->findChild<AudioInsightView*>();
     QVERIFY(view);
-    QCOMPARE(labelText(view, "transcriptFailure"), QStringLiteral("Transcript failed: ") + error);
+    QCOMPARE(labelText(view, "transcriptFailure"), QStringLiteral("Transcript failed. ") + told);
     QCOMPARE(labelText(view, "summaryPlaceholder"),
              QStringLiteral("No summary: the transcript failed."));
     QVERIFY(!view->findChild<QLabel*>(QStringLiteral("transcriptPlaceholder")));

@@ -62,18 +62,7 @@ QString writeTone(const QString& path, int milliseconds, int rate = 8000) {
   return path;
 }
 
-QString failureOf(QCoro::Task<void>&& task) {
-  try {
-    test::await(std::move(task));
-  } catch (const Exception& e) {
-    return e.message();
-  }
-  return QString();
-}
-
-QString sourceFile(const QString& relative) {
-  return qEnvironmentVariable("VEXO_SOURCE_DIR") + QLatin1Char('/') + relative;
-}
+const auto failureOf = test::failureMessage;
 
 qint64 lastValue(const QSignalSpy& spy) {
   return spy.isEmpty() ? -1 : spy.last().at(0).toLongLong();
@@ -100,10 +89,10 @@ class AudioPlayerTest : public QObject {
     QTest::newRow("wav tone") << writeTone(dir.filePath(QStringLiteral("tone.wav")), 3000)
                               << qint64(3000);
     QTest::newRow("m4a voice note (AAC-LC)")
-        << sourceFile(QStringLiteral("tools/demo_samples/visit_note.m4a")) << qint64(6000);
-    QTest::newRow("mp3") << sourceFile(QStringLiteral("tests/preview_core/fixtures/tone.mp3"))
+        << test::sourceFile(QStringLiteral("tools/demo_samples/visit_note.m4a")) << qint64(6000);
+    QTest::newRow("mp3") << test::sourceFile(QStringLiteral("tests/preview_core/fixtures/tone.mp3"))
                          << qint64(1000);
-    QTest::newRow("aac") << sourceFile(QStringLiteral("tests/preview_core/fixtures/tone.aac"))
+    QTest::newRow("aac") << test::sourceFile(QStringLiteral("tests/preview_core/fixtures/tone.aac"))
                          << qint64(1000);
   }
   void loadsEveryKindWithItsDuration() {
@@ -196,8 +185,8 @@ class AudioPlayerTest : public QObject {
       }
     } else if (content == QLatin1String("image")) {
       path = dir.filePath(QStringLiteral("picture.m4a"));
-      QVERIFY(QFile::copy(sourceFile(QStringLiteral("tools/demo_samples/chest_xray_preview.png")),
-                          path));
+      QVERIFY(QFile::copy(
+          test::sourceFile(QStringLiteral("tools/demo_samples/chest_xray_preview.png")), path));
     }
     AudioPlayer player;
     QCOMPARE(failureOf(player.load(path)), reason);
@@ -335,10 +324,10 @@ class AudioPlayerTest : public QObject {
     QTest::addColumn<qint64>("duration");
     QTest::newRow("wav") << writeTone(dir.filePath(QStringLiteral("hour.wav")), 2500)
                          << qint64(2500);
-    QTest::newRow("m4a") << sourceFile(QStringLiteral("tools/demo_samples/visit_note.m4a"))
+    QTest::newRow("m4a") << test::sourceFile(QStringLiteral("tools/demo_samples/visit_note.m4a"))
                          << qint64(6000);
     QTest::newRow("mp3 (not read)")
-        << sourceFile(QStringLiteral("tests/preview_core/fixtures/tone.mp3")) << qint64(0);
+        << test::sourceFile(QStringLiteral("tests/preview_core/fixtures/tone.mp3")) << qint64(0);
     QTest::newRow("missing") << dir.filePath(QStringLiteral("none.wav")) << qint64(0);
   }
   void durationFromTheHeaders() {

@@ -20,18 +20,7 @@ using namespace vexo;
 
 namespace {
 
-QString sourceFile(const QString& relative) {
-  return qEnvironmentVariable("VEXO_SOURCE_DIR") + QLatin1Char('/') + relative;
-}
-
-QString failureOf(QCoro::Task<void>&& task) {
-  try {
-    test::await(std::move(task));
-  } catch (const Exception& e) {
-    return e.message();
-  }
-  return QString();
-}
+const auto failureOf = test::failureMessage;
 
 }  // namespace
 
@@ -69,8 +58,8 @@ class StartLibrariesTest : public QObject {
     QVERIFY(!test::isMapped(QStringLiteral("libQt6Multimedia.so")));
     QVERIFY(!test::isMapped(QStringLiteral("libpulse")));
 
-    const QString tone = sourceFile(QStringLiteral("tests/preview_core/fixtures/tone.mp3"));
-    const QString note = sourceFile(QStringLiteral("tools/demo_samples/visit_note.m4a"));
+    const QString tone = test::sourceFile(QStringLiteral("tests/preview_core/fixtures/tone.mp3"));
+    const QString note = test::sourceFile(QStringLiteral("tools/demo_samples/visit_note.m4a"));
     QCoro::Task<void> replaced = player->load(tone);
     QCoro::Task<void> closed = doomed->load(tone);
     QCoro::Task<void> last = player->load(note);
@@ -91,7 +80,7 @@ class StartLibrariesTest : public QObject {
     QVERIFY(!test::isMapped(QStringLiteral("libzip.so")));
     QVERIFY(!test::isMapped(QStringLiteral("libxlsxwriter.so")));
     const QString text = docx_text::parseDocxText(
-        sourceFile(QStringLiteral("tools/demo_samples/referral_letter.docx")));
+        test::sourceFile(QStringLiteral("tools/demo_samples/referral_letter.docx")));
     QVERIFY2(
         !text.startsWith(QStringLiteral("Failed")) && !text.startsWith(QStringLiteral("Not a")),
         qPrintable(text));

@@ -3,22 +3,20 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace vexo::test {
 
-// Makes the listening socket of `server` hold its port alone. cpp-httplib
-// 0.11 sets SO_REUSEPORT, with which a second program's stand-in binds a
-// port that another one listens on, and the system then hands the
-// connections to either of the two (another run's stand-in, with its own
-// keys and accounts, answers half the requests). Only SO_REUSEADDR: a port
-// that a stand-in just left binds again, one in use does not. Called before
-// the bind.
-inline void holdPortAlone(httplib::Server& server) {
+// Binds `server` to `port` on `host` only when no other socket listens
+// there. (cpp-httplib's own options share the port with any other program
+// that asks the same: two stand-ins would then split the requests.)
+inline bool bindAlone(httplib::Server& server, const std::string& host, int port) {
   server.set_socket_options([](socket_t sock) {
     int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof(yes));
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof(yes));
   });
+  return server.bind_to_port(host, port);
 }
 
 // Runs the accept loop of `server` (already bound) on `thread` and returns

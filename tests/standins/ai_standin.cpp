@@ -234,7 +234,6 @@ AiStandIn::AiStandIn() : AiStandIn(Options{}) {}
 AiStandIn::AiStandIn(const Options& options) : d(std::make_unique<Impl>()) {
   d->options = options;
   while (d->options.prefix.endsWith(QLatin1Char('/'))) d->options.prefix.chop(1);
-  holdPortAlone(d->server);
   d->server.set_tcp_nodelay(true);
   d->server.set_keep_alive_timeout(1);
   d->server.set_payload_max_length(std::numeric_limits<size_t>::max());
@@ -246,7 +245,7 @@ AiStandIn::AiStandIn(const Options& options) : d(std::make_unique<Impl>()) {
     res.set_content(R"({"error":{"message":"Unknown path"}})", "application/json");
   });
   if (options.port > 0) {
-    if (!d->server.bind_to_port("127.0.0.1", options.port)) return;
+    if (!bindAlone(d->server, "127.0.0.1", options.port)) return;
     d->port = options.port;
   } else {
     d->port = d->server.bind_to_any_port("127.0.0.1");

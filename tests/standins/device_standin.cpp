@@ -327,7 +327,6 @@ DeviceStandIn::DeviceStandIn(const Options& options) : d(std::make_unique<Impl>(
   d->options = options;
   d->server = std::make_unique<httplib::Server>();
   d->server->set_read_timeout(30, 0);
-  holdPortAlone(*d->server);
   d->server->set_write_timeout(30, 0);
   d->server->set_tcp_nodelay(true);
   d->server->set_keep_alive_timeout(1);
@@ -338,7 +337,7 @@ DeviceStandIn::DeviceStandIn(const Options& options) : d(std::make_unique<Impl>(
   d->server->Post(".*", handler);
   const std::string host = options.address.toStdString();
   if (options.port > 0) {
-    if (!d->server->bind_to_port(host, options.port)) return;
+    if (!bindAlone(*d->server, host, options.port)) return;
     d->port = options.port;
   } else {
     d->port = d->server->bind_to_any_port(host);

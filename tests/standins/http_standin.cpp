@@ -288,7 +288,6 @@ HttpStandIn::HttpStandIn(const Options& options) : d(std::make_unique<Impl>()) {
     d->server = std::make_unique<httplib::Server>();
   }
   if (!d->server->is_valid()) return;
-  holdPortAlone(*d->server);
   d->server->set_read_timeout(30, 0);
   d->server->set_write_timeout(30, 0);
   d->server->set_keep_alive_max_count(100);
@@ -316,7 +315,7 @@ HttpStandIn::HttpStandIn(const Options& options) : d(std::make_unique<Impl>()) {
     d->server->Patch(".*", handler);
   }
   if (options.port > 0) {
-    if (!d->server->bind_to_port("127.0.0.1", options.port)) return;
+    if (!bindAlone(*d->server, "127.0.0.1", options.port)) return;
     d->port = options.port;
   } else {
     d->port = d->server->bind_to_any_port("127.0.0.1");

@@ -101,6 +101,28 @@ bool openssl(const QString& workDir, const QStringList& args) {
   return true;
 }
 
+QString failureText(QCoro::Task<void>&& task) {
+  try {
+    await(std::move(task));
+  } catch (const Exception& e) {
+    return e.toString();
+  }
+  return QString();
+}
+
+QString failureMessage(QCoro::Task<void>&& task) {
+  try {
+    await(std::move(task));
+  } catch (const Exception& e) {
+    return e.message();
+  }
+  return QString();
+}
+
+QString sourceFile(const QString& relative) {
+  return qEnvironmentVariable("VEXO_SOURCE_DIR") + QLatin1Char('/') + relative;
+}
+
 bool isMapped(const QString& prefix) {
   QFile maps(QStringLiteral("/proc/self/maps"));
   if (!maps.open(QIODevice::ReadOnly)) return false;

@@ -103,6 +103,14 @@ inline void await(QCoro::Task<void>&& task, std::chrono::milliseconds limit = kA
   detail::awaitState<void>(std::move(task), limit);
 }
 
+// The failure `task` ends with, as the exception's toString() has it, or
+// its message alone; empty when the task succeeds.
+QString failureText(QCoro::Task<void>&& task);
+QString failureMessage(QCoro::Task<void>&& task);
+
+// A file of the source tree, by its path from the tree's root.
+QString sourceFile(const QString& relative);
+
 // Collects the developer log while alive.
 class LogCapture {
  public:

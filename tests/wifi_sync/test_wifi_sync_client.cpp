@@ -906,6 +906,12 @@ class TestWifiSyncClient : public QObject, test::PhoneFixture {
     options.address = QStringLiteral("127.0.0.3");
     test::DeviceStandIn second(options);
     QVERIFY(second.isRunning());
+    {
+      // An address and port another stand-in listens on is refused, not
+      // shared (two would split the app's requests between them).
+      test::DeviceStandIn clash(options);
+      QVERIFY(!clash.isRunning());
+    }
     options.address = QStringLiteral("127.0.0.4");
     test::DeviceStandIn other(options);
     QVERIFY(other.isRunning());

@@ -53,9 +53,11 @@ int main(int argc, char** argv) {
   int i = 0;
   for (const char* name : {"blood-test.pdf", "report.docx", "vitals.xlsx", "talk.pptx", "scans.zip",
                            "visit.mp3", "echo.mp4", "xray.JPG", "photo.webp", "notes.txt",
-                           "a very long file name that is cut with an ellipsis.pdf"})
+                           "a very long file name that is cut with an ellipsis.pdf"}) {
+    ++i;
     fx.storage.putObject(QStringLiteral("12/Jane Doe/Lab Results/%1").arg(QLatin1String(name)),
-                         QByteArray(700 * ++i * i * i, 'x'));
+                         QByteArray(700 * i * i * i, 'x'));
+  }
   std::unique_ptr<DriveProvider> drive = fx.makeDrive(StorageBackend::cloud);
 
   ui::Navigator nav;
@@ -67,7 +69,7 @@ int main(int argc, char** argv) {
   PageState::shared().open(record);
   auto* folders = new DesktopPatientsDetailsFolder(*drive, record);
   nav.push(folders);
-  QTest::qWaitFor([&] { return folders->contentState() == QLatin1String("grid"); }, 20000);
+  (void)QTest::qWaitFor([&] { return folders->contentState() == QLatin1String("grid"); }, 20000);
   save(nav, "11-folders");
   folders->_toggleSelection(QStringLiteral("12/Jane Doe/Imaging"));
   folders->_toggleSelection(QStringLiteral("12/Jane Doe/Prescriptions"));
@@ -87,7 +89,7 @@ int main(int argc, char** argv) {
   PageState::shared().open(labResults);
   auto* files = new DesktopPatientsDetailsFiles(*drive, labResults);
   nav.push(files);
-  QTest::qWaitFor([&] { return files->contentState() == QLatin1String("grid"); }, 20000);
+  (void)QTest::qWaitFor([&] { return files->contentState() == QLatin1String("grid"); }, 20000);
   save(nav, "12-files");
   files->_toggleSelection(QStringLiteral("12/Jane Doe/Lab Results/report.docx"));
   save(nav, "12-selection");

@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
                                   QStringLiteral("long notes.txt"));
   nav.push(preview);
   SelectableTextView* view = nullptr;
-  QTest::qWaitFor(
+  (void)QTest::qWaitFor(
       [&] {
         view = preview->findChild<SelectableTextView*>(QStringLiteral("previewText"));
         return view != nullptr;
@@ -75,9 +75,9 @@ int main(int argc, char** argv) {
       30000);
   if (!view) return 1;
   // Shown, a few pieces in, the rest still to come.
-  QTest::qWaitFor([&] { return view->isVisible() && view->filledPieces() >= 3; }, 30000);
+  (void)QTest::qWaitFor([&] { return view->isVisible() && view->filledPieces() >= 3; }, 30000);
   save(nav, view->isFilling() ? "1-filling" : "1-filled-already");
-  QTest::qWaitFor([&] { return !view->isFilling(); }, 30000);
+  (void)QTest::qWaitFor([&] { return !view->isFilling(); }, 30000);
   save(nav, "2-filled");
   view->selectAll();
   view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());

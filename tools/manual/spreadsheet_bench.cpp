@@ -5,7 +5,7 @@
 //                                                 read, parse, grid taken in, its
 //                                                 first frame painted
 //   spreadsheet_bench save   <grid.csv>           the editor opened on the file,
-//                                                 then Save: the file's bytes made
+//                                                 one cell edited, then Save: the bytes made
 //                                                 and written whole (fsync) over it
 //   spreadsheet_bench scroll <grid.csv> [frames]  the editor's grid scrolled a page
 //                                                 at a time, each frame's paint timed
@@ -44,6 +44,7 @@
 #include "view/routes.h"
 #include "view/spreadsheet/desktop_excel_viewer.h"
 #include "view/spreadsheet/spreadsheet_grid_view.h"
+#include "view/spreadsheet/spreadsheet_table_model.h"
 
 using namespace vexo;
 
@@ -242,6 +243,13 @@ int openMeasure(const QString& path) {
 
 int saveMeasure(const QString& path) {
   DesktopExcelViewer* editor = openAndWait(path);
+  // One cell edited, as the user does before a save: a grid nobody changed
+  // is not written again.
+  SpreadsheetTableModel* model = editor->tableModel();
+  if (!model->setData(model->index(0, 0), QStringLiteral("edited"), Qt::EditRole)) {
+    std::fprintf(stderr, "the first cell could not be edited\n");
+    return 1;
+  }
   settle(100);
   resetPeak();
   const qint64 before = statusKiB("VmRSS");

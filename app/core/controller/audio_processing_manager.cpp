@@ -106,8 +106,8 @@ void AudioProcessingManager::_enqueue(DriveProvider& drive, const std::shared_pt
   // Only the note's own files go out: a link put in a file's place is
   // never read.
   if (!voice_notes::isPlainFile(path)) {
-    log(QStringLiteral("Voice note %1: %2 not sent, it is a link or no file: %3")
-            .arg(note->fileName(), name, path));
+    log(lcAudio(), QStringLiteral("Voice note %1: %2 not sent, it is a link or no file: %3")
+                       .arg(note->fileName(), name, path));
     return;
   }
   QPointer<AudioProcessingManager> self(this);
@@ -131,7 +131,8 @@ void AudioProcessingManager::_enqueue(DriveProvider& drive, const std::shared_pt
 }
 
 void AudioProcessingManager::_tellKept(VoiceNote& note, const QString& file, const QString& why) {
-  log(QStringLiteral("Voice note %1: %2 not stored, kept in %3: %4")
+  log(lcAudio(),
+      QStringLiteral("Voice note %1: %2 not stored, kept in %3: %4")
           .arg(note.fileName(), file, QFileInfo(note.recordingPath()).absolutePath(), why));
   if (!note.tellKeptOnce()) return;
   emit notice(Notice::kept,
@@ -190,8 +191,10 @@ QCoro::Task<void> AudioProcessingManager::_processJob(AudioProcessingJob job,
     // A job of an ended session stops quietly; its files wait.
     if (!live()) co_return;
     const QString error = describeFailure(e);
-    log(QStringLiteral("Audio processing failed: ") + error);
+    log(lcAudio(), QStringLiteral("Audio processing failed: ") + error);
     note->aiDone();
+    for (AudioProcessingJob& entry : jobs_)
+      if (entry.id == job.id) entry.errorForUser = audio_ai::failureForUser(e);
     _updateJob(job.id, AudioProcessingStatus::failed, progressOf(job.id), error);
   }
   if (self) forgetSettledNotes();
@@ -229,7 +232,7 @@ void AudioProcessingManager::resumeNotes(DriveProvider& drive) {
   try {
     folder = voice_notes::currentFolder();
   } catch (const std::exception& e) {
-    log(QStringLiteral("Voice notes not resumed: ") + describeFailure(e));
+    log(lcAudio(), QStringLiteral("Voice notes not resumed: ") + describeFailure(e));
     return;
   }
   // Once a session: a main view made again does not send them twice.
@@ -248,7 +251,7 @@ void AudioProcessingManager::_syncFolderMayBeBack() {
   try {
     folder = voice_notes::currentFolder();
   } catch (const std::exception& e) {
-    log(QStringLiteral("Voice notes not resumed: ") + describeFailure(e));
+    log(lcAudio(), QStringLiteral("Voice notes not resumed: ") + describeFailure(e));
     return;
   }
   _resume(folder, drive, true);
@@ -269,7 +272,8 @@ void AudioProcessingManager::_resume(const QString& folder, DriveProvider& drive
       QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
   for (const QFileInfo& entry : entries) {
     if (file_tree::isLink(entry))
-      log(QStringLiteral("Voice notes: a link is left alone, not followed: ") + entry.filePath());
+      log(lcAudio(),
+          QStringLiteral("Voice notes: a link is left alone, not followed: ") + entry.filePath());
     else if (entry.isFile())
       names << entry.fileName();
   }
@@ -294,7 +298,7 @@ void AudioProcessingManager::_resume(const QString& folder, DriveProvider& drive
     const std::optional<voice_notes::NoteFile> file = voice_notes::readNote(recording);
     if (syncFolderNotesOnly && !(file && file->inSyncFolder)) continue;
     if (!file) {
-      log(QStringLiteral("Voice note file unreadable, kept: ") + dir.filePath(name));
+      log(lcAudio(), QStringLiteral("Voice note file unreadable, kept: ") + dir.filePath(name));
       ++refused;
       continue;
     }
@@ -302,7 +306,7 @@ void AudioProcessingManager::_resume(const QString& folder, DriveProvider& drive
     // chosen (logging out forgets it).
     if (file->inSyncFolder && file->backend == StorageBackend::device && noSyncFolder &&
         (audio || transcript || summary)) {
-      log(QStringLiteral("Voice note waits for the desktop sync folder: ") + recording);
+      log(lcAudio(), QStringLiteral("Voice note waits for the desktop sync folder: ") + recording);
       ++waiting;
       continue;
     }
@@ -313,7 +317,8 @@ void AudioProcessingManager::_resume(const QString& folder, DriveProvider& drive
       target.reset();
     }
     if (!target && (audio || transcript || summary)) {
-      log(QStringLiteral("Voice note not sent, its folder \"%1\" is none of the doctor's: %2")
+      log(lcAudio(),
+          QStringLiteral("Voice note not sent, its folder \"%1\" is none of the doctor's: %2")
               .arg(file->folderId, recording));
       ++refused;
       continue;
@@ -327,7 +332,7 @@ void AudioProcessingManager::_resume(const QString& folder, DriveProvider& drive
     }
     Plan plan;
     plan.runAi = audio && !(transcript && summary);
-    log(QStringLiteral("Voice note sent again: ") + recording);
+    log(lcAudio(), QStringLiteral("Voice note sent again: ") + recording);
     note->markResumed();
     notes_.push_back(note);
     _startJob(std::move(note), recordingName, drive, plan);
@@ -372,7 +377,7 @@ void AudioProcessingManager::endSession() {
   // stop); the next session gets a fresh one.
   delete ai_;
   ai_ = new AudioAIService(this);
-  log(QStringLiteral("Audio jobs of the ended session stopped"));
+  log(lcAudio(), QStringLiteral("Audio jobs of the ended session stopped"));
   emit changed();
 }
 
@@ -386,7 +391,7 @@ std::optional<QString> AudioProcessingManager::transcriptFailure(const QString& 
   const QString wanted = QDir::cleanPath(QDir::fromNativeSeparators(drivePath));
   for (const AudioProcessingJob& job : jobs_) {
     if (job.status != AudioProcessingStatus::failed || !job.error) continue;
-    if (drivePathOf(job.folderId, job.fileName) == wanted) return job.error;
+    if (drivePathOf(job.folderId, job.fileName) == wanted) return job.errorForUser;
   }
   return std::nullopt;
 }
@@ -395,7 +400,7 @@ void AudioProcessingManager::forgetSettledNotes() {
   // A note an earlier session kept is all stored now: the user hears of it.
   for (const std::shared_ptr<VoiceNote>& note : notes_) {
     if (!note->isSettled() || note->isReleased() || !note->wasResumed()) continue;
-    log(QStringLiteral("Voice note kept earlier is stored: ") + note->fileName());
+    log(lcAudio(), QStringLiteral("Voice note kept earlier is stored: ") + note->fileName());
     emit notice(Notice::sent, QStringLiteral("The voice note for %1 that was kept on this computer "
                                              "has been sent.")
                                   .arg(placeOf(*note)));
@@ -416,9 +421,9 @@ void AudioProcessingManager::_updateJob(const QString& id, AudioProcessingStatus
     job.progress = progress;
     if (error) job.error = error;
     // No screen lists the jobs: the developer log follows them.
-    log(QStringLiteral("Audio job %1 (%2): %3 %4%")
-            .arg(job.id, job.fileName, QLatin1String(names[int(status)]))
-            .arg(qRound(progress * 100)));
+    log(lcAudio(), QStringLiteral("Audio job %1 (%2): %3 %4%")
+                       .arg(job.id, job.fileName, QLatin1String(names[int(status)]))
+                       .arg(qRound(progress * 100)));
   }
   emit changed();
 }

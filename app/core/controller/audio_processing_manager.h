@@ -37,6 +37,8 @@ struct AudioProcessingJob {
   AudioProcessingStatus status = AudioProcessingStatus::queued;
   double progress = 0.0;
   std::optional<QString> error;
+  // What `error` means, in words for the doctor (the preview shows it).
+  QString errorForUser;
 };
 
 // The app-wide store of the audio jobs: each finished recording is queued for
@@ -92,7 +94,8 @@ class AudioProcessingManager : public QObject {
   // Whether a note of this session has files that are not stored yet.
   bool hasUnstoredNotes() const;
   // Why the transcript of the recording at `drivePath` (its folder, "/" and
-  // its name) failed in this session; none when it did not.
+  // its name) failed in this session, in words for the doctor; none when it
+  // did not.
   std::optional<QString> transcriptFailure(const QString& drivePath) const;
 
   const QList<AudioProcessingJob>& jobs() const { return jobs_; }

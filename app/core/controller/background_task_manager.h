@@ -96,8 +96,6 @@ class BackgroundTaskManager : public QObject {
   // Called on the worker before every chunk with the file being copied.
   using ChunkGate = std::function<void(const QString& sourceFile)>;
   void setChunkGate(ChunkGate gate) { chunkGate_ = std::move(gate); }
-  // How often worker progress reaches the tasks (default 100 ms).
-  void setProgressIntervalMs(int ms) { progressTimer_.setInterval(ms); }
 
  signals:
   void changed();

@@ -76,12 +76,12 @@ QCoro::Task<void> DriveProvider::processUploadQueue() {
     if (!item || !uploadQueue_.contains(raw)) {
       // Dropped meanwhile (signing out emptied the queue): neither done nor
       // failed, and already released.
-      log(QStringLiteral("Upload dropped: ") + name);
+      log(lcStorage(), QStringLiteral("Upload dropped: ") + name);
     } else {
       if (error.isEmpty()) {
         item->setStatus(QStringLiteral("completed"));
       } else {
-        log(QStringLiteral("Upload failed for %1: %2").arg(name, error));
+        log(lcStorage(), QStringLiteral("Upload failed for %1: %2").arg(name, error));
         item->setStatus(QStringLiteral("failed"));
       }
       item->finish(error.isEmpty(), error);
@@ -141,7 +141,7 @@ QCoro::Task<void> DriveProvider::_uploadFileToFirebaseWithProgress(UploadQueueIt
       co_await CloudDriveBackend::putFile(uploadId, objectName, localPath,
                                           contentTypeOf(name).value_or(QString()));
       if (!self) co_return;
-      log(QStringLiteral("✅ Uploaded: ") + name);
+      log(lcStorage(), QStringLiteral("✅ Uploaded: ") + name);
       // The object changed: its cached metadata is stale.
       metadataCache_.remove(objectName);
       if (item) item->setProgress(1.0);
@@ -151,7 +151,8 @@ QCoro::Task<void> DriveProvider::_uploadFileToFirebaseWithProgress(UploadQueueIt
       temporary = isTemporary(e);
     }
     if (!temporary || attempt >= kUploadRetries || dropped()) std::rethrow_exception(failure);
-    log(QStringLiteral("Retry %1/%2 for %3").arg(attempt + 1).arg(kUploadRetries).arg(name));
+    log(lcStorage(),
+        QStringLiteral("Retry %1/%2 for %3").arg(attempt + 1).arg(kUploadRetries).arg(name));
     const Delay delay = retryDelay_;
     co_await delay(retryBackoffBase_ * (attempt + 1));
     if (dropped()) std::rethrow_exception(failure);
@@ -163,7 +164,7 @@ QCoro::Task<void> DriveProvider::_uploadFileToDevice(UploadQueueItem* target) {
   const QString name = target->name();
   co_await device_.storeUpload(target->folder(), name, target->localPath());
   if (item) item->setProgress(1.0);
-  log(QStringLiteral("✅ Uploaded to device: ") + name);
+  log(lcStorage(), QStringLiteral("✅ Uploaded to device: ") + name);
 }
 
 QCoro::Task<std::optional<QString>> DriveProvider::uploadImageToStorage(QString destination,
@@ -172,7 +173,7 @@ QCoro::Task<std::optional<QString>> DriveProvider::uploadImageToStorage(QString 
   try {
     co_return co_await store.uploadImage(destination, localPath);
   } catch (const std::exception& e) {
-    log(QStringLiteral("❌ uploadImageToStorage error: ") + describeFailure(e));
+    log(lcStorage(), QStringLiteral("❌ uploadImageToStorage error: ") + describeFailure(e));
   }
   co_return std::nullopt;
 }
@@ -212,7 +213,7 @@ QCoro::Task<DriveProvider::GridFileRead> DriveProvider::readGridFile(QString pat
     result.error = describeFailure(e);
     // The cloud's failures are the caller's to show; the device's are
     // logged, as they always were.
-    if (device) log(QStringLiteral("Error reading CSV: ") + result.error);
+    if (device) log(lcStorage(), QStringLiteral("Error reading CSV: ") + result.error);
   }
   co_return result;
 }
@@ -225,7 +226,7 @@ QCoro::Task<void> loggedGridWrite(QCoro::Task<void> write) {
   try {
     co_await std::move(write);
   } catch (const std::exception& e) {
-    log(QStringLiteral("Error uploading CSV: ") + describeFailure(e));
+    log(lcStorage(), QStringLiteral("Error uploading CSV: ") + describeFailure(e));
     throw;
   }
 }

@@ -92,8 +92,6 @@ class PageState : public QObject {
   // ---- Quiet steps ---------------------------------------------------------
   // A step inside the page shown, kept so that the page reopens where it was;
   // no page changes, so nobody is told.
-  void setFileId(const QString& id) { fileId_ = id; }
-  void setFileName(const QString& name) { fileName_ = name; }
   void setOfflineRecordFolder(const QString& path) { offlineRecordFolder_ = path; }
   void setOfflineFolder(const QString& path) { offlineFolder_ = path; }
 

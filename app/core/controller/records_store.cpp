@@ -28,11 +28,11 @@ QCoro::Task<ListPatientsResponse> RecordsStore::recordsOfCategory(
 QCoro::Task<DeletePatientsResponse> RecordsStore::deleteRecord(qint64 patientId) {
   DeletePatientsRequest request;
   request.patientId = patientId;
-  log(QStringLiteral("Delete Patients Request: ") +
-      QString::fromUtf8(json::write(request.toJson())));
+  log(lcApp(), QStringLiteral("Delete Patients Request: ") +
+                   QString::fromUtf8(json::write(request.toJson())));
   const DeletePatientsResponse reply = co_await backendClient().deletePatientsAPI(request);
-  log(QStringLiteral("Delete Patients Response: ") +
-      QString::fromUtf8(json::write(reply.toJson())));
+  log(lcApp(), QStringLiteral("Delete Patients Response: ") +
+                   QString::fromUtf8(json::write(reply.toJson())));
   co_return reply;
 }
 

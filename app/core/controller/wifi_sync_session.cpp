@@ -115,7 +115,7 @@ QCoro::Task<void> WifiSyncSession::discover() {
   try {
     found = co_await WifiSyncClient::discoverDevices();
   } catch (const std::exception& e) {
-    log(QStringLiteral("Discovery failed: ") + describeFailure(e));
+    log(lcSync(), QStringLiteral("Discovery failed: ") + describeFailure(e));
   }
   if (!self || era != era_) co_return;
   discovered_ = found;

@@ -42,15 +42,6 @@ std::optional<DateTime> DateTime::parse(const QString& text) {
   return result;
 }
 
-DateTime DateTime::fromQDateTime(const QDateTime& value, int extraMicroseconds) {
-  DateTime result;
-  result.value_ = value.timeSpec() == Qt::UTC ? value : value.toLocalTime();
-  if (value.timeSpec() == Qt::OffsetFromUTC || value.timeSpec() == Qt::TimeZone)
-    result.value_ = value.toUTC();
-  result.micro_ = qBound(0, extraMicroseconds, 999);
-  return result;
-}
-
 QString DateTime::toIso8601String() const {
   const QDate d = value_.date();
   const QTime t = value_.time();

@@ -19,7 +19,6 @@ class DateTime {
   // fraction after "." or ",", then optionally "Z", "z" or "+HH", "+HH:MM",
   // "+HHMM" (or "-"). Anything else, or a date that does not exist, gives none.
   static std::optional<DateTime> parse(const QString& text);
-  static DateTime fromQDateTime(const QDateTime& value, int extraMicroseconds = 0);
 
   bool isUtc() const { return value_.timeSpec() == Qt::UTC; }
   // Milliseconds precision; see microsecond() for the rest.

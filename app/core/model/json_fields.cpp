@@ -28,23 +28,11 @@ std::optional<qint64> FieldReader::optInt(const char* key) const {
   return v->toInteger();
 }
 
-qint64 FieldReader::reqInt(const char* key) const {
-  std::optional<qint64> v = optInt(key);
-  if (!v) missing(key);
-  return *v;
-}
-
 std::optional<QString> FieldReader::optString(const char* key) const {
   const Value* v = present(key);
   if (!v) return std::nullopt;
   if (!v->isString()) wrongType(key, "a text", *v);
   return v->toString();
-}
-
-QString FieldReader::reqString(const char* key) const {
-  std::optional<QString> v = optString(key);
-  if (!v) missing(key);
-  return *v;
 }
 
 std::optional<bool> FieldReader::optBool(const char* key) const {

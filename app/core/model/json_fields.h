@@ -23,9 +23,7 @@ class FieldReader {
   bool has(const char* key) const;
 
   std::optional<qint64> optInt(const char* key) const;
-  qint64 reqInt(const char* key) const;
   std::optional<QString> optString(const char* key) const;
-  QString reqString(const char* key) const;
   std::optional<bool> optBool(const char* key) const;
   std::optional<DateTime> optDate(const char* key) const;
   DateTime reqDate(const char* key) const;

@@ -13,11 +13,6 @@
 namespace vexo {
 namespace {
 
-QString& bundleFileOverride() {
-  static QString path;
-  return path;
-}
-
 void mergeFile(QJsonObject& into, const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return;
@@ -34,17 +29,10 @@ AppSettings& AppSettings::instance() {
 
 AppSettings::AppSettings() { reload(); }
 
-void AppSettings::setBundleFile(const QString& path) {
-  bundleFileOverride() = path;
-  instance().reload();
-}
-
 void AppSettings::reload() {
   values_ = {};
-  QString bundle = bundleFileOverride();
-  if (bundle.isEmpty() && !ui::dataPath().isEmpty())
-    bundle = ui::dataPath() + QStringLiteral("/settings.json");
-  if (!bundle.isEmpty()) mergeFile(values_, bundle);
+  if (!ui::dataPath().isEmpty())
+    mergeFile(values_, ui::dataPath() + QStringLiteral("/settings.json"));
   const QString user = userFile();
   if (!user.isEmpty()) mergeFile(values_, user);
   const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -27,8 +27,6 @@ class AppSettings {
 
   // Re-reads every source (tests change the environment).
   void reload();
-  // Tests: the bundle file to read.
-  static void setBundleFile(const QString& path);
 
  private:
   AppSettings();

@@ -59,12 +59,31 @@ QString replaceGroup(const QString& text, const QRegularExpression& re, int grou
   return out;
 }
 
+// Replaces `value` where it stands as a whole: not where it is only a piece
+// of a longer word (a remembered "stored" leaves "restored" as it is).
+void replaceWhole(QString& text, const QString& value, Qt::CaseSensitivity cs) {
+  const auto wordChar = [](QChar c) { return c.isLetterOrNumber(); };
+  const bool startsWord = wordChar(value.front());
+  const bool endsWord = wordChar(value.back());
+  for (qsizetype at = text.indexOf(value, 0, cs); at >= 0; at = text.indexOf(value, at, cs)) {
+    const qsizetype end = at + value.size();
+    const bool inside = (startsWord && at > 0 && wordChar(text.at(at - 1))) ||
+                        (endsWord && end < text.size() && wordChar(text.at(end)));
+    if (inside) {
+      ++at;
+      continue;
+    }
+    text.replace(at, value.size(), QLatin1String(kMask));
+    at += qsizetype(sizeof(kMask) - 1);
+  }
+}
+
 QString maskRemembered(QString text) {
   std::lock_guard lock(g_mutex);
   for (const QString& value : g_values) {
-    text.replace(value, QLatin1String(kMask));
+    replaceWhole(text, value, Qt::CaseSensitive);
     const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(value));
-    if (encoded != value) text.replace(encoded, QLatin1String(kMask), Qt::CaseInsensitive);
+    if (encoded != value) replaceWhole(text, encoded, Qt::CaseInsensitive);
   }
   return text;
 }

@@ -43,7 +43,8 @@ bool apply(const ReadResult& result) {
   // the cloud plug-ins).
   QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
   if (!result.failure.isEmpty()) {
-    log(QStringLiteral("CA bundle install skipped: ") + Exception(result.failure).toString());
+    log(lcNetwork(),
+        QStringLiteral("CA bundle install skipped: ") + Exception(result.failure).toString());
     configuration.setCaCertificates({});
     QSslConfiguration::setDefaultConfiguration(configuration);
     return false;

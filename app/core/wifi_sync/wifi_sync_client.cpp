@@ -229,13 +229,13 @@ QCoro::Task<bool> WifiSyncClient::connect(QString address) {
     if (onStatus)
       onStatus(QStringLiteral("Connected to %1 device")
                    .arg(textOf(hello.value(QLatin1String("platform")))));
-    log(QStringLiteral("✅ Connected to ") + base);
+    log(lcSync(), QStringLiteral("✅ Connected to ") + base);
     co_return true;
   } catch (const std::exception& failure) {
     error = messageOf(failure);
   }
   if (alive.expired() || session != d_->session) co_return false;
-  log(QStringLiteral("❌ Connection failed: ") + error);
+  log(lcSync(), QStringLiteral("❌ Connection failed: ") + error);
   isConnected_ = false;
   if (onStatus) onStatus(QStringLiteral("Connection failed: ") + _friendlyConnectionError(error));
   co_return false;
@@ -259,7 +259,7 @@ QCoro::Task<QStringList> WifiSyncClient::discoverDevices() {
       found << answered;
     }
   } catch (const std::exception& failure) {
-    log(QStringLiteral("Discovery error: ") + messageOf(failure));
+    log(lcSync(), QStringLiteral("Discovery error: ") + messageOf(failure));
   }
   co_return found;
 }
@@ -314,7 +314,8 @@ QCoro::Task<QList<QJsonObject>> WifiSyncClient::listPatients() {
     }
     co_return out;
   } catch (const std::exception& failure) {
-    if (!alive.expired()) log(QStringLiteral("Error listing patients: ") + messageOf(failure));
+    if (!alive.expired())
+      log(lcSync(), QStringLiteral("Error listing patients: ") + messageOf(failure));
     throw;
   }
 }
@@ -333,7 +334,8 @@ QCoro::Task<QJsonObject> WifiSyncClient::getTree() {
       throw Exception(QStringLiteral("FormatException: \"tree\" is not an object"));
     co_return tree.toObject();
   } catch (const std::exception& failure) {
-    if (!alive.expired()) log(QStringLiteral("Error getting tree: ") + messageOf(failure));
+    if (!alive.expired())
+      log(lcSync(), QStringLiteral("Error getting tree: ") + messageOf(failure));
     throw;
   }
 }
@@ -439,7 +441,7 @@ QCoro::Task<SyncResult> WifiSyncClient::syncToLocal(bool deleteAfter, QString de
       if (!place->refusal.isEmpty()) {
         // Never asked for: the device's path would land outside the folder,
         // or be written through a link inside it.
-        log(QStringLiteral("❌ Download failed: %1 - %2").arg(remotePath, place->refusal));
+        log(lcSync(), QStringLiteral("❌ Download failed: %1 - %2").arg(remotePath, place->refusal));
       }
       // Whether the file in hand took this name decides.
       if (!localPath.isEmpty() && finishing && finishing->key == key) {
@@ -448,7 +450,8 @@ QCoro::Task<SyncResult> WifiSyncClient::syncToLocal(bool deleteAfter, QString de
       }
       if (!localPath.isEmpty() && written.contains(key)) {
         // Never asked for: a file of this run is there.
-        log(QStringLiteral("❌ Download failed: %1 - another file of this run was written to %2")
+        log(lcSync(),
+            QStringLiteral("❌ Download failed: %1 - another file of this run was written to %2")
                 .arg(remotePath, localPath));
         localPath.clear();
       }
@@ -671,11 +674,11 @@ QCoro::Task<WifiSyncClient::Fetched> WifiSyncClient::fetchBody(QString destDir, 
     if (alive.expired()) co_return Fetched{};
   }
   if (stopped) {
-    log(QStringLiteral("❌ Download stopped: ") + remotePath);
+    log(lcSync(), QStringLiteral("❌ Download stopped: ") + remotePath);
     throw Exception(run->cancelled ? kCancelled : kNotConnected);
   }
   if (!error.isEmpty()) {
-    log(QStringLiteral("❌ Download failed: %1 - %2").arg(remotePath, error));
+    log(lcSync(), QStringLiteral("❌ Download failed: %1 - %2").arg(remotePath, error));
     co_return Fetched{};
   }
   co_return Fetched{file, expectedSize.has_value(), destDir, received, out.keptBeside()};
@@ -729,21 +732,21 @@ QCoro::Task<WifiSyncClient::Finished> WifiSyncClient::finishFile(Fetched body, b
   const Placed placed = co_await committing;
   if (alive.expired()) co_return Finished{};
   if (!placed.failure.isEmpty()) {
-    log(QStringLiteral("❌ Download failed: %1 - %2").arg(remotePath, placed.failure));
+    log(lcSync(), QStringLiteral("❌ Download failed: %1 - %2").arg(remotePath, placed.failure));
     co_return Finished{};
   }
   Finished done{true, body.bytes, QString(), QString(), QString()};
   if (!placed.alike.isEmpty()) {
-    log(QStringLiteral("✅ Already here: %1 -> %2").arg(remotePath, placed.alike));
+    log(lcSync(), QStringLiteral("✅ Already here: %1 -> %2").arg(remotePath, placed.alike));
   } else if (!keptBeside.isEmpty()) {
     // Whether the body was whole nothing could tell: the file of its name
     // stays, and the new one sits beside it.
     done.besidePath = out->targetPath();
     done.besideKey = placed.besideKey;
-    log(QStringLiteral("✅ Downloaded beside %1 (no size to check it by): %2 -> %3")
-            .arg(keptBeside.first(), remotePath, done.besidePath));
+    log(lcSync(), QStringLiteral("✅ Downloaded beside %1 (no size to check it by): %2 -> %3")
+                      .arg(keptBeside.first(), remotePath, done.besidePath));
   } else {
-    log(QStringLiteral("✅ Downloaded: %1 -> %2").arg(remotePath, out->targetPath()));
+    log(lcSync(), QStringLiteral("✅ Downloaded: %1 -> %2").arg(remotePath, out->targetPath()));
   }
   if (!deleteAfter) co_return done;
   if (run->cancelled) {
@@ -760,7 +763,7 @@ QCoro::Task<WifiSyncClient::Finished> WifiSyncClient::finishFile(Fetched body, b
     co_await confirmTo(base, session, remotePath);
   }
   if (!done.keptBecause.isEmpty())
-    log(QStringLiteral("Kept on the phone: %1 - %2").arg(remotePath, done.keptBecause));
+    log(lcSync(), QStringLiteral("Kept on the phone: %1 - %2").arg(remotePath, done.keptBecause));
   co_return done;
 }
 
@@ -784,7 +787,8 @@ QCoro::Task<void> WifiSyncClient::confirmTo(QString base, quint64 session, QStri
     request.body = "{\"path\":" + quoted.mid(1, quoted.size() - 2) + ",\"delete\":true}";
     co_await http::send(std::move(request));
   } catch (const std::exception& failure) {
-    if (!alive.expired()) log(QStringLiteral("Confirm receipt error: ") + messageOf(failure));
+    if (!alive.expired())
+      log(lcSync(), QStringLiteral("Confirm receipt error: ") + messageOf(failure));
   }
 }
 

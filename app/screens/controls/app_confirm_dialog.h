@@ -132,7 +132,6 @@ class AppConfirmDialog : public home_widgets::DialogPanel {
   static void openThen(QWidget* context, AppConfirmDialog* dialog, std::function<void()> onDone);
 
   bool isBusy() const { return busy_; }
-  bool isDanger() const { return style_.danger; }
   ConfirmLook look() const { return style_.look; }
   QString titleText() const;
   // The message as shown (for the heading look, with the highlighted part's markup).

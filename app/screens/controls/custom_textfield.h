@@ -45,7 +45,6 @@ class CustomTextfield : public QWidget {
 
   // The editing widget (a QLineEdit for one line, else a QPlainTextEdit).
   QWidget* editor() const { return editor_; }
-  bool isFocused() const { return focused_; }
   qreal scale() const;
   qreal borderWidth() const { return focused_ ? 2.0 : 1.5; }
   QColor currentBorderColor() const;

@@ -19,7 +19,6 @@ class DialogPanel : public QWidget {
  public:
   DialogPanel(int width, qreal radius = 20, QWidget* parent = nullptr);
   QSize sizeHint() const override;
-  int panelWidth() const { return width_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -35,7 +35,6 @@ class ImageViewer : public QWidget {
 
   enum class State { loading, shown, failed };
   State state() const { return state_; }
-  QSize imageSize() const { return image_.size(); }
   // The zoom relative to the fitted picture (1 when fitted).
   qreal zoom() const { return zoom_; }
   // Where the picture's top left lies in the view, and its drawn size.

@@ -45,12 +45,6 @@ QRect LazyGrid::cardRect(int index) const {
   return QRect(x, y, right - x, rowHeight_);
 }
 
-QList<int> LazyGrid::visibleIndexes() const {
-  QList<int> out = cards_.keys();
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 void LazyGrid::updateScrollRange() {
   const int rows = (count_ + columns_ - 1) / columns_;
   const int content = rows > 0 ? rows * rowHeight_ + (rows - 1) * spacing_ : 0;

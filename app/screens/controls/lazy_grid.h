@@ -24,7 +24,6 @@ class LazyGrid : public QAbstractScrollArea {
   void refresh();
   // The card widget that shows `index`, when it is in view.
   QWidget* cardAt(int index) const { return cards_.value(index); }
-  QList<int> visibleIndexes() const;
   QRect cardRect(int index) const;
   int columns() const { return columns_; }
 

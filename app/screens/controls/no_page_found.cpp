@@ -15,29 +15,30 @@ NoPageFound::NoPageFound(QString title, QString subTitle, QString image, QWidget
   setObjectName(QStringLiteral("NoPageFound"));
   setWidgetResizable(true);
   setFrameShape(QFrame::NoFrame);
-  auto* content = new QWidget;
-  content->setAutoFillBackground(false);
-  auto* column = new QVBoxLayout(content);
+  content_ = new QWidget(this);
+  content_->hide();
+  auto* column = new QVBoxLayout(content_);
   column->setContentsMargins(24, 24, 24, 24);
   column->setSpacing(0);
   column->addStretch(1);
-  image_ = new QLabel(content);
+  image_ = new QLabel(content_);
   image_->setAlignment(Qt::AlignCenter);
   column->addWidget(image_, 0, Qt::AlignHCenter);
-  title_ = new TextMontserrat(title, {}, content);
+  title_ = new TextMontserrat(title, {}, content_);
   title_->setObjectName(QStringLiteral("noPageTitle"));
   title_->setAlignment(Qt::AlignCenter);
   column->addWidget(title_);
   column->addSpacing(5);
-  subtitle_ = new TextMontserrat(subTitle, {}, content);
+  subtitle_ = new TextMontserrat(subTitle, {}, content_);
   subtitle_->setObjectName(QStringLiteral("noPageSubtitle"));
   column->addWidget(subtitle_);
   column->addStretch(1);
-  setWidget(content);
   viewport()->setAutoFillBackground(false);
   // The breakpoint (picture size and text styles) is applied as the block
   // shows, in its window: a block made before its page is placed would lay
-  // its texts out, and ask for its picture, at a size it never shows.
+  // its texts out, and ask for its picture, at a size it never shows. The
+  // column joins the scroll area only then, for the same reason: the scroll
+  // area measures what it is given at once.
 }
 
 void NoPageFound::resizeEvent(QResizeEvent* event) {
@@ -74,6 +75,10 @@ void NoPageFound::applyBreakpoint() {
   subtitleStyle.textAlign = Qt::AlignCenter;
   subtitleStyle.height = 2;
   subtitle_->setStyle(subtitleStyle);
+  if (widget() != content_) {
+    setWidget(content_);
+    content_->show();
+  }
 }
 
 }  // namespace vexo

@@ -18,6 +18,9 @@ class NoPageFound : public QScrollArea {
  public:
   NoPageFound(QString title, QString subTitle, QString image, QWidget* parent = nullptr);
   QLabel* imageLabel() const { return image_; }
+  // The column of the image and the texts (in the scroll area once the
+  // block has shown).
+  QWidget* content() const { return content_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -26,6 +29,7 @@ class NoPageFound : public QScrollArea {
  private:
   void applyBreakpoint();
   QString imagePath_;
+  QWidget* content_;
   QLabel* image_;
   TextMontserrat* title_;
   TextMontserrat* subtitle_;

@@ -28,11 +28,6 @@ void TextMontserrat::setStyle(const Style& style) {
   refresh();
 }
 
-void TextMontserrat::setFullText(const QString& text) {
-  text_ = text;
-  refresh();
-}
-
 void TextMontserrat::resizeEvent(QResizeEvent* event) {
   QLabel::resizeEvent(event);
   if (style_.overflow != Qt::ElideNone || style_.maxLines) refresh();

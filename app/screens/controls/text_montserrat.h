@@ -28,7 +28,6 @@ class TextMontserrat : public QLabel {
                           QWidget* parent = nullptr);
   void setStyle(const Style& style);
   const QString& fullText() const { return text_; }
-  void setFullText(const QString& text);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

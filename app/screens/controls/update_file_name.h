@@ -31,7 +31,6 @@ class UpdateFileName : public QWidget {
   void setText(const QString& text);
   const std::optional<QString>& error() const { return error_; }
   bool isBusy() const { return busy_; }
-  QPushButton* updateButton() const { return update_; }
   QPushButton* cancelButton() const { return cancel_; }
   QCoro::Task<void> _submit();
   QSize sizeHint() const override { return {341, 231}; }

@@ -40,7 +40,7 @@ QCoro::Task<void> prepareSqlite() {
   try {
     co_await SqliteLibrary::initialize();
   } catch (const std::exception& e) {
-    log(QStringLiteral("[VEXO][sqlite] init failed: ") + describeFailure(e));
+    log(lcApp(), QStringLiteral("[VEXO][sqlite] init failed: ") + describeFailure(e));
   }
 }
 
@@ -71,13 +71,13 @@ QCoro::Task<void> main() {
     co_await CloudAuth::initializeApp();
     cloudApp = true;
   } catch (const std::exception& e) {
-    log(QStringLiteral("Firebase init skipped/failed: ") + describeFailure(e));
+    log(lcApp(), QStringLiteral("Firebase init skipped/failed: ") + describeFailure(e));
   }
   // 6. The preferences store, held for the process.
   Session::loadStored();
   // 7.
-  log(QStringLiteral("Init Operating System: true"));
-  log(QStringLiteral("INSIDE DESKTOP"));
+  log(lcApp(), QStringLiteral("Init Operating System: true"));
+  log(lcApp(), QStringLiteral("INSIDE DESKTOP"));
   // 8. The backend client (the stored token is read by the splash once its
   // first frame is shown, or by the first request).
   const QString baseUrl =
@@ -94,12 +94,13 @@ QCoro::Task<void> main() {
   for (const auto& [key, address] : secretCarriers) {
     if (address.isEmpty()) continue;
     const QString insecure = secure_origin::problem(QUrl(address), QString::fromLatin1(key));
-    if (!insecure.isEmpty()) log(QStringLiteral("[VEXO][startup] error: ") + insecure);
+    if (!insecure.isEmpty()) log(lcApp(), QStringLiteral("[VEXO][startup] error: ") + insecure);
   }
   // A service without an address cannot be reached at all: say which setting
   // is missing and where the practice sets it.
   for (const QString& key : AppSettings::instance().missingServiceSettings())
-    log(QStringLiteral("[VEXO][startup] error: The setting %1 is not set; set it in %2 or as "
+    log(lcApp(),
+        QStringLiteral("[VEXO][startup] error: The setting %1 is not set; set it in %2 or as "
                        "the environment variable VEXO_%3")
             .arg(key, AppSettings::userFile(), key.toUpper()));
   NetworkManager* manager = co_await networking::getAuthNetworkManager(baseUrl);

@@ -39,8 +39,9 @@ QCoro::Task<void> WindowCloseGuard::finishThenClose(QPointer<QWidget> window) {
   finishing_ = true;
   const bool mayClose = co_await PendingWork::finishAll(PendingWork::Reason::windowClose, limit_);
   if (!self) co_return;
-  log(QStringLiteral("Window close: open screens' pending work ") +
-      (mayClose ? QStringLiteral("finished") : QStringLiteral("not finished; the window stays")));
+  log(lcApp(), QStringLiteral("Window close: open screens' pending work ") +
+                   (mayClose ? QStringLiteral("finished")
+                             : QStringLiteral("not finished; the window stays")));
   finishing_ = false;
   if (!mayClose || !window) {
     emit finished(false);

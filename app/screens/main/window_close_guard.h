@@ -26,8 +26,6 @@ class WindowCloseGuard : public QObject {
   static WindowCloseGuard* install(ui::Navigator* navigator,
                                    std::chrono::milliseconds limit = std::chrono::seconds(30));
 
-  bool isFinishing() const { return finishing_; }
-
  signals:
   // The pending work has been asked to finish and the close was let through
   // (`closed`) or held back.

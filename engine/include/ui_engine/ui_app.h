@@ -78,7 +78,6 @@ class UI_ENGINE_EXPORT Navigator : public QWidget {
   bool dismissTop();
   // The route that holds `widget`, or null when it is not on the stack.
   Route* routeOf(const QWidget* widget) const;
-  bool canPop() const { return routes_.size() > 1; }
   int depth() const { return int(routes_.size()); }
   QWidget* top() const;
   QList<Route*> routes() const { return routes_; }

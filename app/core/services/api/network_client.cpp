@@ -110,7 +110,8 @@ QCoro::Task<Result<HttpResponse>> NetworkClient::call(AuthEndpoint endpoint) {
     try {
       co_await TokenStore::instance().hydrate();
     } catch (const std::exception& e) {
-      log(QStringLiteral("[VEXO][session] stored token not readable: ") + describeFailure(e));
+      log(lcNetwork(),
+          QStringLiteral("[VEXO][session] stored token not readable: ") + describeFailure(e));
     }
   }
   // The token the request carries, as it was when the request was issued.

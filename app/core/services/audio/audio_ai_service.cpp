@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "services/api/body_excerpt.h"
+#include "services/api/http_failure.h"
 #include "services/api/http_request.h"
 #include "services/audio/voice_note_files.h"
 #include "utils/app_settings.h"
@@ -116,10 +117,27 @@ SummaryReply readSummaryReply(const QByteArray& body) {
 
 }  // namespace
 
-AudioAIException::AudioAIException(const QString& message)
-    : std::runtime_error(message.toStdString()) {}
+AudioAIException::AudioAIException(const QString& message, std::optional<int> status)
+    : std::runtime_error(message.toStdString()), status_(status) {}
 
 namespace audio_ai {
+
+QString failureForUser(const std::exception& failure) {
+  if (const auto* refused = dynamic_cast<const AudioAIException*>(&failure)) {
+    // The service's own sentences (no progress, too large, no text, no key)
+    // are said as they stand; a refusal's reply is not.
+    if (!refused->status()) return refused->message();
+    const int status = *refused->status();
+    if (status == 401 || status == 403)
+      return QStringLiteral("The AI service did not accept the app's key.");
+    if (status == 413) return QStringLiteral("The recording is too large for the AI service.");
+    if (status == 429) return QStringLiteral("The AI service is busy; try again later.");
+    return QStringLiteral("The AI service could not do it (error %1).").arg(status);
+  }
+  if (dynamic_cast<const HttpFailure*>(&failure))
+    return QStringLiteral("The AI service could not be reached.");
+  return QStringLiteral("The transcript could not be made; the app's log says why.");
+}
 
 QString extractOutputText(const QJsonObject& reply) {
   const QJsonValue direct = reply.value(QLatin1String("output_text"));
@@ -279,8 +297,9 @@ QCoro::Task<QByteArray> AudioAIService::_transcriptionReply(QString filePath, QS
       co_await sendToService(std::move(request), QStringLiteral("transcription"));
   if (!reply.isSuccess())
     throw AudioAIException(QStringLiteral("Transcription failed (") +
-                           QString::number(reply.status) + QStringLiteral("): ") +
-                           bodyExcerpt(reply.body));
+                               QString::number(reply.status) + QStringLiteral("): ") +
+                               bodyExcerpt(reply.body),
+                           reply.status);
   co_return reply.body;
 }
 
@@ -328,8 +347,9 @@ QCoro::Task<QString> AudioAIService::summarize(QByteArray summaryRequest) {
   const HttpReply reply = co_await sendToService(std::move(request), QStringLiteral("summary"));
   if (!reply.isSuccess())
     throw AudioAIException(QStringLiteral("Summarization failed (") +
-                           QString::number(reply.status) + QStringLiteral("): ") +
-                           bodyExcerpt(reply.body));
+                               QString::number(reply.status) + QStringLiteral("): ") +
+                               bodyExcerpt(reply.body),
+                           reply.status);
   // Parsed on a worker: the reply can be large.
   const SummaryReply summary = co_await QtConcurrent::run(readSummaryReply, reply.body);
   if (!summary.failure.isEmpty()) throw Exception(summary.failure);

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <optional>
 #include <stdexcept>
 
 namespace vexo {
@@ -12,8 +13,13 @@ namespace vexo {
 // A failure of the AI service (or its settings); what() is the message.
 class AudioAIException : public std::runtime_error {
  public:
-  explicit AudioAIException(const QString& message);
+  explicit AudioAIException(const QString& message, std::optional<int> status = std::nullopt);
   QString message() const { return QString::fromUtf8(what()); }
+  // The status of the service's reply that refused the request, when one came.
+  std::optional<int> status() const { return status_; }
+
+ private:
+  std::optional<int> status_;
 };
 
 namespace audio_ai {
@@ -43,6 +49,10 @@ QByteArray summaryRequestBodyOfUtf8(const QByteArray& transcript);
 // than its two ends (text that is not UTF-8 is decoded whole, its bad bytes
 // replaced).
 QByteArray trimmedUtf8(const QByteArray& text);
+// What a failure of a transcription or summary means, in words for the
+// doctor: never the service's address, reply or the system's error text
+// (those go to the log).
+QString failureForUser(const std::exception& failure);
 
 }  // namespace audio_ai
 

@@ -56,7 +56,8 @@ QCoro::Task<void> VoiceNote::writeNotes(std::shared_ptr<VoiceNote> note) {
       failure = describeFailure(e);
     }
     if (!failure.isEmpty())
-      log(QStringLiteral("Voice note ") + note->fileName() + QStringLiteral(": ") + failure);
+      log(lcAudio(),
+          QStringLiteral("Voice note ") + note->fileName() + QStringLiteral(": ") + failure);
     if (note->settled_) {
       // Everything went while the note was written: so does the note file.
       QFile::remove(voice_notes::notePathOf(recording));

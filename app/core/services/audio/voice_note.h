@@ -49,7 +49,6 @@ class VoiceNote : public std::enable_shared_from_this<VoiceNote> {
   // Whether the user was told that a file of the note is kept; true the
   // first time it is asked.
   bool tellKeptOnce() { return !std::exchange(toldKept_, true); }
-  bool wasToldKept() const { return toldKept_; }
 
   // Whether the session still holds the note and some of its files are not
   // stored yet.

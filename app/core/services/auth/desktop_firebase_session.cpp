@@ -27,7 +27,8 @@ QCoro::Task<void> forgetCredentials() {
     try {
       co_await SecretStore::remove(key);
     } catch (const std::exception& e) {
-      log(QStringLiteral("Desktop Firebase credentials not deleted: ") + describeFailure(e));
+      log(lcApp(),
+          QStringLiteral("Desktop Firebase credentials not deleted: ") + describeFailure(e));
     }
   }
 }
@@ -72,9 +73,8 @@ QCoro::Task<void> DesktopFirebaseSession::restoreIfNeeded() {
       // signed in): no cloud session is restored for anyone. A session the
       // native side kept would serve the wrong doctor: it ends.
       if (doctorId && co_await CloudAuth::currentUser()) co_await CloudAuth::signOut();
-      log(
-          QStringLiteral("Desktop Firebase restore skipped: no remembered sign-in of the "
-                         "signed-in doctor"));
+      log(lcApp(), QStringLiteral("Desktop Firebase restore skipped: no remembered sign-in of the "
+                                  "signed-in doctor"));
       co_return;
     }
     if (co_await CloudAuth::currentUser()) co_return;
@@ -82,9 +82,9 @@ QCoro::Task<void> DesktopFirebaseSession::restoreIfNeeded() {
     const auto password = co_await SecretStore::read(kPassword);
     if (!email || !password) co_return;
     co_await CloudAuth::signInWithEmailAndPassword(*email, *password);
-    log(QStringLiteral("Desktop Firebase session restored"));
+    log(lcApp(), QStringLiteral("Desktop Firebase session restored"));
   } catch (const std::exception& e) {
-    log(QStringLiteral("Desktop Firebase restore failed: ") + describeFailure(e));
+    log(lcApp(), QStringLiteral("Desktop Firebase restore failed: ") + describeFailure(e));
   }
 }
 
@@ -103,11 +103,11 @@ QCoro::Task<void> DesktopFirebaseSession::signInAndRemember(const QString& email
     co_await SecretStore::write(kEmail, email);
     co_await SecretStore::write(kPassword, password);
     co_await SecretStore::write(kDoctorId, QString::number(doctorId));
-    log(QStringLiteral("Desktop Firebase native sign-in OK"));
+    log(lcApp(), QStringLiteral("Desktop Firebase native sign-in OK"));
   } catch (const std::exception& e) {
-    log((signedIn ? QStringLiteral("Desktop Firebase credentials not remembered: ")
-                  : QStringLiteral("Desktop Firebase native sign-in failed: ")) +
-        describeFailure(e));
+    log(lcApp(), (signedIn ? QStringLiteral("Desktop Firebase credentials not remembered: ")
+                           : QStringLiteral("Desktop Firebase native sign-in failed: ")) +
+                     describeFailure(e));
   }
   // The credentials remembered before belong to an earlier sign-in, maybe
   // another doctor's: they must not sign the next start in.
@@ -124,13 +124,14 @@ QCoro::Task<void> DesktopFirebaseSession::clear() {
     try {
       co_await SecretStore::remove(key);
     } catch (const std::exception& e) {
-      log(QStringLiteral("Desktop Firebase credentials not forgotten: ") + describeFailure(e));
+      log(lcApp(),
+          QStringLiteral("Desktop Firebase credentials not forgotten: ") + describeFailure(e));
     }
   }
   try {
     co_await CloudAuth::signOut();
   } catch (const std::exception& e) {
-    log(QStringLiteral("Desktop Firebase sign-out failed: ") + describeFailure(e));
+    log(lcApp(), QStringLiteral("Desktop Firebase sign-out failed: ") + describeFailure(e));
   }
 }
 

@@ -32,7 +32,8 @@ class Library {
     std::call_once(opened_, [this] {
       handle_ = dlopen(soname_, RTLD_NOW | RTLD_LOCAL);
       if (!handle_)
-        vexo::log(QStringLiteral("%1 cannot be loaded: %2")
+        vexo::log(vexo::lcStorage(),
+                  QStringLiteral("%1 cannot be loaded: %2")
                       .arg(QString::fromUtf8(soname_), QString::fromUtf8(dlerror())));
     });
     return handle_ ? dlsym(handle_, name) : nullptr;

@@ -82,8 +82,8 @@ QCoro::Task<const Module*> load() {
       failure = module ? QStringLiteral("it is of another version") : library.errorString();
   }
   if (!state.module)
-    log(QStringLiteral("The audio player's module %1 cannot be loaded: %2")
-            .arg(state.path, failure));
+    log(lcAudio(), QStringLiteral("The audio player's module %1 cannot be loaded: %2")
+                       .arg(state.path, failure));
   co_return state.module;
 }
 

@@ -65,10 +65,11 @@ std::optional<QString> ensureChosen() {
       qputenv("QT_MEDIA_BACKEND", chosen->toUtf8());
     } else {
       qunsetenv("QT_MEDIA_BACKEND");
-      log(QStringLiteral("No media back end is installed: audio cannot be played or recorded"));
+      log(lcAudio(),
+          QStringLiteral("No media back end is installed: audio cannot be played or recorded"));
     }
     if (!requested.isEmpty() && chosen != requested)
-      log(QStringLiteral("The media back end \"%1\" is not installed").arg(requested));
+      log(lcAudio(), QStringLiteral("The media back end \"%1\" is not installed").arg(requested));
   });
   return chosen;
 }

@@ -78,11 +78,11 @@ QCoro::Task<std::optional<QString>> uploadProfile(
       const QString path = QStringLiteral("Patients-Avatar/") + objectName;
       co_await CloudStorage::putFile(uuid, path, *picked, _guessContentType(objectName), {});
       const QString downloadUrl = co_await CloudStorage::getDownloadUrl(path);
-      log(QStringLiteral("Profile Image URL: ") + withoutToken(downloadUrl));
+      log(lcStorage(), QStringLiteral("Profile Image URL: ") + withoutToken(downloadUrl));
       url = downloadUrl;
     }
   } catch (const std::exception& e) {
-    log(QStringLiteral("uploadProfile error: %1\n").arg(describeFailure(e)));
+    log(lcStorage(), QStringLiteral("uploadProfile error: %1\n").arg(describeFailure(e)));
     url.reset();
   }
   if (callback) callback(url);

@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QRandomGenerator>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <chrono>
 #include <mutex>
@@ -301,28 +300,6 @@ bool AtomicFile::commit() {
     return false;
   }
   return true;
-}
-
-void AtomicFile::startWriteback() {
-#ifdef __linux__
-  if (!file_.isOpen() || !file_.flush()) return;
-  const qint64 end = file_.pos();
-  // One request at a time: a disk still busy with the last one is not asked
-  // again; the next request covers both.
-  if (end <= writtenBack_ || writebackBusy_->load()) return;
-  // Even starting the writing can wait on a busy disk: a worker asks, through
-  // a handle of its own, so the writer never waits for it.
-  const int handle = ::dup(file_.handle());
-  if (handle < 0) return;
-  const qint64 from = writtenBack_;
-  writtenBack_ = end;
-  writebackBusy_->store(true);
-  (void)QtConcurrent::run([handle, from, end, busy = writebackBusy_] {
-    ::sync_file_range(handle, from, end - from, SYNC_FILE_RANGE_WRITE);
-    ::close(handle);
-    busy->store(false);
-  });
-#endif
 }
 
 bool AtomicFile::commitAll(const std::vector<AtomicFile*>& files, QString* failedTarget,

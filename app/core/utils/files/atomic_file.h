@@ -4,9 +4,7 @@
 #include <QFile>
 #include <QString>
 #include <QStringView>
-#include <atomic>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -60,10 +58,6 @@ class AtomicFile {
   // folder's entry could not be forced to the disk (the target is then the
   // new file, not yet durable).
   bool commit();
-  // Starts writing what was written so far to the disk, without waiting for
-  // it, nor for a busy disk to take the request (Linux; elsewhere nothing): a
-  // long file written in pieces then leaves commit() little to wait for.
-  void startWriteback();
   // Ends the writing without committing: the temporary file is flushed and
   // closed, and the system starts writing it to the disk (where it can be
   // asked to), so that a later commit waits less. False with errorString()
@@ -124,9 +118,6 @@ class AtomicFile {
   // target's place or goes.
   file_replace::Lock lock_ = file_replace::kNoLock;
   bool committed_ = false;
-  qint64 writtenBack_ = 0;  // the bytes startWriteback has sent to the disk
-  // While a worker still asks the disk for the last request.
-  std::shared_ptr<std::atomic<bool>> writebackBusy_ = std::make_shared<std::atomic<bool>>(false);
   bool finished_ = false;  // written, flushed and closed
 };
 

@@ -52,7 +52,6 @@ QFont TextStyle::font() const {
   return satoshi(size, weight);
 }
 
-TextStyle pageTitle() { return {TextStyle::Face::satoshi, 24, 700, palette::textTitle}; }
 TextStyle sectionTitle() { return {TextStyle::Face::satoshi, 18, 600, palette::textTitle}; }
 TextStyle body() { return {TextStyle::Face::satoshi, 14, 400, palette::textBody}; }
 TextStyle caption() { return {TextStyle::Face::satoshi, 13, 400, palette::textMuted}; }

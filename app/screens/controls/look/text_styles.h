@@ -29,7 +29,6 @@ struct TextStyle {
 };
 
 // The styles the screens share.
-TextStyle pageTitle();     // page headings
 TextStyle sectionTitle();  // card and dialog headings
 TextStyle body();          // running text
 TextStyle caption();       // secondary lines under a title

@@ -26,7 +26,6 @@ class AudioLevelDisplay : public QWidget {
   Mode mode() const { return mode_; }
   // The level drawn now (it follows setLevel within 150 ms).
   double shownLevel() const { return shown_; }
-  double targetLevel() const { return target_; }
   // The three diameters at the level drawn now, outermost first.
   struct Diameters {
     double outer;

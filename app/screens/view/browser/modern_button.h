@@ -19,7 +19,6 @@ class ModernButton : public KitButton {
   ModernButton(BrowserLook look, Icon icon, const QString& label, std::function<void()> onTap,
                QWidget* parent = nullptr);
 
-  BrowserLook browserLook() const { return browserLook_; }
   // The size the button is drawn at, 1 or 0.98 while pressed (folders page).
   qreal drawnScale() const { return scale(); }
 

@@ -47,7 +47,6 @@ class DesktopAddPatients : public QWidget {
   bool isAvatarBusy() const { return avatarBusy_; }
   const QString& avatarUrl() const { return avatarUrl_; }
   const std::optional<Disease>& selectedDisease() const { return disease_; }
-  const std::optional<QString>& selectedSex() const { return sex_; }
   const QDate& pickedDate() const { return pickedDate_; }
   const QString& dateText() const { return dateText_; }
 
@@ -64,7 +63,6 @@ class DesktopAddPatients : public QWidget {
   DateBox* dateBox() const { return dateBox_; }
   QComboBox* sexBox() const { return sexBox_; }
   KitButton* submitButton() const { return submit_; }
-  Spinner* busySpinner() const { return spinner_; }
 
   // ---- Actions -------------------------------------------------------------------------
   // The submit check: sets every input's message; true when all pass.

@@ -26,7 +26,6 @@ class AccountField : public QWidget {
   QString text() const;
   void setError(const std::optional<QString>& error);
   std::optional<QString> error() const;
-  bool isTextHidden() const { return hidden_; }
   void setMetrics(const Metrics& metrics);
 
  protected:

@@ -61,7 +61,6 @@ class DesktopPatientsList : public QWidget {
   // ---- Parts, for the tests ------------------------------------------------
   PatientsSearchBar* searchBar() const { return searchBar_; }
   CardGridView* grid() const { return grid_; }
-  LoadingWidget* loadingWidget() const { return loadingWidget_; }
   Spinner* spinner() const { return spinner_; }
   NoPageFound* emptyState() const { return emptyState_; }
   QWidget* failureView() const { return failureView_; }

@@ -90,8 +90,6 @@ class FilePreView : public QWidget {
   int pageCount() const { return pageCount_; }
   int currentPage() const { return currentPage_; }
   PreviewHeader* header() const { return header_; }
-  // How far the header has slid down, in header heights (0 shown, 2 away).
-  qreal headerOffset() const { return headerOffset_; }
 
   // ---- Operations ----------------------------------------------------------------
   // Makes the local file available and prepares the viewer; Retry runs it again.

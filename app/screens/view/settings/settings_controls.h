@@ -93,7 +93,6 @@ class StorageMeter : public QWidget {
   explicit StorageMeter(QWidget* parent = nullptr);
   void set(double share, const QColor& fill);
   double share() const { return share_; }
-  QColor fillColor() const { return fill_; }
   // The filled width in pixels at the present width.
   int filledWidth() const;
 

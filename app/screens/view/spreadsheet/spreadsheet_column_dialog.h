@@ -41,7 +41,6 @@ class SpreadsheetColumnDialog : public SpreadsheetDialogFrame {
 
   QLineEdit* nameInput() const { return name_; }
   SpreadsheetChoiceTile* typeOption(spreadsheet::ColumnType type) const;
-  spreadsheet::ColumnType chosenType() const { return type_; }
   QPushButton* confirmButton() const { return confirm_; }
 
  private:

@@ -20,10 +20,7 @@ class CloudSyncTab : public QWidget {
   explicit CloudSyncTab(QWidget* parent = nullptr);
 
   QString selectedFolder() const;
-  QString lastSyncTime() const { return lastSyncTime_; }
   bool isSyncing() const { return isSyncing_; }
-  bool preserveStructure() const { return preserveStructure_; }
-  bool mergeExisting() const { return mergeExisting_; }
 
  private:
   QWidget* optionsCard();

@@ -75,7 +75,7 @@ QCoro::Task<void> DestinationCard::browse() {
   try {
     picked = co_await FileDialogs::getDirectoryPath();
   } catch (const std::exception& e) {
-    log(QStringLiteral("Directory chooser failed: ") + describeFailure(e));
+    log(lcSync(), QStringLiteral("Directory chooser failed: ") + describeFailure(e));
     co_return;
   }
   if (!self || !picked || picked->isEmpty()) co_return;

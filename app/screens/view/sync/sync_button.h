@@ -14,7 +14,6 @@ class SyncButton : public QPushButton {
  public:
   SyncButton(Icon icon, const QString& label, QWidget* parent = nullptr);
   void setAllowed(bool allowed);
-  bool isAllowed() const { return isEnabled(); }
 
  private:
   Icon icon_;

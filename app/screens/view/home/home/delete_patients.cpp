@@ -55,7 +55,7 @@ QCoro::Task<void> deleteRecord(QString folderId, QString patientId,
       folderError = describeFailure(e);
     }
   }
-  log(QStringLiteral("DELETED"));
+  log(lcUi(), QStringLiteral("DELETED"));
   if (answer->contains(kDeleted)) {
     // Cancelled meanwhile: the opener has reloaded already; only a failure is told.
     if (!folderError.isEmpty())

@@ -3,6 +3,7 @@
 #include <ui_engine/ui_app.h>
 
 #include <QCoro/QCoroFuture>
+#include <QPaintEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -48,7 +49,7 @@ NoPageFound* emptyBlock(const QString& title, const QString& line, const QString
   palette.setColor(QPalette::Window, palette::white);
   palette.setColor(QPalette::Base, palette::white);
   block->setPalette(palette);
-  if (QWidget* content = block->widget()) content->setPalette(palette);
+  block->content()->setPalette(palette);
   return block;
 }
 
@@ -57,7 +58,7 @@ QCoro::Task<void> runLogged(QCoro::Task<void> task, QString what) {
   try {
     co_await std::move(task);
   } catch (const std::exception& e) {
-    log(what + QStringLiteral(" failed: ") + describeFailure(e));
+    log(lcUi(), what + QStringLiteral(" failed: ") + describeFailure(e));
   }
 }
 
@@ -112,9 +113,15 @@ DesktopHome::DesktopHome(QWidget* parent)
               QStringLiteral("createDoctorFolderInFirebase"));
     runLogged(drive_.initDeviceRoot(*id), QStringLiteral("initDeviceRoot"));
   }
-  // A timer, not a posted call: it runs once the events now queued, the
-  // first frame's among them, are done.
-  QTimer::singleShot(1, this, &DesktopHome::prepareCards);
+}
+
+void DesktopHome::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  // The cards are prepared once the first frame is drawn, and after the
+  // timers already due by then: a turn of the event loop of its own.
+  if (cardsPrepareAsked_) return;
+  cardsPrepareAsked_ = true;
+  QTimer::singleShot(0, this, &DesktopHome::prepareCards);
 }
 
 void DesktopHome::prepareCards() {
@@ -226,8 +233,8 @@ void DesktopHome::_navigateToAddScreen(UseCaseType kind) {
 
 void DesktopHome::_navigateToEditScreen(const ListPatientsResponseDatum& record) {
   const UseCaseType kind = home_records::_getUseCaseFromPatient(record);
-  log(QStringLiteral("_navigateToEditScreen"));
-  log(toString(kind));
+  log(lcUi(), QStringLiteral("_navigateToEditScreen"));
+  log(lcUi(), toString(kind));
   _showAddDialog(routes::makeEntryForm(kind, record), routes::entryFormBox(kind));
 }
 
@@ -324,7 +331,7 @@ QCoro::Task<void> DesktopHome::_readFolders() {
   QFuture<ReadOutcome> read = QtConcurrent::run(readOnWorker, root);
   co_await read;
   const ReadOutcome outcome = read.result();
-  for (const QString& line : outcome.log) log(line);
+  for (const QString& line : outcome.log) log(lcUi(), line);
   if (!self) co_return;
   if (outcome.data) {
     self->offlineRecords_ = outcome.data->records;

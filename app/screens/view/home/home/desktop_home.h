@@ -77,8 +77,6 @@ class DesktopHome : public QWidget {
   QCoro::Task<void> _readFolders();
   void _ensureOfflineDataLoaded();
   const QList<ListPatientsResponseDatum>& offlineRecords() const { return offlineRecords_; }
-  const QStringList& offlineFolderPaths() const { return offlineFolderPaths_; }
-  std::optional<QString> loadedSyncRoot() const { return loadedSyncRoot_; }
   // The tap on an offline card.
   void openOfflineRecord(int index);
 
@@ -108,6 +106,7 @@ class DesktopHome : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void rebuild();
@@ -128,6 +127,7 @@ class DesktopHome : public QWidget {
 
   DriveProvider& drive_;
   RecordsStore& records_;
+  bool cardsPrepareAsked_ = false;  // after the first frame
   // Online state.
   home_records::KindFilter kindFilter_;
   QString searchText_;

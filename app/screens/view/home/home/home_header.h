@@ -26,7 +26,6 @@ class HomeHeader : public QWidget {
   void setKindFilter(home_records::KindFilter filter);
   // The height the header needs at `width`.
   int heightFor(int width) const;
-  bool isSingleRow() const { return singleRow_; }
 
   FilterButton* filterButton() const { return filter_; }
   HomeSearchField* searchField() const { return search_; }

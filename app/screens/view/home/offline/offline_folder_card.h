@@ -37,7 +37,6 @@ class OfflineFolderCard : public OfflineCardBase {
   const Fields& fields() const { return fields_; }
 
   bool checkBoxShown() const;
-  bool buttonsShown() const { return isHovered(); }
   bool badgeShown() const;
   QString badgeText() const;
 

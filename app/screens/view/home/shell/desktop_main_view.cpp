@@ -122,8 +122,6 @@ DesktopMainView::DesktopMainView(QWidget* parent)
 
 DesktopMainView::~DesktopMainView() = default;
 
-QWidget* DesktopMainView::pageArea() const { return pageArea_; }
-
 QWidget* DesktopMainView::currentPageWidget() const { return page_; }
 
 bool DesktopMainView::isCompact() const { return home_layout::isCompactShell(width()); }

@@ -51,7 +51,6 @@ class DesktopMainView : public QWidget {
   ModernSidebar* sidebar() const { return sidebar_; }
   ModernHeader* header() const { return header_; }
   UploadQueueCard* uploadCard() const { return uploadCard_; }
-  QWidget* pageArea() const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -25,7 +25,9 @@ UploadQueueCard::UploadQueueCard(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("uploadQueueCard"));
   setFixedWidth(kWidth);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(1, 1, 1, 1);
+  // The list stays above the rounded bottom corners: its rows would hide
+  // the card's border there.
+  column->setContentsMargins(1, 1, 1, 12);
   column->setSpacing(0);
   auto* titleRow = new QHBoxLayout;
   titleRow->setContentsMargins(16, 12, 16, 12);

@@ -195,13 +195,6 @@ QList<FilesTasksPanel::RowView> FilesTasksPanel::rowViews() const { return views
 
 bool FilesTasksPanel::emptyShown() const { return empty_->isVisibleTo(this); }
 
-QList<QPushButton*> FilesTasksPanel::retryButtons() const {
-  QList<QPushButton*> out;
-  for (QWidget* row : rows_)
-    if (auto* retry = row->findChild<QPushButton*>(QStringLiteral("taskRetry"))) out << retry;
-  return out;
-}
-
 QSize FilesTasksPanel::sizeHint() const {
   int height = 18 + 36 + 12 + 36 + 18 + 12;
   if (scroll_->isVisibleTo(this))

@@ -34,7 +34,6 @@ class FilesTasksPanel : public QWidget {
   QList<RowView> rowViews() const;
   bool emptyShown() const;
   QPushButton* clearButton() const { return clear_; }
-  QList<QPushButton*> retryButtons() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
