@@ -8,15 +8,32 @@
 
 namespace vexo::test {
 
-// Binds `server` to `port` on `host` only when no other socket listens
-// there. (cpp-httplib's own options share the port with any other program
-// that asks the same: two stand-ins would then split the requests.)
-inline bool bindAlone(httplib::Server& server, const std::string& host, int port) {
+// The listening socket's options: a port that another socket listens on is
+// refused, one that a stand-in has just left (its closed connections still
+// waiting out their time there) binds again. (cpp-httplib's own options
+// share the port with any other program that asks the same, so that two
+// stand-ins would split the requests, and without SO_REUSEADDR a stand-in
+// that comes back on the port it had is refused for a minute.)
+inline void useOwnPort(httplib::Server& server) {
   server.set_socket_options([](socket_t sock) {
     int yes = 1;
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof(yes));
   });
+}
+
+// Binds `server` to `port` on `host` only when no other socket listens
+// there.
+inline bool bindAlone(httplib::Server& server, const std::string& host, int port) {
+  useOwnPort(server);
   return server.bind_to_port(host, port);
+}
+
+// Binds `server` to a port of the system's choice on `host` and returns it
+// (0 when none).
+inline int bindAnyAlone(httplib::Server& server, const std::string& host) {
+  useOwnPort(server);
+  const int port = server.bind_to_any_port(host);
+  return port > 0 ? port : 0;
 }
 
 // Runs the accept loop of `server` (already bound) on `thread` and returns

@@ -340,7 +340,7 @@ DeviceStandIn::DeviceStandIn(const Options& options) : d(std::make_unique<Impl>(
     if (!bindAlone(*d->server, host, options.port)) return;
     d->port = options.port;
   } else {
-    d->port = d->server->bind_to_any_port(host);
+    d->port = bindAnyAlone(*d->server, host);
   }
   if (d->port <= 0) return;
   startAcceptLoop(*d->server, d->thread);

@@ -318,7 +318,7 @@ HttpStandIn::HttpStandIn(const Options& options) : d(std::make_unique<Impl>()) {
     if (!bindAlone(*d->server, "127.0.0.1", options.port)) return;
     d->port = options.port;
   } else {
-    d->port = d->server->bind_to_any_port("127.0.0.1");
+    d->port = bindAnyAlone(*d->server, "127.0.0.1");
   }
   if (d->port <= 0) return;
   startAcceptLoop(*d->server, d->thread);

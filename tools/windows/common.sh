@@ -207,3 +207,34 @@ vexo_cmake() {
   vexo_cmake_build "$@"
   cmake --install "$2"
 }
+
+# Starts a sound server of the run's own in folder $1, its log in file $2:
+# a private PulseAudio with one null sink, 44.1 kHz stereo as a common sound
+# card, whose streams the caller can see (pactl). Wine plays to it through
+# winepulse. Exports PULSE_SERVER and PULSE_CLIENTCONFIG for it and sets
+# VEXO_SOUND_SERVER_PID (the caller ends it); fails, with the server's log
+# on standard error, when it did not start. No sound server, home or
+# configuration of the user is touched.
+vexo_private_sound_server() {
+  local pulse=$1 log=$2
+  mkdir -p "$pulse/run" "$pulse/home" "$pulse/state" "$pulse/config/pulse"
+  chmod 700 "$pulse/run"
+  echo "autospawn = no" >"$pulse/config/pulse/client.conf"
+  HOME="$pulse/home" XDG_CONFIG_HOME="$pulse/config" XDG_RUNTIME_DIR="$pulse/run" \
+    PULSE_RUNTIME_PATH="$pulse/run" PULSE_STATE_PATH="$pulse/state" \
+    pulseaudio --daemonize=no --system=no --exit-idle-time=-1 -n --disallow-exit \
+    --disable-shm=yes --use-pid-file=no --log-target="file:$log" \
+    --load="module-null-sink sink_name=vexo_sink rate=44100 channels=2" \
+    --load="module-native-protocol-unix socket=$pulse/run/native auth-anonymous=1" \
+    </dev/null >/dev/null 2>&1 &
+  VEXO_SOUND_SERVER_PID=$!
+  export PULSE_SERVER="unix:$pulse/run/native" PULSE_CLIENTCONFIG="$pulse/config/pulse/client.conf"
+  local _
+  for _ in $(seq 1 200); do
+    pactl info >/dev/null 2>&1 && break
+    kill -0 "$VEXO_SOUND_SERVER_PID" 2>/dev/null || break
+    # UNAVOIDABLE: the server's socket signals nothing when it is ready.
+    sleep 0.1
+  done
+  pactl set-default-sink vexo_sink >/dev/null 2>&1 || { cat "$log" >&2; return 1; }
+}

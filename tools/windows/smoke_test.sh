@@ -77,6 +77,7 @@ pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null || true
+  [ -s "$work/wine/drive_c/crash.txt" ] && cp "$work/wine/drive_c/crash.txt" "$out/crash.txt"
   rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
@@ -111,36 +112,20 @@ PY
 fi
 "$standins" --settings "$demo_settings" \
   --data "$work/standins" >"$out/standins.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 1 300); do [ -f "$work/standins/ready" ] && break; sleep 0.1; done
+standins_pid=$!
+pids+=($standins_pid)
+# (They end at once when a port of theirs is taken.)
+for _ in $(seq 1 300); do
+  [ -f "$work/standins/ready" ] && break
+  kill -0 "$standins_pid" 2>/dev/null || break
+  sleep 0.1
+done
 [ -f "$work/standins/ready" ] || { cat "$out/standins.log" >&2; exit 1; }
 
 # ---- A sound server of the run's own ------------------------------------------------
-# Wine plays through PulseAudio (winepulse): a private server with one null
-# sink, 44.1 kHz stereo as a common sound card, whose streams the test can
-# see. No sound server, home or configuration of the user is touched.
-pulse=$work/pulse
-mkdir -p "$pulse/run" "$pulse/home" "$pulse/state" "$pulse/config/pulse"
-chmod 700 "$pulse/run"
-echo "autospawn = no" >"$pulse/config/pulse/client.conf"
-HOME="$pulse/home" XDG_CONFIG_HOME="$pulse/config" XDG_RUNTIME_DIR="$pulse/run" \
-  PULSE_RUNTIME_PATH="$pulse/run" PULSE_STATE_PATH="$pulse/state" \
-  pulseaudio --daemonize=no --system=no --exit-idle-time=-1 -n --disallow-exit \
-  --disable-shm=yes --use-pid-file=no --log-target="file:$out/pulseaudio.log" \
-  --load="module-null-sink sink_name=vexo_sink rate=44100 channels=2" \
-  --load="module-native-protocol-unix socket=$pulse/run/native auth-anonymous=1" \
-  </dev/null >/dev/null 2>&1 &
-pulse_pid=$!
-pids+=($pulse_pid)
-export PULSE_SERVER="unix:$pulse/run/native" PULSE_CLIENTCONFIG="$pulse/config/pulse/client.conf"
-for _ in $(seq 1 200); do
-  pactl info >/dev/null 2>&1 && break
-  kill -0 "$pulse_pid" 2>/dev/null || break
-  # UNAVOIDABLE: the server's socket signals nothing when it is ready.
-  sleep 0.1
-done
-pactl set-default-sink vexo_sink >/dev/null ||
-  { cat "$out/pulseaudio.log" >&2; echo "smoke test: the sound server did not start" >&2; exit 1; }
+vexo_private_sound_server "$work/pulse" "$out/pulseaudio.log" ||
+  { echo "smoke test: the sound server did not start" >&2; exit 1; }
+pids+=($VEXO_SOUND_SERVER_PID)
 
 # ---- A display and a fresh Wine prefix -----------------------------------------------
 if [ -n "$display" ]; then
@@ -169,12 +154,17 @@ xdpyinfo >/dev/null 2>&1 || { echo "smoke test: the display $display does not an
 export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 t=$SECONDS
 wineboot --init >/dev/null 2>&1
-# A program that fails writes its backtrace into its log instead of waiting
-# behind a dialog.
+# A program that fails leaves its backtrace in crash.txt (copied into the
+# output folder) instead of waiting behind a dialog: a window program has no
+# console that Wine's debugger could write to.
 wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
-  /v Debugger /d 'winedbg --auto %ld %ld' /f >/dev/null 2>&1 || true
+  /v Debugger /d 'C:\windows\system32\cmd.exe /c C:\windows\system32\winedbg.exe --auto %ld %ld >C:\crash.txt 2>&1' /f >/dev/null 2>&1 || true
 wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
   /v Auto /d 1 /f >/dev/null 2>&1 || true
+# (Wine's debugger otherwise shows its crash dialog and waits for a click
+# before it writes anything.)
+wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+  >/dev/null 2>&1 || true
 wineserver -w
 echo "wine prefix made in $((SECONDS - t)) s" >"$out/figures.txt"
 
@@ -217,7 +207,9 @@ playback_times() {
   read_text $time_x $time_y $time_w $time_h |
     sed -n 's|.*\([0-9][0-9]\)[:.]\([0-9][0-9]\) */ *\([0-9][0-9]\)[:.]\([0-9][0-9]\).*|\1:\2 \3:\4|p'
 }
-time_x=100 time_y=270 time_w=200 time_h=24
+# (Clear of the button's edge, which Tesseract reads as a character and
+# then loses the times' colons.)
+time_x=112 time_y=270 time_w=188 time_h=24
 # "x y w h" as ImageMagick's crop geometry on screen.
 area_geometry() { echo "${3}x${4}+$((wx + $1))+$((wy + $2))"; }
 # How many pixels of the window's rectangle x,y,w,h are darker than mid-grey.
@@ -293,7 +285,7 @@ alive() {
   kill -0 "$vexo_pid" 2>/dev/null && return 0
   shot "failed-ended"
   echo "ended $1" >>"$out/figures.txt"
-  grep -m1 "Unhandled exception" "$out/vexo.log" | sed 's/^/crash: /' | tr -d '\r' >>"$out/figures.txt" || true
+  grep -m1 "Unhandled \(exception\|page fault\)" "$out/vexo.log" | sed 's/^/crash: /' | tr -d '\r' >>"$out/figures.txt" || true
   echo "smoke test: Vexo.exe ended $1" >&2
   exit 1
 }
@@ -347,7 +339,8 @@ import -window root -crop "$(area_geometry $page_area)" "$work/page1.png"
 xdotool mousemove $((wx + WIDTH / 2)) $((wy + HEIGHT / 2)) click 5
 sleep 0.5
 xdotool click 5
-wait_for 'read_text $page_label | grep -q "Page 3 of 6"' 30 "the PDF did not turn to page 3" \
+# (Tesseract may drop the small label's spaces or read its "o" as a nought.)
+wait_for 'read_text $page_label | tr -d " " | grep -Eq "Page3[o0O]f6"' 30 "the PDF did not turn to page 3" \
   'echo "read: $(read_text $page_label)"'
 # Drawn, and not page 1's picture.
 wait_for '[ "$(dark_pixels $page_area)" -gt 300 ] &&
@@ -476,14 +469,16 @@ if [ -f "$out/procs.txt" ]; then
 else
   echo "exit after close: ${exit_ms} ms" >>"$out/figures.txt"
 fi
-if grep -q "Unhandled exception" "$out/vexo.log"; then
-  echo "crash: $(grep -m1 "Unhandled exception" "$out/vexo.log" | tr -d '\r')" >>"$out/figures.txt"
+if grep -q "Unhandled \(exception\|page fault\)" "$out/vexo.log"; then
+  echo "crash: $(grep -m1 "Unhandled \(exception\|page fault\)" "$out/vexo.log" | tr -d '\r')" >>"$out/figures.txt"
 fi
 echo "exit status: $status" >>"$out/figures.txt"
 if [ "$unsaved_sheet" -eq 1 ]; then
   # The storage stand-in keeps each object beside a JSON file with its name.
   meta=$(grep -l '"name":"[^"]*/Lab Results 2024/data.csv"' "$work/standins/storage/objects/"*.json | head -n 1)
-  if [ -n "$meta" ] && grep -q "^$sheet_text," "${meta%.json}"; then
+  # The typed cell starts its row; the row's empty cells after it may be
+  # left out of the file.
+  if [ -n "$meta" ] && grep -qE "^$sheet_text(,|\$)" "${meta%.json}"; then
     echo "unsaved spreadsheet: stored on close" >>"$out/figures.txt"
   else
     echo "unsaved spreadsheet: NOT stored on close" >>"$out/figures.txt"

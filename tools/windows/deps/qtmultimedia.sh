@@ -73,6 +73,108 @@ finder.write_text(text.replace(old,
 PY
     touch "$src/.vexo-patched-findffmpeg"
   fi
+  if [ ! -f "$src/.vexo-patched-audio-output" ]; then
+    # The FFmpeg back end's audio renderer opens the audio sink in the
+    # stream's own format, and Qt's Windows audio sink takes any format
+    # other than the device's own (its shared-mode mix format) through Media
+    # Foundation's resampler, which Wine and the Windows N editions lack: the
+    # sink does not start, and the renderer then wrote to the null device it
+    # was given (a crash at the first played frame). Here the renderer tries
+    # the device's usual formats next (48 and 44.1 kHz, float and 16-bit,
+    # the device's channels and stereo), with FFmpeg resampling to the one
+    # that starts; should none start, the stream plays without sound, paced
+    # by its own length, so that the position still moves and the end comes.
+    python3 - "$src/src/plugins/multimedia/ffmpeg/qffmpegdecoder.cpp" <<'PY'
+import pathlib, sys
+source = pathlib.Path(sys.argv[1])
+text = source.read_text()
+def swap(old, new):
+    global text
+    assert text.count(old) == 1, old
+    text = text.replace(old, new)
+swap("""    initResempler(codec);
+
+    audioSink = new QAudioSink(dev, format);
+    audioSink->setVolume(output->volume());
+
+    audioSink->setBufferSize(format.bytesForDuration(100000));
+    audioDevice = audioSink->start();
+
+    latencyUSecs = format.durationForBytes(audioSink->bufferSize()); // ### ideally get full latency
+""", """    // The stream's own format first, then the device's usual ones: FFmpeg
+    // resamples to the one that starts.
+    const auto startSink = [&](const QAudioFormat &candidate) {
+        delete audioSink;
+        audioSink = new QAudioSink(dev, candidate);
+        audioSink->setVolume(output->volume());
+        audioSink->setBufferSize(candidate.bytesForDuration(100000));
+        audioDevice = audioSink->start();
+        if (audioDevice)
+            format = candidate;
+        return audioDevice != nullptr;
+    };
+    if (!startSink(format)) {
+        QList<QAudioFormat::ChannelConfig> configs;
+        if (dev.channelConfiguration() != QAudioFormat::ChannelConfigUnknown)
+            configs.append(dev.channelConfiguration());
+        if (!configs.contains(QAudioFormat::ChannelConfigStereo))
+            configs.append(QAudioFormat::ChannelConfigStereo);
+        bool opened = false;
+        for (int rate : { 48000, 44100 }) {
+            for (auto sampleFormat : { QAudioFormat::Float, QAudioFormat::Int16 }) {
+                for (auto config : configs) {
+                    QAudioFormat candidate;
+                    candidate.setSampleRate(rate);
+                    candidate.setSampleFormat(sampleFormat);
+                    candidate.setChannelConfig(config);
+                    if (!opened && startSink(candidate))
+                        opened = true;
+                }
+            }
+        }
+        // (The sink stays, not started: the output is not tried again for
+        // every frame.)
+        if (!opened)
+            qCWarning(qLcAudioRenderer) << "No audio output format could be opened: playing without sound";
+    }
+
+    initResempler(codec);
+
+    latencyUSecs = audioDevice ? format.durationForBytes(audioSink->bufferSize()) : 0; // ### ideally get full latency
+""")
+swap("""            if (streamDecoder->isAtEnd()) {
+                if (audioSink)
+                    processedUSecs = audioSink->processedUSecs();
+""", """            if (streamDecoder->isAtEnd()) {
+                if (audioDevice)
+                    processedUSecs = audioSink->processedUSecs();
+""")
+swap("""            bytesWritten = audioDevice->write(buffer.constData<char>(), buffer.byteCount());
+            if (bytesWritten < buffer.byteCount()) {
+                bufferedData = buffer;
+                bufferWritten = bytesWritten;
+            }
+
+            processedUSecs = audioSink->processedUSecs();
+""", """            if (!audioDevice) {
+                // No sound: the frame before counts as played, this one
+                // is waited for.
+                processedUSecs = writtenUSecs;
+                bytesWritten = buffer.byteCount();
+            } else {
+                bytesWritten = audioDevice->write(buffer.constData<char>(), buffer.byteCount());
+                if (bytesWritten < buffer.byteCount()) {
+                    bufferedData = buffer;
+                    bufferWritten = bytesWritten;
+                }
+
+                processedUSecs = audioSink->processedUSecs();
+            }
+""")
+source.write_text(text)
+PY
+    touch "$src/.vexo-patched-audio-output"
+  fi
   # The Media Foundation libraries under mingw's lower-case names (the
   # finder spells some in capitals, which a case-sensitive disk does not find).
   local wmf=() lib
@@ -89,9 +191,11 @@ PY
   vexo_check_qtmultimedia
 }
 
-# The FFmpeg back end is in, and it imports nothing of Media Foundation.
+# The FFmpeg back end is in, it imports nothing of Media Foundation, and its
+# audio renderer falls back to the device's formats.
 vexo_check_qtmultimedia() {
   local plugin=$VEXO_WIN_PREFIX/plugins/multimedia/ffmpegmediaplugin.dll
   [ -f "$plugin" ] || return 1
-  ! $VEXO_MINGW-objdump -p "$plugin" | grep -qiE 'DLL Name: (mf|mfplat|mfreadwrite|mfcore)\.dll'
+  ! $VEXO_MINGW-objdump -p "$plugin" | grep -qiE 'DLL Name: (mf|mfplat|mfreadwrite|mfcore)\.dll' &&
+    grep -qa 'No audio output format could be opened' "$plugin"
 }
