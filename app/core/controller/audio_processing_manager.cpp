@@ -227,18 +227,28 @@ QCoro::Task<QStringList> AudioProcessingManager::_writeArtifacts(QString folder,
   co_return QStringList{transcriptPath, summaryPath};
 }
 
-void AudioProcessingManager::resumeNotes(DriveProvider& drive) {
-  QString folder;
+namespace {
+
+// The signed-in doctor's voice-notes folder, or none (logged) when it
+// cannot be had.
+std::optional<QString> notesFolderToResume() {
   try {
-    folder = voice_notes::currentFolder();
+    return voice_notes::currentFolder();
   } catch (const std::exception& e) {
     log(lcAudio(), QStringLiteral("Voice notes not resumed: ") + describeFailure(e));
-    return;
+    return std::nullopt;
   }
+}
+
+}  // namespace
+
+void AudioProcessingManager::resumeNotes(DriveProvider& drive) {
+  const std::optional<QString> folder = notesFolderToResume();
+  if (!folder) return;
   // Once a session: a main view made again does not send them twice.
   if (resumedIn_ == session_) return;
   resumedIn_ = session_;
-  _resume(folder, drive, false);
+  _resume(*folder, drive, false);
 }
 
 void AudioProcessingManager::_syncFolderMayBeBack() {
@@ -247,14 +257,9 @@ void AudioProcessingManager::_syncFolderMayBeBack() {
   DriveProvider& drive = *waitingDrive_;
   disconnect(&drive, &DriveProvider::changed, this, &AudioProcessingManager::_syncFolderMayBeBack);
   waitingDrive_.clear();
-  QString folder;
-  try {
-    folder = voice_notes::currentFolder();
-  } catch (const std::exception& e) {
-    log(lcAudio(), QStringLiteral("Voice notes not resumed: ") + describeFailure(e));
-    return;
-  }
-  _resume(folder, drive, true);
+  const std::optional<QString> folder = notesFolderToResume();
+  if (!folder) return;
+  _resume(*folder, drive, true);
 }
 
 void AudioProcessingManager::_resume(const QString& folder, DriveProvider& drive,
