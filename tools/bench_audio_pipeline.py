@@ -18,7 +18,9 @@ stand-in pinned to the same cores (--cpus):
     multipart transcription upload streamed from the file, then the summary
     request with the body the app sends for the stand-in's transcript).
 The app also stores three files on the device, durably (the recording's
-copy runs beside the upload); curl does not.
+copy runs beside the upload); curl does not. The files a run stored stay
+when it exits, as a doctor's do; the script removes them after the clock
+stopped.
 
 Prints the machine's load, both sides' min/median/max, the app's time split
 into its start-up (launch to main(): the system loading the program and its
@@ -170,6 +172,11 @@ def main():
         setup_s.append(result.get("job_start", ended) - result.get("main_at", launched))
         ending_s.append(ended - result.get("job_end", ended))
         growth.append(result.get("growth", 0) / MIB)
+        # The run's doctor folders (with its stored copy of the recording),
+        # removed after the clock stopped.
+        home = result.get("home", "")
+        if home.startswith(work + os.sep):
+            shutil.rmtree(home, ignore_errors=True)
 
     def run_curl():
         nonlocal ok

@@ -444,7 +444,7 @@ class AudioProcessingTest : public QObject {
     QCOMPARE(fx->putPaths, QStringList({"12/Ann/s.m4a", "12/Bob/t.m4a",
                                         "12/Bob/t.m4a.transcript.txt", "12/Bob/t.m4a.summary.md"}));
     QCOMPARE(manager->jobs().size(), 1);
-    QCOMPARE(noteFiles(), QStringList({"s.m4a", "s.m4a.note.json"}));
+    QTRY_COMPARE(noteFiles(), QStringList({"s.m4a", "s.m4a.note.json"}));
     manager->endSession();
 
     signIn(13);

@@ -111,7 +111,11 @@ int run(const QString& origin, const QString& path, const QByteArray& sha256) {
 
   // The drive of a signed-in doctor, offline on a desktop sync folder: no
   // service of it runs in this process (the cloud is not used).
+  // The doctor's folders stay when the process ends, as the app's do: the
+  // script removes them once the clock has stopped (deleting the stored
+  // recording is no part of the pipeline's time, nor of curl's).
   QTemporaryDir home;
+  home.setAutoRemove(false);
   SharedPreferences& prefs = SharedPreferences::instance();
   prefs.reload(home.filePath(QStringLiteral("shared_preferences.json")));
   prefs.setInt(QString::fromLatin1(prefs::kDoctorId), 12);
@@ -168,6 +172,7 @@ int run(const QString& origin, const QString& path, const QByteArray& sha256) {
                      {"main_at", mainAt()},
                      {"job_start", jobStart},
                      {"job_end", jobEnd},
+                     {"home", home.path()},
                      {"rss_before", rssBefore},
                      {"rss_peak", peak},
                      {"growth", peak - rssBefore},

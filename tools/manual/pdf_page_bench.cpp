@@ -2,7 +2,8 @@
 // and times each run as a whole process).
 //
 //   pdf_page_bench make FILE [pages]   writes a sample PDF (default 500 pages)
-//   pdf_page_bench first FILE          opens FILE in a shown page view and
+//   pdf_page_bench first FILE          opens FILE in a page view put on show
+//                                      at once (as the file preview does) and
 //                                      ends once its first page is drawn
 //   pdf_page_bench open FILE           the same in a running app: once the
 //                                      view is shown and the worker started
@@ -152,12 +153,16 @@ qint64 waitingWorker() {
 }
 
 int first(const QString& file) {
-  PdfPageView* view = makeView();
+  // As the file preview does: the view is made, given its document and then
+  // put on show, so the worker reads the document while the window comes up.
+  auto* view = new PdfPageView;
+  view->resize(794 + 32, 1122 + 32);
   bool drawn = false;
   QString failure;
   QObject::connect(view, &PdfPageView::pageDrawn, view, [&](int page) { drawn |= page == 1; });
   QObject::connect(view, &PdfPageView::failed, view, [&](const QString& m) { failure = m; });
   view->open(file);
+  view->show();
   if (!runUntil([&] { return drawn || !failure.isEmpty(); }) || !failure.isEmpty()) {
     std::fprintf(stderr, "the first page was not drawn: %s\n", qPrintable(failure));
     return 1;

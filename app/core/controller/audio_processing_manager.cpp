@@ -76,7 +76,7 @@ void AudioProcessingManager::startProcessing(const QString& fileName, const QStr
   if (!note) throw Exception(QStringLiteral("The voice note is in use by another window"));
   // The recording is forced to the disk, and its note written, on a worker.
   note->saveNote();
-  notes_.push_back(note);
+  _keep(note);
   _startJob(std::move(note), fileName, drive, Plan{});
 }
 
@@ -339,7 +339,7 @@ void AudioProcessingManager::_resume(const QString& folder, DriveProvider& drive
     plan.runAi = audio && !(transcript && summary);
     log(lcAudio(), QStringLiteral("Voice note sent again: ") + recording);
     note->markResumed();
-    notes_.push_back(note);
+    _keep(note);
     _startJob(std::move(note), recordingName, drive, plan);
   }
   const QString where = QDir::toNativeSeparators(folder);
@@ -399,6 +399,14 @@ std::optional<QString> AudioProcessingManager::transcriptFailure(const QString& 
     if (drivePathOf(job.folderId, job.fileName) == wanted) return job.errorForUser;
   }
   return std::nullopt;
+}
+
+void AudioProcessingManager::_keep(const std::shared_ptr<VoiceNote>& note) {
+  QPointer<AudioProcessingManager> self(this);
+  note->setOnSettled([self] {
+    if (self) self->forgetSettledNotes();
+  });
+  notes_.push_back(note);
 }
 
 void AudioProcessingManager::forgetSettledNotes() {

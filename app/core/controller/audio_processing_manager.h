@@ -140,6 +140,8 @@ class AudioProcessingManager : public QObject {
                   std::optional<QString> error = std::nullopt);
   double progressOf(const QString& id) const;
   void forgetSettledNotes();
+  // Holds `note` until it settles or the session ends.
+  void _keep(const std::shared_ptr<VoiceNote>& note);
 
   QList<AudioProcessingJob> jobs_;
   std::vector<std::shared_ptr<VoiceNote>> notes_;  // this session's

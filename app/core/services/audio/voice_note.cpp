@@ -102,13 +102,35 @@ void VoiceNote::release() {
 }
 
 void VoiceNote::settle() {
-  if (released_ || settled_) return;
-  if (note_.recordingStored && aiDone_) QFile::remove(recordingPath_);
+  if (released_ || settled_ || removing_) return;
+  if (note_.recordingStored && aiDone_ && !removeTried_ && QFileInfo::exists(recordingPath_)) {
+    removing_ = removeTried_ = true;
+    removeRecording(shared_from_this());  // settles again once done
+    return;
+  }
   if (QFileInfo::exists(recordingPath_) || !artifacts_.isEmpty()) return;
   // A note file being written goes once written.
   if (!writing_) QFile::remove(voice_notes::notePathOf(recordingPath_));
   settled_ = true;
   lock_.unlock();
+}
+
+QCoro::Task<void> VoiceNote::removeRecording(std::shared_ptr<VoiceNote> note) {
+  const QString path = note->recordingPath_;
+  std::function<void()> remove = [path] { QFile::remove(path); };
+  try {
+    co_await onWorker(std::move(remove));
+  } catch (const std::exception& e) {
+    log(lcAudio(), QStringLiteral("Voice note ") + note->fileName() + QStringLiteral(": ") +
+                       describeFailure(e));
+  }
+  note->removing_ = false;
+  if (QFileInfo::exists(path))
+    log(lcAudio(), QStringLiteral("Voice note %1: the stored recording could not be removed; "
+                                  "it stays with its note file")
+                       .arg(note->fileName()));
+  note->settle();
+  if (note->settled_ && note->onSettled_) note->onSettled_();
 }
 
 }  // namespace vexo

@@ -4,6 +4,7 @@
 #include <QLockFile>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -27,7 +28,9 @@ namespace vexo {
 // The note file is written on a worker (the recording is forced to the disk
 // first, megabytes for a long note), one write at a time: a change made
 // meanwhile is written after it, and a note settled meanwhile loses its
-// note file once the write is done.
+// note file once the write is done. The recording, an hour of it tens of
+// megabytes, is removed on a worker too: the file system takes tens of
+// milliseconds to free it.
 class VoiceNote : public std::enable_shared_from_this<VoiceNote> {
  public:
   // Takes the note's lock; null when another window holds it. `folder` is
@@ -68,11 +71,15 @@ class VoiceNote : public std::enable_shared_from_this<VoiceNote> {
   void artifactWritten(const QString& path);
   void artifactStored(const QString& path);
   void release();
+  // Called when the note settles after a removal that ran on a worker (a
+  // settle within one of the calls above is seen by their caller).
+  void setOnSettled(std::function<void()> onSettled) { onSettled_ = std::move(onSettled); }
 
  private:
   VoiceNote(QString recordingPath, voice_notes::NoteFile note, QString folder);
   void settle();
   static QCoro::Task<void> writeNotes(std::shared_ptr<VoiceNote> note);
+  static QCoro::Task<void> removeRecording(std::shared_ptr<VoiceNote> note);
 
   QString recordingPath_;
   voice_notes::NoteFile note_;
@@ -84,8 +91,11 @@ class VoiceNote : public std::enable_shared_from_this<VoiceNote> {
   QSet<QString> artifacts_;  // written, not stored yet
   bool settled_ = false;
   bool released_ = false;
-  bool writing_ = false;  // a write of the note file runs
-  bool rewrite_ = false;  // the note changed while it ran
+  bool writing_ = false;      // a write of the note file runs
+  bool rewrite_ = false;      // the note changed while it ran
+  bool removing_ = false;     // the recording is being removed on a worker
+  bool removeTried_ = false;  // ... once: one that stays is left for the next start
+  std::function<void()> onSettled_;
 };
 
 }  // namespace vexo
