@@ -18,7 +18,10 @@ stand-in pinned to the same cores (--cpus):
     multipart transcription upload streamed from the file, then the summary
     request with the body the app sends for the stand-in's transcript).
 The app also stores three files on the device, durably (the recording's
-copy runs beside the upload); curl does not. The files a run stored stay
+copy runs beside the upload), and removes the recording; curl does not. A
+third side, for scale, is curl followed in the same shell process by that
+work (the recording and both replies copied into a record folder, each file
+and the folder forced to the disk, the recording removed). The files a run stored stay
 when it exits, as a doctor's do; the script removes them after the clock
 stopped.
 
@@ -98,6 +101,30 @@ def curl_command(origin, recording, summary_body, out):
              origin + "/v1/responses"])
 
 
+def curl_and_store_command(origin, recording, summary_body, staging, dest):
+    """curl's two requests, then what the app also does, in one shell process:
+    the replies and the recording copied into the record's folder, each file
+    and the folder forced to the disk (coreutils' sync with names: an fsync
+    of each), and the recording removed."""
+    quoted = lambda a: "'" + a.replace("'", "'\\''") + "'"
+    transcript = os.path.join(staging, "transcript.txt")
+    summary = os.path.join(staging, "summary.json")
+    upload = curl_command(origin, recording, summary_body, transcript)
+    # The second request's reply goes to a file of its own.
+    upload[len(upload) - upload[::-1].index("-o")] = summary
+    name = os.path.basename(recording)
+    stored = [os.path.join(dest, name), os.path.join(dest, name + ".transcript.txt"),
+              os.path.join(dest, name + ".summary.md")]
+    script = " && ".join([
+        " ".join(quoted(a) for a in upload),
+        "cp %s %s" % (quoted(recording), quoted(stored[0])),
+        "cp %s %s" % (quoted(transcript), quoted(stored[1])),
+        "cp %s %s" % (quoted(summary), quoted(stored[2])),
+        "sync %s %s" % (" ".join(quoted(f) for f in stored), quoted(dest)),
+        "rm %s" % quoted(recording)])
+    return ["sh", "-c", script]
+
+
 def spread(values):
     return bench_support.spread(values, "s", width=7, decimals=3)
 
@@ -145,7 +172,8 @@ def main():
     print("cores %s, %s" % (args.cpus, bench_support.load_text()))
     standin = subprocess.Popen(bench_support.pinned([program, "standin"], args.cpus),
                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, env=env)
-    app_s, curl_s, job_s, loading_s, setup_s, ending_s, start_call_s, growth = ([] for _ in range(8))
+    app_s, curl_s, job_s, loading_s, setup_s, ending_s, start_call_s, growth, store_s = (
+        [] for _ in range(9))
     ok = True
 
     def run_app():
@@ -178,6 +206,26 @@ def main():
         if home.startswith(work + os.sep):
             shutil.rmtree(home, ignore_errors=True)
 
+    peer_source = os.path.join(work, "peer", os.path.basename(recording))
+    os.makedirs(os.path.dirname(peer_source))
+
+    def run_curl_and_store():
+        nonlocal ok
+        # A fresh copy to remove, and an empty record folder, as the app gets.
+        shutil.copyfile(master, peer_source)
+        staging = tempfile.mkdtemp(dir=work)
+        dest = tempfile.mkdtemp(dir=work)
+        start = time.perf_counter()
+        run = subprocess.run(bench_support.pinned(curl_and_store_command(
+            origin, peer_source, summary_body, staging, dest), args.cpus),
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        store_s.append(time.perf_counter() - start)
+        if run.returncode != 0:
+            print("curl + store failed: " + run.stderr.strip(), file=sys.stderr)
+            ok = False
+        shutil.rmtree(staging, ignore_errors=True)
+        shutil.rmtree(dest, ignore_errors=True)
+
     def run_curl():
         nonlocal ok
         start = time.perf_counter()
@@ -192,7 +240,8 @@ def main():
     try:
         origin = "http://127.0.0.1:%d" % int(standin.stdout.readline().split()[1])
         for round_ in range(args.rounds):
-            for side in ((run_app, run_curl) if round_ % 2 == 0 else (run_curl, run_app)):
+            sides = (run_app, run_curl, run_curl_and_store)
+            for side in (sides if round_ % 2 == 0 else sides[::-1]):
                 side()
     finally:
         standin.stdin.close()
@@ -203,6 +252,7 @@ def main():
           % (size / 1e6, args.minutes, args.rounds))
     print("  app (pipeline, process start to exit)  %s" % spread(app_s))
     print("  curl (the same two requests)           %s" % spread(curl_s))
+    print("  curl + the same files stored, durably  %s" % spread(store_s))
     print("  app: launch to main() (loading)        %s" % spread(loading_s))
     print("  app: main() to the job's start         %s" % spread(setup_s))
     print("  app: the job (in-process)              %s" % spread(job_s))
@@ -212,6 +262,8 @@ def main():
     inner = statistics.median(job_s) / statistics.median(curl_s)
     print("ratio of medians: app %.2fx curl's time (%.0f%% of curl's speed); the job alone "
           "%.2fx curl's whole process" % (ratio, 100 / ratio, inner))
+    print("like with like: app %.2fx curl's time with the app's three files stored durably and "
+          "the recording removed (for scale)" % (statistics.median(app_s) / statistics.median(store_s)))
     print("after the runs: %s" % bench_support.load_text())
     goals = bench_support.Goals()
     goals.check("app's whole process at most %.2fx curl's (median ratio %.2fx)"

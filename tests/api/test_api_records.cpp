@@ -5,6 +5,7 @@
 
 #include "model/account_records.h"
 #include "model/category_records.h"
+#include "model/date_time.h"
 #include "model/decoding_failure.h"
 #include "model/disease_records.h"
 #include "model/json.h"
@@ -38,6 +39,9 @@ class ApiRecordsTest : public QObject {
 
   void useCaseFromText_data();
   void useCaseFromText();
+
+  void dateTimeForms_data();
+  void dateTimeForms();
 
   void recordsReadBackTheirOwnForm();
 };
@@ -435,6 +439,53 @@ void ApiRecordsTest::diseasesAreEqualByIdAlone() {
   QVERIFY(Disease{} == Disease{});
   QVERIFY(!(Disease{} == a));
   QCOMPARE(qHash(a), qHash(b));
+}
+
+// The ISO-8601 forms a reply's times come in, as they are written back
+// (empty: not a time).
+void ApiRecordsTest::dateTimeForms_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("written");
+  const QString none;
+  const std::pair<const char*, const char*> rows[] = {
+      {"2024-01-15T10:30:00Z", "2024-01-15T10:30:00.000Z"},
+      {"20240115T103000z", "2024-01-15T10:30:00.000Z"},
+      {"2024-01-15T10:30:00+02:00", "2024-01-15T08:30:00.000Z"},
+      {"2024-01-15T10:30-0130", "2024-01-15T12:00:00.000Z"},
+      {"2024-01-15 10:30:00 +01", "2024-01-15T09:30:00.000Z"},
+      {"2024-01-15 10:30:00.123456", "2024-01-15T10:30:00.123456"},
+      {"2024-01-15T10:30:00.1234567Z", "2024-01-15T10:30:00.123456Z"},
+      {"+002024-01-15T10:30:00,5Z", "2024-01-15T10:30:00.500Z"},
+      {"2024-01-15", "2024-01-15T00:00:00.000"},
+      {"2024-01-15 Z", nullptr},  // a zone belongs to a time
+      {"2024-01-15T10", "2024-01-15T10:00:00.000"},
+      {"2024-02-30", nullptr},
+      {"2024-01-15T", nullptr},
+      {"2024-01-15 ", nullptr},
+      {"2024-01-15T1", nullptr},
+      {"2024-01-15T10:3", nullptr},
+      {"2024-01-15T24:00", nullptr},
+      {"2024-01-15T10:30:00.", nullptr},
+      {"2024-01-15T10:30.5", nullptr},
+      {"2024-01-15T10:30+24:00", nullptr},
+      {"2024-01-15T10:30+01:3", nullptr},
+      {"2024-01-15T10:30:00ZZ", nullptr},
+      {"2024-01-15T10:30:00 x", nullptr},
+      {"24-01-15", nullptr},
+      {"2024-01-15x", nullptr},
+      {"\uFF12\uFF10\uFF12\uFF14-01-15", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& [text, written] : rows)
+    QTest::newRow(*text ? text : "empty")
+        << QString::fromUtf8(text) << (written ? QString::fromUtf8(written) : none);
+}
+
+void ApiRecordsTest::dateTimeForms() {
+  QFETCH(QString, text);
+  QFETCH(QString, written);
+  const std::optional<DateTime> parsed = DateTime::parse(text);
+  QCOMPARE(parsed ? parsed->toIso8601String() : QString(), written);
 }
 
 void ApiRecordsTest::useCaseFromText_data() {

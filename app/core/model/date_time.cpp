@@ -1,43 +1,144 @@
 #include "model/date_time.h"
 
-#include <QRegularExpression>
+#include <QStringView>
 
 namespace vexo {
 
+namespace {
+
+// Reads the ISO-8601 forms DateTime::parse accepts, one character at a time
+// (a record list has a date or two in each of its thousands of records).
+class IsoReader {
+ public:
+  explicit IsoReader(QStringView text) : text_(text) {}
+
+  bool atEnd() const { return at_ == text_.size(); }
+  bool next(char16_t c) const { return at_ < text_.size() && text_[at_] == c; }
+  bool nextIsDigit() const {
+    return at_ < text_.size() && text_[at_] >= u'0' && text_[at_] <= u'9';
+  }
+  bool skip(char16_t c) {
+    if (!next(c)) return false;
+    ++at_;
+    return true;
+  }
+  // `count` ASCII digits as a number; false (nothing read) when they are not there.
+  bool digits(int count, int& value) {
+    if (text_.size() - at_ < count) return false;
+    int v = 0;
+    for (int k = 0; k < count; ++k) {
+      const char16_t c = text_[at_ + k].unicode();
+      if (c < u'0' || c > u'9') return false;
+      v = v * 10 + (c - u'0');
+    }
+    at_ += count;
+    value = v;
+    return true;
+  }
+  // "HH" after an optional ":", when one of them comes next; false when a
+  // ":" or a digit comes but not two digits.
+  bool optionalPair(bool& present, int& value) {
+    present = next(u':') || nextIsDigit();
+    if (!present) return true;
+    skip(u':');
+    return digits(2, value);
+  }
+  // The digits of a fraction, as microseconds (more than six are cut).
+  int fractionMicros() {
+    int micros = 0;
+    int read = 0;
+    while (nextIsDigit()) {
+      if (read < 6) micros = micros * 10 + (text_[at_].unicode() - u'0');
+      ++read;
+      ++at_;
+    }
+    for (; read < 6; ++read) micros *= 10;
+    return micros;
+  }
+  // Two digits follow the current character.
+  bool digitsAfterNext() const {
+    return text_.size() - at_ >= 3 && text_[at_ + 1].isDigit() && text_[at_ + 2].isDigit() &&
+           text_[at_ + 1].unicode() < 0x80 && text_[at_ + 2].unicode() < 0x80;
+  }
+
+ private:
+  QStringView text_;
+  qsizetype at_ = 0;
+};
+
+}  // namespace
+
 std::optional<DateTime> DateTime::parse(const QString& text) {
-  static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
-      QStringLiteral(R"(([+-]\d{6}|\d{4})-?(\d\d)-?(\d\d))"
-                     R"((?:[T ](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"
-                     R"(( ?[zZ]| ?([+-])(\d\d)(?::?(\d\d))?)?)?)")));
-  const QRegularExpressionMatch m = pattern.match(text);
-  if (!m.hasMatch()) return std::nullopt;
-  const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+  IsoReader in(text);
+  int year = 0;
+  if (in.next(u'+') || in.next(u'-')) {
+    const bool negative = in.next(u'-');
+    in.skip(negative ? u'-' : u'+');
+    if (!in.digits(6, year)) return std::nullopt;
+    if (negative) year = -year;
+  } else if (!in.digits(4, year)) {
+    return std::nullopt;
+  }
+  int month = 0;
+  int day = 0;
+  in.skip(u'-');
+  if (!in.digits(2, month)) return std::nullopt;
+  in.skip(u'-');
+  if (!in.digits(2, day)) return std::nullopt;
+  const QDate date(year, month, day);
   if (!date.isValid()) return std::nullopt;
-  const int hour = m.captured(4).isEmpty() ? 0 : m.captured(4).toInt();
-  const int minute = m.captured(5).isEmpty() ? 0 : m.captured(5).toInt();
-  const int second = m.captured(6).isEmpty() ? 0 : m.captured(6).toInt();
-  QString fraction = m.captured(7).left(6);
-  while (fraction.size() < 6) fraction.append(QLatin1Char('0'));
-  const int micros = fraction.toInt();
+
+  // The time: "T" or " " and the hour; nothing else may follow a date.
+  int hour = 0, minute = 0, second = 0, micros = 0;
+  if (!in.atEnd()) {
+    if (!(in.next(u'T') || in.next(u' ')) || !in.digitsAfterNext()) return std::nullopt;
+    if (!in.skip(u'T')) in.skip(u' ');
+    in.digits(2, hour);
+    bool hasMinute = false, hasSecond = false;
+    if (!in.optionalPair(hasMinute, minute)) return std::nullopt;
+    if (hasMinute && !in.optionalPair(hasSecond, second)) return std::nullopt;
+    if (hasSecond && (in.skip(u'.') || in.skip(u','))) {
+      if (!in.nextIsDigit()) return std::nullopt;
+      micros = in.fractionMicros();
+    }
+  }
   const QTime time(hour, minute, second, micros / 1000);
   if (!time.isValid()) return std::nullopt;
 
+  // The zone, after a time: " " optionally, then "Z", "z" or a sign, "HH"
+  // and "MM" after an optional ":".
+  bool zoned = false;
+  int offset = 0;
+  if (!in.atEnd()) {
+    in.skip(u' ');
+    if (in.atEnd()) return std::nullopt;
+    if (in.skip(u'Z') || in.skip(u'z')) {
+      zoned = true;
+    } else if (in.next(u'+') || in.next(u'-')) {
+      const bool negative = in.next(u'-');
+      in.skip(negative ? u'-' : u'+');
+      int offsetHours = 0, offsetMinutes = 0;
+      bool hasMinutes = false;
+      if (!in.digits(2, offsetHours)) return std::nullopt;
+      if (!in.optionalPair(hasMinutes, offsetMinutes)) return std::nullopt;
+      if (offsetHours > 23 || offsetMinutes > 59) return std::nullopt;
+      offset = (offsetHours * 60 + offsetMinutes) * 60 * (negative ? -1 : 1);
+      zoned = true;
+    } else {
+      return std::nullopt;
+    }
+    if (!in.atEnd()) return std::nullopt;
+  }
+
   DateTime result;
   result.micro_ = micros % 1000;
-  const QString zone = m.captured(8);
-  if (zone.isEmpty()) {
+  if (!zoned) {
     result.value_ = QDateTime(date, time, Qt::LocalTime);
     if (!result.value_.isValid()) return std::nullopt;  // a time skipped by a clock change
     return result;
   }
   QDateTime utc(date, time, Qt::UTC);
-  if (!m.captured(9).isEmpty()) {
-    const int offsetHours = m.captured(10).toInt();
-    const int offsetMinutes = m.captured(11).isEmpty() ? 0 : m.captured(11).toInt();
-    if (offsetHours > 23 || offsetMinutes > 59) return std::nullopt;
-    const int offset = (offsetHours * 60 + offsetMinutes) * 60;
-    utc = utc.addSecs(m.captured(9) == QLatin1String("-") ? offset : -offset);
-  }
+  if (offset != 0) utc = utc.addSecs(-offset);
   result.value_ = utc;
   return result;
 }

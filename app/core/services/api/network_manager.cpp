@@ -1,6 +1,8 @@
 #include "services/api/network_manager.h"
 
+#include <QThreadPool>
 #include <exception>
+#include <memory>
 #include <optional>
 
 #include "model/decoding_failure.h"
@@ -33,6 +35,22 @@ Decoded<Reply> decodeReply(const QByteArray& body) {
   return out;
 }
 
+// The same on a worker, where the parsed tree of a long reply (hundreds of
+// thousands of small blocks) is freed by another worker once the reply is
+// read: freeing it is no part of the list's way to the screen.
+template <class Reply>
+Decoded<Reply> decodeReplyOnWorker(const QByteArray& body) {
+  Decoded<Reply> out;
+  try {
+    auto tree = std::make_shared<json::Object>(replyObject(body));
+    out.reply.emplace(Reply::fromJson(*tree));
+    QThreadPool::globalInstance()->start([tree = std::move(tree)]() mutable { tree.reset(); });
+  } catch (...) {
+    out.failure = std::current_exception();
+  }
+  return out;
+}
+
 template <class Reply>
 QCoro::Task<Reply> decode(QByteArray body) {
   Decoded<Reply> decoded;
@@ -40,7 +58,8 @@ QCoro::Task<Reply> decode(QByteArray body) {
     decoded = decodeReply<Reply>(body);
   } else {
     // Awaited on a line of its own, as below.
-    QCoro::Task<Decoded<Reply>> onThread = onWorker([body] { return decodeReply<Reply>(body); });
+    QCoro::Task<Decoded<Reply>> onThread =
+        onWorker([body] { return decodeReplyOnWorker<Reply>(body); });
     decoded = co_await std::move(onThread);
   }
   if (decoded.failure) std::rethrow_exception(decoded.failure);

@@ -46,7 +46,13 @@ void sortByName(QList<Record>& records) {
                    [&name](qsizetype a, qsizetype b) { return name(a) < name(b); });
   QList<Record> sorted;
   sorted.reserve(records.size());
-  for (qsizetype i : order) sorted.append(std::move(records[i]));
+  if (records.isDetached()) {
+    for (qsizetype i : order) sorted.append(std::move(records[i]));
+  } else {
+    // Shared with its holder (the store keeps the reply): each record is
+    // copied once into its place, not the whole list detached first.
+    for (qsizetype i : order) sorted.append(unsorted[i]);
+  }
   records = std::move(sorted);
 }
 
