@@ -1,5 +1,7 @@
 // Parse time of the app's JSON reader beside QJsonDocument on the same text:
-// one object of N keys, and a list reply of N records.
+// one object of N keys, and a list reply of N records; then the list reply
+// decoded into the app's records as a reply is (parsed, read, the tree
+// freed), a third of its records with a disease and its two times.
 //   ninja -C <build> bench_json_parse && <build>/tools/bench_json_parse [N...]
 #include <QByteArray>
 #include <QCoreApplication>
@@ -10,6 +12,8 @@
 #include <functional>
 
 #include "model/json.h"
+#include "model/patient_records.h"
+#include "services/api/network_manager.h"
 
 namespace {
 
@@ -30,7 +34,11 @@ QByteArray recordList(int records) {
             QByteArray::number(i) +
             R"(","phone_of_patient":"555-0100","useCase":"doctor","age":41,)"
             R"("date_of_registration":"1/2/2024","avatar_url":null,"folder_id":"7/x",)"
-            R"("category_data":[{"id":2,"text":"72.5"}]})";
+            R"("category_data":[{"id":2,"text":"72.5"}],"disease":)" +
+            (i % 3 ? QByteArray("null")
+                   : QByteArray(R"({"createdAt":"2024-03-01T10:00:00.000Z","doctor_id":7,"id":2,)"
+                                R"("title":"Asthma","updatedAt":"2024-03-02T11:30:00.000Z"})")) +
+            "}";
   }
   return text + "]}";
 }
@@ -68,6 +76,16 @@ void compare(const char* what, const QByteArray& text) {
               text.size() / 1024.0, ours, qt, ours / qt);
 }
 
+void decodeRecords(const char* what, const QByteArray& text) {
+  const int rounds = text.size() > 4 * 1024 * 1024 ? 3 : 5;
+  qsizetype count = 0;
+  const double ms = best(rounds, [&] {
+    count = vexo::ListPatientsResponse::fromJson(vexo::replyObject(text)).data.size();
+  });
+  std::printf("%-28s %9.1f KiB  decoded into %lld records %9.2f ms\n", what, text.size() / 1024.0,
+              static_cast<long long>(count), ms);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,5 +105,7 @@ int main(int argc, char** argv) {
     QJsonDocument::fromJson(text);
   }
   for (const auto& [what, text] : texts) compare(qPrintable(what), text);
+  for (int n : sizes) decodeRecords(qPrintable(QStringLiteral("list of %1 records").arg(n)),
+                                    recordList(n));
   return 0;
 }
