@@ -9,6 +9,7 @@
 #include "model/decoding_failure.h"
 #include "model/disease_records.h"
 #include "model/json.h"
+#include "model/json_fields.h"
 #include "model/patient_records.h"
 #include "model/use_case.h"
 #include "services/api/network_manager.h"
@@ -188,6 +189,15 @@ void ApiRecordsTest::largeObjectsKeepTheirOrder() {
   QCOMPARE(parsed.entries()[299].second.toString(), QStringLiteral("last"));
   QCOMPARE(parsed.value("k150").toInteger(), 150);
   QVERIFY(!parsed.contains("k301"));
+  // A record's fields are looked up by their Latin-1 names, in a large
+  // object through its key index as in a small one.
+  for (const json::Object& object : {parsed, json::parse(R"({"k7":1,"k70":"x"})").toObject()}) {
+    const json::FieldReader fields(object, "Test");
+    QVERIFY(fields.has("k7"));
+    QVERIFY(!fields.has("k301"));
+    QVERIFY(!fields.any("k70").isNull());
+    QVERIFY(fields.any("k7x").isNull());
+  }
   json::Object copy = parsed;
   copy.insert("k0", "changed");
   copy.insert("extra", 1);

@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
     QJsonDocument::fromJson(text);
   }
   for (const auto& [what, text] : texts) compare(qPrintable(what), text);
-  for (int n : sizes) decodeRecords(qPrintable(QStringLiteral("list of %1 records").arg(n)),
-                                    recordList(n));
+  for (int n : sizes)
+    decodeRecords(qPrintable(QStringLiteral("list of %1 records").arg(n)), recordList(n));
   return 0;
 }

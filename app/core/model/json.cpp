@@ -196,6 +196,13 @@ const Value* Object::find(const QString& key) const {
   return at >= 0 ? &entries_[size_t(at)].second : nullptr;
 }
 
+const Value* Object::find(QLatin1StringView key) const {
+  if (!index_.empty()) return find(QString(key));
+  for (const Entry& entry : entries_)
+    if (entry.first == key) return &entry.second;
+  return nullptr;
+}
+
 Value Object::value(const QString& key) const {
   const Value* v = find(key);
   return v ? *v : Value();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QLatin1StringView>
 #include <QString>
 #include <initializer_list>
 #include <memory>
@@ -91,6 +92,9 @@ class Object {
   bool contains(const QString& key) const { return find(key) != nullptr; }
   // The value of `key`, or nullptr when the key is missing.
   const Value* find(const QString& key) const;
+  // The same for a key in Latin-1 (a record's field name), without making a
+  // QString of it unless the object is large enough to have a key index.
+  const Value* find(QLatin1StringView key) const;
   // The value of `key`, null when missing.
   Value value(const QString& key) const;
   bool isEmpty() const { return entries_.empty(); }

@@ -3,7 +3,7 @@
 namespace vexo::json {
 
 const Value* FieldReader::present(const char* key) const {
-  const Value* v = o_.find(QString::fromLatin1(key));
+  const Value* v = o_.find(QLatin1StringView(key));
   return (v && !v->isNull()) ? v : nullptr;
 }
 
@@ -85,7 +85,10 @@ Array FieldReader::reqArray(const char* key) const {
   return *v;
 }
 
-Value FieldReader::any(const char* key) const { return o_.value(QString::fromLatin1(key)); }
+Value FieldReader::any(const char* key) const {
+  const Value* v = o_.find(QLatin1StringView(key));
+  return v ? *v : Value();
+}
 
 QList<qint64> FieldReader::integers(const Array& array, const char* key) const {
   QList<qint64> out;
