@@ -3,7 +3,8 @@
 //
 //   pdf_page_bench make FILE [pages]   writes a sample PDF (default 500 pages)
 //   pdf_page_bench first FILE          opens FILE in a page view put on show
-//                                      at once (as the file preview does) and
+//                                      at once under a header with the file's
+//                                      name (as the file preview does) and
 //                                      ends once its first page is drawn
 //   pdf_page_bench open FILE           the same in a running app: once the
 //                                      view is shown and the worker started
@@ -37,8 +38,11 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -154,15 +158,22 @@ qint64 waitingWorker() {
 
 int first(const QString& file) {
   // As the file preview does: the view is made, given its document and then
-  // put on show, so the worker reads the document while the window comes up.
+  // put on show under a header with the file's name, so the worker reads
+  // the document while the window comes up.
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(new QLabel(QFileInfo(file).fileName()));
   auto* view = new PdfPageView;
-  view->resize(794 + 32, 1122 + 32);
+  view->setFixedSize(794 + 32, 1122 + 32);
+  layout->addWidget(view);
   bool drawn = false;
   QString failure;
   QObject::connect(view, &PdfPageView::pageDrawn, view, [&](int page) { drawn |= page == 1; });
   QObject::connect(view, &PdfPageView::failed, view, [&](const QString& m) { failure = m; });
   view->open(file);
-  view->show();
+  window.show();
   if (!runUntil([&] { return drawn || !failure.isEmpty(); }) || !failure.isEmpty()) {
     std::fprintf(stderr, "the first page was not drawn: %s\n", qPrintable(failure));
     return 1;
