@@ -45,6 +45,7 @@ import hashlib
 import json
 import math
 import os
+import shlex
 import shutil
 import statistics
 import struct
@@ -85,18 +86,20 @@ def sha256_of(path):
     return digest.hexdigest()
 
 
-def curl_command(origin, recording, summary_body, out):
-    """One curl process: the transcription upload, then the summary request."""
-    common = ["-sS", "--fail", "-o", out, "-H", "Authorization: Bearer " + API_KEY,
-              # The app sends no "Expect: 100-continue".
-              "-H", "Expect:"]
+def curl_command(origin, recording, summary_body, out, summary_out=None):
+    """One curl process: the transcription upload, then the summary request
+    (its reply to `summary_out`, else to `out` as well)."""
+    def common(to):
+        return ["-sS", "--fail", "-o", to, "-H", "Authorization: Bearer " + API_KEY,
+                # The app sends no "Expect: 100-continue".
+                "-H", "Expect:"]
     name = os.path.basename(recording)
-    return (["curl"] + common +
+    return (["curl"] + common(out) +
             ["-H", "Connection: close",
              "-F", "model=" + TRANSCRIPTION_MODEL, "-F", "response_format=text",
              "-F", "file=@%s;filename=%s;type=application/octet-stream" % (recording, name),
              origin + "/v1/audio/transcriptions",
-             "--next"] + common +
+             "--next"] + common(summary_out or out) +
             ["-H", "Content-Type: application/json", "--data-binary", "@" + summary_body,
              origin + "/v1/responses"])
 
@@ -106,22 +109,19 @@ def curl_and_store_command(origin, recording, summary_body, staging, dest):
     the replies and the recording copied into the record's folder, each file
     and the folder forced to the disk (coreutils' sync with names: an fsync
     of each), and the recording removed."""
-    quoted = lambda a: "'" + a.replace("'", "'\\''") + "'"
     transcript = os.path.join(staging, "transcript.txt")
     summary = os.path.join(staging, "summary.json")
-    upload = curl_command(origin, recording, summary_body, transcript)
-    # The second request's reply goes to a file of its own.
-    upload[len(upload) - upload[::-1].index("-o")] = summary
+    upload = curl_command(origin, recording, summary_body, transcript, summary)
     name = os.path.basename(recording)
     stored = [os.path.join(dest, name), os.path.join(dest, name + ".transcript.txt"),
               os.path.join(dest, name + ".summary.md")]
     script = " && ".join([
-        " ".join(quoted(a) for a in upload),
-        "cp %s %s" % (quoted(recording), quoted(stored[0])),
-        "cp %s %s" % (quoted(transcript), quoted(stored[1])),
-        "cp %s %s" % (quoted(summary), quoted(stored[2])),
-        "sync %s %s" % (" ".join(quoted(f) for f in stored), quoted(dest)),
-        "rm %s" % quoted(recording)])
+        shlex.join(upload),
+        shlex.join(["cp", recording, stored[0]]),
+        shlex.join(["cp", transcript, stored[1]]),
+        shlex.join(["cp", summary, stored[2]]),
+        shlex.join(["sync"] + stored + [dest]),
+        shlex.join(["rm", recording])])
     return ["sh", "-c", script]
 
 

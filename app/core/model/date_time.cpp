@@ -14,9 +14,7 @@ class IsoReader {
 
   bool atEnd() const { return at_ == text_.size(); }
   bool next(char16_t c) const { return at_ < text_.size() && text_[at_] == c; }
-  bool nextIsDigit() const {
-    return at_ < text_.size() && text_[at_] >= u'0' && text_[at_] <= u'9';
-  }
+  bool nextIsDigit() const { return digitAt(at_); }
   bool skip(char16_t c) {
     if (!next(c)) return false;
     ++at_;
@@ -24,12 +22,10 @@ class IsoReader {
   }
   // `count` ASCII digits as a number; false (nothing read) when they are not there.
   bool digits(int count, int& value) {
-    if (text_.size() - at_ < count) return false;
     int v = 0;
     for (int k = 0; k < count; ++k) {
-      const char16_t c = text_[at_ + k].unicode();
-      if (c < u'0' || c > u'9') return false;
-      v = v * 10 + (c - u'0');
+      if (!digitAt(at_ + k)) return false;
+      v = v * 10 + (text_[at_ + k].unicode() - u'0');
     }
     at_ += count;
     value = v;
@@ -56,12 +52,14 @@ class IsoReader {
     return micros;
   }
   // Two digits follow the current character.
-  bool digitsAfterNext() const {
-    return text_.size() - at_ >= 3 && text_[at_ + 1].isDigit() && text_[at_ + 2].isDigit() &&
-           text_[at_ + 1].unicode() < 0x80 && text_[at_ + 2].unicode() < 0x80;
-  }
+  bool digitsAfterNext() const { return digitAt(at_ + 1) && digitAt(at_ + 2); }
 
  private:
+  // An ASCII digit stands at `i`.
+  bool digitAt(qsizetype i) const {
+    return i < text_.size() && text_[i] >= u'0' && text_[i] <= u'9';
+  }
+
   QStringView text_;
   qsizetype at_ = 0;
 };

@@ -24,27 +24,17 @@ struct Decoded {
   std::exception_ptr failure;
 };
 
+// With `freeTreeElsewhere` (a long reply, read on a worker) the parsed tree,
+// hundreds of thousands of small blocks, is freed by another worker once the
+// reply is read: freeing it is no part of the list's way to the screen.
 template <class Reply>
-Decoded<Reply> decodeReply(const QByteArray& body) {
-  Decoded<Reply> out;
-  try {
-    out.reply.emplace(Reply::fromJson(replyObject(body)));
-  } catch (...) {
-    out.failure = std::current_exception();
-  }
-  return out;
-}
-
-// The same on a worker, where the parsed tree of a long reply (hundreds of
-// thousands of small blocks) is freed by another worker once the reply is
-// read: freeing it is no part of the list's way to the screen.
-template <class Reply>
-Decoded<Reply> decodeReplyOnWorker(const QByteArray& body) {
+Decoded<Reply> decodeReply(const QByteArray& body, bool freeTreeElsewhere) {
   Decoded<Reply> out;
   try {
     auto tree = std::make_shared<json::Object>(replyObject(body));
     out.reply.emplace(Reply::fromJson(*tree));
-    QThreadPool::globalInstance()->start([tree = std::move(tree)]() mutable { tree.reset(); });
+    if (freeTreeElsewhere)
+      QThreadPool::globalInstance()->start([tree = std::move(tree)]() mutable { tree.reset(); });
   } catch (...) {
     out.failure = std::current_exception();
   }
@@ -55,11 +45,11 @@ template <class Reply>
 QCoro::Task<Reply> decode(QByteArray body) {
   Decoded<Reply> decoded;
   if (body.size() < kWorkerDecodeFrom) {
-    decoded = decodeReply<Reply>(body);
+    decoded = decodeReply<Reply>(body, false);
   } else {
     // Awaited on a line of its own, as below.
     QCoro::Task<Decoded<Reply>> onThread =
-        onWorker([body] { return decodeReplyOnWorker<Reply>(body); });
+        onWorker([body] { return decodeReply<Reply>(body, true); });
     decoded = co_await std::move(onThread);
   }
   if (decoded.failure) std::rethrow_exception(decoded.failure);

@@ -118,12 +118,7 @@ void VoiceNote::settle() {
 QCoro::Task<void> VoiceNote::removeRecording(std::shared_ptr<VoiceNote> note) {
   const QString path = note->recordingPath_;
   std::function<void()> remove = [path] { QFile::remove(path); };
-  try {
-    co_await onWorker(std::move(remove));
-  } catch (const std::exception& e) {
-    log(lcAudio(), QStringLiteral("Voice note ") + note->fileName() + QStringLiteral(": ") +
-                       describeFailure(e));
-  }
+  co_await onWorker(std::move(remove));
   note->removing_ = false;
   if (QFileInfo::exists(path))
     log(lcAudio(), QStringLiteral("Voice note %1: the stored recording could not be removed; "
