@@ -4,7 +4,8 @@ beside curl sending the same requests to the same stand-in.
 
 Builds the benchmark program (in --build-dir, by default the release build
 without sanitizers of tools/bench_support.py), starts the AI stand-in as a
-process of its own, writes a recording of --minutes at 96 kbit/s (a tone as
+process of its own (a program of its own: the app's side loads no HTTP server
+or TLS library of the tests'), writes a recording of --minutes at 96 kbit/s (a tone as
 raw samples: the stand-in does not decode it; 43.2 MB for an hour) into the
 app's voice-notes folder under a private home. Then, --rounds times each,
 interleaved (the side that goes first alternates from round to round), each
@@ -143,7 +144,8 @@ def main():
         parser.error("at least 5 rounds")
 
     build = os.path.abspath(args.build_dir)
-    program = bench_support.build_program(build, "audio_pipeline_bench")
+    program = bench_support.build_program(build, "audio_pipeline_bench", also=["audio_ai_standin"])
+    standin_program = os.path.join(os.path.dirname(program), "audio_ai_standin")
 
     work = tempfile.mkdtemp(prefix="vexo-audio-bench-")
     data_home = os.path.join(work, "data")
@@ -170,7 +172,7 @@ def main():
     curl_out = os.path.join(work, "curl.out")
 
     print("cores %s, %s" % (args.cpus, bench_support.load_text()))
-    standin = subprocess.Popen(bench_support.pinned([program, "standin"], args.cpus),
+    standin = subprocess.Popen(bench_support.pinned([standin_program], args.cpus),
                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, env=env)
     app_s, curl_s, job_s, loading_s, setup_s, ending_s, start_call_s, growth, store_s = (
         [] for _ in range(9))

@@ -2,18 +2,18 @@
 // the time from the start of the job to its end (and its three uploads
 // stored on the device) and the growth of peak resident memory meanwhile.
 //
-//   audio_pipeline_bench standin              the AI stand-in alone; prints
-//                                             "port <n>", runs until stdin closes
 //   audio_pipeline_bench run <origin> <file> <sha256>
 //                                             the pipeline; the file lies in the
 //                                             doctor's voice-notes folder, and
 //                                             <sha256> is its digest (hex)
 //
-// The stand-in answers each transcription with the size and SHA-256 of the
-// file part it received, which the run checks against the digest given (made
-// by the script, so that hashing the file is no part of the run's time). The
-// run's drive is a signed-in doctor's, offline on a desktop sync folder; no
-// stand-in runs in its process. It waits on the events themselves (an event
+// The AI stand-in (audio_ai_standin) answers each transcription with the
+// size and SHA-256 of the file part it received, which the run checks
+// against the digest given (made by the script, so that hashing the file is
+// no part of the run's time). The run's drive is a signed-in doctor's,
+// offline on a desktop sync folder. This program links the app's own
+// libraries and nothing of the tests': no stand-in, its HTTP server or TLS
+// library is loaded in its process. It waits on the events themselves (an event
 // loop quit by the job's and the drive's change signals), never by polling.
 // With VEXO_BENCH_TRACE set, the app's log lines go to stderr with the time
 // since the job's start. The last line of a run is JSON for
@@ -21,6 +21,7 @@
 // epoch) at which main() began and the job started and ended, so that the
 // script can tell the process's start-up and end from the job.
 #include <QCoreApplication>
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,15 +30,12 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 
 #include "controller/audio_processing_manager.h"
 #include "controller/drive_provider.h"
-#include "standins/ai_standin.h"
-#include "support/test_support.h"
 #include "utils/app_settings.h"
 #include "utils/log.h"
 #include "utils/shared_preferences.h"
@@ -64,27 +62,6 @@ double& mainAt() {
 void resetPeak() {
   QFile clear(QStringLiteral("/proc/self/clear_refs"));
   if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-}
-
-int serve(QCoreApplication& app) {
-  test::AiStandIn::Options options;
-  options.keepFileBytes = 0;
-  test::AiStandIn ai(options);
-  ai.setTranscriptionHandler(
-      [](const test::AiStandIn::Request& r) -> std::optional<test::AiStandIn::Reply> {
-        if (r.parts.isEmpty()) return std::nullopt;
-        const auto& file = r.parts.last();
-        return test::AiStandIn::Reply::text("received " + QByteArray::number(file.size) +
-                                            " bytes sha256 " + file.sha256);
-      });
-  std::printf("port %d\n", ai.port());
-  std::fflush(stdout);
-  QSocketNotifier input(0, QSocketNotifier::Read);
-  QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-    char buffer[64];
-    if (std::fread(buffer, 1, sizeof buffer, stdin) == 0) app.quit();
-  });
-  return app.exec();
 }
 
 // Runs the event loop until `done` holds, looking again each time `signal`
@@ -123,7 +100,7 @@ int run(const QString& origin, const QString& path, const QByteArray& sha256) {
   QDir().mkpath(sync + QStringLiteral("/Ann/Visit"));
   prefs.setString(QString::fromLatin1(prefs::kCloudSyncPath), sync);
   auto drive = std::make_unique<DriveProvider>();
-  test::await(drive->changeSwitch(true));
+  QCoro::waitFor(drive->changeSwitch(true));
   AudioProcessingManager manager;
   const QString folder = sync + QStringLiteral("/Ann/Visit");
   const QString name = QFileInfo(path).fileName();
@@ -190,9 +167,8 @@ int main(int argc, char** argv) {
   // The pipeline draws nothing: a process without a screen, as curl is.
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
-  if (args.size() >= 2 && args[1] == QLatin1String("standin")) return serve(app);
   if (args.size() >= 5 && args[1] == QLatin1String("run"))
     return run(args[2], args[3], args[4].toLatin1());
-  std::fprintf(stderr, "usage: audio_pipeline_bench standin | run <origin> <file> <sha256>\n");
+  std::fprintf(stderr, "usage: audio_pipeline_bench run <origin> <file> <sha256>\n");
   return 2;
 }
