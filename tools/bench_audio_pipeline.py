@@ -4,13 +4,13 @@ beside curl sending the same requests to the same stand-in.
 
 Builds the benchmark program (in --build-dir, by default the release build
 without sanitizers of tools/bench_support.py), starts the AI stand-in as a
-process of its own (a program of its own: the app's side loads no HTTP server
-or TLS library of the tests'), writes a recording of --minutes at 96 kbit/s (a tone as
-raw samples: the stand-in does not decode it; 43.2 MB for an hour) into the
-app's voice-notes folder under a private home. Then, --rounds times each,
-interleaved (the side that goes first alternates from round to round), each
-side a whole process timed from its start to its exit, both sides and the
-stand-in pinned to the same cores (--cpus):
+process of its own (a program of its own: the app's side loads no HTTP
+server or TLS library of the tests'), writes a recording of --minutes at
+96 kbit/s (a tone as raw samples: the stand-in does not decode it; 43.2 MB
+for an hour) into the app's voice-notes folder under a private home. Then,
+--rounds times each, interleaved (the side that goes first alternates from
+round to round), each side a whole process timed from its start to its exit,
+both sides and the stand-in pinned to the same cores (--cpus):
   - the app: the pipeline (the recording stored on the device, streamed to
     the transcription endpoint, summarised, the transcript and summary
     stored beside it); the program waits on the job's and the drive's own
@@ -22,15 +22,15 @@ The app also stores three files on the device, durably (the recording's
 copy runs beside the upload), and removes the recording; curl does not. A
 third side, for scale, is curl followed in the same shell process by that
 work (the recording and both replies copied into a record folder, each file
-and the folder forced to the disk, the recording removed). The files a run stored stay
-when it exits, as a doctor's do; the script removes them after the clock
-stopped.
+and the folder forced to the disk, the recording removed). The files a run
+stored stay when it exits, as a doctor's do; the script removes them after
+the clock stopped.
 
 Prints the machine's load, both sides' min/median/max, the app's time split
 into its start-up (launch to main(): the system loading the program and its
 libraries; main() to the job's start: Qt and the drive), the job itself and
-its end (the job's end to exit), the ratios of medians (whole process, and the job
-alone against curl's whole process, for information) and the app's peak
+its end (the job's end to exit), the ratios of medians (whole process, and
+the job alone against curl's whole process, for information) and the app's peak
 memory growth; every goal it prints is checked, and it exits 1 when one is
 missed:
   - the app's whole process takes at most --goal times curl's (1.0);

@@ -158,8 +158,9 @@ qint64 waitingWorker() {
 
 int first(const QString& file) {
   // As the file preview does: the view is made, given its document and then
-  // put on show under a header with the file's name, so the worker reads
-  // the document while the window comes up.
+  // put on show under a header with the file's name. (The plug-in's channel
+  // hands the open over once the event loop runs, after the window's first
+  // layout.)
   QWidget window;
   auto* layout = new QVBoxLayout(&window);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -31,10 +31,11 @@ template <class Reply>
 Decoded<Reply> decodeReply(const QByteArray& body, bool freeTreeElsewhere) {
   Decoded<Reply> out;
   try {
-    auto tree = std::make_shared<json::Object>(replyObject(body));
-    out.reply.emplace(Reply::fromJson(*tree));
+    json::Object tree = replyObject(body);
+    out.reply.emplace(Reply::fromJson(tree));
     if (freeTreeElsewhere)
-      QThreadPool::globalInstance()->start([tree = std::move(tree)]() mutable { tree.reset(); });
+      QThreadPool::globalInstance()->start(
+          [tree = std::make_shared<json::Object>(std::move(tree))]() mutable { tree.reset(); });
   } catch (...) {
     out.failure = std::current_exception();
   }
