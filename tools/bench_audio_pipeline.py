@@ -18,11 +18,15 @@ both sides and the stand-in pinned to the same cores (--cpus):
   - curl, one process: the same two requests with the same headers (the
     multipart transcription upload streamed from the file, then the summary
     request with the body the app sends for the stand-in's transcript).
-The app also stores three files on the device, durably (the recording's
-copy runs beside the upload), and removes the recording; curl does not. A
-third side, for scale, is curl followed in the same shell process by that
-work (the recording and both replies copied into a record folder, each file
-and the folder forced to the disk, the recording removed). The files a run
+The app also stores three files on the device, durably (its own files, on
+the same disk: each becomes a new name of the same file, a hard link, and
+no byte of the recording is written again), and removes the recording; curl
+does not. A third side, for scale, is curl followed in the same shell
+process by that work (both replies forced to the disk, the recording and the
+replies linked into a record folder, each file and the folder forced to the
+disk, the first names removed). Each round's copy of the recording is on the
+disk before its clock starts, as a recorder's file is once it has ended and
+as curl's is. The files a run
 stored stay when it exits, as a doctor's do; the script removes them after
 the clock stopped.
 
@@ -107,9 +111,11 @@ def curl_command(origin, recording, summary_body, out, summary_out=None):
 
 def curl_and_store_command(origin, recording, summary_body, staging, dest):
     """curl's two requests, then what the app also does, in one shell process:
-    the replies and the recording copied into the record's folder, each file
+    the replies forced to the disk where they were written, the recording and
+    both replies put into the record's folder as new names of the same files
+    (hard links, as the app stores its own files on the same disk), each file
     and the folder forced to the disk (coreutils' sync with names: an fsync
-    of each), and the recording removed."""
+    of each), and the first names removed."""
     transcript = os.path.join(staging, "transcript.txt")
     summary = os.path.join(staging, "summary.json")
     upload = curl_command(origin, recording, summary_body, transcript, summary)
@@ -118,12 +124,24 @@ def curl_and_store_command(origin, recording, summary_body, staging, dest):
               os.path.join(dest, name + ".summary.md")]
     script = " && ".join([
         shlex.join(upload),
-        shlex.join(["cp", recording, stored[0]]),
-        shlex.join(["cp", transcript, stored[1]]),
-        shlex.join(["cp", summary, stored[2]]),
+        shlex.join(["sync", transcript, summary, staging]),
+        shlex.join(["ln", recording, stored[0]]),
+        shlex.join(["ln", transcript, stored[1]]),
+        shlex.join(["ln", summary, stored[2]]),
         shlex.join(["sync"] + stored + [dest]),
-        shlex.join(["rm", recording])])
+        shlex.join(["rm", recording, transcript, summary])])
     return ["sh", "-c", script]
+
+
+def fresh_copy(master, path):
+    # The recorder's file as the app finds it once a recording has ended:
+    # on the disk (the kernel wrote all but its last seconds back long
+    # before), as curl's master is. A copy just made and still only in the
+    # page cache would make the side that forces it to the disk write all of
+    # it again inside its clock.
+    shutil.copyfile(master, path)
+    with open(path, "rb") as f:
+        os.fsync(f.fileno())
 
 
 def spread(values):
@@ -180,7 +198,7 @@ def main():
 
     def run_app():
         nonlocal ok
-        shutil.copyfile(master, recording)
+        fresh_copy(master, recording)
         launched = time.time()
         start = time.perf_counter()
         done = subprocess.run(bench_support.pinned([program, "run", origin, recording, digest],
@@ -202,7 +220,7 @@ def main():
         setup_s.append(result.get("job_start", ended) - result.get("main_at", launched))
         ending_s.append(ended - result.get("job_end", ended))
         growth.append(result.get("growth", 0) / MIB)
-        # The run's doctor folders (with its stored copy of the recording),
+        # The run's doctor folders (with its stored recording),
         # removed after the clock stopped.
         home = result.get("home", "")
         if home.startswith(work + os.sep):
@@ -214,7 +232,7 @@ def main():
     def run_curl_and_store():
         nonlocal ok
         # A fresh copy to remove, and an empty record folder, as the app gets.
-        shutil.copyfile(master, peer_source)
+        fresh_copy(master, peer_source)
         staging = tempfile.mkdtemp(dir=work)
         dest = tempfile.mkdtemp(dir=work)
         start = time.perf_counter()

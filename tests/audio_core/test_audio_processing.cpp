@@ -11,6 +11,7 @@
 #include <QTest>
 
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 #endif
@@ -515,6 +516,18 @@ class AudioProcessingTest : public QObject {
     gate(QStringLiteral("d.m4a"));
     const QString id = start(QStringLiteral("d.m4a"), folder);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder + QStringLiteral("/d.m4a")), 20000);
+#ifdef Q_OS_UNIX
+    // Stored on the same disk as a second name of the recording: its bytes
+    // are on the disk once, not twice.
+    const QByteArray storedPath = QFile::encodeName(folder + QStringLiteral("/d.m4a"));
+    const QByteArray notePath =
+        QFile::encodeName(voice_notes::currentFolder() + QStringLiteral("/d.m4a"));
+    struct stat stored {};
+    struct stat recorded {};
+    QCOMPARE(::stat(storedPath.constData(), &stored), 0);
+    QCOMPARE(::stat(notePath.constData(), &recorded), 0);
+    QCOMPARE(stored.st_ino, recorded.st_ino);
+#endif
     drive->setBackend(StorageBackend::cloud);
     release();
     QVERIFY(reaches(id, Status::completed));
@@ -524,6 +537,13 @@ class AudioProcessingTest : public QObject {
     QVERIFY(fx->putPaths.isEmpty());
     QVERIFY(fx->deviceTree().filter(QStringLiteral("d.m4a")).isEmpty());
     QTRY_COMPARE(noteFiles(), QStringList());
+    // What the doctor finds once the note's own names are gone.
+    QFile audio(folder + QStringLiteral("/d.m4a"));
+    QVERIFY(audio.open(QIODevice::ReadOnly));
+    QCOMPARE(audio.readAll(), QByteArray("AAC bytes"));
+    QFile transcript(folder + QStringLiteral("/d.m4a.transcript.txt"));
+    QVERIFY(transcript.open(QIODevice::ReadOnly));
+    QCOMPARE(transcript.readAll(), QByteArray("Transcript of d.m4a"));
   }
 
   // The folder is the doctor's own and private; a recording that never

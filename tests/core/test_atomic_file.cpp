@@ -138,6 +138,81 @@ class TestAtomicFile : public QObject {
 #endif
   }
 
+  // A finished file of the app's own put in the target's place as a second
+  // name of it: the same bytes, the target's permissions when it replaces
+  // one (else those asked for), durable before commit returns, nothing left
+  // beside it.
+  void linkFromPutsTheFileItselfInPlace_data() {
+    QTest::addColumn<bool>("replaces");
+    QTest::newRow("new target") << false;
+    QTest::newRow("replaces a file") << true;
+  }
+  void linkFromPutsTheFileItselfInPlace() {
+#ifndef Q_OS_UNIX
+    QSKIP("hard links are made on Unix file systems only");
+#else
+    QFETCH(bool, replaces);
+    QVERIFY(QDir().mkpath(at("notes")));
+    const QString source = at("notes/rec.m4a");
+    const QString target = at("record/rec.m4a");
+    QVERIFY(QDir().mkpath(at("record")));
+    writePlain(source, "recorded bytes");
+    QCOMPARE(::chmod(QFile::encodeName(source).constData(), 0600), 0);
+    if (replaces) {
+      writePlain(target, "an older file");
+      QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0640), 0);
+    }
+    QStringList synced;
+    AtomicFile::setSyncObserver([&](const QString& path) { synced << path; });
+    auto restore = qScopeGuard([] { AtomicFile::setSyncObserver({}); });
+    AtomicFile out(target);
+    out.setNewFilePermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                              QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    QVERIFY2(out.linkFrom(source), qPrintable(out.errorString()));
+    QVERIFY2(out.commit(), qPrintable(out.errorString()));
+    QCOMPARE(readFile(target), QByteArray("recorded bytes"));
+    struct stat placed {};
+    struct stat original {};
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &placed), 0);
+    QCOMPARE(::stat(QFile::encodeName(source).constData(), &original), 0);
+    QCOMPARE(placed.st_ino, original.st_ino);
+    QCOMPARE(int(placed.st_mode & 0777), replaces ? 0640 : 0644);
+    QCOMPARE(synced, (QStringList{target, QDir::cleanPath(at("record"))}));
+    QCOMPARE(entries(at("record")), QStringList{QStringLiteral("rec.m4a")});
+    // The source's own name can go: the stored file stays whole.
+    QVERIFY(QFile::remove(source));
+    QCOMPARE(readFile(target), QByteArray("recorded bytes"));
+#endif
+  }
+
+  // What is no plain file is never linked: the target stays as it was and
+  // no name is left beside it.
+  void linkFromRefusesWhatIsNoPlainFile_data() {
+    QTest::addColumn<QString>("source");
+    QTest::newRow("a link to a file") << "link";
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("nothing") << "missing";
+  }
+  void linkFromRefusesWhatIsNoPlainFile() {
+#ifndef Q_OS_UNIX
+    QSKIP("hard links are made on Unix file systems only");
+#else
+    QFETCH(QString, source);
+    QVERIFY(QDir().mkpath(at("record")));
+    writePlain(at("secret.txt"), "not to be linked");
+    writePlain(at("record/out.txt"), "kept");
+    const QString path = at("src");
+    if (source == QLatin1String("link")) QVERIFY(QFile::link(at("secret.txt"), path));
+    if (source == QLatin1String("folder")) QVERIFY(QDir().mkpath(path));
+    AtomicFile out(at("record/out.txt"));
+    QVERIFY(!out.linkFrom(path));
+    QVERIFY(!out.errorString().isEmpty());
+    QVERIFY(!out.commit());
+    QCOMPARE(readFile(at("record/out.txt")), QByteArray("kept"));
+    QCOMPARE(entries(at("record")), QStringList{QStringLiteral("out.txt")});
+#endif
+  }
+
   // The temporary file is only ever a new entry: whatever is already at its
   // name (a link planted there included, even one that points nowhere yet)
   // is left as it is and nothing is written through it; the writer then

@@ -3,7 +3,12 @@
 #include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_LINUX
+#include <sys/stat.h>
+#endif
 
 #include "controls/drive_file_transfers.h"
 #include "drive/drive_fixture.h"
@@ -236,8 +241,8 @@ class DriveUploadsTest : public QObject {
   void deviceUploadsLandAtOnce() {
     useBackend(StorageBackend::device);
     QueueWatcher watcher(*drive);
-    drive->enqueueLocalFileForUpload(QStringLiteral("12/Ann"), QStringLiteral("x.txt"),
-                                     fx->localFile("x.txt", "X"));
+    const QString userFile = fx->localFile("x.txt", "X");
+    drive->enqueueLocalFileForUpload(QStringLiteral("12/Ann"), QStringLiteral("x.txt"), userFile);
     // A full folder path (an offline page's folder) is used as it is.
     const QString absolute = fx->scratch.filePath(QStringLiteral("offline/Ann"));
     drive->enqueueLocalFileForUpload(absolute, QStringLiteral("y.txt"),
@@ -248,6 +253,46 @@ class DriveUploadsTest : public QObject {
     QCOMPARE(watcher.progress.value("x.txt"), QList<double>({1.0}));
     QCOMPARE(watcher.statuses.value("y.txt").last(), QStringLiteral("completed"));
     QVERIFY(fx->putPaths.isEmpty());
+    // The user's own file stays apart from what was stored: changed
+    // afterwards, the stored copy is as it was sent.
+    QFile edited(userFile);
+    QVERIFY(edited.open(QIODevice::Append));
+    edited.write(" and more");
+    edited.close();
+    QCOMPARE(readFile(fx->root() + QStringLiteral("/12/Ann/x.txt")), QByteArray("X"));
+  }
+
+  // The app's own file on another disk than the drive's folder cannot get a
+  // second name there: it is copied, whole.
+  void appFilesFromAnotherDiskAreCopied() {
+#ifndef Q_OS_LINUX
+    QSKIP("needs a memory file system beside the test's folder");
+#else
+    QTemporaryDir memory(QStringLiteral("/dev/shm/vexo-upload-XXXXXX"));
+    struct stat there {};
+    struct stat here {};
+    if (!memory.isValid() || ::stat("/dev/shm", &there) != 0 ||
+        ::stat(QFile::encodeName(fx->root()).constData(), &here) != 0 ||
+        there.st_dev == here.st_dev)
+      QSKIP("no second file system at /dev/shm");
+    useBackend(StorageBackend::device);
+    const QString source = memory.filePath(QStringLiteral("r.m4a"));
+    QFile file(source);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("recorded");
+    file.close();
+    bool stored = false;
+    drive->enqueueLocalFileForUpload(
+        QStringLiteral("12/Ann"), QStringLiteral("r.m4a"), source,
+        [&stored](bool ok, const QString&) { stored = ok; }, StorageBackend::device,
+        UploadSource::removedOnceStored);
+    QVERIFY(drained(*drive));
+    QVERIFY(stored);
+    QCOMPARE(readFile(fx->root() + QStringLiteral("/12/Ann/r.m4a")), QByteArray("recorded"));
+    QCOMPARE(QDir(fx->root() + QStringLiteral("/12/Ann"))
+                 .entryList(QDir::Files | QDir::Hidden, QDir::Name),
+             QStringList({QStringLiteral("r.m4a")}));
+#endif
   }
 
   // An item goes where it was queued, whatever the switch says later; a

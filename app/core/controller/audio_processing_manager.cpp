@@ -127,7 +127,7 @@ void AudioProcessingManager::_enqueue(DriveProvider& drive, const std::shared_pt
         }
         if (self) self->forgetSettledNotes();
       },
-      note->backend());
+      note->backend(), UploadSource::removedOnceStored);
 }
 
 void AudioProcessingManager::_tellKept(VoiceNote& note, const QString& file, const QString& why) {

@@ -168,10 +168,12 @@ class DriveProvider : public QObject {
   // ---- Upload queue and uploads --------------------------------------------
   // Queues one file for upload into `folder` (a drive path, or on the device
   // a full path used as it is) on `backend`, by default the one of this
-  // moment; `done`, when given, hears once whether it was stored.
+  // moment; `done`, when given, hears once whether it was stored. `source`
+  // says whether the local file stays once stored.
   void enqueueLocalFileForUpload(const QString& folder, const QString& fileName,
                                  const QString& localPath, UploadQueueItem::Done done = {},
-                                 std::optional<StorageBackend> backend = std::nullopt);
+                                 std::optional<StorageBackend> backend = std::nullopt,
+                                 UploadSource source = UploadSource::kept);
   // Queues files the user picked, in their order, for upload into `folder`.
   void desktopUploadAnyTypeData(const QString& folder, const QStringList& paths);
   QCoro::Task<void> processUploadQueue();

@@ -39,8 +39,10 @@ bool isTemporary(const std::exception& failure) {
 
 void DriveProvider::enqueueLocalFileForUpload(const QString& folder, const QString& fileName,
                                               const QString& localPath, UploadQueueItem::Done done,
-                                              std::optional<StorageBackend> backend) {
-  auto* item = new UploadQueueItem(folder, fileName, localPath, backend.value_or(backend_), this);
+                                              std::optional<StorageBackend> backend,
+                                              UploadSource source) {
+  auto* item =
+      new UploadQueueItem(folder, fileName, localPath, backend.value_or(backend_), this, source);
   item->setDone(std::move(done));
   uploadQueue_.append(item);
   notify();
@@ -162,7 +164,7 @@ QCoro::Task<void> DriveProvider::_uploadFileToFirebaseWithProgress(UploadQueueIt
 QCoro::Task<void> DriveProvider::_uploadFileToDevice(UploadQueueItem* target) {
   QPointer<UploadQueueItem> item(target);
   const QString name = target->name();
-  co_await device_.storeUpload(target->folder(), name, target->localPath());
+  co_await device_.storeUpload(target->folder(), name, target->localPath(), target->source());
   if (item) item->setProgress(1.0);
   log(lcStorage(), QStringLiteral("✅ Uploaded to device: ") + name);
 }

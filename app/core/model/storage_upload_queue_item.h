@@ -19,12 +19,14 @@ class UploadQueueItem : public QObject {
   Q_OBJECT
  public:
   UploadQueueItem(QString folder, QString name, QString localPath,
-                  StorageBackend backend = StorageBackend::cloud, QObject* parent = nullptr)
+                  StorageBackend backend = StorageBackend::cloud, QObject* parent = nullptr,
+                  UploadSource source = UploadSource::kept)
       : QObject(parent),
         name_(std::move(name)),
         localPath_(std::move(localPath)),
         folder_(std::move(folder)),
-        backend_(backend) {}
+        backend_(backend),
+        source_(source) {}
   ~UploadQueueItem() override { finish(false); }
 
   using Done = std::function<void(bool stored, const QString& error)>;
@@ -41,6 +43,7 @@ class UploadQueueItem : public QObject {
   const QString& localPath() const { return localPath_; }
   const QString& folder() const { return folder_; }
   StorageBackend backend() const { return backend_; }
+  UploadSource source() const { return source_; }
 
   double progress() const { return progress_; }
   const QString& status() const { return status_; }
@@ -65,6 +68,7 @@ class UploadQueueItem : public QObject {
   QString localPath_;
   QString folder_;
   StorageBackend backend_;
+  UploadSource source_;
   double progress_ = 0.0;
   QString status_ = QStringLiteral("pending");
   Done done_;

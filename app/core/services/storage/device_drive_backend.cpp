@@ -403,12 +403,17 @@ QCoro::Task<void> DeviceDriveBackend::copyTreeTo(QString target) {
 
 // ---- Single files ---------------------------------------------------------------------
 
-QCoro::Task<void> DeviceDriveBackend::storeUpload(QString folder, QString name, QString localPath) {
+QCoro::Task<void> DeviceDriveBackend::storeUpload(QString folder, QString name, QString localPath,
+                                                  UploadSource source) {
   drive_path::checkedName(name);
   // A full path (an offline page's folder) is used as it is.
   const QString directory = drive_path::isAbsolute(folder) ? folder : devicePath(folder);
   device_tree::ensureDir(directory);
-  co_await device_tree::copyFileAsync(localPath, directory + QLatin1Char('/') + name);
+  const QString target = directory + QLatin1Char('/') + name;
+  if (source == UploadSource::removedOnceStored)
+    co_await device_tree::placeOwnFileAsync(localPath, target);
+  else
+    co_await device_tree::copyFileAsync(localPath, target);
 }
 
 QCoro::Task<std::optional<QString>> DeviceDriveBackend::uploadImage(QString destination,

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "model/storage_backend.h"
 #include "services/storage/drive_backend.h"
 
 namespace vexo {
@@ -64,8 +65,10 @@ class DeviceDriveBackend : public DriveBackend {
   // it.
   QCoro::Task<void> copyTreeTo(QString target);
   // A queued upload: the local file copied into `folder` (a drive path, or a
-  // full path used as it is) under `name`.
-  QCoro::Task<void> storeUpload(QString folder, QString name, QString localPath);
+  // full path used as it is) under `name`; a file the app removes once it is
+  // stored becomes a new name of the same file where it can.
+  QCoro::Task<void> storeUpload(QString folder, QString name, QString localPath,
+                                UploadSource source = UploadSource::kept);
 
  private:
   // A drive path joined to the working root, guarded.

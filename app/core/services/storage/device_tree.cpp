@@ -441,6 +441,25 @@ QCoro::Task<void> copyFileAsync(QString source, QString target, FinalLink link) 
   co_await onWorker(std::move(job));
 }
 
+void placeOwnFile(const QString& source, const QString& target) {
+  ensureDir(QFileInfo(target).absolutePath());
+  checkNotLink(target);
+  {
+    AtomicFile out(target);
+    out.setNewFilePermissions(QFile::permissions(source) | QFileDevice::ReadOwner |
+                              QFileDevice::WriteOwner);
+    // Whatever stops the link on its way (the commit included) leaves the
+    // target as it was, or whole: the copy then puts it in place again.
+    if (out.linkFrom(source) && out.commit()) return;
+  }
+  copyFile(source, target);
+}
+
+QCoro::Task<void> placeOwnFileAsync(QString source, QString target) {
+  std::function<void()> job = [source, target] { placeOwnFile(source, target); };
+  co_await onWorker(std::move(job));
+}
+
 QCoro::Task<void> copyFolderFiles(QString source, QString target) {
   std::function<void()> job = [source, target] {
     ensureDir(target);

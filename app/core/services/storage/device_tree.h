@@ -104,6 +104,13 @@ struct CopyHooks {
 qint64 copyFile(const QString& source, const QString& target, const CopyHooks& hooks = {},
                 FinalLink link = FinalLink::refuse);
 QCoro::Task<void> copyFileAsync(QString source, QString target, FinalLink link = FinalLink::refuse);
+// Stores the app's own file `source` at `target` as copyFile does, whole and
+// durably, with the same permissions, but as a new name of the same file
+// (a hard link) where the system can make one: for a file the app removes
+// once it is stored, whose copy would write all its bytes again. Where it
+// cannot (another disk, a file system without such links), it copies.
+void placeOwnFile(const QString& source, const QString& target);
+QCoro::Task<void> placeOwnFileAsync(QString source, QString target);
 
 // How a tree copy goes.
 struct TreeCopy {

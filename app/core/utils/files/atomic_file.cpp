@@ -216,6 +216,34 @@ bool AtomicFile::open() {
   return false;
 }
 
+bool AtomicFile::linkFrom(const QString& source) {
+  if (file_.isOpen() || !temporary_.isEmpty()) discard();
+  committed_ = false;
+  finished_ = false;
+  error_.clear();
+  const QString folder = QFileInfo(target_).absolutePath();
+  if (sweepDue(pathKey(folder))) sweep(folder);
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    const QString candidate = folder + QLatin1Char('/') + temporaryName(target_);
+    holdLive(pathKey(candidate));
+    file_replace::Lock lock = file_replace::kNoLock;
+    if (const int code = file_replace::linkNew(native(source), native(candidate), &lock);
+        code != 0) {
+      dropLive(pathKey(candidate));
+      if (file_replace::nameTaken(code)) continue;
+      error_ = qt_error_string(code);
+      return false;
+    }
+    temporary_ = candidate;
+    lock_ = lock;
+    // Nothing to write: the file is whole already.
+    finished_ = true;
+    return true;
+  }
+  error_ = QStringLiteral("no free temporary name beside ") + target_;
+  return false;
+}
+
 bool AtomicFile::finishWriting() {
   if (finished_) return true;
   if (!file_.isOpen()) {

@@ -49,6 +49,17 @@ class AtomicFile {
   QString temporaryPath() const { return temporary_; }
   QString targetPath() const { return target_; }
 
+  // In place of open() and writing: the temporary file is made a new name
+  // of the finished file `source` (a hard link), which commit() then puts in
+  // the target's place with the permissions a written file would get. For a
+  // file of the app's own that goes once stored elsewhere on its disk: no
+  // byte is written twice, and its removal frees nothing. The source must
+  // be a plain file, never a link. False with errorString() set when the
+  // system cannot link the two (another disk, a file system without such
+  // links, Windows) or the source is no plain file: the caller then writes
+  // a copy.
+  bool linkFrom(const QString& source);
+
   // The permissions of a new target (a replaced file keeps its own); none:
   // those of any new file the process makes.
   void setNewFilePermissions(QFileDevice::Permissions permissions) { fresh_ = permissions; }

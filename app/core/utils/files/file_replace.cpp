@@ -152,6 +152,11 @@ bool removeAbandoned(const NativePath& path) {
   return removed;
 }
 
+int linkNew(const NativePath&, const NativePath&, Lock* lock) {
+  if (lock) *lock = kNoLock;
+  return ERROR_NOT_SUPPORTED;
+}
+
 int removeFile(const NativePath& path) {
   if (::DeleteFileW(path.c_str())) return 0;
   const int code = int(::GetLastError());
@@ -232,6 +237,31 @@ bool removeAbandoned(const NativePath& path) {
     removed = ::unlink(path.c_str()) == 0;
   ::close(fd);
   return removed;
+}
+
+int linkNew(const NativePath& source, const NativePath& path, Lock* lock) {
+  if (lock) *lock = kNoLock;
+  // link(2) names the entry itself: a link at `source` would get a second
+  // name as a link, which the check below takes away again.
+  if (::link(source.c_str(), path.c_str()) != 0) return errno;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat made {};
+  if (fd < 0 || ::fstat(fd, &made) != 0 || !S_ISREG(made.st_mode)) {
+    const int why = fd < 0 && errno != ELOOP ? errno : EINVAL;
+    if (fd >= 0) ::close(fd);
+    ::unlink(path.c_str());
+    return why;
+  }
+  const bool locked = !lock || lockNewFile(path, fd, lock);
+  if (!locked) {
+    // A sweep took the name first (and removes it), or another holds the
+    // file's lock: the name is left to whoever holds it, unless it still
+    // is this file.
+    struct stat there {};
+    if (::lstat(path.c_str(), &there) == 0 && sameEntry(made, there)) ::unlink(path.c_str());
+  }
+  ::close(fd);
+  return locked ? 0 : EEXIST;
 }
 
 int removeFile(const NativePath& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }

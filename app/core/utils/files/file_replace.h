@@ -44,6 +44,15 @@ int createNew(const NativePath& path, int* fd, Lock* lock = nullptr);
 bool nameTaken(int code);
 void releaseLock(Lock lock);
 
+// Makes `path` a new name of the file at `source` (a hard link), as
+// createNew makes a new file: never over an entry at the name (nameTaken),
+// the writer's lock taken when `lock` is given. Only a plain file is linked:
+// a link, a folder or another kind of entry at `source` is refused (EINVAL)
+// and no name is left. Returns 0 or the system's error code; EXDEV, EPERM,
+// EMLINK and the like say that this file system cannot link these two. Not
+// made on Windows (ERROR_NOT_SUPPORTED).
+int linkNew(const NativePath& source, const NativePath& path, Lock* lock = nullptr);
+
 // Removes the file `path` when its writer has ended: only a plain file
 // (never a link, a folder or another kind of entry) whose writer's lock can
 // be taken, the lock held until it is gone. True when it went.
