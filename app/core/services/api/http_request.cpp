@@ -190,6 +190,10 @@ class Transfer : public QObject {
         downloadProgress_(std::move(request.downloadProgress)),
         cancel_(request.cancel),
         hold_(request.hold) {
+    if (!request.body.isEmpty())
+      sendingBytes_ = request.body.size();
+    else if (request.bodyDevice && !request.bodyDevice->isSequential())
+      sendingBytes_ = request.bodyDevice->size() - request.bodyDevice->pos();
     idle_.setSingleShot(true);
     idle_.setTimerType(Qt::PreciseTimer);
     total_.setSingleShot(true);
@@ -201,6 +205,8 @@ class Transfer : public QObject {
     });
     connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 done, qint64 total) {
       if (phase_ != Phase::receive) enter(Phase::send);
+      uploadSent_ = std::max(uploadSent_, done);
+      if (total > 0) uploadTotal_ = total;
       if (uploadProgress_) uploadProgress_(done, total);
     });
     connect(reply, &QNetworkReply::requestSent, this, [this] { enter(Phase::receive); });
@@ -230,6 +236,13 @@ class Transfer : public QObject {
     connect(reply, &QNetworkReply::finished, this, [this] {
       idle_.stop();
       total_.stop();
+      // Qt can hand the answer over before its last report of the body
+      // going out (the socket's notice that it wrote the last piece comes
+      // after the answer has been read): an accepted request sent its body
+      // whole, and its caller hears so before the ending.
+      const qint64 whole = uploadTotal_ > 0 ? uploadTotal_ : sendingBytes_;
+      if (uploadProgress_ && success() && whole > 0 && uploadSent_ < whole)
+        uploadProgress_(whole, whole);
     });
     reply->setReadBufferSize(kReadBuffer);
     cancelId_ = cancel_.onCancel([this] { stop(Stop::cancelled, false); });
@@ -362,6 +375,11 @@ class Transfer : public QObject {
   std::function<bool(const QByteArray&)> sink_;
   std::function<void(int, std::optional<qint64>)> onHead_;
   std::function<void(qint64, qint64)> uploadProgress_;
+  // The body's size where it is known ahead (-1: a multipart form, a
+  // sequential device), and the most of it reported sent so far.
+  qint64 sendingBytes_ = -1;
+  qint64 uploadSent_ = 0;
+  qint64 uploadTotal_ = 0;
   std::function<void(qint64, qint64)> downloadProgress_;
   HttpCancel cancel_;
   HttpHold hold_;
