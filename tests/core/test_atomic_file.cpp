@@ -179,6 +179,11 @@ class TestAtomicFile : public QObject {
     QCOMPARE(int(placed.st_mode & 0777), replaces ? 0640 : 0644);
     QCOMPARE(synced, (QStringList{target, QDir::cleanPath(at("record"))}));
     QCOMPARE(entries(at("record")), QStringList{QStringLiteral("rec.m4a")});
+    // Stored again (a note sent once more after a crash): the target is
+    // that file already, and nothing is left beside it.
+    AtomicFile again(target);
+    QVERIFY2(again.linkFrom(source) && again.commit(), qPrintable(again.errorString()));
+    QCOMPARE(entries(at("record")), QStringList{QStringLiteral("rec.m4a")});
     // The source's own name can go: the stored file stays whole.
     QVERIFY(QFile::remove(source));
     QCOMPARE(readFile(target), QByteArray("recorded bytes"));

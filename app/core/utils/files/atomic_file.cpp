@@ -184,6 +184,7 @@ bool AtomicFile::open() {
   if (!temporary_.isEmpty()) discard();
   committed_ = false;
   finished_ = false;
+  linked_ = false;
   error_.clear();
   const QString folder = QFileInfo(target_).absolutePath();
   // What writers that ended without finishing left here goes first.
@@ -220,6 +221,7 @@ bool AtomicFile::linkFrom(const QString& source) {
   if (file_.isOpen() || !temporary_.isEmpty()) discard();
   committed_ = false;
   finished_ = false;
+  linked_ = false;
   error_.clear();
   const QString folder = QFileInfo(target_).absolutePath();
   if (sweepDue(pathKey(folder))) sweep(folder);
@@ -238,6 +240,7 @@ bool AtomicFile::linkFrom(const QString& source) {
     lock_ = lock;
     // Nothing to write: the file is whole already.
     finished_ = true;
+    linked_ = true;
     return true;
   }
   error_ = QStringLiteral("no free temporary name beside ") + target_;
@@ -309,6 +312,10 @@ bool AtomicFile::replaceTarget() {
   // the target is untouched.
   if (const int code = file_replace::replace(native(temporary_), native(target_)); code != 0)
     return fail(qt_error_string(code));
+  // A second name of the file already at the target (stored once before):
+  // rename(2) then leaves both names as they are, and the temporary one goes
+  // here.
+  if (linked_) file_replace::removeFile(native(temporary_));
   committed_ = true;
   releaseTemporary();
   temporary_.clear();

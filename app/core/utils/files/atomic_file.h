@@ -130,6 +130,7 @@ class AtomicFile {
   file_replace::Lock lock_ = file_replace::kNoLock;
   bool committed_ = false;
   bool finished_ = false;  // written, flushed and closed
+  bool linked_ = false;    // the temporary file is a second name of a source
 };
 
 }  // namespace vexo
