@@ -26,6 +26,20 @@ namespace {
 
 QString setting(const char* key) { return AppSettings::instance().value(QLatin1String(key)); }
 
+// A finished recording read while it goes out: its size, asked for with
+// every piece sent, is taken once (the file does not change; asking the
+// system each time costs two calls a piece).
+class FinishedFile : public QFile {
+ public:
+  using QFile::QFile;
+  // Takes the size of the file now open.
+  void settle() { size_ = QFile::size(); }
+  qint64 size() const override { return size_ >= 0 ? size_ : QFile::size(); }
+
+ private:
+  qint64 size_ = -1;
+};
+
 QString apiKey() { return setting(settings_keys::kAiApiKey).trimmed(); }
 
 QUrl endpoint(const QString& path) {
@@ -265,11 +279,12 @@ QCoro::Task<QByteArray> AudioAIService::_transcriptionReply(QString filePath, QS
   _ensureConfigured();
   const QFileInfo info(filePath);
   auto multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
-  auto* file = new QFile(multipart.get());
+  auto* file = new FinishedFile(multipart.get());
   // Never through a link: the recording is the app's own file.
   if (!voice_notes::openPlainFile(*file, filePath))
     throw Exception(
         QStringLiteral("Cannot read %1: it is missing, a link or not a file").arg(info.fileName()));
+  file->settle();
   const qint64 limit = maxUploadBytes();
   if (file->size() > limit)
     throw AudioAIException(
