@@ -262,6 +262,32 @@ class DriveUploadsTest : public QObject {
     QCOMPARE(readFile(fx->root() + QStringLiteral("/12/Ann/x.txt")), QByteArray("X"));
   }
 
+  // An app file whose name has become a link is neither linked nor read
+  // through: nothing is stored, and the queue says it failed.
+  void anAppFileThatIsALinkIsNotStored() {
+#ifndef Q_OS_UNIX
+    QSKIP("links need a Unix file system here");
+#else
+    useBackend(StorageBackend::device);
+    const QString secret = fx->localFile("secret.txt", "not the app's");
+    const QString planted = fx->scratch.filePath(QStringLiteral("r.m4a"));
+    QVERIFY(QFile::link(secret, planted));
+    std::optional<bool> stored;
+    QString error;
+    drive->enqueueLocalFileForUpload(
+        QStringLiteral("12/Ann"), QStringLiteral("r.m4a"), planted,
+        [&](bool ok, const QString& why) {
+          stored = ok;
+          error = why;
+        },
+        StorageBackend::device, UploadSource::removedOnceStored);
+    QVERIFY(drained(*drive));
+    QCOMPARE(stored, std::optional<bool>(false));
+    QVERIFY(error.contains(QStringLiteral("a link or not a file")));
+    QVERIFY(!QFileInfo::exists(fx->root() + QStringLiteral("/12/Ann/r.m4a")));
+#endif
+  }
+
   // The app's own file on another disk than the drive's folder cannot get a
   // second name there: it is copied, whole.
   void appFilesFromAnotherDiskAreCopied() {

@@ -452,6 +452,11 @@ void placeOwnFile(const QString& source, const QString& target) {
     // target as it was, or whole: the copy then puts it in place again.
     if (out.linkFrom(source) && out.commit()) return;
   }
+  // The copy reads by the path: what is no plain file of the app's is not
+  // read through.
+  const QFileInfo info(source);
+  if (isLinkInfo(info) || !info.isFile())
+    throw Exception(QStringLiteral("Cannot read %1: it is a link or not a file").arg(source));
   copyFile(source, target);
 }
 
