@@ -178,10 +178,10 @@ bool AtomicFile::fail(const QString& why) {
   return false;
 }
 
-bool AtomicFile::open() {
-  if (file_.isOpen()) return true;
+bool AtomicFile::makeTemporary(
+    const std::function<int(const file_replace::NativePath&, file_replace::Lock*)>& make) {
   // A file written and not committed is given up first.
-  if (!temporary_.isEmpty()) discard();
+  if (file_.isOpen() || !temporary_.isEmpty()) discard();
   committed_ = false;
   finished_ = false;
   linked_ = false;
@@ -193,9 +193,8 @@ bool AtomicFile::open() {
     const QString candidate = folder + QLatin1Char('/') + temporaryName(target_);
     // Recorded before it exists, so that no sweep of this process takes it.
     holdLive(pathKey(candidate));
-    int fd = -1;
     file_replace::Lock lock = file_replace::kNoLock;
-    if (const int code = file_replace::createNew(native(candidate), &fd, &lock); code != 0) {
+    if (const int code = make(native(candidate), &lock); code != 0) {
       dropLive(pathKey(candidate));
       if (file_replace::nameTaken(code)) continue;
       error_ = qt_error_string(code);
@@ -203,48 +202,40 @@ bool AtomicFile::open() {
     }
     temporary_ = candidate;
     lock_ = lock;
-    if (!file_.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-#ifdef _WIN32
-      ::_close(fd);
-#else
-      ::close(fd);
-#endif
-      return fail(file_.errorString());
-    }
     return true;
   }
   error_ = QStringLiteral("no free temporary name beside ") + target_;
   return false;
 }
 
-bool AtomicFile::linkFrom(const QString& source) {
-  if (file_.isOpen() || !temporary_.isEmpty()) discard();
-  committed_ = false;
-  finished_ = false;
-  linked_ = false;
-  error_.clear();
-  const QString folder = QFileInfo(target_).absolutePath();
-  if (sweepDue(pathKey(folder))) sweep(folder);
-  for (int attempt = 0; attempt < 64; ++attempt) {
-    const QString candidate = folder + QLatin1Char('/') + temporaryName(target_);
-    holdLive(pathKey(candidate));
-    file_replace::Lock lock = file_replace::kNoLock;
-    if (const int code = file_replace::linkNew(native(source), native(candidate), &lock);
-        code != 0) {
-      dropLive(pathKey(candidate));
-      if (file_replace::nameTaken(code)) continue;
-      error_ = qt_error_string(code);
-      return false;
-    }
-    temporary_ = candidate;
-    lock_ = lock;
-    // Nothing to write: the file is whole already.
-    finished_ = true;
-    linked_ = true;
-    return true;
+bool AtomicFile::open() {
+  if (file_.isOpen()) return true;
+  int fd = -1;
+  const auto create = [&fd](const file_replace::NativePath& path, file_replace::Lock* lock) {
+    return file_replace::createNew(path, &fd, lock);
+  };
+  if (!makeTemporary(create)) return false;
+  if (!file_.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+#ifdef _WIN32
+    ::_close(fd);
+#else
+    ::close(fd);
+#endif
+    return fail(file_.errorString());
   }
-  error_ = QStringLiteral("no free temporary name beside ") + target_;
-  return false;
+  return true;
+}
+
+bool AtomicFile::linkFrom(const QString& source) {
+  const file_replace::NativePath from = native(source);
+  const auto link = [&from](const file_replace::NativePath& path, file_replace::Lock* lock) {
+    return file_replace::linkNew(from, path, lock);
+  };
+  if (!makeTemporary(link)) return false;
+  // Nothing to write: the file is whole already.
+  finished_ = true;
+  linked_ = true;
+  return true;
 }
 
 bool AtomicFile::finishWriting() {

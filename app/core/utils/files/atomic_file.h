@@ -113,6 +113,11 @@ class AtomicFile {
 
  private:
   bool fail(const QString& why);
+  // Gives up any earlier temporary file and makes a new one under a free
+  // temporary name beside the target with `make` (which returns 0 or the
+  // system's error code, nameTaken when the name is taken).
+  bool makeTemporary(const std::function<int(const file_replace::NativePath& path,
+                                             file_replace::Lock* lock)>& make);
   // The steps of a commit: the closed temporary file forced to the disk,
   // then put in the target's place.
   bool forceToDisk();
