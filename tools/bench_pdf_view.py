@@ -33,8 +33,8 @@ the machine's load before and after.
 
 Goals: the first page at most 2.0x pdftoppm's wall time (its whole process),
 both in a running app and as a whole process from its start; the flip run's
-CPU time at most 1.5x pdftoppm's; under 150 MiB of growth while paging. The program is built without sanitizers
-(bench_support.build_program).
+CPU time at most 1.5x pdftoppm's; under 150 MiB of growth while paging. The
+program is built without sanitizers (bench_support.build_program).
 """
 import argparse
 import json

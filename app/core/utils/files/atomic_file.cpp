@@ -306,7 +306,7 @@ bool AtomicFile::replaceTarget() {
   // A second name of the file already at the target (stored once before):
   // rename(2) then leaves both names as they are, and the temporary one goes
   // here.
-  if (linked_) file_replace::removeFile(native(temporary_));
+  if (linked_) file_replace::removeSecondName(native(temporary_), native(target_));
   committed_ = true;
   releaseTemporary();
   temporary_.clear();

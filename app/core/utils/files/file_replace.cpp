@@ -157,6 +157,8 @@ int linkNew(const NativePath&, const NativePath&, Lock* lock) {
   return ERROR_NOT_SUPPORTED;
 }
 
+void removeSecondName(const NativePath&, const NativePath&) {}
+
 int removeFile(const NativePath& path) {
   if (::DeleteFileW(path.c_str())) return 0;
   const int code = int(::GetLastError());
@@ -265,6 +267,14 @@ int linkNew(const NativePath& source, const NativePath& path, Lock* lock) {
 }
 
 int removeFile(const NativePath& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+
+void removeSecondName(const NativePath& source, const NativePath& target) {
+  struct stat name {};
+  struct stat file {};
+  if (::lstat(source.c_str(), &name) == 0 && ::lstat(target.c_str(), &file) == 0 &&
+      sameEntry(name, file))
+    ::unlink(source.c_str());
+}
 
 int syncFolder(const NativePath& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -62,6 +62,12 @@ bool removeAbandoned(const NativePath& path);
 // Returns 0 or the system's error code.
 int removeFile(const NativePath& path);
 
+// Removes the name `source` while it is still a second name of the file at
+// `target`: what a replace of one by the other leaves, as rename(2) does
+// nothing between two names of one file. A name that has become another
+// file's stays. (Nothing on Windows, where linkNew makes no such names.)
+void removeSecondName(const NativePath& source, const NativePath& target);
+
 // Forces the entries of `folder` to the disk; on Windows the replace is
 // already written through. Returns 0 or errno.
 int syncFolder(const NativePath& folder);
