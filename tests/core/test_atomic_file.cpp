@@ -46,9 +46,11 @@ class TestAtomicFile : public QObject {
   Q_OBJECT
 
   std::unique_ptr<QTemporaryDir> dir;
+  QTemporaryDir ledger;
   QString at(const QString& name) const { return dir->filePath(name); }
 
  private slots:
+  void initTestCase() { AtomicFile::setLedgerFolder(ledger.path()); }
   void init() { dir = std::make_unique<QTemporaryDir>(); }
   void cleanup() { dir.reset(); }
 
@@ -139,8 +141,8 @@ class TestAtomicFile : public QObject {
   }
 
   // A finished file of the app's own put in the target's place as a second
-  // name of it: the same bytes, the target's permissions when it replaces
-  // one (else those asked for), durable before commit returns, nothing left
+  // name of it: the same bytes, with the target's permissions when it
+  // replaces one (else those asked for) already, durable before commit returns, nothing left
   // beside it.
   void linkFromPutsTheFileItselfInPlace_data() {
     QTest::addColumn<bool>("replaces");
@@ -157,7 +159,8 @@ class TestAtomicFile : public QObject {
     const QString target = at("record/rec.m4a");
     QVERIFY(QDir().mkpath(at("record")));
     writePlain(source, "recorded bytes");
-    QCOMPARE(::chmod(QFile::encodeName(source).constData(), 0600), 0);
+    // The mode the target gets: a file is linked only as it is.
+    QCOMPARE(::chmod(QFile::encodeName(source).constData(), replaces ? 0640 : 0644), 0);
     if (replaces) {
       writePlain(target, "an older file");
       QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0640), 0);
@@ -316,10 +319,11 @@ class TestAtomicFile : public QObject {
 
   // ---- Temporary files that outlive their writer ----------------------------------
 
-  // A copy killed on its way leaves its temporary file. While its writer
-  // lives, in a process of its own, no sweep takes the file; once the
-  // writer has been killed, the next write into the folder removes it.
-  void aKilledWritersTemporaryGoesWithTheNextWrite() {
+  // A copy killed on its way leaves its temporary file, and its record in
+  // the writers' ledger. While its writer lives, in a process of its own, no
+  // sweep takes the file; once the writer has been killed, the next sweep
+  // removes it and its record.
+  void aKilledWritersTemporaryGoesWithTheNextSweep() {
     const QString folder = at("Ann");
     QVERIFY(QDir().mkpath(folder));
     writePlain(at("source.bin"), QByteArray(1 << 20, 's'));
@@ -327,49 +331,49 @@ class TestAtomicFile : public QObject {
     QVERIFY(copy.start(at("source.bin"), folder + QStringLiteral("/scan.bin")));
     const QStringList left = entries(folder);
     QCOMPARE(left.size(), 1);
-    QVERIFY(AtomicFile::isTemporaryName(left.first()));
-    QCOMPARE(AtomicFile::sweep(folder), 0);
-    QVERIFY(!AtomicFile::removeIfAbandoned(folder + QLatin1Char('/') + left.first()));
+    QCOMPARE(entries(ledger.path()).size(), 1);
+    QCOMPARE(AtomicFile::sweep(), 0);
     QCOMPARE(entries(folder), left);
 
     copy.kill();
     QCOMPARE(entries(folder), left);
-    QVERIFY(AtomicFile::write(folder + QStringLiteral("/notes.txt"), "notes"));
-    QCOMPARE(entries(folder), QStringList{QStringLiteral("notes.txt")});
+    QCOMPARE(AtomicFile::sweep(), 1);
+    QCOMPARE(entries(folder), QStringList());
+    QCOMPARE(entries(ledger.path()), QStringList());
     QCOMPARE(readFile(at("source.bin")), QByteArray(1 << 20, 's'));
   }
 
-  // The first write into a folder removes the temporary files that ended
-  // writers left there, and nothing else: not a user's file that only looks
-  // like one, nor a link by such a name (nor what it points to), nor a
-  // folder or a pipe, nor a file that a writer of this process still writes
-  // or has written and not yet put in place.
-  void theNextWriteSweepsOnlyAbandonedTemporaries() {
+  // A sweep removes the temporary files that ended writers recorded, and
+  // nothing else: not a file of anyone's by any name (a name of the
+  // writer's own shape included), nor a link, a folder or a pipe by such a
+  // name, nor a file that a writer of this process still writes or has
+  // written and not yet put in place. A write or a commit beside them
+  // touches none of them either, and a writer's record goes with its file.
+  void aSweepTakesOnlyWhatEndedWritersRecorded() {
 #ifndef Q_OS_UNIX
     QSKIP("links and pipes need a Unix file system here");
 #else
     const QString folder = at("Ann");
     QVERIFY(QDir().mkpath(folder));
-    const QStringList abandoned{".notes.txt.abcdefgh.part", "..meta.json.0a1b2c3d.part",
-                                ".x.12345678.part",
-                                "." + QString(96, QLatin1Char('n')) + ".zzzzzzzz.part"};
-    const QStringList lookAlike{".notes.txt.ABCDEFGH.part",
-                                ".notes.txt.abcdefg.part",
-                                ".notes.txt.abcdefghi.part",
-                                ".notes.txt.abcd-fgh.part",
-                                "notes.txt.abcdefgh.part",
-                                ".notes.txt.abcdefgh.part.bak",
-                                "..abcdefgh.part",
-                                ".report.part",
-                                "." + QString(97, QLatin1Char('n')) + ".zzzzzzzz.part"};
-    for (const QString& name : abandoned + lookAlike)
-      writePlain(folder + QLatin1Char('/') + name, "kept?");
+    const QStringList theirs{".notes.txt.abcdefgh.part",
+                             "..meta.json.0a1b2c3d.part",
+                             ".x.12345678.part",
+                             "." + QString(96, QLatin1Char('n')) + ".zzzzzzzz.part",
+                             ".notes.txt.ABCDEFGH.part",
+                             "notes.txt.abcdefgh.part",
+                             ".report.part"};
+    for (const QString& name : theirs) writePlain(folder + QLatin1Char('/') + name, "kept?");
     writePlain(at("victim.txt"), "victim");
     QVERIFY(QFile::link(at("victim.txt"), folder + QStringLiteral("/.victim.txt.abcdefgh.part")));
     QVERIFY(QFile::link(at("nowhere"), folder + QStringLiteral("/.gone.txt.abcdefgh.part")));
     QVERIFY(QDir().mkpath(folder + QStringLiteral("/.dir.abcdefgh.part")));
     writePlain(folder + QStringLiteral("/.dir.abcdefgh.part/.in.abcdefgh.part"), "inside");
     QCOMPARE(::mkfifo(QFile::encodeName(folder + QStringLiteral("/.pipe.abcdefgh.part")), 0600), 0);
+    writePlain(at("source.bin"), QByteArray(1 << 20, 's'));
+    {
+      test::KilledCopy copy;
+      QVERIFY(copy.start(at("source.bin"), folder + QStringLiteral("/scan.bin")));
+    }
     AtomicFile writing(folder + QStringLiteral("/live.txt"));
     QVERIFY(writing.open());
     writing.device().write("live");
@@ -377,15 +381,19 @@ class TestAtomicFile : public QObject {
     QVERIFY(written.open());
     written.device().write("done");
     QVERIFY(written.finishWriting());
+    QCOMPARE(entries(ledger.path()).size(), 3);
     QStringList kept = entries(folder);
-    for (const QString& name : abandoned) kept.removeOne(name);
+    kept.removeOne(QFileInfo(kept.filter(QStringLiteral(".scan.bin.")).value(0)).fileName());
 
+    QCOMPARE(AtomicFile::sweep(), 1);
     QVERIFY(AtomicFile::write(folder + QStringLiteral("/new.txt"), "new"));
     kept.append(QStringLiteral("new.txt"));
     kept.sort();
     QStringList found = entries(folder);
     found.sort();
     QCOMPARE(found, kept);
+    for (const QString& name : theirs)
+      QCOMPARE(readFile(folder + QLatin1Char('/') + name), QByteArray("kept?"));
     QCOMPARE(readFile(at("victim.txt")), QByteArray("victim"));
     QCOMPARE(readFile(folder + QStringLiteral("/.dir.abcdefgh.part/.in.abcdefgh.part")),
              QByteArray("inside"));
@@ -393,12 +401,18 @@ class TestAtomicFile : public QObject {
     QVERIFY2(written.commit(), qPrintable(written.errorString()));
     QCOMPARE(readFile(folder + QStringLiteral("/live.txt")), QByteArray("live"));
     QCOMPARE(readFile(folder + QStringLiteral("/done.txt")), QByteArray("done"));
+    QCOMPARE(entries(ledger.path()), QStringList());
+    AtomicFile dropped(folder + QStringLiteral("/dropped.txt"));
+    QVERIFY(dropped.open());
+    dropped.discard();
+    QCOMPARE(entries(ledger.path()), QStringList());
+    QCOMPARE(AtomicFile::sweep(), 0);
 #endif
   }
 
-  // The names the writer gives are the names the sweep knows, whatever the
-  // target's name; a long name is cut, never inside a character.
-  void theWritersNamesAreTemporaryNames() {
+  // The writer's temporary names hold the start of the target's name; a
+  // long name is cut, never inside a character.
+  void theWritersNamesKeepTheTargetsStart() {
     const QString emoji = QString::fromUtf8("\xF0\x9F\x93\x84");
     for (const QString& name :
          {QStringLiteral("notes.txt"), QStringLiteral(".meta.json"), QStringLiteral("a"),
@@ -406,9 +420,10 @@ class TestAtomicFile : public QObject {
       AtomicFile out(at(name));
       QVERIFY2(out.open(), qPrintable(out.errorString()));
       const QString temporary = QFileInfo(out.temporaryPath()).fileName();
-      QVERIFY2(AtomicFile::isTemporaryName(temporary), qPrintable(temporary));
+      QVERIFY2(temporary.startsWith(QLatin1Char('.') + name.left(90)), qPrintable(temporary));
+      QVERIFY(temporary.endsWith(QLatin1String(".part")));
+      QVERIFY(temporary.size() <= 1 + 96 + 1 + 8 + 5);
       QCOMPARE(QFile::decodeName(QFile::encodeName(temporary)), temporary);
-      QVERIFY(!AtomicFile::isTemporaryName(name));
     }
   }
 
@@ -420,7 +435,7 @@ class TestAtomicFile : public QObject {
     std::atomic<bool> done{false};
     std::atomic<int> swept{0};
     std::thread sweeper([&] {
-      while (!done.load()) swept += AtomicFile::sweep(folder);
+      while (!done.load()) swept += AtomicFile::sweep();
     });
     QStringList failed;
     for (int i = 0; i < 300; ++i) {

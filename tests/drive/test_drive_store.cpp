@@ -456,29 +456,37 @@ class DriveStoreTest : public QObject {
   }
 
   // A copy killed on its way (a crash, a power cut) leaves its temporary
-  // file beside the target. It is no file of the drive: the listings, the
-  // sub-folder cards' counts and the copies leave it out, and the storage
-  // figures neither count it nor keep it. A file a live writer is still
-  // writing is not counted either, but stays, and is put in place whole.
+  // file beside the target, recorded in the writers' ledger. It is no file
+  // of the drive: the listings, the sub-folder cards' counts and the copies
+  // leave it out, and the storage figures neither count it nor keep it. A
+  // file a live writer is still writing is not counted either, but stays,
+  // and is put in place whole.
   void aKilledCopyLeavesNothingTheDriveShows() {
     drive = fx->makeDrive(StorageBackend::device);
     const QString ann = fx->root() + QStringLiteral("/12/Ann");
+    const QString bob = fx->root() + QStringLiteral("/12/Bob");
     const auto sparse = [](const QString& path, qint64 size) {
       QDir().mkpath(QFileInfo(path).path());
       QFile file(path);
       QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(size));
     };
     sparse(ann + QStringLiteral("/scan.pdf"), kGiB);
-    // A copy killed now, and what two other killed writers left.
+    writeFile(bob + QStringLiteral("/b.txt"), "b");
+    // A copy killed now: a tree copy leaves its temporary file out.
     writeFile(fx->scratch.filePath(QStringLiteral("video.mp4")), QByteArray(1 << 20, 'v'));
-    {
+    const auto killCopy = [this](const QString& target) {
       test::KilledCopy copy;
-      QVERIFY(copy.start(fx->scratch.filePath(QStringLiteral("video.mp4")),
-                         ann + QStringLiteral("/video.mp4")));
-    }
-    sparse(ann + QStringLiteral("/.scan.pdf.k3j4h5g6.part"), 5 * kGiB);
-    writeFile(ann + QStringLiteral("/..meta.json.0a1b2c3d.part"), "{");
-    QCOMPARE(entries(ann).filter(QStringLiteral(".part")).size(), 3);
+      QVERIFY(copy.start(fx->scratch.filePath(QStringLiteral("video.mp4")), target));
+    };
+    killCopy(bob + QStringLiteral("/c.mp4"));
+    QCOMPARE(entries(bob).size(), 2);
+    QTemporaryDir outside;
+    test::await(device_tree::copyTree(bob, outside.path()));
+    QCOMPARE(entries(outside.path()), QStringList{QStringLiteral("b.txt")});
+    // The next process's first write takes what the killed one left.
+    killCopy(ann + QStringLiteral("/video.mp4"));
+    QCOMPARE(entries(bob), QStringList{QStringLiteral("b.txt")});
+    QCOMPARE(entries(ann).filter(QStringLiteral(".part")).size(), 1);
     // A writer of this process still at work in a sub-folder.
     QVERIFY(QDir().mkpath(ann + QStringLiteral("/Scans")));
     AtomicFile live(ann + QStringLiteral("/Scans/ct.dcm"));
@@ -493,17 +501,13 @@ class DriveStoreTest : public QObject {
     QCOMPARE(names(drive->files()), QStringList());
     // The card of the record folder counts its file and its sub-folder.
     QCOMPARE(PatientsSubFolderListDesktop::_countItems(ann), 2);
-    QTemporaryDir outside;
-    writeFile(fx->root() + QStringLiteral("/12/Bob/b.txt"), "b");
-    writeFile(fx->root() + QStringLiteral("/12/Bob/.b.txt.zz99yy88.part"), "half");
-    test::await(device_tree::copyTree(fx->root() + QStringLiteral("/12/Bob"), outside.path()));
-    QCOMPARE(entries(outside.path()), QStringList{QStringLiteral("b.txt")});
 
     test::await(drive->refreshQuota());
     QCOMPARE(drive->usedStorageText(), QStringLiteral("1.00"));
     QCOMPARE(entries(ann),
              (QStringList{QStringLiteral("Scans"), QDir(ann).relativeFilePath(live.temporaryPath()),
                           QStringLiteral("scan.pdf")}));
+    QCOMPARE(entries(bob), QStringList{QStringLiteral("b.txt")});
     QVERIFY2(live.commit(), qPrintable(live.errorString()));
     test::await(drive->refreshQuota());
     QCOMPARE(drive->usedStorageText(), QStringLiteral("3.00"));

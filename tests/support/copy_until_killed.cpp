@@ -1,21 +1,24 @@
 // A copy that is killed on its way, as a crash or a power cut ends one: it
 // copies SOURCE to TARGET through the app's copy engine, says "copying" once
 // part of it is written, and then waits on its standard input for as long as
-// it runs. Whoever started it kills it there.
+// it runs. Whoever started it kills it there. LEDGER: the writers' ledger of
+// the test that started it.
 //
-//   vexo_copy_until_killed SOURCE TARGET
+//   vexo_copy_until_killed SOURCE TARGET LEDGER
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
 #include "services/storage/device_tree.h"
+#include "utils/files/atomic_file.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s SOURCE TARGET\n", argv[0]);
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s SOURCE TARGET LEDGER\n", argv[0]);
     return 2;
   }
+  vexo::AtomicFile::setLedgerFolder(QString::fromLocal8Bit(argv[3]));
   vexo::device_tree::CopyHooks hooks;
   hooks.chunkSize = 64 * 1024;
   int chunks = 0;

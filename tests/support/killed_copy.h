@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTest>
 
+#include "utils/files/atomic_file.h"
+
 namespace vexo::test {
 
 // A copy through the app's copy engine in a process of its own, held
@@ -14,11 +16,13 @@ class KilledCopy {
  public:
   ~KilledCopy() { kill(); }
 
-  // Starts copying `source` to `target`; true once part of it is written
+  // Starts copying `source` to `target`, recorded in this process's writers'
+  // ledger; true once part of it is written
   // and the copy holds there.
   bool start(const QString& source, const QString& target) {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(QString::fromLocal8Bit(VEXO_COPY_UNTIL_KILLED), {source, target});
+    process_.start(QString::fromLocal8Bit(VEXO_COPY_UNTIL_KILLED),
+                   {source, target, AtomicFile::ledgerFolder()});
     QByteArray said;
     while (!said.contains("copying\n") && process_.waitForReadyRead(60000))
       said += process_.readAllStandardOutput();

@@ -386,10 +386,9 @@ QCoro::Task<double> DeviceDriveBackend::usedBytes() {
   if (!error.isEmpty())
     log(lcStorage(), QStringLiteral("Error calculating directory size: ") + error);
   if (swept > 0)
-    log(lcStorage(), QStringLiteral("Removed %1 that ended writers left below %2")
+    log(lcStorage(), QStringLiteral("Removed %1 that ended writers left")
                          .arg(count_text::of(swept, QStringLiteral("temporary file"),
-                                             QStringLiteral("temporary files")),
-                              root));
+                                             QStringLiteral("temporary files"))));
   co_return bytes;
 }
 

@@ -170,20 +170,17 @@ struct SizeResult {
   QString error;
 };
 
-// The writer's temporary files are no files of the tree: they are not
-// counted, and those whose writer has ended go on the way.
-void sumTree(const QString& dir, SizeResult* result) {
+// The writer's temporary files (those its ledger names) are no files of the
+// tree: they are not counted.
+void sumTree(const QString& dir, const OwnTemporaries& own, SizeResult* result) {
   const QFileInfoList entries = QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden |
                                                         QDir::System | QDir::NoDotAndDotDot);
   for (const QFileInfo& entry : entries) {
     if (isLinkInfo(entry)) continue;
-    if (entry.isDir()) {
-      sumTree(entry.absoluteFilePath(), result);
-    } else if (AtomicFile::isTemporaryName(entry.fileName())) {
-      if (AtomicFile::removeIfAbandoned(entry.absoluteFilePath())) ++result->swept;
-    } else if (entry.isFile()) {
+    if (entry.isDir())
+      sumTree(entry.absoluteFilePath(), own, result);
+    else if (entry.isFile() && !own.contains(entry.absoluteFilePath()))
       result->bytes += double(entry.size());
-    }
   }
 }
 
@@ -392,6 +389,7 @@ void copyTreeNow(const QString& source, const QString& target, const CopyHooks& 
   // The whole listing first; links are not followed.
   QStringList folders;
   QStringList files;
+  const OwnTemporaries own = OwnTemporaries::now();
   QDirIterator it(source, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                   QDirIterator::Subdirectories);
   while (it.hasNext()) {
@@ -400,7 +398,7 @@ void copyTreeNow(const QString& source, const QString& target, const CopyHooks& 
     if (isLinkInfo(entry)) continue;
     if (entry.isDir())
       folders.append(entry.filePath());
-    else if (entry.isFile() && !AtomicFile::isTemporaryName(entry.fileName()))
+    else if (entry.isFile() && !own.contains(entry.filePath()))
       files.append(entry.filePath());
   }
   if (how.onListed) how.onListed(int(files.size()));
@@ -502,7 +500,11 @@ QStringList removeEntries(const QStringList& paths) {
 QCoro::Task<double> treeSizeBytes(QString dir, QString* error, int* swept) {
   if (!QFileInfo(dir).isDir()) co_return 0.0;
   auto result = std::make_shared<SizeResult>();
-  std::function<void()> job = [dir, result] { sumTree(dir, result.get()); };
+  std::function<void()> job = [dir, result] {
+    // What ended writers left goes first (wherever it is), then the rest.
+    result->swept = AtomicFile::sweep();
+    sumTree(dir, OwnTemporaries::now(), result.get());
+  };
   co_await onWorker(std::move(job));
   if (error) *error = result->error;
   if (swept) *swept = result->swept;
@@ -524,9 +526,9 @@ QList<FileEntry> scanFiles(const QString& dir) {
   const QFileInfoList entries =
       QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
   files.reserve(entries.size());
+  const OwnTemporaries own = OwnTemporaries::now();
   for (const QFileInfo& entry : entries) {
-    if (isLinkInfo(entry) || AtomicFile::isTemporaryName(entry.fileName()) || !entry.isFile())
-      continue;
+    if (isLinkInfo(entry) || !entry.isFile() || own.contains(entry.absoluteFilePath())) continue;
     FileEntry file;
     file.name = entry.fileName();
     const QDateTime modified = entry.lastModified();

@@ -123,13 +123,13 @@ struct TreeCopy {
   std::function<void(int done)> onFile;
 };
 // Copies the content of the folder `source` into `target` (made when
-// missing), the writer's temporary files left out: the whole listing first, then the folders, then
-// the files, each as copyFile does, whole or not at all, and durable when it returns. The files are
-// put in place a batch at a time (a few hundred files or MiB), so that the disk is waited for once
-// per batch rather than once per file; a failure or a stop leaves the files of the unfinished batch
-// out (their targets as they were) and no temporary file behind. Links inside the source are
-// skipped, never followed, and so is whatever lies inside the target when the target is inside the
-// source. Synchronous: meant for a job on a worker (onWorker).
+// missing), the writer's temporary files (those its ledger names) left out: the whole listing
+// first, then the folders, then the files, each as copyFile does, whole or not at all, and durable
+// when it returns. The files are put in place a batch at a time (a few hundred files or MiB), so
+// that the disk is waited for once per batch rather than once per file; a failure or a stop leaves
+// the files of the unfinished batch out (their targets as they were) and no temporary file behind.
+// Links inside the source are skipped, never followed, and so is whatever lies inside the target
+// when the target is inside the source. Synchronous: meant for a job on a worker (onWorker).
 void copyTreeNow(const QString& source, const QString& target, const CopyHooks& hooks = {},
                  const TreeCopy& how = {});
 
@@ -156,8 +156,9 @@ QStringList removeEntries(const QStringList& paths);
 
 // Bytes of every file below `dir`, links not followed; `error` is set when
 // the walk failed on the way (the sum so far is returned). The writer's
-// temporary files are not counted, and those whose writer has ended are
-// removed on the way (their number in `swept`).
+// temporary files (those its ledger names) are not counted; first, those
+// whose writer has ended are removed, wherever they are (their number in
+// `swept`).
 QCoro::Task<double> treeSizeBytes(QString dir, QString* error, int* swept = nullptr);
 
 // One plain file of a listing.
@@ -171,7 +172,7 @@ struct FileEntry {
   qint64 sortKey = 0;
 };
 // The plain files directly in `dir` (no directories, no links, none of the
-// writer's temporary files), in the file system's order; none when `dir` is
+// temporary files the writer's ledger names), in the file system's order; none when `dir` is
 // missing (a listing creates nothing).
 // Synchronous: meant for a job on a worker (onWorker).
 QList<FileEntry> scanFiles(const QString& dir);

@@ -3,12 +3,13 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QHash>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QStandardPaths>
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "utils/files/file_replace.h"
@@ -21,9 +22,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
-#endif
 
 namespace vexo {
 namespace {
@@ -50,7 +51,6 @@ QString randomTag() {
   return tag;
 }
 
-constexpr qsizetype kTagLength = 8;
 constexpr qsizetype kNameKept = 96;
 const QLatin1StringView kPartSuffix(".part");
 
@@ -90,23 +90,75 @@ bool heldLive(const QString& key) {
   return liveTemporaries().contains(key);
 }
 
-// When each folder was last swept before a write: again once a minute has
-// passed, so that a long run of writes into one folder lists it seldom.
+// When the ledger was last swept before a write: at the first write of the
+// process, then again once a minute has passed.
 constexpr std::chrono::seconds kSweepAgainAfter{60};
-constexpr qsizetype kSweptRemembered = 4096;
 std::mutex sweptMutex;
 
-bool sweepDue(const QString& folder) {
+bool sweepDue() {
   using Clock = std::chrono::steady_clock;
-  static QHash<QString, Clock::time_point> sweptAt;
+  static std::optional<Clock::time_point> sweptAt;
   const Clock::time_point now = Clock::now();
   const std::lock_guard<std::mutex> lock(sweptMutex);
-  if (sweptAt.size() > kSweptRemembered)
-    sweptAt.removeIf([now](const auto& entry) { return now - entry.value() >= kSweepAgainAfter; });
-  const auto at = sweptAt.constFind(folder);
-  if (at != sweptAt.constEnd() && now - at.value() < kSweepAgainAfter) return false;
-  sweptAt.insert(folder, now);
+  if (sweptAt && now - *sweptAt < kSweepAgainAfter) return false;
+  sweptAt = now;
   return true;
+}
+
+// The writers' ledger: its folder, made (owner-only) on first use.
+std::mutex ledgerMutex;
+QString& ledgerSetting() {
+  static QString folder;
+  return folder;
+}
+
+QString defaultLedger() {
+  const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  return data.isEmpty() ? QString() : data + QStringLiteral("/writing");
+}
+
+// The ledger's folder, made when missing; empty when it cannot be.
+QString readyLedger() {
+  static QSet<QString> made;
+  const std::lock_guard<std::mutex> lock(ledgerMutex);
+  QString& folder = ledgerSetting();
+  if (folder.isEmpty()) folder = defaultLedger();
+  if (folder.isEmpty() || made.contains(folder)) return folder;
+  if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir() || QFileInfo(folder).isSymLink())
+    return QString();
+  QFile::setPermissions(folder,
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  made.insert(folder);
+  return folder;
+}
+
+// A record: the temporary file's path on its first line, "id <volume>
+// <index>" on its second once the file is made.
+struct Record {
+  QString path;
+  file_replace::FileId id;
+};
+
+Record parseRecord(const QByteArray& text) {
+  Record record;
+  const QList<QByteArray> lines = text.split('\n');
+  if (lines.size() < 2) return record;  // the path is not whole yet
+  record.path = QString::fromUtf8(lines.at(0));
+  if (lines.size() < 3) return record;
+  const QList<QByteArray> id = lines.at(1).split(' ');
+  bool volumeOk = false;
+  bool indexOk = false;
+  if (id.size() == 3 && id.at(0) == "id") {
+    record.id.volume = id.at(1).toULongLong(&volumeOk);
+    record.id.index = id.at(2).toULongLong(&indexOk);
+    record.id.valid = volumeOk && indexOk;
+  }
+  return record;
+}
+
+QByteArray idLine(const file_replace::FileId& id) {
+  return "id " + QByteArray::number(quint64(id.volume)) + ' ' +
+         QByteArray::number(quint64(id.index)) + '\n';
 }
 
 #ifdef _WIN32
@@ -185,27 +237,76 @@ bool AtomicFile::makeTemporary(
   committed_ = false;
   finished_ = false;
   linked_ = false;
+  targetTaken_ = false;
   error_.clear();
+  // What writers that ended without finishing left goes first.
+  if (sweepDue()) sweep();
+  const QString ledger = readyLedger();
+  if (ledger.isEmpty()) {
+    error_ = QStringLiteral("the folder of the writers' records cannot be made");
+    return false;
+  }
   const QString folder = QFileInfo(target_).absolutePath();
-  // What writers that ended without finishing left here goes first.
-  if (sweepDue(pathKey(folder))) sweep(folder);
   for (int attempt = 0; attempt < 64; ++attempt) {
-    const QString candidate = folder + QLatin1Char('/') + temporaryName(target_);
+    const QString candidate = pathKey(folder + QLatin1Char('/') + temporaryName(target_));
     // Recorded before it exists, so that no sweep of this process takes it.
-    holdLive(pathKey(candidate));
+    holdLive(candidate);
+    // And in the ledger, locked until its identity is in it: a sweep leaves
+    // a record that is being made.
+    const QString record = ledger + QLatin1Char('/') + randomTag() + randomTag();
+    int recordFd = -1;
+    file_replace::Lock recordLock = file_replace::kNoLock;
+    if (const int code = file_replace::createNew(native(record), &recordFd, &recordLock);
+        code != 0) {
+      dropLive(candidate);
+      if (file_replace::nameTaken(code)) continue;
+      error_ = QStringLiteral("the writer's record cannot be made: ") + qt_error_string(code);
+      return false;
+    }
+    const auto dropRecord = [&] {
+      file_replace::closeFile(recordFd);
+      file_replace::removeFile(native(record));
+      file_replace::releaseLock(recordLock);
+      dropLive(candidate);
+    };
+    if (const int code =
+            file_replace::writeAll(recordFd, candidate.toUtf8().append('\n').toStdString());
+        code != 0) {
+      dropRecord();
+      error_ = QStringLiteral("the writer's record cannot be written: ") + qt_error_string(code);
+      return false;
+    }
     file_replace::Lock lock = file_replace::kNoLock;
     if (const int code = make(native(candidate), &lock); code != 0) {
-      dropLive(pathKey(candidate));
+      dropRecord();
       if (file_replace::nameTaken(code)) continue;
       error_ = qt_error_string(code);
       return false;
     }
     temporary_ = candidate;
     lock_ = lock;
+    record_ = record;
+    identity_ = lock != file_replace::kNoLock ? file_replace::identifyLocked(lock)
+                                              : file_replace::identify(native(candidate));
+    const int written = identity_.valid
+                            ? file_replace::writeAll(recordFd, idLine(identity_).toStdString())
+                            : EINVAL;
+    file_replace::closeFile(recordFd);
+    file_replace::releaseLock(recordLock);
+    if (written != 0) {
+      if (!identity_.valid) file_replace::removeFile(native(candidate));
+      error_ = QStringLiteral("the writer's record cannot be written: ") + qt_error_string(written);
+      discard();
+      return false;
+    }
     return true;
   }
   error_ = QStringLiteral("no free temporary name beside ") + target_;
   return false;
+}
+
+bool AtomicFile::temporaryIsMine() const {
+  return identity_.valid && file_replace::identify(native(temporary_)) == identity_;
 }
 
 bool AtomicFile::open() {
@@ -227,11 +328,52 @@ bool AtomicFile::open() {
 }
 
 bool AtomicFile::linkFrom(const QString& source) {
-  const file_replace::NativePath from = native(source);
-  const auto link = [&from](const file_replace::NativePath& path, file_replace::Lock* lock) {
-    return file_replace::linkNew(from, path, lock);
+#ifndef _WIN32
+  // Only a file of the app's own is linked, and only as it is: one name (or
+  // a second one that is the target already, a file stored once before), of
+  // this user, with the mode the target gets. Nothing of anyone else's is
+  // stored as a second name, and no file's mode is changed for it: the
+  // caller writes a copy.
+  const QByteArray from = QFile::encodeName(source);
+  struct stat status {};
+  struct stat existing {};
+  if (::lstat(from.constData(), &status) != 0) {
+    error_ = lastError();
+    return false;
+  }
+  const bool targetThere =
+      ::lstat(QFile::encodeName(target_).constData(), &existing) == 0 && S_ISREG(existing.st_mode);
+  const bool storedBefore = targetThere && existing.st_dev == status.st_dev &&
+                            existing.st_ino == status.st_ino && status.st_nlink == 2;
+  const mode_t wanted =
+      targetThere ? existing.st_mode & 07777 : (fresh_ ? modeOf(*fresh_) : savedFileMode());
+  if (!S_ISREG(status.st_mode)) {
+    error_ = QStringLiteral("not a plain file: ") + source;
+    return false;
+  }
+  if ((status.st_nlink != 1 && !storedBefore) || status.st_uid != ::geteuid()) {
+    error_ = QStringLiteral("not a file of the app's own, with one name: ") + source;
+    return false;
+  }
+  if ((status.st_mode & 07777) != wanted) {
+    error_ = QStringLiteral("its permissions are not the target's: ") + source;
+    return false;
+  }
+#endif
+  const file_replace::NativePath path = native(source);
+  const auto link = [&path](const file_replace::NativePath& temporary, file_replace::Lock* lock) {
+    return file_replace::linkNew(path, temporary, lock);
   };
   if (!makeTemporary(link)) return false;
+#ifndef _WIN32
+  // Still that file, with no name added meanwhile but this writer's.
+  struct stat linked {};
+  if (::lstat(QFile::encodeName(temporary_).constData(), &linked) != 0 ||
+      linked.st_dev != status.st_dev || linked.st_ino != status.st_ino ||
+      linked.st_nlink != status.st_nlink + 1 ||
+      (linked.st_mode & 07777) != (status.st_mode & 07777))
+    return fail(QStringLiteral("the file changed while it was linked: ") + source);
+#endif
   // Nothing to write: the file is whole already.
   finished_ = true;
   linked_ = true;
@@ -256,10 +398,12 @@ bool AtomicFile::finishWriting() {
 }
 
 bool AtomicFile::forceToDisk() {
-  // Forced to the disk through a handle of its own: a writer that went by
-  // the path may have put another file at the temporary name.
+  // A writer that went by the path (or anyone else) may have put another
+  // file at the temporary name: that file is nobody's new target.
+  if (!temporaryIsMine())
+    return fail(QStringLiteral("the temporary file was replaced by another file"));
 #ifdef _WIN32
-  if (fresh_ && !QFileInfo::exists(target_)) QFile::setPermissions(temporary_, *fresh_);
+  if (!linked_ && fresh_ && !QFileInfo::exists(target_)) QFile::setPermissions(temporary_, *fresh_);
   const HANDLE handle =
       ::CreateFileW(native(temporary_).c_str(), GENERIC_READ | GENERIC_WRITE,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -270,26 +414,34 @@ bool AtomicFile::forceToDisk() {
   ::CloseHandle(handle);
   if (!flushed) return fail(flushError);
 #else
-  // The lock's handle when it still is the file at the temporary name:
-  // where the file system's locks belong to the process (a network share),
-  // closing any other handle of the file would let go of the lock.
-  const QByteArray path = QFile::encodeName(temporary_);
-  int fd = -1;
-  if (lock_ != file_replace::kNoLock) {
-    struct stat held {};
-    struct stat there {};
-    if (::fstat(int(lock_), &held) == 0 && ::lstat(path.constData(), &there) == 0 &&
-        held.st_dev == there.st_dev && held.st_ino == there.st_ino)
-      fd = int(lock_);
-  }
+  // Through the lock's handle where there is one (the file made): where the
+  // file system's locks belong to the process (a network share), closing
+  // any other handle of the file would let go of the lock.
+  int fd = lock_ != file_replace::kNoLock ? int(lock_) : -1;
   const bool own = fd < 0;
-  if (own) fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return fail(lastError());
-  struct stat existing;
-  mode_t mode = fresh_ ? modeOf(*fresh_) : savedFileMode();
-  if (::lstat(QFile::encodeName(target_).constData(), &existing) == 0 && S_ISREG(existing.st_mode))
-    mode = existing.st_mode & 07777;
-  const bool synced = ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+  if (own) {
+    fd = ::open(QFile::encodeName(temporary_).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return fail(lastError());
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 ||
+        file_replace::FileId{std::uint64_t(opened.st_dev), std::uint64_t(opened.st_ino), true} !=
+            identity_) {
+      ::close(fd);
+      return fail(QStringLiteral("the temporary file was replaced by another file"));
+    }
+  }
+  // A written file gets its mode here; a second name of a finished file
+  // keeps the file's own (linkFrom links only a file whose mode is right).
+  bool synced = true;
+  if (!linked_) {
+    struct stat existing {};
+    mode_t mode = fresh_ ? modeOf(*fresh_) : savedFileMode();
+    if (::lstat(QFile::encodeName(target_).constData(), &existing) == 0 &&
+        S_ISREG(existing.st_mode))
+      mode = existing.st_mode & 07777;
+    synced = ::fchmod(fd, mode) == 0;
+  }
+  synced = synced && ::fsync(fd) == 0;
   const QString syncError = synced ? QString() : lastError();
   if (own) ::close(fd);
   if (!synced) return fail(syncError);
@@ -298,28 +450,54 @@ bool AtomicFile::forceToDisk() {
   return true;
 }
 
-bool AtomicFile::replaceTarget() {
-  // The new file takes the target's place in one step; when the step fails,
-  // the target is untouched.
-  if (const int code = file_replace::replace(native(temporary_), native(target_)); code != 0)
+bool AtomicFile::replaceTarget(bool onlyNew) {
+  // The file this writer made, and no other, takes the target's place.
+  if (!temporaryIsMine())
+    return fail(QStringLiteral("the temporary file was replaced by another file"));
+  // In one step; when the step fails, the target is untouched.
+  const file_replace::NativePath from = native(temporary_);
+  const file_replace::NativePath to = native(target_);
+  if (const int code =
+          onlyNew ? file_replace::replaceNew(from, to) : file_replace::replace(from, to);
+      code != 0) {
+    if (onlyNew && file_replace::nameTaken(code)) {
+      // Kept for a commit under another name.
+      targetTaken_ = true;
+      error_ = QStringLiteral("a file is already at ") + target_;
+      return false;
+    }
     return fail(qt_error_string(code));
+  }
   // A second name of the file already at the target (stored once before):
   // rename(2) then leaves both names as they are, and the temporary one goes
   // here.
-  if (linked_) file_replace::removeSecondName(native(temporary_), native(target_));
+  if (linked_) file_replace::removeSecondName(from, to);
   committed_ = true;
+  const file_replace::FileId written = identity_;
   releaseTemporary();
   temporary_.clear();
+  // Whatever took the temporary name in the last instant is no new target.
+  if (file_replace::identify(to) != written) {
+    error_ = QStringLiteral("another file took the temporary name before it was put in place");
+    return false;
+  }
   return true;
 }
 
 void AtomicFile::releaseTemporary() {
   file_replace::releaseLock(std::exchange(lock_, file_replace::kNoLock));
-  if (!temporary_.isEmpty()) dropLive(pathKey(temporary_));
+  // The record goes once the file it names is in place or gone.
+  if (!record_.isEmpty()) file_replace::removeFile(native(std::exchange(record_, QString())));
+  if (!temporary_.isEmpty()) dropLive(temporary_);
+  identity_ = {};
 }
 
-bool AtomicFile::commit() {
-  if (!finishWriting() || !forceToDisk() || !replaceTarget()) return false;
+bool AtomicFile::commit() { return commitWith(false); }
+
+bool AtomicFile::commitNew() { return commitWith(true); }
+
+bool AtomicFile::commitWith(bool onlyNew) {
+  if (!finishWriting() || !forceToDisk() || !replaceTarget(onlyNew)) return false;
   QString folderError;
   if (!syncFolder(QFileInfo(target_).absolutePath(), &folderError)) {
     error_ = QStringLiteral("the folder could not be forced to the disk: ") + folderError;
@@ -358,8 +536,10 @@ bool AtomicFile::commitAll(const std::vector<AtomicFile*>& files, QString* faile
 void AtomicFile::discard() {
   if (file_.isOpen()) file_.close();
   finished_ = false;
-  // Removed before its lock goes: a sweep never finds it unlocked.
-  if (!committed_ && !temporary_.isEmpty()) file_replace::removeFile(native(temporary_));
+  // Removed before its lock goes: a sweep never finds it unlocked. Only the
+  // file this writer made: another at its name is not the writer's.
+  if (!committed_ && !temporary_.isEmpty() && temporaryIsMine())
+    file_replace::removeFile(native(temporary_));
   releaseTemporary();
   temporary_.clear();
 }
@@ -394,32 +574,37 @@ bool AtomicFile::makeFolders(const QString& folder, QString* error) {
   return true;
 }
 
-bool AtomicFile::isTemporaryName(QStringView name) {
-  // "." name "." tag ".part", the name at least one character long.
-  const qsizetype dot = name.size() - kPartSuffix.size() - kTagLength - 1;
-  if (dot < 2 || dot - 1 > kNameKept || !name.startsWith(QLatin1Char('.')) ||
-      !name.endsWith(kPartSuffix) || name.at(dot) != QLatin1Char('.'))
-    return false;
-  for (const QChar c : name.sliced(dot + 1, kTagLength))
-    if (!((c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-          (c >= QLatin1Char('0') && c <= QLatin1Char('9'))))
-      return false;
-  return true;
+void AtomicFile::setLedgerFolder(const QString& folder) {
+  const std::lock_guard<std::mutex> lock(ledgerMutex);
+  ledgerSetting() = folder;
 }
 
-bool AtomicFile::removeIfAbandoned(const QString& path) {
-  if (!isTemporaryName(QFileInfo(path).fileName()) || heldLive(pathKey(path))) return false;
-  return file_replace::removeAbandoned(native(path));
+QString AtomicFile::ledgerFolder() {
+  const std::lock_guard<std::mutex> lock(ledgerMutex);
+  if (ledgerSetting().isEmpty()) ledgerSetting() = defaultLedger();
+  return ledgerSetting();
 }
 
-int AtomicFile::sweep(const QString& folder) {
+int AtomicFile::sweep() {
+  const QString ledger = ledgerFolder();
+  if (ledger.isEmpty() || !QFileInfo(ledger).isDir()) return 0;
   int removed = 0;
-  // Names first: only an entry by a temporary file's name is looked at.
-  QDirIterator entries(folder,
-                       QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-  while (entries.hasNext()) {
-    const QString path = entries.next();
-    if (isTemporaryName(entries.fileName()) && removeIfAbandoned(path)) ++removed;
+  QDirIterator records(ledger, QDir::Files | QDir::Hidden | QDir::System);
+  while (records.hasNext()) {
+    // A record that a writer holds (its file being made) is passed by.
+    file_replace::takeRecord(native(records.next()), [&removed](const std::string& text) {
+      const Record record = parseRecord(QByteArray::fromStdString(text));
+      // Made by a writer that ended before its file was: nothing is known
+      // to be its, and nothing is touched.
+      if (!record.id.valid) return true;
+      if (heldLive(record.path)) return false;
+      const file_replace::NativePath path = native(record.path);
+      // Gone, or the name is another file's: the record has done its work.
+      if (file_replace::identify(path) != record.id) return true;
+      if (!file_replace::removeAbandoned(path, &record.id)) return false;  // its writer lives
+      ++removed;
+      return true;
+    });
   }
   return removed;
 }
@@ -427,6 +612,28 @@ int AtomicFile::sweep(const QString& folder) {
 void AtomicFile::setSyncObserver(std::function<void(const QString& path)> observer) {
   const std::lock_guard<std::mutex> lock(observerMutex);
   vexo::observer() = std::move(observer);
+}
+
+OwnTemporaries OwnTemporaries::now() {
+  OwnTemporaries own;
+  {
+    const std::lock_guard<std::mutex> lock(liveMutex);
+    own.paths_ = liveTemporaries();
+  }
+  const QString ledger = AtomicFile::ledgerFolder();
+  if (ledger.isEmpty()) return own;
+  QDirIterator records(ledger, QDir::Files | QDir::Hidden | QDir::System);
+  while (records.hasNext()) {
+    QFile file(records.next());
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    const Record record = parseRecord(file.read(65536));
+    if (record.id.valid) own.paths_.insert(record.path);
+  }
+  return own;
+}
+
+bool OwnTemporaries::contains(const QString& path) const {
+  return !paths_.isEmpty() && paths_.contains(pathKey(path));
 }
 
 }  // namespace vexo

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 #include <functional>
@@ -21,17 +22,26 @@ namespace vexo {
 // WRITE_THROUGH on Windows) and forces the folder's entry to the disk. On
 // every failure before that step the target stays as it was, byte for byte,
 // and the temporary file is removed. The step replaces the entry at the
-// target's path itself: a link there is replaced, never followed.
+// target's path itself: a link there is replaced, never followed. A commit
+// whose temporary name no longer holds the file this writer made fails.
 //
-// A writer that ends without its destructor (a kill, a crash, a power cut)
-// leaves its temporary file behind. The writer holds a lock on it from its
-// creation until it takes the target's place or goes (file_replace::Lock),
-// which ends with the process however it ends: a temporary file whose lock
-// is free has no live writer, and is removed (removeIfAbandoned) by the
-// sweep of its folder before the first write into that folder (again when
-// a minute has passed since), and by the walks that look for it (the device
-// tree's storage figures). Listings leave the writer's temporary files out
-// (isTemporaryName).
+// The writer knows its temporary files by what it recorded when it made
+// them, never by their names: a file of anyone else's is an ordinary file
+// whatever its name. Before a temporary file is made, a record naming its
+// path goes into the writers' ledger, a folder of the app's own (under the
+// app's data folder); once the file is made, its identity (device and
+// inode, or volume and file index) is added. The record goes when the file
+// has taken the target's place or has been removed. A writer that ends
+// without its destructor (a kill, a crash, a power cut) leaves its record
+// and its temporary file behind. The writer holds a lock on the temporary
+// file from its creation until it takes the target's place or goes
+// (file_replace::Lock), which ends with the process however it ends: the
+// sweep (sweep(), at the first write of a process and again once a minute
+// has passed, and when the storage figures are summed) goes through the
+// ledger, and removes a recorded temporary file only while it still is the
+// recorded file and its writer's lock is free. No folder is ever listed to
+// find temporary files. Listings, copies and walks leave out only the files
+// the ledger names (OwnTemporaries).
 class AtomicFile {
  public:
   explicit AtomicFile(QString target);
@@ -69,6 +79,11 @@ class AtomicFile {
   // folder's entry could not be forced to the disk (the target is then the
   // new file, not yet durable).
   bool commit();
+  // commit(), but never over a file already at the target: then false with
+  // targetTaken() true, and the written file kept (commit() then replaces
+  // the file there, discard() drops it). For a name chosen to be new.
+  bool commitNew();
+  bool targetTaken() const { return targetTaken_; }
   // Ends the writing without committing: the temporary file is flushed and
   // closed, and the system starts writing it to the disk (where it can be
   // asked to), so that a later commit waits less. False with errorString()
@@ -98,18 +113,16 @@ class AtomicFile {
   static void setSyncObserver(std::function<void(const QString& path)> observer);
 
   // ---- The temporary files ---------------------------------------------------
-  // Whether `name` is the name the writer gives its temporary files: ".",
-  // the start of the target's name (at most 96 characters), ".", eight
-  // lower-case letters or digits, ".part". Nothing else matches, however
-  // alike.
-  static bool isTemporaryName(QStringView name);
-  // Removes the temporary file at `path` when its writer has ended: a plain
-  // file by a temporary file's name (never a link, which is not followed, nor
-  // a folder) whose writer's lock is free and that no writer of this process
-  // holds. True when it went.
-  static bool removeIfAbandoned(const QString& path);
-  // removeIfAbandoned for each entry directly in `folder`; how many went.
-  static int sweep(const QString& folder);
+  // The writers' ledger: by default "writing" in the app's data folder.
+  // Tests, and a helper process that writes for a test, set their own.
+  static void setLedgerFolder(const QString& folder);
+  static QString ledgerFolder();
+  // Goes through the ledger: each recorded temporary file whose writer has
+  // ended goes (only a plain file, never a link nor what it points to,
+  // while it still is the file recorded, its writer's lock free and no
+  // writer of this process holding it), and so do the records of files no
+  // longer there. How many files went.
+  static int sweep();
 
  private:
   bool fail(const QString& why);
@@ -119,9 +132,12 @@ class AtomicFile {
   bool makeTemporary(const std::function<int(const file_replace::NativePath& path,
                                              file_replace::Lock* lock)>& make);
   // The steps of a commit: the closed temporary file forced to the disk,
-  // then put in the target's place.
+  // then put in the target's place (never over a file there with onlyNew).
   bool forceToDisk();
-  bool replaceTarget();
+  bool replaceTarget(bool onlyNew = false);
+  bool commitWith(bool onlyNew);
+  // Whether the temporary name still holds the file this writer made.
+  bool temporaryIsMine() const;
   // Lets go of the temporary file: its lock and this process's record of it.
   void releaseTemporary();
 
@@ -133,9 +149,27 @@ class AtomicFile {
   // The writer's lock on the temporary file, held until it takes the
   // target's place or goes.
   file_replace::Lock lock_ = file_replace::kNoLock;
+  // The temporary file's identity, and its record in the ledger.
+  file_replace::FileId identity_;
+  QString record_;
   bool committed_ = false;
+  bool targetTaken_ = false;
   bool finished_ = false;  // written, flushed and closed
   bool linked_ = false;    // the temporary file is a second name of a source
+};
+
+// The temporary files the ledger names (those of live writers of any
+// process, and those killed writers left), with those this process's
+// writers are making: what a listing, a copy or a walk of the drive leaves
+// out. Any other file is an ordinary file, whatever its name.
+class OwnTemporaries {
+ public:
+  // Read from the ledger now.
+  static OwnTemporaries now();
+  bool contains(const QString& path) const;
+
+ private:
+  QSet<QString> paths_;
 };
 
 }  // namespace vexo

@@ -49,6 +49,17 @@ bool sameFile(HANDLE a, HANDLE b) {
          ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
 }
 
+FileId idOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber,
+          (std::uint64_t(info.nFileIndexHigh) << 32) | std::uint64_t(info.nFileIndexLow), true};
+}
+
+FileId idOfHandle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle, &info)) return {};
+  return idOf(info);
+}
+
 // Whether the file is on its way out (a sweep removed it while it was open).
 bool deletePending(HANDLE handle) {
   FILE_STANDARD_INFO info{};
@@ -129,7 +140,7 @@ void releaseLock(Lock lock) {
   ::CloseHandle(handle);
 }
 
-bool removeAbandoned(const NativePath& path) {
+bool removeAbandoned(const NativePath& path, const FileId* id) {
   // The entry itself, never what a link or junction points to; a folder is
   // not opened at all.
   const HANDLE handle = ::CreateFileW(
@@ -140,7 +151,7 @@ bool removeAbandoned(const NativePath& path) {
   bool removed = false;
   if (::GetFileInformationByHandle(handle, &info) &&
       !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
-      tryLock(handle)) {
+      (!id || idOf(info) == *id) && tryLock(handle)) {
     // Removed through the handle that holds the lock: no other file can
     // have taken the name meanwhile.
     FILE_DISPOSITION_INFO gone{};
@@ -155,6 +166,69 @@ bool removeAbandoned(const NativePath& path) {
 int linkNew(const NativePath&, const NativePath&, Lock* lock) {
   if (lock) *lock = kNoLock;
   return ERROR_NOT_SUPPORTED;
+}
+
+FileId identify(const NativePath& path) {
+  const HANDLE handle = ::CreateFileW(
+      path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  const FileId id = idOfHandle(handle);
+  ::CloseHandle(handle);
+  return id;
+}
+
+FileId identifyLocked(Lock lock) { return lock == kNoLock ? FileId{} : idOfHandle(HANDLE(lock)); }
+
+int replaceNew(const NativePath& source, const NativePath& target) {
+  const DWORD attributes = ::GetFileAttributesW(source.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN))
+    ::SetFileAttributesW(source.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_HIDDEN));
+  if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
+  const int code = int(::GetLastError());
+  if (attributes != INVALID_FILE_ATTRIBUTES) ::SetFileAttributesW(source.c_str(), attributes);
+  return code != 0 ? code : ERROR_GEN_FAILURE;
+}
+
+int writeAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const int n = ::_write(fd, bytes.data() + done, unsigned(bytes.size() - done));
+    if (n <= 0) return n < 0 ? errno : ERROR_WRITE_FAULT;
+    done += size_t(n);
+  }
+  return 0;
+}
+
+void closeFile(int fd) {
+  if (fd >= 0) ::_close(fd);
+}
+
+bool takeRecord(const NativePath& path, const std::function<bool(const std::string&)>& take) {
+  const HANDLE handle = ::CreateFileW(
+      path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  bool taken = false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileInformationByHandle(handle, &info) &&
+      !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+      info.nFileSizeHigh == 0 && info.nFileSizeLow <= 65536 && tryLock(handle)) {
+    std::string text(info.nFileSizeLow, '\0');
+    DWORD read = 0;
+    if (text.empty() || ::ReadFile(handle, text.data(), DWORD(text.size()), &read, nullptr)) {
+      text.resize(read);
+      taken = true;
+      if (take(text)) {
+        FILE_DISPOSITION_INFO gone{};
+        gone.DeleteFile = TRUE;
+        ::SetFileInformationByHandle(handle, FileDispositionInfo, &gone, sizeof gone);
+      }
+    }
+    unlock(handle);
+  }
+  ::CloseHandle(handle);
+  return taken;
 }
 
 void removeSecondName(const NativePath&, const NativePath&) {}
@@ -224,7 +298,25 @@ void releaseLock(Lock lock) {
   if (lock != kNoLock) ::close(int(lock));
 }
 
-bool removeAbandoned(const NativePath& path) {
+namespace {
+
+FileId idOf(const struct stat& status) {
+  return {std::uint64_t(status.st_dev), std::uint64_t(status.st_ino), true};
+}
+
+}  // namespace
+
+FileId identify(const NativePath& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 ? idOf(status) : FileId{};
+}
+
+FileId identifyLocked(Lock lock) {
+  struct stat status {};
+  return lock != kNoLock && ::fstat(int(lock), &status) == 0 ? idOf(status) : FileId{};
+}
+
+bool removeAbandoned(const NativePath& path, const FileId* id) {
   // The entry itself, never what a link points to; opening waits for
   // nothing (a pipe by the name).
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -234,11 +326,60 @@ bool removeAbandoned(const NativePath& path) {
   bool removed = false;
   // Removed only while the lock is held here, and only when the name still
   // is the file that was locked.
-  if (::fstat(fd, &mine) == 0 && S_ISREG(mine.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-      ::lstat(path.c_str(), &there) == 0 && sameEntry(mine, there))
+  if (::fstat(fd, &mine) == 0 && S_ISREG(mine.st_mode) && (!id || idOf(mine) == *id) &&
+      ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &there) == 0 &&
+      sameEntry(mine, there))
     removed = ::unlink(path.c_str()) == 0;
   ::close(fd);
   return removed;
+}
+
+int replaceNew(const NativePath& source, const NativePath& target) {
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+    return 0;
+  // Only a file system that cannot do it in one step takes the two below.
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+#endif
+  if (::link(source.c_str(), target.c_str()) != 0) return errno;
+  ::unlink(source.c_str());
+  return 0;
+}
+
+int writeAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    done += size_t(n);
+  }
+  return 0;
+}
+
+void closeFile(int fd) {
+  if (fd >= 0) ::close(fd);
+}
+
+bool takeRecord(const NativePath& path, const std::function<bool(const std::string&)>& take) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat mine {};
+  struct stat there {};
+  bool taken = false;
+  if (::fstat(fd, &mine) == 0 && S_ISREG(mine.st_mode) && mine.st_size <= 65536 &&
+      ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &there) == 0 &&
+      sameEntry(mine, there)) {
+    std::string text(size_t(mine.st_size), '\0');
+    const ssize_t n = ::pread(fd, text.data(), text.size(), 0);
+    if (n >= 0) {
+      text.resize(size_t(n));
+      taken = true;
+      if (take(text)) ::unlink(path.c_str());
+    }
+  }
+  ::close(fd);
+  return taken;
 }
 
 int linkNew(const NativePath& source, const NativePath& path, Lock* lock) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // The system steps under the app's one file writer (AtomicFile), free of Qt
@@ -53,10 +54,43 @@ void releaseLock(Lock lock);
 // made on Windows (ERROR_NOT_SUPPORTED).
 int linkNew(const NativePath& source, const NativePath& path, Lock* lock = nullptr);
 
+// What tells one file from another on its disk, whatever names it has
+// (device and inode; volume serial number and file index on Windows).
+struct FileId {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  bool valid = false;
+  bool operator==(const FileId&) const = default;
+};
+// The file at `path` itself (a link is not followed); invalid when nothing
+// is there or it cannot be told.
+FileId identify(const NativePath& path);
+// The file a writer's lock is held on; invalid for kNoLock.
+FileId identifyLocked(Lock lock);
+
 // Removes the file `path` when its writer has ended: only a plain file
 // (never a link, a folder or another kind of entry) whose writer's lock can
-// be taken, the lock held until it is gone. True when it went.
-bool removeAbandoned(const NativePath& path);
+// be taken, the lock held until it is gone, and, with `id`, only while the
+// name still is that file. True when it went.
+bool removeAbandoned(const NativePath& path, const FileId* id = nullptr);
+
+// Puts `source` at `target` only when nothing is at `target` (nameTaken
+// when something is), in one step where the system can (renameat2 with
+// RENAME_NOREPLACE; MoveFileExW without REPLACE_EXISTING), else as a new
+// name followed by the removal of the old one. Returns 0 or the system's
+// error code.
+int replaceNew(const NativePath& source, const NativePath& target);
+
+// Writes all of `bytes` to the file descriptor `fd` (as createNew gives).
+// Returns 0 or the system's error code.
+int writeAll(int fd, const std::string& bytes);
+// Closes a file descriptor that createNew gave.
+void closeFile(int fd);
+// Hands the record file `path` (made by createNew with a lock, which its
+// writer holds until the record is complete) to `take` when no writer holds
+// it: its text read whole, and the record removed while still held when
+// `take` returns true. False when a writer holds it or it cannot be read.
+bool takeRecord(const NativePath& path, const std::function<bool(const std::string& text)>& take);
 
 // Removes the entry `path` itself (a link, never what it points to).
 // Returns 0 or the system's error code.

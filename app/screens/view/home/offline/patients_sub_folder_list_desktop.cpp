@@ -118,9 +118,12 @@ int PatientsSubFolderListDesktop::_countItems(const QString& folderPath) {
   if (!dir.exists() || !dir.isReadable()) return 0;
   const QStringList names = dir.entryList(
       QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
-  // The file writer's temporary files are nobody's items.
-  return int(std::count_if(names.begin(), names.end(),
-                           [](const QString& name) { return !AtomicFile::isTemporaryName(name); }));
+  // The file writer's temporary files (those its ledger names) are nobody's
+  // items; any other entry is one, whatever its name.
+  const OwnTemporaries own = OwnTemporaries::now();
+  return int(std::count_if(names.begin(), names.end(), [&own, &dir](const QString& name) {
+    return !own.contains(dir.absoluteFilePath(name));
+  }));
 }
 
 QWidget* PatientsSubFolderListDesktop::_buildBackButton(QWidget* parent) {
