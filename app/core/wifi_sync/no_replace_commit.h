@@ -18,7 +18,8 @@ class AtomicFile;
 // tried, each one held while it is tried and after, in `holds`. The folder's
 // entry is forced to the disk, and the temporary name goes. Returns the
 // file's name, or none with `error` set (the temporary file then goes, and
-// nothing is left under any name).
+// nothing is left under any name); when only the folder's entry could not
+// be forced to the disk, the name with `error` set.
 //
 // The step: a second name (link(2)), which never replaces, then the
 // temporary name removed; where the file system has no second names (FAT,

@@ -24,6 +24,7 @@
 #include "utils/exception.h"
 #include "utils/files/atomic_file.h"
 #include "utils/log.h"
+#include "utils/on_worker.h"
 #include "wifi_sync/discovery.h"
 #include "wifi_sync/download_writer.h"
 #include "wifi_sync/no_replace_commit.h"
@@ -442,9 +443,7 @@ QCoro::Task<WifiSyncClient::TreeRead> WifiSyncClient::readTree(
     if (reply.status != 200)
       throw Exception(QStringLiteral("Failed to get tree: %1").arg(reply.status));
     // Up to tens of MB of JSON: read on a worker, so the window stays live.
-    QFuture<TreeRead> parsing =
-        QtConcurrent::run([body = reply.body, selected] { return parseTree(body, selected); });
-    read = co_await parsing;
+    read = co_await onWorker([body = reply.body, selected] { return parseTree(body, selected); });
     // The client went meanwhile: what was read goes with it.
     if (alive.expired()) throw Exception(kClosed);
   } catch (const std::exception& failure) {
