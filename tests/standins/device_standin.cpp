@@ -57,6 +57,7 @@ struct DeviceStandIn::Impl {
   QMap<QString, int> endless;  // remote path -> status
   QMap<QString, QByteArray> replaced;
   bool sizesListed = true;
+  QStringList unsized;  // remote paths listed without a size
   QStringList deletes;
   QList<RecordedRequest> requests;
   std::atomic<qint64> bytesSent{0};
@@ -81,14 +82,19 @@ struct DeviceStandIn::Impl {
     QJsonArray files, subfolders;
     const QJsonValue id = folder.isEmpty() ? QJsonValue() : patientIdOf(folder);
     bool withSizes = true;
+    QStringList withoutSize;
     {
       std::lock_guard lock(mutex);
       withSizes = sizesListed;
+      withoutSize = unsized;
     }
     const QDir here(dir);
     for (const QFileInfo& info : here.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
       QJsonObject file{{QStringLiteral("path"), path + QLatin1Char('/') + info.fileName()}};
-      if (withSizes) file.insert(QStringLiteral("size"), double(info.size()));
+      const QString remote =
+          (path.isEmpty() ? kRootSegment : path) + QLatin1Char('/') + info.fileName();
+      if (withSizes && !withoutSize.contains(remote))
+        file.insert(QStringLiteral("size"), double(info.size()));
       if (!id.isNull() && !id.isUndefined()) file.insert(QStringLiteral("patientId"), id);
       files.append(file);
     }
@@ -454,6 +460,11 @@ void DeviceStandIn::replaceBody(const QString& remotePath, const QByteArray& bod
 void DeviceStandIn::setSizesListed(bool listed) {
   std::lock_guard lock(d->mutex);
   d->sizesListed = listed;
+}
+
+void DeviceStandIn::setSizeUnlisted(const QString& remotePath) {
+  std::lock_guard lock(d->mutex);
+  d->unsized << remotePath;
 }
 
 void DeviceStandIn::clearRequests() {

@@ -75,6 +75,8 @@ class DeviceStandIn {
   void replaceBody(const QString& remotePath, const QByteArray& body);
   // The tree lists no "size" for any file (a phone that gives none).
   void setSizesListed(bool listed);
+  // The tree lists no "size" for the file at `remotePath` alone.
+  void setSizeUnlisted(const QString& remotePath);
   // For walking the app by hand: VEXO_DEVICE_NO_SIZES=1 lists no sizes, and
   // VEXO_DEVICE_TRICKLE=<bytes>:<ms> trickles every download.
   void playFromEnvironment();

@@ -2,12 +2,15 @@
 // loopback addresses only.
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -51,6 +54,47 @@ struct SettingsOverride {
     AppSettings::instance().reload();
   }
 };
+
+// Holds the threads that pass it until released (a disk that does not
+// answer), and counts them.
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool released = false;
+  std::atomic<int> held{0};
+
+  void pass() {
+    std::unique_lock lock(mutex);
+    ++held;
+    wake.wait(lock, [this] { return released; });
+  }
+  void release() {
+    {
+      std::lock_guard lock(mutex);
+      released = true;
+    }
+    wake.notify_all();
+  }
+};
+
+// A file of `size` bytes whose content tells it apart (`seed`).
+void writeSeeded(const QString& path, qint64 size, char seed) {
+  QFile file(path);
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  QByteArray block(1024 * 1024, Qt::Uninitialized);
+  for (qsizetype i = 0; i < block.size(); ++i) block[i] = char(seed + (i * 13) % 7);
+  for (qint64 left = size; left > 0; left -= block.size())
+    QCOMPARE(file.write(block.constData(), std::min<qint64>(left, block.size())),
+             std::min<qint64>(left, block.size()));
+}
+
+qint64 bytesUnder(const QString& folder) {
+  qint64 total = 0;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) total += it.nextFileInfo().size();
+  return total;
+}
 
 }  // namespace
 
@@ -507,8 +551,10 @@ class TestWifiSyncClient : public QObject, test::PhoneFixture {
     QCOMPARE(statuses.last(), cancel ? QStringLiteral("Sync cancelled: 0/3 files")
                                      : QStringLiteral("Sync failed: Not connected"));
     QCOMPARE(readFile(local("Ann-1/f0.txt")), QByteArray("earlier good copy"));
-    QCOMPARE(QDir(local("Ann-1")).entryList(QDir::Files | QDir::Hidden),
-             QStringList{QStringLiteral("f0.txt")});
+    // The run does not wait for the disk: the temporary file goes once the
+    // writer comes to it.
+    QTRY_COMPARE(QDir(local("Ann-1")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("f0.txt")});
     QCOMPARE(device->deletesReceived(), QStringList());
     QCOMPARE(device->requests(QStringLiteral("/api/download")).size(), 1);
     QCOMPARE(client->isConnected(), cancel);
@@ -869,6 +915,206 @@ class TestWifiSyncClient : public QObject, test::PhoneFixture {
     QVERIFY(result.success);
     QCOMPARE(QFileInfo(local("Ann-1/video.bin")).size(), size);
     QCOMPARE(device->deletesReceived(), QStringList{QStringLiteral("root/Ann/video.bin")});
+  }
+
+  // A phone listing "scan (phone copy).pdf" with a size and then "scan.pdf"
+  // without one, while the doctor's scan.pdf is here: the second is stored
+  // beside, under a name of its own, while the first may still be put in
+  // place; the first, confirmed, keeps its bytes. Natural timing, the file
+  // sizes of real scans and videos.
+  void phoneCopyNamesNeverMeet_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("1 MiB") << qint64(1) * 1024 * 1024;
+    QTest::newRow("8 MiB") << qint64(8) * 1024 * 1024;
+    QTest::newRow("64 MiB") << qint64(64) * 1024 * 1024;
+  }
+  void phoneCopyNamesNeverMeet() {
+    QFETCH(qint64, size);
+    writeSeeded(onDevice("Ann/scan (phone copy).pdf"), size, 'a');
+    writeSeeded(onDevice("Ann/scan.pdf"), size, 'k');
+    const QByteArray copy = readFile(onDevice("Ann/scan (phone copy).pdf"));
+    const QByteArray scan = readFile(onDevice("Ann/scan.pdf"));
+    writeFile(local("Ann-1/scan.pdf"), "the doctor's own scan");
+    device->setSizeUnlisted(QStringLiteral("root/Ann/scan.pdf"));
+    device->setChunked(QStringLiteral("root/Ann/scan.pdf"));
+    connectClient();
+
+    const SyncResult result = test::await(client->syncToLocal(true, dest, {QStringLiteral("Ann")}));
+    QCOMPARE(test::filesUnder(local("Ann-1")),
+             (QStringList{"scan (phone copy 2).pdf", "scan (phone copy).pdf", "scan.pdf"}));
+    QCOMPARE(readFile(local("Ann-1/scan.pdf")), QByteArray("the doctor's own scan"));
+    QVERIFY(readFile(local("Ann-1/scan (phone copy).pdf")) == copy);
+    QVERIFY(readFile(local("Ann-1/scan (phone copy 2).pdf")) == scan);
+    // Only the file whose bytes are here under its own name went.
+    QCOMPARE(device->deletesReceived(), QStringList{"root/Ann/scan (phone copy).pdf"});
+    QVERIFY(QFileInfo::exists(onDevice("Ann/scan.pdf")));
+    QCOMPARE(result.savedBeside, QStringList{local("Ann-1/scan (phone copy 2).pdf")});
+    QCOMPARE(result.summary(),
+             QStringLiteral("Downloaded 2 of 2 files (%1); 1 stayed on the phone: the phone "
+                            "listed no size to check them by; 1 saved beside the file already "
+                            "there: the phone listed no size to check it by")
+                 .arg(SyncResult::sizeText(2 * size)));
+  }
+
+  // A body the phone listed no size for, and that never ends, stops before
+  // the destination's disk is nearly full, and says so; the file stays on
+  // the phone, nothing of it here, and the run's other files still come.
+  void unsizedBodyLeavesFreeSpace() {
+    SettingsOverride settings{{"VEXO_WIFI_SYNC_MAX_FILE_MB", "256"}};
+    writeFile(onDevice("Ann/a.txt"), pattern(3000));
+    device->setEndless(QStringLiteral("root/Ann/x.bin"));
+    device->setTreeBody(R"({"tree": {"path": "root", "subfolders": [{"path": "root/Ann",
+        "files": [{"path": "root/Ann/x.bin", "patientId": 1},
+                  {"path": "root/Ann/a.txt", "patientId": 1}]}]}})");
+    // A 10 GiB volume with 24 MiB over its margin free, less what is written.
+    const qint64 total = 10ll * 1024 * 1024 * 1024;
+    const qint64 margin = DownloadWriter::spaceMargin(total);
+    const qint64 free = margin + 24 * 1024 * 1024;
+    std::atomic<qint64> lowest{free};
+    const QString folder = dest;
+    DownloadWriter::setFreeSpaceQuery([&, folder](const QString&) {
+      const qint64 left = free - bytesUnder(folder);
+      qint64 seen = lowest;
+      while (left < seen && !lowest.compare_exchange_weak(seen, left)) {
+      }
+      return std::optional<DownloadWriter::Space>(DownloadWriter::Space{left, total});
+    });
+    // What the disk holds at each piece, as the writer is about to add it.
+    std::atomic<qint64> fullest{0};
+    DownloadWriter::setWriteHook([&, folder](const QString&) {
+      const qint64 used = bytesUnder(folder);
+      qint64 seen = fullest;
+      while (used > seen && !fullest.compare_exchange_weak(seen, used)) {
+      }
+    });
+    auto restore = qScopeGuard([] {
+      DownloadWriter::setFreeSpaceQuery({});
+      DownloadWriter::setWriteHook({});
+    });
+    connectClient();
+
+    const SyncResult result = test::await(client->syncToLocal(true, dest, {QStringLiteral("Ann")}));
+    QCOMPARE(result.failedPaths, QStringList{QStringLiteral("root/Ann/x.bin")});
+    QCOMPARE(result.leftForSpace, 1);
+    QCOMPARE(result.summary(),
+             QStringLiteral("Downloaded 1 of 2 files (2.9 KB); 1 stayed on the phone: the phone "
+                            "listed no size to check them by; 1 not downloaded, kept on the "
+                            "phone: the destination's disk is nearly full"));
+    QVERIFY2(free - fullest >= margin, qPrintable(QString::number(free - fullest - margin)));
+    QVERIFY(device->bytesSent() < 128ll * 1024 * 1024);
+    QCOMPARE(test::filesUnder(dest), QStringList{QStringLiteral("Ann-1/a.txt")});
+    QCOMPARE(device->deletesReceived(), QStringList());
+  }
+
+  // A destination that holds a write (or a commit) does not hold up a
+  // cancel: the run ends at once, nothing more is confirmed to the phone,
+  // not even once the disk answers, and the application's end waits for the
+  // disk a bounded time only.
+  void cancelLeavesAStalledDisk_data() {
+    QTest::addColumn<QString>("stall");
+    QTest::newRow("a write") << "write";
+    QTest::newRow("a commit") << "commit";
+  }
+  void cancelLeavesAStalledDisk() {
+    QFETCH(QString, stall);
+    writeFile(onDevice("Ann/a.bin"), pattern(2 * 1024 * 1024));
+    writeFile(onDevice("Ann/b.bin"), pattern(1024 * 1024));
+    connectClient();
+    Gate disk;
+    if (stall == QLatin1String("write"))
+      DownloadWriter::setWriteHook([&](const QString& target) {
+        if (target.endsWith(QLatin1String("/a.bin"))) disk.pass();
+      });
+    else
+      AtomicFile::setSyncObserver([&](const QString& path) {
+        if (path.endsWith(QLatin1String("/a.bin"))) disk.pass();
+      });
+    auto restore = qScopeGuard([&] {
+      disk.release();
+      DownloadWriter::setWriteHook({});
+      AtomicFile::setSyncObserver({});
+    });
+
+    QCoro::Task<SyncResult> run = client->syncToLocal(true, dest, {QStringLiteral("Ann")});
+    QTRY_VERIFY(disk.held > 0);
+    QElapsedTimer clock;
+    clock.start();
+    client->cancelSync();
+    const SyncResult result = test::await(std::move(run), std::chrono::seconds(10));
+    const qint64 endedMs = clock.elapsed();
+    qInfo("the run ended %lld ms after the cancel", qlonglong(endedMs));
+    QVERIFY2(endedMs < 2000, qPrintable(QString::number(endedMs)));
+    QVERIFY(result.cancelled());
+    QCOMPARE(statuses.last(), QStringLiteral("Sync cancelled: 0/2 files"));
+
+    // The application's end leaves the disk after its bounded wait.
+    clock.restart();
+    QVERIFY(!DownloadWriter::shutDown(300));
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+
+    disk.release();
+    if (stall == QLatin1String("commit")) {
+      // Put in place once the disk answers, and kept there.
+      QTRY_COMPARE(readFile(local("Ann-1/a.bin")), pattern(2 * 1024 * 1024));
+    }
+    // The next run has a writer of its own; the phone never heard of a.bin.
+    const SyncResult again = test::await(client->syncToLocal(false, dest, {QStringLiteral("Ann")}));
+    QVERIFY(again.success);
+    QCOMPARE(readFile(local("Ann-1/b.bin")), pattern(1024 * 1024));
+    QCOMPARE(device->deletesReceived(), QStringList());
+  }
+
+  // The phone's tree (tens of MB of JSON) is read on a worker, not on the
+  // UI thread, and still gives the right files; what is read for a client
+  // that has gone is dropped.
+  void largeTreeIsReadOffTheUiThread() {
+    writeFile(onDevice("Ann/a.txt"), "first");
+    writeFile(onDevice("Ann/Lab/b.txt"), "second");
+    constexpr int kBig = 50000;  // 2.5 MB of JSON in that folder
+    QByteArray big;
+    for (int i = 0; i < kBig; ++i)
+      big += "{\"path\": \"root/Big/f" + QByteArray::number(i) + ".bin\", \"size\": 1}" +
+             (i + 1 < kBig ? "," : "");
+    device->setTreeBody(R"({"tree": {"path": "root", "subfolders": [
+        {"path": "root/Big", "files": [)" +
+                        big + R"(]},
+        {"path": "root/Ann", "files": [{"path": "root/Ann/a.txt", "size": 5, "patientId": 1}],
+         "subfolders": [{"path": "root/Ann/Lab",
+                         "files": [{"path": "root/Ann/Lab/b.txt", "size": 6, "patientId": 1}]}]}]}})");
+    std::atomic<int> onUiThread{0}, elsewhere{0};
+    Gate reading;
+    std::atomic<bool> holdReading{false};
+    WifiSyncClient::setTreeReadObserver([&] {
+      if (QThread::currentThread() == QCoreApplication::instance()->thread())
+        ++onUiThread;
+      else
+        ++elsewhere;
+      if (holdReading) reading.pass();
+    });
+    auto restore = qScopeGuard([&] {
+      reading.release();
+      WifiSyncClient::setTreeReadObserver({});
+    });
+    connectClient();
+
+    const SyncResult result =
+        test::await(client->syncToLocal(false, dest, {QStringLiteral("Ann")}));
+    QVERIFY(result.success);
+    QCOMPARE(result.totalFiles, 2);
+    QCOMPARE(test::filesUnder(dest), (QStringList{"Ann-1/Lab/b.txt", "Ann-1/a.txt"}));
+    const QJsonObject tree = test::await(client->getTree());
+    QCOMPARE(tree.value("subfolders").toArray().first().toObject().value("files").toArray().size(),
+             kBig);
+    QCOMPARE(onUiThread.load(), 0);
+    QCOMPARE(elsewhere.load(), 2);
+
+    // The client goes while its tree is read: the reading ends with it.
+    holdReading = true;
+    QCoro::Task<QJsonObject> reply = client->getTree();
+    QTRY_VERIFY_WITH_TIMEOUT(reading.held > 0, 60000);
+    client.reset();
+    reading.release();
+    QVERIFY_THROWS_EXCEPTION(Exception, test::await(std::move(reply)));
   }
 
   // Every request ends when the client goes away in the middle of it.

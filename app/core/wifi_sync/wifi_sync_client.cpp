@@ -4,15 +4,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QPromise>
 #include <QSet>
 #include <QTimer>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
+#include <mutex>
 
 #include "services/api/http_request.h"
 #include "utils/app_settings.h"
@@ -21,8 +24,10 @@
 #include "utils/exception.h"
 #include "utils/files/atomic_file.h"
 #include "utils/log.h"
+#include "utils/on_worker.h"
 #include "wifi_sync/discovery.h"
 #include "wifi_sync/download_writer.h"
+#include "wifi_sync/no_replace_commit.h"
 #include "wifi_sync/sync_paths.h"
 
 namespace vexo {
@@ -32,6 +37,21 @@ constexpr int kDefaultPort = 8765;
 WifiSyncClient::Timeouts gTimeouts;
 
 const QString kNotConnected = QStringLiteral("Not connected");
+const QString kClosed = QStringLiteral("The sync was closed");
+
+// How many names a file that may not replace one tries: its own and the
+// copies beside it.
+constexpr int kNamesBeside = 100;
+
+struct TreeReadObserver {
+  std::mutex mutex;
+  std::function<void()> observer;
+};
+
+TreeReadObserver& treeReadObserver() {
+  static TreeReadObserver observer;
+  return observer;
+}
 
 QString messageOf(const std::exception& failure) {
   if (const auto* e = dynamic_cast<const Exception*>(&failure)) return e->message();
@@ -90,6 +110,15 @@ bool sameBytes(const QString& path, const QString& there) {
   }
 }
 
+// Gives up a finished file that is not to be put in place, on the writer
+// thread: removing its temporary file can wait on the disk.
+void dropWhereTheDiskIs(std::shared_ptr<AtomicFile> file) {
+  DownloadWriter::run([file = std::move(file)]() mutable {
+    file->discard();
+    file.reset();
+  });
+}
+
 bool isWholeNumber(const QJsonValue& value) {
   if (!value.isDouble()) return false;
   const double number = value.toDouble();
@@ -136,6 +165,11 @@ QString SyncResult::summary() const {
                       "; %1 saved beside the files already there: the phone listed no size to "
                       "check them by")
                       .arg(savedBeside.size());
+  if (leftForSpace > 0)
+    text += QStringLiteral(
+                "; %1 not downloaded, kept on the phone: the destination's disk is "
+                "nearly full")
+                .arg(leftForSpace);
   return text;
 }
 
@@ -153,11 +187,43 @@ struct WifiSyncClient::Private {
   std::shared_ptr<Run> run = std::make_shared<Run>();
 };
 
+void WifiSyncClient::Run::stop() {
+  if (stopped) return;
+  stopped = true;
+  const std::map<int, std::function<void()>> waiting = std::exchange(onStop, {});
+  for (const auto& [id, wake] : waiting) wake();
+}
+
+template <typename T>
+QCoro::Task<bool> WifiSyncClient::unlessStopped(QFuture<T> work, std::shared_ptr<Run> run) {
+  if (work.isFinished()) co_return true;
+  if (run->stopped) co_return false;
+  // Whichever comes first ends the wait; both come on this thread.
+  auto either = std::make_shared<QPromise<void>>();
+  either->start();
+  auto settled = std::make_shared<bool>(false);
+  auto settle = [either, settled] {
+    if (std::exchange(*settled, true)) return;
+    either->finish();
+  };
+  QFutureWatcher<T> watcher;
+  QObject::connect(&watcher, &QFutureWatcherBase::finished, settle);
+  watcher.setFuture(work);
+  const int id = run->nextWaiter++;
+  run->onStop.emplace(id, settle);
+  QFuture<void> ended = either->future();
+  co_await ended;
+  run->onStop.erase(id);
+  co_return work.isFinished();
+}
+
 WifiSyncClient::WifiSyncClient() : d_(std::make_unique<Private>()) {}
 
 WifiSyncClient::~WifiSyncClient() {
-  // First mark the client gone, then let the manager end what is on its way.
+  // First mark the client gone, then let the manager end what is on its way;
+  // a run waiting on the disk stops waiting.
   d_->life.reset();
+  d_->run->stop();
 }
 
 int WifiSyncClient::port() {
@@ -187,6 +253,7 @@ void WifiSyncClient::stopTransfer() {
 
 void WifiSyncClient::cancelSync() {
   d_->run->cancelled = true;
+  d_->run->stop();
   stopTransfer();
 }
 
@@ -195,6 +262,7 @@ QCoro::Task<bool> WifiSyncClient::connect(QString address) {
   // does the answer of an earlier handshake still on its way.
   const quint64 session = ++d_->session;
   stopTransfer();
+  d_->run->stop();
   baseUrl_ = QStringLiteral("http://%1:%2").arg(address).arg(port());
   const QString base = *baseUrl_;
   if (onStatus) onStatus(QStringLiteral("Connecting to %1...").arg(base));
@@ -322,22 +390,69 @@ QCoro::Task<QList<QJsonObject>> WifiSyncClient::listPatients() {
 
 QCoro::Task<QJsonObject> WifiSyncClient::getTree() {
   if (!isConnected_) throw Exception(kNotConnected);
+  const TreeRead read = co_await readTree(std::nullopt);
+  if (!read.error.isEmpty()) throw Exception(read.error);
+  co_return read.tree;
+}
+
+void WifiSyncClient::setTreeReadObserver(std::function<void()> observer) {
+  std::lock_guard lock(treeReadObserver().mutex);
+  treeReadObserver().observer = std::move(observer);
+}
+
+WifiSyncClient::TreeRead WifiSyncClient::parseTree(const QByteArray& body,
+                                                   const std::optional<QStringList>& selected) {
+  {
+    std::function<void()> observer;
+    {
+      std::lock_guard lock(treeReadObserver().mutex);
+      observer = treeReadObserver().observer;
+    }
+    if (observer) observer();
+  }
+  TreeRead read;
+  try {
+    const QJsonValue tree = decodeObject(body).value(QLatin1String("tree"));
+    if (!tree.isNull() && !tree.isUndefined() && !tree.isObject())
+      throw Exception(QStringLiteral("FormatException: \"tree\" is not an object"));
+    read.tree = tree.toObject();
+    if (selected) {
+      _collectFiles(read.tree, read.files, *selected);
+      for (const QJsonObject& file : read.files) {
+        const QJsonValue size = file.value(QLatin1String("size"));
+        if (!size.isUndefined() && !size.isNull() && !isWholeNumber(size))
+          throw Exception(
+              QStringLiteral("FormatException: the size of \"%1\" is not a whole number")
+                  .arg(file.value(QLatin1String("path")).toString()));
+      }
+    }
+  } catch (const std::exception& failure) {
+    read = TreeRead{};
+    read.error = messageOf(failure);
+  }
+  return read;
+}
+
+QCoro::Task<WifiSyncClient::TreeRead> WifiSyncClient::readTree(
+    std::optional<QStringList> selected) {
   std::weak_ptr<int> alive = d_->life;
+  TreeRead read;
   try {
     const QString path = QStringLiteral("/api/tree");
     const HttpReply reply = co_await get(path);
     if (reply.status != 200)
       throw Exception(QStringLiteral("Failed to get tree: %1").arg(reply.status));
-    const QJsonValue tree = decodeObject(reply.body).value(QLatin1String("tree"));
-    if (tree.isNull() || tree.isUndefined()) co_return QJsonObject();
-    if (!tree.isObject())
-      throw Exception(QStringLiteral("FormatException: \"tree\" is not an object"));
-    co_return tree.toObject();
+    // Up to tens of MB of JSON: read on a worker, so the window stays live.
+    read = co_await onWorker([body = reply.body, selected] { return parseTree(body, selected); });
+    // The client went meanwhile: what was read goes with it.
+    if (alive.expired()) throw Exception(kClosed);
   } catch (const std::exception& failure) {
-    if (!alive.expired())
-      log(lcSync(), QStringLiteral("Error getting tree: ") + messageOf(failure));
-    throw;
+    read = TreeRead{};
+    read.error = messageOf(failure);
   }
+  if (!read.error.isEmpty() && !alive.expired())
+    log(lcSync(), QStringLiteral("Error getting tree: ") + read.error);
+  co_return read;
 }
 
 QCoro::Task<SyncResult> WifiSyncClient::syncToLocal(bool deleteAfter, QString destDir,
@@ -357,6 +472,8 @@ QCoro::Task<SyncResult> WifiSyncClient::syncToLocal(bool deleteAfter, QString de
   QSet<QString> written;
   // A file counts once it is stored (or has failed), in the tree's order.
   auto count = [&](int index, const Finished& done) {
+    // Stopped while it was put in place: the run has ended without it.
+    if (done.stopped) return;
     const QJsonObject& file = files.at(index);
     if (done.stored) {
       ++result.downloadedFiles;
@@ -371,12 +488,14 @@ QCoro::Task<SyncResult> WifiSyncClient::syncToLocal(bool deleteAfter, QString de
     } else {
       ++result.failedFiles;
       result.failedPaths << file.value(QLatin1String("path")).toString();
+      if (done.noSpace) ++result.leftForSpace;
     }
     if (onProgress && !alive.expired()) onProgress(index + 1, result.totalFiles);
   };
   // The file whose body is in and which a worker is putting in place (and
   // then confirming) while the next one downloads; the next is put in
-  // place only after it. It is always awaited before the run ends.
+  // place only after it. It is always awaited before the run ends (at once
+  // when the run stopped: the disk is then left to end it).
   struct Finishing {
     QString key;
     QCoro::Task<void> task;
@@ -391,6 +510,11 @@ QCoro::Task<SyncResult> WifiSyncClient::syncToLocal(bool deleteAfter, QString de
     if (!done.besideKey.isEmpty()) written.insert(done.besideKey);
     count(index, done);
   };
+  // Why the run ends when it stopped waiting for the disk.
+  auto stopText = [&] {
+    if (alive.expired()) return kClosed;
+    return run->cancelled ? kCancelled : kNotConnected;
+  };
   auto finishPrevious = [&]() -> QCoro::Task<void> {
     if (!finishing) co_return;
     QCoro::Task<void> previous = std::move(finishing->task);
@@ -399,16 +523,11 @@ QCoro::Task<SyncResult> WifiSyncClient::syncToLocal(bool deleteAfter, QString de
   };
   try {
     if (onStatus) onStatus(QStringLiteral("Fetching folder structure..."));
-    const QJsonObject tree = co_await getTree();
-    if (alive.expired()) throw Exception(QStringLiteral("The sync was closed"));
-    _collectFiles(tree, files, selectedNames);
+    TreeRead read = co_await readTree(selectedNames);
+    if (alive.expired()) throw Exception(kClosed);
+    if (!read.error.isEmpty()) throw Exception(read.error);
+    files = std::move(read.files);
     result.totalFiles = int(files.size());
-    for (const QJsonObject& file : files) {
-      const QJsonValue size = file.value(QLatin1String("size"));
-      if (!size.isUndefined() && !size.isNull() && !isWholeNumber(size))
-        throw Exception(QStringLiteral("FormatException: the size of \"%1\" is not a whole number")
-                            .arg(file.value(QLatin1String("path")).toString()));
-    }
     // The run's count starts here, at none of its files (told first, so
     // that the status line below shows it at once).
     if (onProgress) onProgress(0, result.totalFiles);
@@ -434,8 +553,8 @@ QCoro::Task<SyncResult> WifiSyncClient::syncToLocal(bool deleteAfter, QString de
           place->refusal = refused.message();
         }
       });
-      co_await placed;
-      if (alive.expired()) throw Exception(QStringLiteral("The sync was closed"));
+      if (!co_await unlessStopped(placed, run)) throw Exception(stopText());
+      if (alive.expired()) throw Exception(kClosed);
       QString localPath = place->path;
       const QString key = place->key;
       if (!place->refusal.isEmpty()) {
@@ -443,10 +562,12 @@ QCoro::Task<SyncResult> WifiSyncClient::syncToLocal(bool deleteAfter, QString de
         // or be written through a link inside it.
         log(lcSync(), QStringLiteral("❌ Download failed: %1 - %2").arg(remotePath, place->refusal));
       }
-      // Whether the file in hand took this name decides.
-      if (!localPath.isEmpty() && finishing && finishing->key == key) {
+      // Whether the file in hand took this name decides (its own, or the one
+      // it was given beside a file of that name, held until it is in place).
+      if (!localPath.isEmpty() && finishing &&
+          (finishing->key == key || DownloadWriter::isReserved(key))) {
         co_await finishPrevious();
-        if (alive.expired()) throw Exception(QStringLiteral("The sync was closed"));
+        if (alive.expired()) throw Exception(kClosed);
       }
       if (!localPath.isEmpty() && written.contains(key)) {
         // Never asked for: a file of this run is there.
@@ -461,17 +582,22 @@ QCoro::Task<SyncResult> WifiSyncClient::syncToLocal(bool deleteAfter, QString de
         const std::optional<qint64> expected =
             size.isDouble() ? std::optional<qint64>(qint64(size.toDouble())) : std::nullopt;
         body = co_await fetchBody(destDir, localPath, remotePath, expected, base, session, run);
-        if (alive.expired()) throw Exception(QStringLiteral("The sync was closed"));
+        if (alive.expired()) throw Exception(kClosed);
       }
       co_await finishPrevious();
-      if (alive.expired()) throw Exception(QStringLiteral("The sync was closed"));
+      if (alive.expired() || run->stopped) {
+        // A stop while the file before was put in place: this one is not,
+        // and its temporary file goes where the disk is waited for.
+        if (body.file) dropWhereTheDiskIs(std::move(body.file));
+        throw Exception(stopText());
+      }
       if (body.file)
         finishing = Finishing{key, finishAndCount(i, key, std::move(body))};
       else
-        count(i, Finished{});
+        count(i, Finished{false, 0, {}, {}, {}, false, body.noSpace});
     }
     co_await finishPrevious();
-    if (alive.expired()) throw Exception(QStringLiteral("The sync was closed"));
+    if (alive.expired()) throw Exception(kClosed);
     // Stopped while the last file was put in place: it stays, and so does
     // the phone's copy.
     if (run->cancelled) throw Exception(kCancelled);
@@ -487,7 +613,8 @@ QCoro::Task<SyncResult> WifiSyncClient::syncToLocal(bool deleteAfter, QString de
     result.error = messageOf(failure);
   }
   // The file being put in place when the run stopped is waited for, so that
-  // nothing of the run is left going (nor confirmed: the run has ended).
+  // nothing of the run is left going (nor confirmed: the run has ended); on
+  // a stop, only until its wait on the disk ends, which is at once.
   co_await finishPrevious();
   if (result.error && !alive.expired() && onStatus) {
     if (result.cancelled())
@@ -609,7 +736,9 @@ QCoro::Task<WifiSyncClient::Fetched> WifiSyncClient::fetchBody(QString destDir, 
         // A body whose length nothing tells in advance cannot be checked
         // for its end (a chunked reply cut at a chunk's end can pass for
         // whole): it never replaces a file that is there.
-        out.open(expectedSize.has_value() || length.has_value());
+        // A body the phone listed no size for never takes the disk's last
+        // free space.
+        out.open(expectedSize.has_value() || length.has_value(), !expectedSize.has_value());
         opened = true;
       }
       if (!refusal.isEmpty()) cancel.cancel();
@@ -658,30 +787,49 @@ QCoro::Task<WifiSyncClient::Fetched> WifiSyncClient::fetchBody(QString destDir, 
       throw Exception(kNotConnected);
     }
     watchdog.stop();
-    // The UI thread waits for the disk only here, and without blocking.
-    file = co_await out.finish();
+    // The UI thread waits for the disk only here, without blocking, and
+    // only until the run stops.
+    QFuture<bool> finished = out.finish();
+    if (!co_await unlessStopped(finished, run)) {
+      stopped = true;
+      throw Exception(kNotConnected);
+    }
     if (alive.expired()) co_return Fetched{};
-    if (!file) throw Exception(out.error());
+    if (!finished.result()) throw Exception(out.error());
+    file = out.take();
   } catch (const std::exception& failure) {
     error = refusal.isEmpty() ? messageOf(failure) : refusal;
   }
   watchdog.stop();
   if (alive.expired()) co_return Fetched{};
   d->transfer.reset();
-  if (stopped || !error.isEmpty()) {
-    // Its temporary file is gone before the run goes on (or ends).
-    co_await out.discard();
-    if (alive.expired()) co_return Fetched{};
-  }
   if (stopped) {
+    // Not waited for: the writer drops the file when it comes to it (a disk
+    // that holds a write never holds up the stop).
     log(lcSync(), QStringLiteral("❌ Download stopped: ") + remotePath);
     throw Exception(run->cancelled ? kCancelled : kNotConnected);
   }
   if (!error.isEmpty()) {
+    Fetched failed;
+    failed.noSpace = out.outOfSpace();
+    // Its temporary file is gone before the run goes on (or until it stops).
+    QFuture<void> gone = out.discard();
+    const bool waited = co_await unlessStopped(gone, run);
+    if (alive.expired()) co_return Fetched{};
     log(lcSync(), QStringLiteral("❌ Download failed: %1 - %2").arg(remotePath, error));
-    co_return Fetched{};
+    if (!waited) throw Exception(run->cancelled ? kCancelled : kNotConnected);
+    co_return failed;
   }
-  co_return Fetched{file, expectedSize.has_value(), destDir, received, out.keptBeside()};
+  Fetched body;
+  body.file = file;
+  body.checked = expectedSize.has_value();
+  body.destDir = destDir;
+  body.bytes = received;
+  body.keptBeside = out.keptBeside();
+  body.mayReplace = expectedSize.has_value() || announced.has_value();
+  body.wanted = localPath;
+  body.hold = out.nameHold();
+  co_return body;
 }
 
 QCoro::Task<WifiSyncClient::Finished> WifiSyncClient::finishFile(Fetched body, bool deleteAfter,
@@ -692,19 +840,26 @@ QCoro::Task<WifiSyncClient::Finished> WifiSyncClient::finishFile(Fetched body, b
   std::shared_ptr<AtomicFile> out = body.file;
   const QString destDir = body.destDir;
   const QStringList keptBeside = body.keptBeside;
+  const QString wanted = body.wanted;
   // How the file was put in place: the failure, or the file already here
-  // with the same bytes, or the new file's key when it went beside another.
+  // with the same bytes, or where it went (and its key when that is beside
+  // a file of the name it was asked for).
   struct Placed {
     QString failure;
     QString alike;
+    QString path;
     QString besideKey;
   };
   // Forcing a large file to the disk takes a while: a worker does it, so the
   // window stays live and the next file comes in meanwhile. A link that
   // appeared inside the destination since the file was begun refuses it.
-  QFuture<Placed> committing =
-      QtConcurrent::run(DownloadWriter::commitPool(), [out, destDir, keptBeside] {
+  // Everything it needs is its own: a run that stops leaves it to end.
+  QFuture<Placed> committing = QtConcurrent::run(
+      DownloadWriter::commitPool(),
+      [out, destDir, keptBeside, wanted, mayReplace = body.mayReplace, hold = body.hold]() mutable {
         Placed placed;
+        // Its name stays held until the commit has ended, whichever way.
+        auto letGo = qScopeGuard([&hold] { hold.reset(); });
         if (!destDir.isEmpty()) {
           const QString link = sync_paths::linkOnTheWay(destDir, out->targetPath());
           if (!link.isEmpty())
@@ -718,35 +873,66 @@ QCoro::Task<WifiSyncClient::Finished> WifiSyncClient::finishFile(Fetched body, b
               placed.alike = there;
               return placed;
             }
-        if (placed.failure.isEmpty() && !out->commit())
-          placed.failure =
-              QStringLiteral("Cannot replace %1: %2").arg(out->targetPath(), out->errorString());
+        if (placed.failure.isEmpty() && mayReplace) {
+          if (out->commit())
+            placed.path = out->targetPath();
+          else
+            placed.failure =
+                QStringLiteral("Cannot replace %1: %2").arg(out->targetPath(), out->errorString());
+        } else if (placed.failure.isEmpty()) {
+          // Whether the body was whole nothing could tell: it never replaces
+          // a file, not even one that came after it was begun.
+          const QString chosen = out->targetPath();
+          std::vector<std::shared_ptr<void>> holds;
+          QString why;
+          placed.path = commitWithoutReplacing(
+              *out,
+              [chosen, wanted](int n) {
+                return n == 0 ? chosen : sync_paths::besidePath(wanted, n);
+              },
+              kNamesBeside, &holds, &why);
+          if (!why.isEmpty()) {
+            placed.failure = QStringLiteral("Cannot store %1: %2").arg(chosen, why);
+            placed.path.clear();
+          }
+        }
         if (!placed.failure.isEmpty()) {
           out->discard();
           return placed;
         }
-        download_mark::markFromInternet(out->targetPath());  // it came from the phone
-        if (!keptBeside.isEmpty()) placed.besideKey = sync_paths::localFileKey(out->targetPath());
+        download_mark::markFromInternet(placed.path);  // it came from the phone
+        if (placed.path != wanted) placed.besideKey = sync_paths::localFileKey(placed.path);
         return placed;
       });
-  const Placed placed = co_await committing;
+  if (!co_await unlessStopped(committing, run)) {
+    // The disk holds the commit: the run does not wait for it. The file
+    // stays when it ends, and is never confirmed.
+    if (!alive.expired())
+      log(lcSync(), QStringLiteral("Left to be stored when the disk answers: ") + remotePath);
+    Finished left;
+    left.stopped = true;
+    co_return left;
+  }
+  const Placed placed = committing.result();
   if (alive.expired()) co_return Finished{};
   if (!placed.failure.isEmpty()) {
     log(lcSync(), QStringLiteral("❌ Download failed: %1 - %2").arg(remotePath, placed.failure));
     co_return Finished{};
   }
-  Finished done{true, body.bytes, QString(), QString(), QString()};
+  Finished done;
+  done.stored = true;
+  done.bytes = body.bytes;
   if (!placed.alike.isEmpty()) {
     log(lcSync(), QStringLiteral("✅ Already here: %1 -> %2").arg(remotePath, placed.alike));
-  } else if (!keptBeside.isEmpty()) {
+  } else if (!wanted.isEmpty() && placed.path != wanted) {
     // Whether the body was whole nothing could tell: the file of its name
     // stays, and the new one sits beside it.
-    done.besidePath = out->targetPath();
+    done.besidePath = placed.path;
     done.besideKey = placed.besideKey;
     log(lcSync(), QStringLiteral("✅ Downloaded beside %1 (no size to check it by): %2 -> %3")
-                      .arg(keptBeside.first(), remotePath, done.besidePath));
+                      .arg(wanted, remotePath, done.besidePath));
   } else {
-    log(lcSync(), QStringLiteral("✅ Downloaded: %1 -> %2").arg(remotePath, out->targetPath()));
+    log(lcSync(), QStringLiteral("✅ Downloaded: %1 -> %2").arg(remotePath, placed.path));
   }
   if (!deleteAfter) co_return done;
   if (run->cancelled) {
@@ -795,6 +981,7 @@ QCoro::Task<void> WifiSyncClient::confirmTo(QString base, quint64 session, QStri
 void WifiSyncClient::disconnect() {
   ++d_->session;
   stopTransfer();
+  d_->run->stop();
   isConnected_ = false;
   baseUrl_.reset();
   if (onStatus) onStatus(QStringLiteral("Disconnected"));

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -34,13 +36,18 @@ struct SyncResult {
   // found a different file of their name here: that file stays, and the
   // copy is stored beside it.
   QStringList savedBeside;
+  // The files that the phone listed no size for and that were stopped before
+  // the destination's disk ran nearly full: not downloaded, kept on the phone.
+  int leftForSpace = 0;
 
   // Whether the user stopped the run.
   bool cancelled() const;
   // "Downloaded <n> of <m> files (<size>)"; when files stayed on the phone
   // with "delete after" on, "; <k> stayed on the phone: <why>"; when copies
   // were stored beside files already here, "; <j> saved beside the files
-  // already there: the phone listed no size to check them by".
+  // already there: the phone listed no size to check them by"; when files
+  // were stopped for the disk's free space, "; <i> not downloaded, kept on
+  // the phone: the destination's disk is nearly full".
   QString summary() const;
   // The size of the summary: "0.0 MB" for nothing, bytes under 1 KB, KB
   // under 0.1 MB (one decimal under 10 KB), else MB with one decimal.
@@ -50,9 +57,13 @@ struct SyncResult {
 // The client of the mobile edition's local transfer server (plain HTTP on
 // port 8765 of the device): handshake, patient folders, tree, download and
 // confirm. One per local-network sync tab; it runs on the UI thread, except
-// for the disk: the files are written on the writer thread (DownloadWriter)
-// and put in place on workers, so the UI thread never waits on the disk.
-// Failures of operations other than connect are thrown as Exception.
+// for the disk and the tree: the files are written on the writer thread
+// (DownloadWriter) and put in place on workers, so the UI thread never waits
+// on the disk, and the tree (up to tens of MB of JSON) is read on a worker.
+// A run that is stopped (cancel, disconnect, the client going) ends at once:
+// what the disk still holds is left to end on its own, and nothing more is
+// confirmed. Failures of operations other than connect are thrown as
+// Exception.
 //
 // With "delete after" on, the phone is told to delete a file only once its
 // copy here is whole and durable (the file, its new name and its folder
@@ -103,8 +114,9 @@ class WifiSyncClient {
   // "Not connected". A connect does the same to a run of the earlier one.
   void disconnect();
   // Stops the run on its way like a disconnect, but stays connected; the run
-  // ends with kCancelled (SyncResult::cancelled), after the file being put
-  // in place, which stays, unconfirmed. A later run is not touched by it.
+  // ends at once with kCancelled (SyncResult::cancelled), even while the disk
+  // holds a write: a file being put in place is left to end there and stays,
+  // unconfirmed. A later run is not touched by it.
   void cancelSync();
   static const QString kCancelled;
 
@@ -121,6 +133,9 @@ class WifiSyncClient {
   };
   static Limits limits();
 
+  // Tests: called on the thread that reads the phone's tree, as it starts.
+  static void setTreeReadObserver(std::function<void()> observer);
+
   static QString _friendlyConnectionError(const QString& error);
   static void _collectFiles(const QJsonObject& node, QList<QJsonObject>& out,
                             const QStringList& selectedNames);
@@ -131,10 +146,28 @@ class WifiSyncClient {
   QCoro::Task<HttpReply> get(QString path);
 
   // One run (or one downloadFile): a cancel marks the run on its way, and
-  // what is left of that run alone sees it.
+  // what is left of that run alone sees it. A stop (a cancel, a disconnect,
+  // a connect, the client going) ends every wait of the run on the disk.
   struct Run {
     bool cancelled = false;
+    bool stopped = false;
+    // Called once at the stop, on the UI thread.
+    std::map<int, std::function<void()>> onStop;
+    int nextWaiter = 0;
+    void stop();
   };
+  // Waits for `work` unless `run` stops first; true when the work ended.
+  template <typename T>
+  static QCoro::Task<bool> unlessStopped(QFuture<T> work, std::shared_ptr<Run> run);
+  // The phone's tree: the "tree" object and, with `selected`, the files of
+  // the selected folders (sizes checked), read on a worker; or the error.
+  struct TreeRead {
+    QJsonObject tree;
+    QList<QJsonObject> files;
+    QString error;
+  };
+  QCoro::Task<TreeRead> readTree(std::optional<QStringList> selected);
+  static TreeRead parseTree(const QByteArray& body, const std::optional<QStringList>& selected);
   // A body that came in whole, in its temporary file, ready to be put in
   // place. `checked`: its length is the one the tree listed, so the copy
   // here can stand for the phone's.
@@ -146,6 +179,15 @@ class WifiSyncClient {
     // What the file went beside, when it may not replace what is there: if
     // one of them holds the same bytes, the new file is not stored again.
     QStringList keptBeside;
+    // Whether it may replace a file at its name; else it is put in place
+    // without ever replacing one, beside `wanted` (the name it was asked
+    // for) when its own is taken by then.
+    bool mayReplace = true;
+    QString wanted;
+    // The hold on its name (DownloadWriter::reserve), until the commit ends.
+    std::shared_ptr<void> hold;
+    // Failed: the body was stopped for the disk's free space.
+    bool noSpace = false;
   };
   // A file put in place: `stored` (or found here already, byte for byte),
   // its bytes, where it went when that is beside a file of its name, and
@@ -157,6 +199,10 @@ class WifiSyncClient {
     QString besidePath;
     QString besideKey;  // sync_paths::localFileKey of besidePath
     QString keptBecause;
+    // Not counted: the run stopped while the file was put in place (it is
+    // left to end there, and stays, unconfirmed).
+    bool stopped = false;
+    bool noSpace = false;  // failed: stopped for the disk's free space
   };
   // downloadFile against the device at `base` while the connection
   // `session` lasts; the body must bring exactly `expectedSize` bytes when
