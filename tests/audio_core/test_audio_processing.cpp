@@ -525,9 +525,9 @@ class AudioProcessingTest : public QObject {
     QVERIFY(drained(*drive));
     // The two recordings go first, in the order their note files were
     // written; the held one's notes last.
-    QCOMPARE(fx->putPaths.mid(2), QStringList({"12/B/b.m4a.transcript.txt",
-                                               "12/B/b.m4a.summary.md", "12/A/a.m4a.transcript.txt",
-                                               "12/A/a.m4a.summary.md"}));
+    QCOMPARE(fx->putPaths.mid(2),
+             QStringList({"12/B/b.m4a.transcript.txt", "12/B/b.m4a.summary.md",
+                          "12/A/a.m4a.transcript.txt", "12/A/a.m4a.summary.md"}));
     QStringList recordings = fx->putPaths.mid(0, 2);
     recordings.sort();
     QCOMPARE(recordings, QStringList({"12/A/a.m4a", "12/B/b.m4a"}));
