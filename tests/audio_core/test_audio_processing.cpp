@@ -766,7 +766,8 @@ class AudioProcessingTest : public QObject {
         });
     bool queued = false;
     bool wholeWhenQueued = false;
-    connect(drive.get(), &DriveProvider::changed, this, [&] {
+    QObject scope;  // the watch ends with the test
+    connect(drive.get(), &DriveProvider::changed, &scope, [&] {
       if (queued || drive->uploadQueue().isEmpty()) return;
       queued = true;
       wholeWhenQueued = noteIsWhole(notePath, folder);
