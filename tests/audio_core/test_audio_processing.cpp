@@ -16,8 +16,10 @@
 #include <unistd.h>
 #endif
 #include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <condition_variable>
@@ -32,6 +34,7 @@
 #include "standins/ai_standin.h"
 #include "support/test_support.h"
 #include "utils/app_settings.h"
+#include "utils/on_worker.h"
 #include "utils/shared_preferences.h"
 
 using namespace vexo;
@@ -95,6 +98,16 @@ QStringList everything(const QString& dir) {
   return found;
 }
 
+// Whether the note file at `path` is there and whole: it names its folder
+// and the file its recording is.
+bool noteIsWhole(const QString& path, const QString& folder) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QJsonObject note = QJsonDocument::fromJson(file.readAll()).object();
+  return note.value(QStringLiteral("folderId")).toString() == folder &&
+         note.value(QStringLiteral("recording")).toObject().contains(QStringLiteral("file"));
+}
+
 #ifdef Q_OS_UNIX
 qint64 threadCpuMs() {
   timespec now{};
@@ -116,10 +129,12 @@ class AudioProcessingTest : public QObject {
   QList<std::pair<int, std::function<void()>>> scheduled;
   // What the user was told, in order.
   QList<std::pair<Notice, QString>> notices;
+  QStringList keys;  // theirs
   void listen() {
     connect(manager.get(), &AudioProcessingManager::notice, this,
-            [this](Notice kind, const QString& text) {
+            [this](Notice kind, const QString& text, const QString& key) {
               notices.append({kind, text});
+              keys.append(key);
             });
   }
   // Puts a note of an earlier session in the doctor's folder: the recording
@@ -207,6 +222,7 @@ class AudioProcessingTest : public QObject {
     scheduled.clear();
     trace.clear();
     notices.clear();
+    keys.clear();
     listen();
     connect(manager.get(), &AudioProcessingManager::changed, this, [this] {
       for (const AudioProcessingJob& j : manager->jobs()) {
@@ -240,11 +256,9 @@ class AudioProcessingTest : public QObject {
     const QString id = start(name, folder);
     QCOMPARE(id, QString::number(kNow));
     QCOMPARE(manager->jobs().size(), 1);
-    QVERIFY(manager->jobs().first().status == Status::transcribing);
-    QCOMPARE(manager->jobs().first().progress, 0.35);
-    QVERIFY(!drive->uploadQueue().isEmpty());
-    QCOMPARE(drive->uploadQueue().first()->name(), name);
-    QCOMPARE(drive->uploadQueue().first()->folder(), folder);
+    // The note file is written first; then the recording is queued and the
+    // transcription starts.
+    QVERIFY(manager->jobs().first().status == Status::uploadingAudio);
 
     QVERIFY(reaches(id, Status::completed));
     const QList<std::pair<Status, double>> expected{{Status::queued, 0.0},
@@ -265,6 +279,10 @@ class AudioProcessingTest : public QObject {
     stored.sort();
     QCOMPARE(fx->cloudTree(folder), stored);
     QTRY_COMPARE(noteFiles(), QStringList());
+    // Told once the recording is in its folder, and only then.
+    QCOMPARE(notices, (QList<std::pair<Notice, QString>>{
+                          {Notice::saved, QStringLiteral("Audio saved. Transcription and summary "
+                                                         "are processing in the background.")}}));
 
     QCOMPARE(scheduled.size(), 1);
     QCOMPARE(scheduled.first().first, 5000);
@@ -343,7 +361,7 @@ class AudioProcessingTest : public QObject {
   void noKeyFailsAtOnce() {
     setSetting("VEXO_AI_API_KEY", QByteArray());
     const QString id = start(QStringLiteral("n.m4a"), QStringLiteral("12/Ann"));
-    QVERIFY(job(id)->status == Status::failed);
+    QVERIFY(reaches(id, Status::failed));
     QCOMPARE(job(id)->progress, 0.35);
     QCOMPARE(*job(id)->error, QString::fromUtf8(kMissingKey));
     QVERIFY(drained(*drive));
@@ -384,9 +402,13 @@ class AudioProcessingTest : public QObject {
     QVERIFY(manager->hasUnstoredNotes());
     const QString kept = QStringLiteral(
         "The voice note for \"Visit 1\" could not be sent. It is kept on this computer and "
-        "will be sent the next time you sign in.");
+        "will be sent the next time you open Vexo or sign in.");
     QCOMPARE(notices, (QList<std::pair<Notice, QString>>{{Notice::kept, kept}}));
     QVERIFY(log.contains(QStringLiteral("HTTP 403: denied by 10.0.0.7:443")));
+    QCOMPARE(keys.size(), 1);
+    const QString keptKey = keys.first();
+    QVERIFY(!keptKey.isEmpty());
+    keys.clear();
 
     // The next start: nothing is transcribed again, the three files go up.
     manager.reset();
@@ -396,6 +418,7 @@ class AudioProcessingTest : public QObject {
     listen();
     manager->resumeNotes(*drive);
     QVERIFY(manager->hasUnstoredNotes());
+    QVERIFY(reaches(manager->jobs().first().id, Status::completed));
     QVERIFY(drained(*drive));
     QStringList stored{"kept.m4a=AAC bytes",
                        "kept.m4a.summary.md=" + QString::fromUtf8(AiStandIn::demoSummary()),
@@ -408,6 +431,9 @@ class AudioProcessingTest : public QObject {
     QCOMPARE(notices, (QList<std::pair<Notice, QString>>{
                           {Notice::sent, QStringLiteral("The voice note for \"Visit 1\" that was "
                                                         "kept on this computer has been sent.")}}));
+    // Told under the note's key: it takes the place of what was said while
+    // the note was kept.
+    QCOMPARE(keys, (QStringList{keptKey}));
   }
 
   // Logging out ends the session's jobs: the running transcription is
@@ -429,8 +455,9 @@ class AudioProcessingTest : public QObject {
           });
     }
     const QString id = start(QStringLiteral("s.m4a"), QStringLiteral("12/Ann"));
-    QVERIFY(drained(*drive));  // the recording is stored meanwhile
-    QCOMPARE(fx->putPaths, QStringList({"12/Ann/s.m4a"}));
+    // The recording is stored meanwhile.
+    QTRY_COMPARE_WITH_TIMEOUT(fx->putPaths, QStringList({"12/Ann/s.m4a"}), 20000);
+    QVERIFY(drained(*drive));
     QVERIFY(job(id)->status == Status::transcribing);
     manager->endSession();
     QVERIFY(manager->jobs().isEmpty());
@@ -496,9 +523,14 @@ class AudioProcessingTest : public QObject {
     release();
     QVERIFY(reaches(first, Status::completed));
     QVERIFY(drained(*drive));
-    QCOMPARE(fx->putPaths, QStringList({"12/A/a.m4a", "12/B/b.m4a", "12/B/b.m4a.transcript.txt",
-                                        "12/B/b.m4a.summary.md", "12/A/a.m4a.transcript.txt",
-                                        "12/A/a.m4a.summary.md"}));
+    // The two recordings go first, in the order their note files were
+    // written; the held one's notes last.
+    QCOMPARE(fx->putPaths.mid(2),
+             QStringList({"12/B/b.m4a.transcript.txt", "12/B/b.m4a.summary.md",
+                          "12/A/a.m4a.transcript.txt", "12/A/a.m4a.summary.md"}));
+    QStringList recordings = fx->putPaths.mid(0, 2);
+    recordings.sort();
+    QCOMPARE(recordings, QStringList({"12/A/a.m4a", "12/B/b.m4a"}));
     QCOMPARE(fx->cloudTree("12/A").filter("transcript").value(0),
              QStringLiteral("a.m4a.transcript.txt=Transcript of a.m4a"));
     QCOMPARE(scheduled.size(), 2);
@@ -700,6 +732,218 @@ class AudioProcessingTest : public QObject {
     QVERIFY(drained(*drive));
     QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
              QStringList({"w.m4a", "w.m4a.summary.md", "w.m4a.transcript.txt"}));
+  }
+
+  // A new note's file is written, whole and durable, before anything of the
+  // note goes out: while its write is held nothing is queued or sent, and
+  // when the recording reaches the upload queue and the AI stand-in, its
+  // note file is there, whole. A kill at any point after leaves a note that
+  // the next start sends.
+  void noteFileIsWrittenBeforeAnythingGoesOut() {
+    const QString name = QStringLiteral("first.m4a");
+    const QString notePath = QDir(voice_notes::currentFolder()).filePath(name + ".note.json");
+    const QString folder = QStringLiteral("12/Ann");
+    auto held = std::make_shared<Gate>();
+    held->set(false);
+    setWorkerHook([held] {
+      std::unique_lock lock(held->mutex);
+      held->opened.wait_for(lock, std::chrono::seconds(30), [&] { return held->open; });
+    });
+    // Let go however the test ends.
+    struct LetGo {
+      std::shared_ptr<Gate> gate;
+      ~LetGo() {
+        gate->set(true);
+        setWorkerHook({});
+      }
+    } letGo{held};
+    // What the stand-in finds of the note when the transcription arrives.
+    auto seenByAi = std::make_shared<std::atomic<int>>(-1);
+    ai->setTranscriptionHandler(
+        [notePath, folder, seenByAi](const AiStandIn::Request&) -> std::optional<AiStandIn::Reply> {
+          seenByAi->store(noteIsWhole(notePath, folder) ? 1 : 0);
+          return std::nullopt;
+        });
+    bool queued = false;
+    bool wholeWhenQueued = false;
+    QObject scope;  // the watch ends with the test
+    connect(drive.get(), &DriveProvider::changed, &scope, [&] {
+      if (queued || drive->uploadQueue().isEmpty()) return;
+      queued = true;
+      wholeWhenQueued = noteIsWhole(notePath, folder);
+    });
+    const QString id = start(name, folder);
+    QVERIFY(!queued);
+    QVERIFY(!QFileInfo::exists(notePath));
+    held->set(true);
+    setWorkerHook({});
+    QVERIFY(reaches(id, Status::completed));
+    QVERIFY(queued);
+    QVERIFY(wholeWhenQueued);
+    QCOMPARE(seenByAi->load(), 1);
+    QVERIFY(drained(*drive));
+  }
+
+#ifdef Q_OS_UNIX
+  // A recording is sent only while it is the app's own file: one name, and
+  // the file that was recorded. A second name of a file of the user's in
+  // the notes folder (made before the recording was handed on, or left for
+  // a later start), or another file put in a recording's place, is neither
+  // uploaded nor sent to the AI service; it is kept, the doctor is told,
+  // and the file keeps its bytes and its rights.
+  void recordingThatIsNotTheAppsOwnIsKept_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("a second name, handed on") << "handed on"
+                                              << "cloud";
+    QTest::newRow("a second name, handed on, device") << "handed on"
+                                                      << "device";
+    QTest::newRow("a second name left for the next start") << "left"
+                                                           << "cloud";
+    QTest::newRow("a second name left, device") << "left"
+                                                << "device";
+    QTest::newRow("another file in the recording's place") << "replaced"
+                                                           << "cloud";
+  }
+  void recordingThatIsNotTheAppsOwnIsKept() {
+    QFETCH(QString, how);
+    QFETCH(QString, backend);
+    const bool device = backend == QLatin1String("device");
+    if (device) drive = fx->makeDrive(StorageBackend::device);
+    QTemporaryDir elsewhere;
+    const QString secret = elsewhere.filePath(QStringLiteral("id_rsa"));
+    writeFile(secret, "SECRET KEY");
+    QVERIFY(QFile::setPermissions(secret, QFile::ReadOwner));
+    const QDir dir(voice_notes::currentFolder());
+    const QString recording = dir.filePath(QStringLiteral("r.m4a"));
+    if (how == QLatin1String("replaced")) {
+      // The note names the file recorded; another file took its name.
+      writeFile(recording, "AAC bytes");
+      const std::optional<voice_notes::FileStatus> recorded = voice_notes::statusOf(recording);
+      QVERIFY(recorded);
+      QJsonObject note =
+          QJsonDocument::fromJson(noteJson(QStringLiteral("12/Ann"), backend)).object();
+      note.insert(QStringLiteral("recording"),
+                  QJsonObject{{"device", QString::number(recorded->identity.device)},
+                              {"file", QString::number(recorded->identity.file)},
+                              {"size", QString::number(recorded->identity.size)},
+                              { "modifiedNs",
+                                QString::number(recorded->identity.modifiedNs) }});
+      writeFile(dir.filePath(QStringLiteral("r.m4a.note.json")),
+                QJsonDocument(note).toJson(QJsonDocument::Compact));
+      const QString other = elsewhere.filePath(QStringLiteral("other"));
+      writeFile(other, "OTHER FILE, LONGER");
+      QCOMPARE(
+          ::rename(QFile::encodeName(other).constData(), QFile::encodeName(recording).constData()),
+          0);
+    } else {
+      QCOMPARE(
+          ::link(QFile::encodeName(secret).constData(), QFile::encodeName(recording).constData()),
+          0);
+    }
+    if (how == QLatin1String("left"))
+      writeFile(dir.filePath(QStringLiteral("r.m4a.note.json")),
+                noteJson(QStringLiteral("12/Ann"), backend));
+    if (how == QLatin1String("handed on"))
+      manager->startProcessing(QStringLiteral("r.m4a"), recording, *drive,
+                               QStringLiteral("12/Ann"));
+    else
+      manager->resumeNotes(*drive);
+    QTRY_COMPARE(notices.size(), 1);
+    QVERIFY(drained(*drive));
+    QCOMPARE(ai->requestCount(), 0);
+    QVERIFY(fx->putPaths.isEmpty());
+    QCOMPARE(fx->deviceTree(), QStringList());
+    QCOMPARE(notices.first().first, Notice::kept);
+    QCOMPARE(notices.first().second,
+             QStringLiteral("The voice note for \"Ann\" was not sent: its recording is not the "
+                            "file Vexo recorded (the file has another name on this computer, or "
+                            "another file took its place). It is kept in ") +
+                 QDir::toNativeSeparators(dir.path()) + QLatin1Char('.'));
+    QVERIFY(!manager->hasUnstoredNotes());
+    QFile kept(secret);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("SECRET KEY"));
+    QCOMPARE(QFileInfo(secret).permissions() & 0x7000, QFile::ReadOwner);
+    QVERIFY(QFileInfo::exists(recording));
+  }
+
+  // Nothing is written through a link inside the desktop sync folder: a
+  // voice note for a folder that is (or lies below) a link to another
+  // patient's folder there is kept and the doctor is told; the other
+  // patient's folder gets nothing.
+  void linkInsideTheSyncFolderIsRefused_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("folder");  // below the sync folder
+    QTest::newRow("recorded in a linked folder") << "handed on"
+                                                 << "Bob";
+    QTest::newRow("recorded below a linked folder") << "handed on"
+                                                    << "Bob/Visit";
+    QTest::newRow("kept for a linked folder") << "left"
+                                              << "Bob";
+    QTest::newRow("kept for a folder below a link") << "left"
+                                                    << "Bob/Visit";
+  }
+  void linkInsideTheSyncFolderIsRefused() {
+    QFETCH(QString, how);
+    QFETCH(QString, folder);
+    drive = fx->makeDrive(StorageBackend::device);
+    SharedPreferences::instance().setString(QString::fromLatin1(prefs::kCloudSyncPath), fx->root());
+    const QString ann = fx->root() + QStringLiteral("/Ann");
+    QVERIFY(QDir().mkpath(ann + QStringLiteral("/Visit")));
+    QVERIFY(QFile::link(ann, fx->root() + QStringLiteral("/Bob")));
+    if (how == QLatin1String("handed on")) {
+      start(QStringLiteral("v.m4a"), fx->root() + QLatin1Char('/') + folder);
+    } else {
+      leaveNote(QStringLiteral("v.m4a"), noteJson(folder, QStringLiteral("device"), true));
+      manager->resumeNotes(*drive);
+    }
+    QTRY_COMPARE(notices.size(), 1);
+    QVERIFY(drained(*drive));
+    QCOMPARE(ai->requestCount(), 0);
+    QCOMPARE(everything(ann), QStringList({"Visit"}));
+    QCOMPARE(notices.first().first, Notice::kept);
+    const QString where = QDir::toNativeSeparators(voice_notes::currentFolder());
+    const QString told =
+        how == QLatin1String("handed on")
+            ? QStringLiteral(
+                  "The voice note for \"%1\" was not sent: its folder is a link inside "
+                  "your desktop sync folder, and Vexo stores nothing through a link. "
+                  "It is kept in %2.")
+                  .arg(folder.section(QLatin1Char('/'), -1), where)
+            : QStringLiteral(
+                  "1 voice note could not be sent: the folder it was meant for cannot "
+                  "be used. It is kept in %1.")
+                  .arg(where);
+    QCOMPARE(notices.first().second, told);
+    QVERIFY(QFileInfo::exists(QDir(voice_notes::currentFolder()).filePath("v.m4a")));
+  }
+#endif
+
+  // A summary of tens of megabytes is made into its file's bytes on the
+  // worker that writes it, never on the UI thread.
+  void summaryIsEncodedOnAWorker() {
+    QByteArray summary = "# Overview\n";
+    while (summary.size() < 4 * 1024 * 1024) summary += "Patient stable; review in six weeks. ";
+    ai->setSummaryReply(AiStandIn::Reply::json(
+        QJsonDocument(QJsonObject{{QStringLiteral("output_text"), QString::fromUtf8(summary)}})
+            .toJson(QJsonDocument::Compact)));
+    auto onUiThread = std::make_shared<std::atomic<int>>(0);
+    auto encoded = std::make_shared<std::atomic<int>>(0);
+    QThread* ui = QCoreApplication::instance()->thread();
+    AudioProcessingManager::setSummaryEncodingProbe([ui, onUiThread, encoded] {
+      encoded->fetch_add(1);
+      if (QThread::currentThread() == ui) onUiThread->fetch_add(1);
+    });
+    const QString id = start(QStringLiteral("s.m4a"), QStringLiteral("12/Ann"));
+    QVERIFY(reaches(id, Status::completed));
+    AudioProcessingManager::setSummaryEncodingProbe({});
+    QCOMPARE(encoded->load(), 1);
+    QCOMPARE(onUiThread->load(), 0);
+    QVERIFY(drained(*drive));
+    QCOMPARE(
+        fx->cloudTree(QStringLiteral("12/Ann")).filter(QStringLiteral("summary")).value(0).size(),
+        qsizetype(QStringLiteral("s.m4a.summary.md=").size() + summary.trimmed().size()));
   }
 
 #ifdef Q_OS_UNIX

@@ -36,6 +36,7 @@
 #include "view/audio/recorder_button.h"
 #include "view/audio/recording_stopwatch.h"
 #include "view/audio/voice_note_guard.h"
+#include "view/audio/voice_note_notices.h"
 #include "view/home/offline/desktop_sub_folder_files_list.h"
 #include "view/routes.h"
 
@@ -413,8 +414,21 @@ class AudioRecordingScreenTest : public QObject {
   // ---- Complete ----------------------------------------------------------------------
 
   // Complete does nothing before Stop; after it the note goes to the
-  // pipeline, the screen closes with true and the screen beneath says so.
+  // pipeline and the screen closes with true. "Audio saved" is told on the
+  // screen beneath only once the recording is stored in its folder; while
+  // its store fails the doctor hears that it is kept instead, never that it
+  // is saved.
+  void completeHandsTheNoteOn_data() {
+    QTest::addColumn<bool>("storeFails");
+    QTest::newRow("stored") << false;
+    QTest::newRow("the store fails") << true;
+  }
   void completeHandsTheNoteOn() {
+    QFETCH(bool, storeFails);
+    // A file where the record's folder would go: nothing can be stored there.
+    if (storeFails)
+      QVERIFY(QFile(dir_->filePath(QStringLiteral("drive-folder-1"))).open(QIODevice::WriteOnly));
+    voice_note_notices::follow(nav_->top());
     AudioRecordingScreen* screen = openRecording();
     QVERIFY(screen);
     ui::Route* route = nav_->routeOf(screen);
@@ -431,16 +445,35 @@ class AudioRecordingScreenTest : public QObject {
     QTest::mouseClick(complete, Qt::LeftButton);
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.first().first(), QVariant(true));
-    QCOMPARE(
-        test::snackText(*nav_),
-        QStringLiteral("Audio saved. Transcription and summary are processing in the background."));
-    QCOMPARE(nav_->findChild<QWidget*>(QStringLiteral("SnackBar"))->property("snackKind"),
-             QVariant(QStringLiteral("success")));
+    // Nothing is said before the recording is stored.
+    QVERIFY(!nav_->findChild<QWidget*>(QStringLiteral("SnackBar")));
     QTRY_COMPARE(pipeline().jobs().size(), 1);
     const AudioProcessingJob& job = pipeline().jobs().first();
     QCOMPARE(job.fileName, QFileInfo(path).fileName());
     QCOMPARE(job.localPath, path);
     QCOMPARE(job.folderId, QStringLiteral("drive-folder-1"));
+    QTRY_VERIFY_WITH_TIMEOUT(nav_->findChild<QWidget*>(QStringLiteral("SnackBar")), 20000);
+    if (storeFails) {
+      QCOMPARE(test::snackText(*nav_),
+               QStringLiteral("The voice note for \"drive-folder-1\" could not be sent. It is "
+                              "kept on this computer and will be sent the next time you open "
+                              "Vexo or sign in."));
+      QCOMPARE(nav_->findChild<QWidget*>(QStringLiteral("SnackBar"))->property("snackKind"),
+               QVariant(QStringLiteral("failure")));
+      // The close question says the same of when it goes.
+      QCOMPARE(voice_note_guard::text(),
+               QStringLiteral("Some voice notes are not stored in their folders yet. They stay on "
+                              "this computer and are sent the next time you open Vexo or sign "
+                              "in."));
+      return;
+    }
+    QCOMPARE(
+        test::snackText(*nav_),
+        QStringLiteral("Audio saved. Transcription and summary are processing in the background."));
+    QCOMPARE(nav_->findChild<QWidget*>(QStringLiteral("SnackBar"))->property("snackKind"),
+             QVariant(QStringLiteral("success")));
+    QVERIFY(QFileInfo::exists(dir_->filePath(QStringLiteral("drive-folder-1/")) +
+                              QFileInfo(path).fileName()));
   }
 
   // Stop without a path from the recorder keeps the path recording began

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "controller/audio_processing_manager.h"
 #include "controller/background_task_manager.h"
 #include "controller/drive_provider.h"
 #include "controls/app_confirm_dialog.h"
@@ -154,6 +155,7 @@ class OfflinePagesTest : public QObject {
     routes::setAudioRecorderFactory({});
     offline_thumbnails::setJobGate({});
     DesktopSubFolderFilesList::setListingGate({});
+    AppStores::instance().reset();
   }
 
   // ---- Page 13 ------------------------------------------------------------------------
@@ -274,6 +276,40 @@ class OfflinePagesTest : public QObject {
   }
 
   // ---- Page 14 ------------------------------------------------------------------------
+
+  // A voice note's files show as the audio store says they are stored in
+  // the folder shown (named by its full path, or as a drive path below the
+  // root the page lies in), as the online folder shows them; a store in
+  // another folder lists nothing again.
+  void voiceNoteFilesShowWhenStored_data() {
+    QTest::addColumn<QString>("storedIn");
+    QTest::newRow("the folder's full path") << "<full>";
+    QTest::newRow("a drive path") << "12/Ann";
+  }
+  void voiceNoteFilesShowWhenStored() {
+    QFETCH(QString, storedIn);
+    AppStores::instance().provide<AudioProcessingManager>(
+        [] { return new AudioProcessingManager; });
+    const QString folder = path("12/Ann");
+    touch(folder + "/voice_note_1.m4a");
+    touch(folder + "/scan.pdf");
+    PageState::shared().setOfflineFolder(folder);
+    auto* page = open<DesktopSubFolderFilesList>();
+    QTRY_VERIFY(!page->isLoading());
+    QCOMPARE(page->countsText(), QStringLiteral("2 items \u2022 0 folders \u2022 2 files"));
+    QSignalSpy loads(page, &DesktopSubFolderFilesList::filesLoaded);
+    AudioProcessingManager& audio = AppStores::instance().get<AudioProcessingManager>();
+    touch(folder + "/voice_note_1.m4a.transcript.txt");
+    touch(folder + "/voice_note_1.m4a.summary.md");
+    emit audio.filesStored(path("12/Other"));
+    emit audio.filesStored(QStringLiteral("12/Annex"));
+    emit audio.filesStored(storedIn == QLatin1String("<full>") ? folder : storedIn);
+    QTRY_COMPARE(page->countsText(), QStringLiteral("4 items \u2022 0 folders \u2022 4 files"));
+    QCOMPARE(loads.count(), 1);
+    QCOMPARE(page->contentState(), QStringLiteral("grid"));
+    nav_->popRoute(page);
+    AppStores::instance().reset();
+  }
 
   // Names beginning with "." are hidden, nothing else; folders first, then
   // names in lower case; the counts cover every entry.

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QTimer>
+#include <mutex>
 
 #include "controller/drive_provider.h"
 #include "services/audio/audio_ai_service.h"
@@ -52,7 +53,82 @@ QString count(int n, const char* one, const char* many) {
   return QString::number(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
 }
 
+// The key of the notices of one note.
+QString noticeKey(const VoiceNote& note) {
+  return QStringLiteral("voice-note:") + note.recordingPath();
+}
+const QString kRefusedKey = QStringLiteral("voice-notes:refused");
+const QString kUnfinishedKey = QStringLiteral("voice-notes:unfinished");
+const QString kWaitingKey = QStringLiteral("voice-notes:waiting");
+
+std::mutex& probeMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::function<void()>& summaryEncodingProbe() {
+  static std::function<void()> probe;
+  return probe;
+}
+
+// The full path on this computer of the drive folder `folder` of a note on
+// the device (empty when it has none).
+QString deviceFolderOf(const QString& folder, const QString& deviceRoot) {
+  if (drive_path::isAbsolute(folder)) return folder;
+  if (deviceRoot.isEmpty()) return QString();
+  return deviceRoot + QLatin1Char('/') + folder;
+}
+
+// What may not go out of a note, judged on a worker: why, or empty.
+struct Refusal {
+  QString why;                                             // for the log
+  QString forUser;                                         // for the doctor
+  std::optional<voice_notes::RecordingIdentity> identity;  // of the recording, when judged
+};
+
+Refusal judge(const QString& recording, const voice_notes::NoteFile& note, const QString& folder,
+              const QString& sync, const QString& deviceRoot, bool sendsRecording) {
+  Refusal out;
+  const bool device = note.backend == StorageBackend::device;
+  const QString target = device ? deviceFolderOf(folder, deviceRoot) : QString();
+  bool throughLink = false;
+  if (device && !sync.isEmpty() && !target.isEmpty() &&
+      voice_notes::foldersBelow(sync, target, &throughLink) && throughLink) {
+    out.why = QStringLiteral(
+                  "its folder is reached through a link inside the desktop sync "
+                  "folder: ") +
+              target;
+    out.forUser = QStringLiteral(
+        "its folder is a link inside your desktop sync folder, and "
+        "Vexo stores nothing through a link");
+    return out;
+  }
+  if (!sendsRecording) return out;
+  const QString storedCopy =
+      target.isEmpty() ? QString() : target + QLatin1Char('/') + QFileInfo(recording).fileName();
+  out.identity = voice_notes::ownRecording(recording, note, storedCopy);
+  if (!out.identity) {
+    out.why = QStringLiteral(
+                  "the recording is not the file that was recorded, or it has "
+                  "another name: ") +
+              recording;
+    out.forUser = QStringLiteral(
+        "its recording is not the file Vexo recorded (the file has "
+        "another name on this computer, or another file took its "
+        "place)");
+  }
+  return out;
+}
+
 }  // namespace
+
+QString AudioProcessingManager::whenSentAgain() {
+  return QStringLiteral("the next time you open Vexo or sign in");
+}
+
+void AudioProcessingManager::setSummaryEncodingProbe(std::function<void()> probe) {
+  const std::lock_guard lock(probeMutex());
+  summaryEncodingProbe() = std::move(probe);
+}
 
 AudioProcessingManager::AudioProcessingManager(QObject* parent)
     : QObject(parent),
@@ -74,10 +150,10 @@ void AudioProcessingManager::startProcessing(const QString& fileName, const QStr
   const voice_notes::NoteFile file = voice_notes::noteFor(folderId, drive.backend(), syncFolder());
   std::shared_ptr<VoiceNote> note = VoiceNote::hold(localPath, file, folderId);
   if (!note) throw Exception(QStringLiteral("The voice note is in use by another window"));
-  // The recording is forced to the disk, and its note written, on a worker.
-  note->saveNote();
   _keep(note);
-  _startJob(std::move(note), fileName, drive, Plan{});
+  Plan plan;
+  plan.fresh = true;  // the job writes its note file first
+  _startJob(std::move(note), fileName, drive, plan);
 }
 
 QString AudioProcessingManager::_startJob(std::shared_ptr<VoiceNote> note, const QString& fileName,
@@ -110,6 +186,21 @@ void AudioProcessingManager::_enqueue(DriveProvider& drive, const std::shared_pt
                        .arg(note->fileName(), name, path));
     return;
   }
+  // A transcript or summary with a second name (a file of the user's given
+  // the note's name) is nobody's note: never sent. The recording was judged
+  // before the job sent anything.
+  if (!recording) {
+    const QString target = note->backend() == StorageBackend::device
+                               ? deviceFolderOf(note->folder(), drive.deviceRootPath())
+                               : QString();
+    if (!voice_notes::ownRecording(
+            path, voice_notes::NoteFile{},
+            target.isEmpty() ? QString() : target + QLatin1Char('/') + name)) {
+      log(lcAudio(), QStringLiteral("Voice note %1: %2 not sent, it has another name: %3")
+                         .arg(note->fileName(), name, path));
+      return;
+    }
+  }
   QPointer<AudioProcessingManager> self(this);
   const quint64 session = session_;
   drive.enqueueLocalFileForUpload(
@@ -122,6 +213,13 @@ void AudioProcessingManager::_enqueue(DriveProvider& drive, const std::shared_pt
             note->recordingStored();
           else
             note->artifactStored(path);
+          if (self) emit self->filesStored(note->folder());
+          // A new recording is in its folder: now the doctor hears it is saved.
+          if (recording && !note->wasResumed() && self && self->session_ == session)
+            emit self->notice(Notice::saved,
+                              QStringLiteral("Audio saved. Transcription and summary are "
+                                             "processing in the background."),
+                              noticeKey(*note));
         } else if (!error.isEmpty() && self && self->session_ == session) {
           self->_tellKept(*note, name, error);
         }
@@ -137,8 +235,9 @@ void AudioProcessingManager::_tellKept(VoiceNote& note, const QString& file, con
   if (!note.tellKeptOnce()) return;
   emit notice(Notice::kept,
               QStringLiteral("The voice note for %1 could not be sent. It is kept on this computer "
-                             "and will be sent the next time you sign in.")
-                  .arg(placeOf(note)));
+                             "and will be sent %2.")
+                  .arg(placeOf(note), whenSentAgain()),
+              noticeKey(note));
 }
 
 QCoro::Task<void> AudioProcessingManager::_processJob(AudioProcessingJob job,
@@ -152,6 +251,41 @@ QCoro::Task<void> AudioProcessingManager::_processJob(AudioProcessingJob job,
   try {
     _updateJob(job.id, AudioProcessingStatus::uploadingAudio, 0.10);
     if (!drive) throw Exception(QStringLiteral("The drive is gone"));
+    // A new note's file is written, whole and durable, before anything of
+    // it goes out: a kill from here on leaves a note the next start sends.
+    if (plan.fresh) {
+      co_await note->saveNoteNow();
+      if (!live()) co_return;
+      if (!drive) throw Exception(QStringLiteral("The drive is gone"));
+    }
+    // Only the note's own files go out, and never through a link in the
+    // sync folder: judged on a worker before anything is sent.
+    const bool sendsRecording =
+        plan.runAi || (plan.uploadRecording && !note->note().recordingStored);
+    std::function<Refusal()> judgeNote = [recording = job.localPath, file = note->note(),
+                                          target = note->folder(), sync = syncFolder(),
+                                          deviceRoot = drive->deviceRootPath(), sendsRecording] {
+      return judge(recording, file, target, sync, deviceRoot, sendsRecording);
+    };
+    const Refusal refusal = co_await onWorker(std::move(judgeNote));
+    if (!live()) co_return;
+    if (!drive) throw Exception(QStringLiteral("The drive is gone"));
+    if (!refusal.why.isEmpty()) {
+      log(lcAudio(), QStringLiteral("Voice note %1 not sent, kept in %2: %3")
+                         .arg(note->fileName(), folder, refusal.why));
+      // Kept where it is; the next start judges it again.
+      note->release();
+      emit notice(Notice::kept,
+                  QStringLiteral("The voice note for %1 was not sent: %2. It is kept in %3.")
+                      .arg(placeOf(*note), refusal.forUser, QDir::toNativeSeparators(folder)),
+                  noticeKey(*note));
+      for (AudioProcessingJob& entry : jobs_)
+        if (entry.id == job.id)
+          entry.errorForUser = QStringLiteral("Not sent: ") + refusal.forUser + QLatin1Char('.');
+      _updateJob(job.id, AudioProcessingStatus::failed, progressOf(job.id), refusal.why);
+      if (self) forgetSettledNotes();
+      co_return;
+    }
     if (plan.uploadRecording && !note->note().recordingStored &&
         voice_notes::isPlainFile(job.localPath))
       _enqueue(*drive, note, job.fileName, job.localPath, true);
@@ -161,14 +295,17 @@ QCoro::Task<void> AudioProcessingManager::_processJob(AudioProcessingJob job,
       _updateJob(job.id, AudioProcessingStatus::transcribing, 0.35);
       // The transcript comes back with its summary request made: nothing of
       // its size is worked on here.
-      AudioAIService::Transcript transcript = co_await ai_->transcribeForSummary(job.localPath);
+      AudioAIService::Transcript transcript =
+          co_await ai_->transcribeForSummary(job.localPath, refusal.identity);
       if (!live()) co_return;
       _updateJob(job.id, AudioProcessingStatus::summarizing, 0.65);
-      const QString summary = co_await ai_->summarize(std::move(transcript.summaryRequest));
+      QString summary = co_await ai_->summarize(std::move(transcript.summaryRequest));
       if (!live()) co_return;
       _updateJob(job.id, AudioProcessingStatus::uploadingArtifacts, 0.85);
+      // Tens of megabytes of summary are made into bytes on the worker that
+      // writes them.
       artifacts = co_await _writeArtifacts(folder, job.fileName, std::move(transcript.text),
-                                           summary.toUtf8());
+                                           std::move(summary));
       if (!live()) co_return;
     } else {
       _updateJob(job.id, AudioProcessingStatus::uploadingArtifacts, 0.85);
@@ -202,7 +339,7 @@ QCoro::Task<void> AudioProcessingManager::_processJob(AudioProcessingJob job,
 
 QCoro::Task<QStringList> AudioProcessingManager::_writeArtifacts(QString folder, QString fileName,
                                                                  QByteArray transcript,
-                                                                 QByteArray summary) {
+                                                                 QString summary) {
   if (fileName.isEmpty() || fileName.contains(QLatin1Char('/')) ||
       fileName.contains(QLatin1Char('\\')) || fileName == QLatin1String("..") ||
       fileName == QLatin1String("."))
@@ -216,7 +353,13 @@ QCoro::Task<QStringList> AudioProcessingManager::_writeArtifacts(QString folder,
                                  summary = std::move(summary)] {
     try {
       device_tree::writeWhole(transcriptPath, transcript);
-      device_tree::writeWhole(summaryPath, summary);
+      std::function<void()> probe;
+      {
+        const std::lock_guard lock(probeMutex());
+        probe = summaryEncodingProbe();
+      }
+      if (probe) probe();
+      device_tree::writeWhole(summaryPath, summary.toUtf8());
     } catch (...) {
       // Both or neither: a lone transcript would never be sent.
       if (voice_notes::isPlainFile(transcriptPath)) QFile::remove(transcriptPath);
@@ -257,6 +400,8 @@ void AudioProcessingManager::_syncFolderMayBeBack() {
   DriveProvider& drive = *waitingDrive_;
   disconnect(&drive, &DriveProvider::changed, this, &AudioProcessingManager::_syncFolderMayBeBack);
   waitingDrive_.clear();
+  // They no longer wait for the folder: they go now.
+  emit noticeWithdrawn(kWaitingKey);
   const std::optional<QString> folder = notesFolderToResume();
   if (!folder) return;
   _resume(*folder, drive, true);
@@ -350,19 +495,22 @@ void AudioProcessingManager::_resume(const QString& folder, DriveProvider& drive
                        "%3 kept in %4.")
             .arg(count(refused, "voice note", "voice notes"),
                  refused == 1 ? QStringLiteral("it was") : QStringLiteral("they were"),
-                 refused == 1 ? QStringLiteral("It is") : QStringLiteral("They are"), where));
+                 refused == 1 ? QStringLiteral("It is") : QStringLiteral("They are"), where),
+        kRefusedKey);
   if (unfinished > 0)
     emit notice(Notice::kept,
                 QStringLiteral("%1 never completed %2 kept in %3")
                     .arg(count(unfinished, "voice note that was", "voice notes that were"),
-                         unfinished == 1 ? QStringLiteral("is") : QStringLiteral("are"), where));
+                         unfinished == 1 ? QStringLiteral("is") : QStringLiteral("are"), where),
+                kUnfinishedKey);
   if (waiting > 0) {
     emit notice(Notice::kept,
                 QStringLiteral("%1 for your desktop sync folder %2 kept on this computer. Choose "
                                "the folder again in Settings and %3 will be stored there.")
                     .arg(count(waiting, "voice note", "voice notes"),
                          waiting == 1 ? QStringLiteral("is") : QStringLiteral("are"),
-                         waiting == 1 ? QStringLiteral("it") : QStringLiteral("they")));
+                         waiting == 1 ? QStringLiteral("it") : QStringLiteral("they")),
+                kWaitingKey);
     // Stored as soon as the folder is chosen again.
     waitingDrive_ = &drive;
     connect(&drive, &DriveProvider::changed, this, &AudioProcessingManager::_syncFolderMayBeBack,
@@ -401,6 +549,20 @@ std::optional<QString> AudioProcessingManager::transcriptFailure(const QString& 
   return std::nullopt;
 }
 
+bool AudioProcessingManager::isGenerating(const QString& drivePath) const {
+  const QString wanted = QDir::cleanPath(QDir::fromNativeSeparators(drivePath));
+  for (const AudioProcessingJob& job : jobs_) {
+    if (drivePathOf(job.folderId, job.fileName) != wanted) continue;
+    if (job.status != AudioProcessingStatus::completed &&
+        job.status != AudioProcessingStatus::failed)
+      return true;
+  }
+  for (const std::shared_ptr<VoiceNote>& note : notes_)
+    if (note->hasUnstoredArtifacts() && drivePathOf(note->folder(), note->fileName()) == wanted)
+      return true;
+  return false;
+}
+
 void AudioProcessingManager::_keep(const std::shared_ptr<VoiceNote>& note) {
   QPointer<AudioProcessingManager> self(this);
   note->setOnSettled([self] {
@@ -414,9 +576,12 @@ void AudioProcessingManager::forgetSettledNotes() {
   for (const std::shared_ptr<VoiceNote>& note : notes_) {
     if (!note->isSettled() || note->isReleased() || !note->wasResumed()) continue;
     log(lcAudio(), QStringLiteral("Voice note kept earlier is stored: ") + note->fileName());
-    emit notice(Notice::sent, QStringLiteral("The voice note for %1 that was kept on this computer "
-                                             "has been sent.")
-                                  .arg(placeOf(*note)));
+    // In place of what was said of it while it was kept.
+    emit notice(Notice::sent,
+                QStringLiteral("The voice note for %1 that was kept on this computer "
+                               "has been sent.")
+                    .arg(placeOf(*note)),
+                noticeKey(*note));
   }
   const auto before = notes_.size();
   std::erase_if(notes_, [](const std::shared_ptr<VoiceNote>& note) { return !note->isUnstored(); });

@@ -62,9 +62,13 @@ class AudioProcessingManager : public QObject {
   static constexpr int kDismissDelayMs = 5000;
 
   // What a notice tells: a note is kept on this computer (it could not be
-  // sent now, or cannot be sent at all), or a kept note has been sent.
-  enum class Notice { kept, sent };
+  // sent now, or cannot be sent at all), a kept note has been sent, or a new
+  // note's recording is stored in its folder.
+  enum class Notice { kept, sent, saved };
   Q_ENUM(Notice)
+
+  // When a note that could not be sent goes again, as every text says it.
+  static QString whenSentAgain();
 
   // Microseconds since the epoch.
   using Clock = std::function<qint64()>;
@@ -74,10 +78,12 @@ class AudioProcessingManager : public QObject {
   explicit AudioProcessingManager(QObject* parent = nullptr);
   ~AudioProcessingManager() override;
 
-  // Creates the job and starts it; returns once the recording is queued and
-  // the transcription has started. The recording is made durable with its
-  // note file on a worker meanwhile. Throws (and starts nothing) when
-  // another window holds the recording.
+  // Creates the job and starts it. The job first makes the recording
+  // durable and writes its note file (on a worker): nothing of the note
+  // goes out before a restart could find it. Only then is the recording
+  // queued and transcribed, and only while it is the file that was
+  // recorded, of one name. Throws (and starts nothing) when another window
+  // holds the recording.
   void startProcessing(const QString& fileName, const QString& localPath, DriveProvider& drive,
                        const QString& folderId);
   void dismissJob(const QString& id);
@@ -97,6 +103,9 @@ class AudioProcessingManager : public QObject {
   // its name) failed in this session, in words for the doctor; none when it
   // did not.
   std::optional<QString> transcriptFailure(const QString& drivePath) const;
+  // Whether the transcript or summary of the recording at `drivePath` is
+  // still on its way: a job for it runs, or what it wrote is not stored yet.
+  bool isGenerating(const QString& drivePath) const;
 
   const QList<AudioProcessingJob>& jobs() const { return jobs_; }
   AudioAIService& ai() const { return *ai_; }
@@ -104,18 +113,30 @@ class AudioProcessingManager : public QObject {
   // Tests: the clock of the job ids and the timer of the dismissal.
   void setClock(Clock clock) { clock_ = std::move(clock); }
   void setScheduler(Scheduler scheduler) { scheduler_ = std::move(scheduler); }
+  // Tests: runs on the thread that makes the summary's text into its file's
+  // bytes, as it does so.
+  static void setSummaryEncodingProbe(std::function<void()> probe);
 
  signals:
   void changed();
   // Something the user must hear of: a note kept (its upload failed, or it
-  // cannot be sent), or a kept note sent after all. Plain words; the
-  // details are in the developer log.
-  void notice(AudioProcessingManager::Notice kind, const QString& text);
+  // cannot be sent), a kept note sent after all, a new recording stored.
+  // Plain words; the details are in the developer log. `key` names what the
+  // notice is about (one note, or one kind of kept notes): a later notice
+  // of the same key tells what holds now in its place.
+  void notice(AudioProcessingManager::Notice kind, const QString& text,
+              const QString& key = QString());
+  // What the notice of `key` said is no longer true.
+  void noticeWithdrawn(const QString& key);
+  // A file of a note was stored in the drive folder `folder` (a full path
+  // on this computer, or a drive path).
+  void filesStored(const QString& folder);
 
  private:
   struct Plan {
     bool uploadRecording = true;
-    bool runAi = true;  // false: the transcript and summary are already written
+    bool runAi = true;   // false: the transcript and summary are already written
+    bool fresh = false;  // a new recording: its note file is written first
   };
   QString _startJob(std::shared_ptr<VoiceNote> note, const QString& fileName, DriveProvider& drive,
                     Plan plan);
@@ -128,7 +149,7 @@ class AudioProcessingManager : public QObject {
   // Writes the transcript's and the summary's files beside the recording,
   // on a worker; their paths.
   static QCoro::Task<QStringList> _writeArtifacts(QString folder, QString fileName,
-                                                  QByteArray transcript, QByteArray summary);
+                                                  QByteArray transcript, QString summary);
   void _tellKept(VoiceNote& note, const QString& file, const QString& why);
   // Sends again the notes of the doctor's notes folder `folder` (only those
   // of the desktop sync folder when asked).

@@ -36,6 +36,11 @@ void ElidedLabel::setColor(const QColor& color) {
   update();
 }
 
+void ElidedLabel::setAlignment(Qt::Alignment alignment) {
+  alignment_ = alignment & Qt::AlignHorizontal_Mask;
+  update();
+}
+
 QStringList ElidedLabel::layoutLines(int width) const {
   QStringList lines;
   if (text_.isEmpty() || width <= 0) return lines;
@@ -83,7 +88,7 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
   const int spacing = QFontMetrics(font()).lineSpacing();
   int y = 0;
   for (const QString& line : layoutLines(width())) {
-    p.drawText(QRect(0, y, width(), spacing), Qt::AlignLeft | Qt::AlignVCenter, line);
+    p.drawText(QRect(0, y, width(), spacing), alignment_ | Qt::AlignVCenter, line);
     y += spacing;
   }
 }

@@ -15,6 +15,8 @@ class ElidedLabel : public QWidget {
   void setText(const QString& text);
   const QString& text() const { return text_; }
   void setColor(const QColor& color);
+  // Where the lines stand across the label (left unless set).
+  void setAlignment(Qt::Alignment alignment);
   // The lines as drawn at the current width.
   QStringList shownLines() const;
   bool hasHeightForWidth() const override { return true; }
@@ -31,6 +33,7 @@ class ElidedLabel : public QWidget {
   int maxLines_;
   QColor color_;
   bool breakAnywhere_ = false;
+  Qt::Alignment alignment_ = Qt::AlignLeft;
 };
 
 }  // namespace vexo

@@ -275,7 +275,8 @@ void AudioAIService::_ensureConfigured() const {
       "environment variable VEXO_AI_API_KEY."));
 }
 
-QCoro::Task<QByteArray> AudioAIService::_transcriptionReply(QString filePath, QString language) {
+QCoro::Task<QByteArray> AudioAIService::_transcriptionReply(
+    QString filePath, QString language, std::optional<voice_notes::RecordingIdentity> recorded) {
   _ensureConfigured();
   const QFileInfo info(filePath);
   auto multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
@@ -284,6 +285,12 @@ QCoro::Task<QByteArray> AudioAIService::_transcriptionReply(QString filePath, QS
   if (!voice_notes::openPlainFile(*file, filePath))
     throw Exception(
         QStringLiteral("Cannot read %1: it is missing, a link or not a file").arg(info.fileName()));
+  if (recorded) {
+    const std::optional<voice_notes::FileStatus> opened = voice_notes::statusOf(*file);
+    if (!opened || !(opened->identity == *recorded))
+      throw Exception(
+          QStringLiteral("Cannot read %1: it is no longer the recorded file").arg(info.fileName()));
+  }
   file->settle();
   const qint64 limit = maxUploadBytes();
   if (file->size() > limit)
@@ -327,8 +334,9 @@ QCoro::Task<QString> AudioAIService::transcribeAudio(QString filePath, QString l
   co_return text;
 }
 
-QCoro::Task<AudioAIService::Transcript> AudioAIService::transcribeForSummary(QString filePath) {
-  const QByteArray body = co_await _transcriptionReply(std::move(filePath), QString());
+QCoro::Task<AudioAIService::Transcript> AudioAIService::transcribeForSummary(
+    QString filePath, std::optional<voice_notes::RecordingIdentity> recorded) {
+  const QByteArray body = co_await _transcriptionReply(std::move(filePath), QString(), recorded);
   // Decoded, trimmed and made into the summary's request on one worker.
   // (Named: GCC mishandles a lambda made inside a co_await expression.)
   std::function<Transcript()> prepare = [body] {

@@ -8,6 +8,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "services/audio/voice_note_files.h"
+
 namespace vexo {
 
 // A failure of the AI service (or its settings); what() is the message.
@@ -84,14 +86,19 @@ class AudioAIService : public QObject {
   QCoro::Task<QString> summarizeTranscript(QString transcript);
 
   // The two calls as the pipeline makes them: the transcript comes back
-  // ready for the summary, which sends the body it was given.
-  QCoro::Task<Transcript> transcribeForSummary(QString filePath);
+  // ready for the summary, which sends the body it was given. With
+  // `recorded` the file opened must be that file (nothing else took its
+  // name meanwhile), or nothing is sent.
+  QCoro::Task<Transcript> transcribeForSummary(
+      QString filePath, std::optional<voice_notes::RecordingIdentity> recorded = std::nullopt);
   QCoro::Task<QString> summarize(QByteArray summaryRequest);
 
  private:
   void _ensureConfigured() const;
   // The body of a successful transcription reply.
-  QCoro::Task<QByteArray> _transcriptionReply(QString filePath, QString language);
+  QCoro::Task<QByteArray> _transcriptionReply(
+      QString filePath, QString language,
+      std::optional<voice_notes::RecordingIdentity> recorded = std::nullopt);
   static QString _extractOutputText(const QJsonObject& reply) {
     return audio_ai::extractOutputText(reply);
   }

@@ -41,7 +41,18 @@ void VoiceNote::saveNote() {
   writeNotes(shared_from_this());  // runs on by itself
 }
 
-QCoro::Task<void> VoiceNote::writeNotes(std::shared_ptr<VoiceNote> note) {
+QCoro::Task<bool> VoiceNote::saveNoteNow() {
+  if (released_ || settled_) co_return false;
+  if (writing_) {
+    // Not the case for a new note; any other waits for nothing.
+    rewrite_ = true;
+    co_return true;
+  }
+  writing_ = true;
+  co_return co_await writeNotes(shared_from_this());
+}
+
+QCoro::Task<bool> VoiceNote::writeNotes(std::shared_ptr<VoiceNote> note) {
   // The note stays while its file is written: one settled meanwhile must
   // still take its note file away.
   for (;;) {
@@ -50,8 +61,11 @@ QCoro::Task<void> VoiceNote::writeNotes(std::shared_ptr<VoiceNote> note) {
     const voice_notes::NoteFile file = note->note_;
     QString failure;
     try {
-      std::function<void()> write = [recording, file] { voice_notes::writeNote(recording, file); };
-      co_await onWorker(std::move(write));
+      std::function<voice_notes::NoteFile()> write = [recording, file] {
+        return voice_notes::writeNote(recording, file);
+      };
+      const voice_notes::NoteFile written = co_await onWorker(std::move(write));
+      if (!note->note_.recording) note->note_.recording = written.recording;
     } catch (const std::exception& e) {
       failure = describeFailure(e);
     }
@@ -62,11 +76,11 @@ QCoro::Task<void> VoiceNote::writeNotes(std::shared_ptr<VoiceNote> note) {
       // Everything went while the note was written: so does the note file.
       QFile::remove(voice_notes::notePathOf(recording));
       note->writing_ = false;
-      co_return;
+      co_return failure.isEmpty();
     }
     if (!note->rewrite_ || note->released_) {
       note->writing_ = false;
-      co_return;
+      co_return failure.isEmpty();
     }
   }
 }

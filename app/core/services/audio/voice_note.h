@@ -59,11 +59,18 @@ class VoiceNote : public std::enable_shared_from_this<VoiceNote> {
   bool isReleased() const { return released_; }
   // Every file is stored: nothing of the note is left on this computer.
   bool isSettled() const { return settled_; }
+  // Whether a transcript or summary of the note is written and not stored
+  // yet.
+  bool hasUnstoredArtifacts() const { return !artifacts_.isEmpty(); }
 
   // Makes the recording durable and writes the note file beside it, on a
   // worker. A failure is logged: the note goes on, and if it is cut short
   // its recording is found as one that never became a note.
   void saveNote();
+  // The same, awaited: a new note's file is whole on the disk before
+  // anything of the note goes out. The first write notes which file the
+  // recording is. False when it could not be written (logged).
+  QCoro::Task<bool> saveNoteNow();
   void recordingStored();
   // The AI service no longer reads the recording (its results are written,
   // or it failed).
@@ -78,7 +85,9 @@ class VoiceNote : public std::enable_shared_from_this<VoiceNote> {
  private:
   VoiceNote(QString recordingPath, voice_notes::NoteFile note, QString folder);
   void settle();
-  static QCoro::Task<void> writeNotes(std::shared_ptr<VoiceNote> note);
+  // Writes the note file until no change is left to write; false when the
+  // last write failed.
+  static QCoro::Task<bool> writeNotes(std::shared_ptr<VoiceNote> note);
   static QCoro::Task<void> removeRecording(std::shared_ptr<VoiceNote> note);
 
   QString recordingPath_;

@@ -12,6 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <windows.h>
+#endif
 
 #include "services/storage/device_tree.h"
 #include "services/storage/drive_path_guard.h"
@@ -80,18 +84,39 @@ QString currentFolder() {
   return folderOf(QString::number(*id));
 }
 
+std::optional<QStringList> foldersBelow(const QString& root, const QString& folder,
+                                        bool* throughLink) {
+  const QString realRoot = QFileInfo(root).canonicalFilePath();
+  if (realRoot.isEmpty()) return std::nullopt;
+  // Up from the folder by its names until the root itself (no link) is met.
+  bool link = false;
+  QStringList names;
+  QString probe = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+  for (;;) {
+    const bool isLink = file_tree::isLink(probe);
+    if (!isLink && QFileInfo(probe).canonicalFilePath() == realRoot) break;
+    link = link || isLink;
+    const QString parent = QFileInfo(probe).path();
+    if (parent == probe) return std::nullopt;
+    names.prepend(QFileInfo(probe).fileName());
+    probe = parent;
+  }
+  if (throughLink) *throughLink = link;
+  return names;
+}
+
 NoteFile noteFor(const QString& folder, StorageBackend backend, const QString& syncFolder) {
   NoteFile note;
   note.folderId = folder;
   note.backend = backend;
-  if (backend != StorageBackend::device || !drive_path::isAbsolute(folder) ||
-      syncFolder.isEmpty() || !drive_path::isInside(syncFolder, folder))
+  if (backend != StorageBackend::device || !drive_path::isAbsolute(folder) || syncFolder.isEmpty())
     return note;
-  const QString base = QFileInfo(syncFolder).canonicalFilePath();
-  const QString target = QFileInfo(folder).canonicalFilePath();
-  const QString relative = QDir(base).relativeFilePath(target);
+  // Noted by the names the doctor went through, never by where a link on
+  // the way leads: such a note is refused when it is sent.
+  const std::optional<QStringList> names = foldersBelow(syncFolder, folder, nullptr);
+  if (!names) return note;
   try {
-    note.folderId = drive_path::checked(relative);
+    note.folderId = drive_path::checked(names->join(QLatin1Char('/')));
     note.inSyncFolder = true;
   } catch (const std::exception&) {
     // The sync folder itself, or a name the guard refuses: kept as it is,
@@ -107,7 +132,14 @@ std::optional<QString> acceptedFolder(const NoteFile& note, const QString& docto
       if (note.backend != StorageBackend::device || syncFolder.isEmpty() ||
           file_tree::isLink(syncFolder) || !QFileInfo(syncFolder).isDir())
         return std::nullopt;
-      return drive_path::resolveInside(syncFolder, drive_path::checked(note.folderId));
+      const QString folder =
+          drive_path::resolveInside(syncFolder, drive_path::checked(note.folderId));
+      // Never written through a link inside the sync folder: a link to
+      // another patient's folder there stays inside it, and is refused all
+      // the same.
+      bool throughLink = false;
+      if (!foldersBelow(syncFolder, folder, &throughLink) || throughLink) return std::nullopt;
+      return folder;
     }
     // A record folder: the doctor's id and at least one folder below it.
     const QStringList segments = drive_path::segments(note.folderId);
@@ -122,7 +154,130 @@ QString notePathOf(const QString& recordingPath) {
   return recordingPath + QLatin1String(kNoteSuffix);
 }
 
-void writeNote(const QString& recordingPath, const NoteFile& note) {
+namespace {
+
+QJsonObject identityJson(const RecordingIdentity& identity) {
+  // 64-bit numbers as text: JSON numbers are doubles.
+  return QJsonObject{{QStringLiteral("device"), QString::number(identity.device)},
+                     {QStringLiteral("file"), QString::number(identity.file)},
+                     {QStringLiteral("size"), QString::number(identity.size)},
+                     {QStringLiteral("modifiedNs"), QString::number(identity.modifiedNs)}};
+}
+
+std::optional<RecordingIdentity> identityFromJson(const QJsonValue& value) {
+  if (!value.isObject()) return std::nullopt;
+  const QJsonObject object = value.toObject();
+  bool ok[4] = {};
+  RecordingIdentity identity;
+  identity.device = object.value(QStringLiteral("device")).toString().toULongLong(&ok[0]);
+  identity.file = object.value(QStringLiteral("file")).toString().toULongLong(&ok[1]);
+  identity.size = object.value(QStringLiteral("size")).toString().toLongLong(&ok[2]);
+  identity.modifiedNs = object.value(QStringLiteral("modifiedNs")).toString().toLongLong(&ok[3]);
+  if (!(ok[0] && ok[1] && ok[2] && ok[3])) return std::nullopt;
+  return identity;
+}
+
+#ifdef Q_OS_UNIX
+FileStatus statusOfStat(const struct stat& status) {
+  FileStatus out;
+  out.identity.device = quint64(status.st_dev);
+  out.identity.file = quint64(status.st_ino);
+  out.identity.size = qint64(status.st_size);
+#ifdef Q_OS_DARWIN
+  const struct timespec modified = status.st_mtimespec;
+#else
+  const struct timespec modified = status.st_mtim;
+#endif
+  out.identity.modifiedNs = qint64(modified.tv_sec) * 1000000000 + modified.tv_nsec;
+  out.links = qint64(status.st_nlink);
+  return out;
+}
+#endif
+
+#ifdef Q_OS_WIN
+std::optional<FileStatus> statusOfHandle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle, &info)) return std::nullopt;
+  if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+    return std::nullopt;
+  FileStatus out;
+  out.identity.device = info.dwVolumeSerialNumber;
+  out.identity.file = (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  out.identity.size = (qint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  out.identity.modifiedNs =
+      ((qint64(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime) *
+      100;
+  out.links = info.nNumberOfLinks;
+  return out;
+}
+#endif
+
+}  // namespace
+
+std::optional<FileStatus> statusOf(const QString& path) {
+#ifdef Q_OS_UNIX
+  struct stat status {};
+  if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+    return std::nullopt;
+  return statusOfStat(status);
+#elif defined(Q_OS_WIN)
+  const HANDLE file =
+      ::CreateFileW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(path).utf16()), 0,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  const std::optional<FileStatus> status = statusOfHandle(file);
+  ::CloseHandle(file);
+  return status;
+#else
+  if (!isPlainFile(path)) return std::nullopt;
+  return FileStatus{{0, 0, QFileInfo(path).size(), 0}, 1};
+#endif
+}
+
+std::optional<FileStatus> statusOf(const QFile& openFile) {
+  const int fd = openFile.handle();
+  if (fd < 0) return std::nullopt;
+#ifdef Q_OS_UNIX
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  return statusOfStat(status);
+#elif defined(Q_OS_WIN)
+  return statusOfHandle(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)));
+#else
+  return FileStatus{{0, 0, openFile.size(), 0}, 1};
+#endif
+}
+
+std::optional<RecordingIdentity> ownRecording(const QString& path, const NoteFile& note,
+                                              const QString& storedCopy) {
+  const std::optional<FileStatus> status = statusOf(path);
+  if (!status) return std::nullopt;
+  if (note.recording && !(*note.recording == status->identity)) return std::nullopt;
+  qint64 names = 1;
+  if (status->links == 2 && !storedCopy.isEmpty()) {
+    // Stored on the device as a second name of itself: that name is known.
+    const std::optional<FileStatus> copy = statusOf(storedCopy);
+    if (copy && copy->identity.device == status->identity.device &&
+        copy->identity.file == status->identity.file)
+      names = 2;
+  }
+  if (status->links > names) return std::nullopt;
+  return status->identity;
+}
+
+NoteFile writeNote(const QString& recordingPath, const NoteFile& given) {
+  NoteFile note = given;
+  if (!note.recording) {
+    // What the recording is when it is handed on: it is sent only while its
+    // name still leads to this file.
+    const std::optional<FileStatus> status = statusOf(recordingPath);
+    if (!status)
+      throw Exception(QStringLiteral("Cannot note the recording %1: it is missing, a link or "
+                                     "no plain file")
+                          .arg(recordingPath));
+    note.recording = status->identity;
+  }
   // The recording first: the note promises a whole file.
   device_tree::syncToDisk(recordingPath);
   QJsonObject object;
@@ -132,8 +287,10 @@ void writeNote(const QString& recordingPath, const NoteFile& note) {
                                                : QStringLiteral("device"));
   if (note.inSyncFolder) object.insert(QStringLiteral("inSyncFolder"), true);
   object.insert(QStringLiteral("recordingStored"), note.recordingStored);
+  if (note.recording) object.insert(QStringLiteral("recording"), identityJson(*note.recording));
   device_tree::writeWhole(notePathOf(recordingPath),
                           QJsonDocument(object).toJson(QJsonDocument::Compact));
+  return note;
 }
 
 std::optional<NoteFile> readNote(const QString& recordingPath) {
@@ -150,6 +307,7 @@ std::optional<NoteFile> readNote(const QString& recordingPath) {
                      : StorageBackend::cloud;
   note.inSyncFolder = object.value(QStringLiteral("inSyncFolder")).toBool();
   note.recordingStored = object.value(QStringLiteral("recordingStored")).toBool();
+  note.recording = identityFromJson(object.value(QStringLiteral("recording")));
   return note;
 }
 

@@ -38,6 +38,18 @@ inline constexpr char kTranscriptSuffix[] = ".transcript.txt";
 inline constexpr char kSummarySuffix[] = ".summary.md";
 inline constexpr char kLockSuffix[] = ".lock";
 
+// Which file a recording is, as the system knows it: its disk and its
+// number there, its size and the time of its last change. The app notes it
+// when the recording is handed on, and sends a recording only while its
+// name still leads to that file.
+struct RecordingIdentity {
+  quint64 device = 0;
+  quint64 file = 0;
+  qint64 size = -1;
+  qint64 modifiedNs = 0;
+  bool operator==(const RecordingIdentity&) const = default;
+};
+
 // What the app needs to store a recording again after a restart.
 struct NoteFile {
   // The drive folder: a record folder of the doctor ("<doctor id>/..."), or
@@ -46,6 +58,9 @@ struct NoteFile {
   StorageBackend backend = StorageBackend::cloud;
   bool inSyncFolder = false;
   bool recordingStored = false;
+  // The recording as it was when the note was first written; none in a
+  // note file of an earlier version.
+  std::optional<RecordingIdentity> recording;
 };
 
 // The note file of a recording that goes to `folder` on `backend`: a folder
@@ -63,11 +78,37 @@ std::optional<QString> acceptedFolder(const NoteFile& note, const QString& docto
 
 QString notePathOf(const QString& recordingPath);
 // Writes the note file beside the recording, flushed to the disk with the
-// recording itself; throws when either cannot be made durable.
-void writeNote(const QString& recordingPath, const NoteFile& note);
+// recording itself; throws when either cannot be made durable. A note that
+// has no identity of its recording yet gets the recording's (it is returned
+// with it).
+NoteFile writeNote(const QString& recordingPath, const NoteFile& note);
 // The note file of the recording; none when it is missing, unreadable or a
 // link.
 std::optional<NoteFile> readNote(const QString& recordingPath);
+
+// The identity of the plain file at `path` (never through a link at its
+// name) and how many names it has; none when it is missing, a link or no
+// plain file.
+struct FileStatus {
+  RecordingIdentity identity;
+  qint64 links = 0;
+};
+std::optional<FileStatus> statusOf(const QString& path);
+std::optional<FileStatus> statusOf(const QFile& openFile);
+
+// Whether the recording at `path` is the app's own file: a plain file of one
+// name (two when `storedCopy` names the copy the drive keeps as a second
+// name of it), and the file the note recorded when it has an identity. Its
+// identity then; none when it is not (a file the user made a second name
+// of, another file put in its place).
+std::optional<RecordingIdentity> ownRecording(const QString& path, const NoteFile& note,
+                                              const QString& storedCopy = QString());
+
+// The folders of `folder` below the folder `root`, by name as the path
+// gives them (no link resolved); none when `folder` does not lie below
+// `root`. `throughLink` tells whether one of them is a link (or a junction).
+std::optional<QStringList> foldersBelow(const QString& root, const QString& folder,
+                                        bool* throughLink);
 
 // Whether `path` is a file of its own: not a link, not a folder.
 bool isPlainFile(const QString& path);

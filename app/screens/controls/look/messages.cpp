@@ -191,8 +191,10 @@ struct StatusQueue {
     QString text;
     SnackKind kind;
     int durationMs;
+    QString key;
   };
   QPointer<FloatingNotice> shown;
+  QString shownKey;
   QList<Waiting> waiting;
 };
 
@@ -208,7 +210,9 @@ void showNextStatus(ui::Navigator* host) {
   if (it->shown || it->waiting.isEmpty()) return;
   const StatusQueue::Waiting next = it->waiting.takeFirst();
   auto* bar = new StatusSnackBar(next.text, next.kind, next.durationMs == kUntilDismissed, host);
+  if (!next.key.isEmpty()) bar->setProperty("noticeKey", next.key);
   it->shown = bar;
+  it->shownKey = next.key;
   // The next one a turn later: a bar is also destroyed with its navigator,
   // and what is posted to a navigator that is gone never runs.
   QObject::connect(bar, &QObject::destroyed, host,
@@ -246,13 +250,48 @@ void toast(QWidget* context, const QString& text, ToastKind kind) {
 }
 
 void statusSnackBar(QWidget* context, const QString& text, SnackKind kind, int durationMs) {
+  statusSnackBar(context, text, kind, durationMs, QString());
+}
+
+void statusSnackBar(QWidget* context, const QString& text, SnackKind kind, int durationMs,
+                    const QString& key) {
   ui::Navigator* host = FloatingNotice::hostFor(context);
   if (!host) return;
   QHash<ui::Navigator*, StatusQueue>& queues = statusQueues();
   if (!queues.contains(host))
     QObject::connect(host, &QObject::destroyed, [host] { statusQueues().remove(host); });
-  queues[host].waiting.append({secrets::maskSecrets(text), kind, durationMs});
+  StatusQueue& queue = queues[host];
+  const StatusQueue::Waiting entry{secrets::maskSecrets(text), kind, durationMs, key};
+  if (!key.isEmpty()) {
+    // In the place of the bar of the same key: first when it is shown.
+    if (queue.shown && queue.shownKey == key) {
+      queue.waiting.prepend(entry);
+      queue.shownKey.clear();
+      queue.shown->dismiss();  // the next one shows a turn later
+      return;
+    }
+    for (StatusQueue::Waiting& waiting : queue.waiting) {
+      if (waiting.key != key) continue;
+      waiting = entry;
+      return;
+    }
+  }
+  queue.waiting.append(entry);
   showNextStatus(host);
+}
+
+void withdrawStatus(QWidget* context, const QString& key) {
+  if (key.isEmpty()) return;
+  ui::Navigator* host = FloatingNotice::hostFor(context);
+  if (!host) return;
+  QHash<ui::Navigator*, StatusQueue>& queues = statusQueues();
+  auto it = queues.find(host);
+  if (it == queues.end()) return;
+  it->waiting.removeIf([&key](const StatusQueue::Waiting& waiting) { return waiting.key == key; });
+  if (it->shown && it->shownKey == key) {
+    it->shownKey.clear();
+    it->shown->dismiss();
+  }
 }
 
 void snackBar(QWidget* context, const QString& text, SnackAction action, int durationMs) {

@@ -41,6 +41,14 @@ void snackBar(QWidget* context, const QString& text, SnackAction action = {}, in
 enum class SnackKind { success, failure };
 inline constexpr int kUntilDismissed = 0;
 void statusSnackBar(QWidget* context, const QString& text, SnackKind kind, int durationMs);
+// The same under `key`, what the bar is about: a bar of the same key shown
+// or waiting over that navigator is no longer true and gives its place to
+// this one (it shows at once when the old one was shown).
+void statusSnackBar(QWidget* context, const QString& text, SnackKind kind, int durationMs,
+                    const QString& key);
+// Withdraws the outcome bar of `key` over the navigator that holds `context`,
+// shown or waiting: what it says is no longer true.
+void withdrawStatus(QWidget* context, const QString& key);
 
 // How long a toast and a snack bar stay (tests lengthen or shorten them).
 int& toastDurationMs();

@@ -36,7 +36,6 @@
 namespace vexo {
 namespace {
 
-constexpr int kSavedMessageMs = 4000;
 constexpr int kGap = 20;  // between the card, the level display and the controls
 
 // Ends a recording that is thrown away, then lets the recorder go. The
@@ -289,12 +288,9 @@ void AudioRecordingScreen::_complete() {
     _rebuild();
     return;
   }
-  ui::Navigator* beneath = ui::Navigator::of(this);
+  // "Audio saved" is told once the recording is stored in its folder
+  // (voice_note_notices), not before: an upload that fails is told instead.
   _close(QVariant(true));
-  messages::statusSnackBar(
-      beneath,
-      QStringLiteral("Audio saved. Transcription and summary are processing in the background."),
-      messages::SnackKind::success, kSavedMessageMs);
 }
 
 void AudioRecordingScreen::_back() {

@@ -56,9 +56,12 @@ QCoro::Task<bool> keepRecordings(QPointer<QWidget> navigator) {
 QString title() { return QStringLiteral("Voice notes not stored yet"); }
 
 QString text() {
+  // The same words as the notice of a kept note: true after a close and
+  // after a logout alike.
   return QStringLiteral(
-      "Some voice notes are not stored in their folders yet. They stay on this computer and are "
-      "sent again the next time you open Vexo.");
+             "Some voice notes are not stored in their folders yet. They stay on this computer "
+             "and are sent %1.")
+      .arg(AudioProcessingManager::whenSentAgain());
 }
 
 QString recordingText() {

@@ -15,6 +15,7 @@
 #include "controller/drive_provider.h"
 #include "controller/preview_files.h"
 #include "controls/drive_file_transfers.h"
+#include "controls/elided_label.h"
 #include "controls/home_style.h"
 #include "controls/image_viewer.h"
 #include "controls/look/messages.h"
@@ -448,7 +449,10 @@ QWidget* FilePreView::buildUnavailableCard() {
   column->setContentsMargins(40, 36, 40, 36);
   column->setSpacing(12);
   column->addWidget(new IconView(kind.icon, 64, kind.color, card), 0, Qt::AlignHCenter);
-  QLabel* title = label(name_, text_styles::cardTitle(), QStringLiteral("color: @slate900;"), card);
+  // A long name without spaces (a voice note's summary) breaks anywhere and
+  // is cut with an ellipsis on its second line, never clipped at the card.
+  auto* title = new ElidedLabel(name_, 2, text_styles::cardTitle(), palette::slate900, card, true);
+  title->setAlignment(Qt::AlignHCenter);
   title->setObjectName(QStringLiteral("unavailableName"));
   column->addWidget(title);
   QLabel* line =

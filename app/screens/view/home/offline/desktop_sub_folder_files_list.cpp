@@ -28,6 +28,7 @@
 #include <mutex>
 #include <vector>
 
+#include "controller/audio_processing_manager.h"
 #include "controller/background_task_manager.h"
 #include "controller/drive_provider.h"
 #include "controller/page_state.h"
@@ -164,6 +165,14 @@ DesktopSubFolderFilesList::DesktopSubFolderFilesList(DriveProvider& drive,
   refreshContent();
   connect(&drive_, &DriveProvider::changed, this, &DesktopSubFolderFilesList::refreshHeader);
   connect(&tasks_, &BackgroundTaskManager::changed, this, [this] { refreshTasks(); });
+  // A voice note's recording, transcript and summary show as each is
+  // stored here, as they do in the online folder.
+  AppStores& stores = AppStores::instance();
+  if (stores.provided<AudioProcessingManager>())
+    connect(&stores.get<AudioProcessingManager>(), &AudioProcessingManager::filesStored, this,
+            [this](const QString& folder) {
+              if (showsFolder(folder)) _list(true);
+            });
   refreshTasks();
   _loadFiles();
 }
@@ -296,10 +305,24 @@ void DesktopSubFolderFilesList::setListingGate(std::function<void(const QString&
   listingGate() = std::move(gate);
 }
 
-QCoro::Task<void> DesktopSubFolderFilesList::_loadFiles() {
+QCoro::Task<void> DesktopSubFolderFilesList::_loadFiles() { co_await _list(false); }
+
+bool DesktopSubFolderFilesList::showsFolder(const QString& folder) const {
+  if (folder.isEmpty() || currentPath_.isEmpty()) return false;
+  const QString shown = QDir::cleanPath(QDir::fromNativeSeparators(currentPath_));
+  const QString stored = QDir::cleanPath(QDir::fromNativeSeparators(folder));
+  // A full path, or a drive path below the root the page lies in.
+  return shown == stored || shown.endsWith(QLatin1Char('/') + stored);
+}
+
+QCoro::Task<void> DesktopSubFolderFilesList::_list(bool quietly) {
   QPointer<DesktopSubFolderFilesList> self(this);
-  isLoading_ = true;
-  refreshContent();
+  // Listed again quietly, the grid stays as it is until the new entries
+  // are there, scrolled where the user left it.
+  if (!quietly) {
+    isLoading_ = true;
+    refreshContent();
+  }
   const QString path = currentPath_;
   const quint64 generation = ++listingGeneration_;
   // The listing reads one status per entry, off the UI thread.
@@ -313,10 +336,12 @@ QCoro::Task<void> DesktopSubFolderFilesList::_loadFiles() {
     emit listingDropped(path);
     co_return;
   }
+  const int scrolled = grid()->verticalScrollBar()->value();
   if (listed) files_ = std::move(*listed);
   isLoading_ = false;
   refreshHeader();
   refreshContent();
+  if (quietly) grid()->verticalScrollBar()->setValue(scrolled);
   emit filesLoaded();
   if (!listed) co_return;
   // Thumbnails are made at the size the cards are drawn, so the walk waits

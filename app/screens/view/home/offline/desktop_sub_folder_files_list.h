@@ -94,6 +94,11 @@ class DesktopSubFolderFilesList : public OfflineListingPage {
   // The actions; true when they ran, false when the user cancelled.
   void applyMargins();
   QString deleteTitle() const;
+  // Lists the folder; `quietly`: without the loading state (a file arrived).
+  QCoro::Task<void> _list(bool quietly);
+  // Whether the drive folder `folder` (a full path or a drive path) is the
+  // one shown.
+  bool showsFolder(const QString& folder) const;
 
   QList<FileItemPtr> files_;
   QString currentPath_;

@@ -68,7 +68,10 @@ void UploadQueueCard::refresh(const QList<UploadQueueItem*>& queue) {
   if (queue.isEmpty()) {
     hide();
   }
-  if (queue != shown_) {
+  // Two empty lists are the same (compared as lists, an empty one without
+  // storage would be handed to memcmp as a null pointer).
+  const bool same = queue.size() == shown_.size() && (queue.isEmpty() || queue == shown_);
+  if (!same) {
     shown_ = queue;
     rows_.clear();
     while (QLayoutItem* item = listLayout_->takeAt(0)) {
