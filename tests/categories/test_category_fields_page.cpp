@@ -4,6 +4,7 @@
 // delete confirmation, the way back, and the outcome of "Import Data".
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -299,9 +300,9 @@ class CategoryFieldsPageTest : public QObject {
     QVERIFY(!QFile::exists(category_export::targetPath(downloads.path(), "Renal")));
   }
 
-  // With the patients: "File saved in Downloads" only when the file is on
-  // disk; otherwise the reason.
-  void importToastFollowsTheOutcome() {
+  // With the patients: the toast names the file written; a second export
+  // goes beside the first, and its toast names the new file.
+  void importToastNamesTheFileWritten() {
     QTemporaryDir downloads;
     categoryId = env->backend.addCategory(env->doctorId, "Renal");
     env->addRecord("Ann", "doctor", {{"category_id", categoryId}, {"age", 41}});
@@ -311,15 +312,33 @@ class CategoryFieldsPageTest : public QObject {
     QSignalSpy ended(page.data(), &DesktopManageFields::exportEnded);
     test::click(page->importButton());
     QVERIFY(ended.count() == 1 || ended.wait());
-    const bool written = ended.first().first().toBool();
-    const QString file = category_export::targetPath(downloads.path(), "Renal");
-    if (written) {
-      QCOMPARE(test::toastText(nav.get()), QStringLiteral("Success: File saved in Downloads"));
-      QVERIFY(QFile::exists(file));
-    } else {
-      QVERIFY(test::toastText(nav.get()).startsWith("Something went wrong: "));
-      QVERIFY(!QFile::exists(file));
-    }
+    QCOMPARE(ended.takeFirst().first().toBool(), true);
+    QCOMPARE(test::toastText(nav.get()),
+             QStringLiteral("Success: File saved in Downloads: Renal.xlsx"));
+    test::click(page->importButton());
+    QVERIFY(ended.count() == 1 || ended.wait());
+    QCOMPARE(ended.takeFirst().first().toBool(), true);
+    QCOMPARE(test::toastText(nav.get()),
+             QStringLiteral("Success: File saved in Downloads: Renal (2).xlsx"));
+    QVERIFY(QFile::exists(downloads.filePath("Renal.xlsx")));
+    QVERIFY(QFile::exists(downloads.filePath("Renal (2).xlsx")));
+  }
+
+  // A category without records has nothing to export: said as information,
+  // not as something that went wrong.
+  void importOfAnEmptyCategoryIsInformation() {
+    QTemporaryDir downloads;
+    categoryId = env->backend.addCategory(env->doctorId, "Empty");
+    openPage("Empty");
+    page->setDownloadsDirectoryForTest(downloads.path());
+    QTRY_VERIFY(page->categoryPatients());
+    QSignalSpy ended(page.data(), &DesktopManageFields::exportEnded);
+    test::click(page->importButton());
+    QVERIFY(ended.count() == 1 || ended.wait());
+    QCOMPARE(ended.first().first().toBool(), false);
+    QCOMPARE(test::toastText(nav.get()),
+             QStringLiteral("Info: This category has no records to export."));
+    QVERIFY(QDir(downloads.path()).isEmpty());
   }
 };
 

@@ -6,11 +6,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "controller/category_export.h"
 #include "services/documents/xlsx_workbook.h"
+#include "support/test_files.h"
 #include "support/test_support.h"
 #include "utils/log.h"
 
@@ -370,45 +372,152 @@ class TestCategoryExport : public QObject {
     QVERIFY(cells["L1"].toObject()["bold"].toBool());
   }
 
-  void secondExportReplacesTheFirst() {
+  // A second export goes beside the first under a new name, as a browser
+  // names a second download; the first, with the doctor's edits, stays.
+  void anotherExportGoesBesideTheFirst() {
     QTemporaryDir dir;
-    QVERIFY(runExport(dir.path(), "Cat", responseOf(kRecords)).written);
+    const Outcome first = runExport(dir.path(), "Cat", responseOf(kRecords));
+    QVERIFY2(first.written, qPrintable(first.error));
+    QCOMPARE(first.path, dir.filePath("Cat.xlsx"));
+    QFile edited(first.path);
+    QVERIFY(edited.open(QIODevice::Append));
+    edited.write("the doctor's edit");
+    edited.close();
+    const QByteArray firstBytes = test::readFile(first.path);
+
     const Outcome again =
         runExport(dir.path(), "Cat", responseOf(R"([{"name_of_patient":"Only"}])"));
     QVERIFY2(again.written, qPrintable(again.error));
-    // One file, no copy and no leftover of the writing.
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"Cat.xlsx"}));
+    QCOMPARE(again.path, dir.filePath("Cat (2).xlsx"));
+    QCOMPARE(test::readFile(first.path), firstBytes);
     const QJsonObject cells = readBack(again.path)["cells"].toObject();
     QCOMPARE(cells["A2"].toObject()["value"].toString(), QStringLiteral("Only"));
     QVERIFY(!cells.contains("A3"));
+
 #ifndef Q_OS_WIN
     // Saved like any other file of the user's (umask 022: readable by all),
     // not with the private mode of the temporary file it was written as.
     const mode_t before = ::umask(022);
+#endif
     const Outcome third = runExport(dir.path(), "Cat", responseOf(kRecords));
+#ifndef Q_OS_WIN
     ::umask(before);
+#endif
     QVERIFY(third.written);
+    QCOMPARE(third.path, dir.filePath("Cat (3).xlsx"));
+#ifndef Q_OS_WIN
     const QFileDevice::Permissions mode = QFileInfo(third.path).permissions();
     QVERIFY(mode.testFlag(QFileDevice::ReadGroup) && mode.testFlag(QFileDevice::ReadOther));
     QVERIFY(!mode.testFlag(QFileDevice::WriteOther));
 #endif
+    // No leftover of the writing beside them.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({"Cat (2).xlsx", "Cat (3).xlsx", "Cat.xlsx"}));
+  }
+
+  // Whatever stands at a name (a file, a folder, a link to nothing, a copy
+  // already numbered) is left as it is, and the workbook takes the next
+  // free name.
+  void whatStandsAtTheNameIsKept_data() {
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("a file") << QStringList{"Cat.xlsx"} << QStringList{} << QStringList{}
+                            << "Cat (2).xlsx";
+    QTest::newRow("a folder") << QStringList{} << QStringList{"Cat.xlsx"} << QStringList{}
+                              << "Cat (2).xlsx";
+    QTest::newRow("a link to nothing")
+        << QStringList{} << QStringList{} << QStringList{"Cat.xlsx"} << "Cat (2).xlsx";
+    QTest::newRow("numbered copies")
+        << QStringList{"Cat.xlsx", "Cat (2).xlsx", "Cat (4).xlsx"} << QStringList{}
+        << QStringList{"Cat (3).xlsx"} << "Cat (5).xlsx";
+    QTest::newRow("only a numbered copy")
+        << QStringList{"Cat (2).xlsx"} << QStringList{} << QStringList{} << "Cat.xlsx";
+  }
+  void whatStandsAtTheNameIsKept() {
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, folders);
+    QFETCH(QStringList, links);
+    QFETCH(QString, written);
+    QTemporaryDir dir;
+    for (const QString& name : files) {
+      QFile file(dir.filePath(name));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("the doctor's " + name.toUtf8());
+    }
+    for (const QString& name : folders) {
+      QVERIFY(QDir(dir.path()).mkdir(name));
+      QVERIFY(QFile(dir.filePath(name + "/keep")).open(QIODevice::WriteOnly));
+    }
+    for (const QString& name : links)
+      QVERIFY(QFile::link(dir.filePath("nowhere/" + name), dir.filePath(name)));
+
+    const Outcome outcome = runExport(dir.path(), "Cat", responseOf(kRecords));
+    QVERIFY2(outcome.written, qPrintable(outcome.error));
+    QCOMPARE(outcome.path, dir.filePath(written));
+    QCOMPARE(readBack(outcome.path)["cells"].toObject()["A2"].toObject()["value"].toString(),
+             QStringLiteral("Ana"));
+    for (const QString& name : files)
+      QCOMPARE(test::readFile(dir.filePath(name)), "the doctor's " + name.toUtf8());
+    for (const QString& name : folders) QVERIFY(QFileInfo::exists(dir.filePath(name + "/keep")));
+    for (const QString& name : links)
+      QCOMPARE(QFileInfo(dir.filePath(name)).symLinkTarget(), dir.filePath("nowhere/" + name));
+    QStringList all = files + folders + links + QStringList{written};
+    all.sort();
+    QCOMPARE(QDir(dir.path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             all);
+  }
+
+  // Exports that run at once each take a name of their own: none is
+  // replaced by another, and each file holds its own records whole.
+  void exportsAtOnceTakeNamesOfTheirOwn() {
+    QTemporaryDir dir;
+    constexpr int kExports = 6;
+    std::vector<QCoro::Task<Outcome>> running;
+    for (int i = 0; i < kExports; ++i)
+      running.push_back(exportPatients(
+          dir.path(), "Cat",
+          responseOf(QByteArray(R"([{"name_of_patient":"P)" + QByteArray::number(i) + R"("}])")
+                         .constData())));
+    QStringList paths;
+    QStringList names;
+    for (auto& task : running) {
+      const Outcome outcome = test::await(std::move(task));
+      QVERIFY2(outcome.written, qPrintable(outcome.error));
+      paths << outcome.path;
+      names << readBack(outcome.path)["cells"].toObject()["A2"].toObject()["value"].toString();
+    }
+    QCOMPARE(QSet<QString>(paths.begin(), paths.end()).size(), kExports);
+    names.sort();
+    QCOMPARE(names, QStringList({"P0", "P1", "P2", "P3", "P4", "P5"}));
+    QStringList expected{"Cat.xlsx"};
+    for (int copy = 2; copy <= kExports; ++copy)
+      expected << QStringLiteral("Cat (%1).xlsx").arg(copy);
+    expected.sort();
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), expected);
   }
 
   void refusalsWriteNothing_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("error");
-    QTest::newRow("records not loaded") << 0 << "The category's records have not been loaded yet.";
-    QTest::newRow("no records") << 1 << "This category has no records to export.";
+    // An empty category is an ordinary case, told as information.
+    QTest::addColumn<bool>("empty");
+    QTest::newRow("records not loaded")
+        << 0 << "The category's records have not been loaded yet." << false;
+    QTest::newRow("no records") << 1 << "This category has no records to export." << true;
     QTest::newRow("no Downloads folder")
-        << 2 << "There is no Downloads folder to save the file in.";
+        << 2 << "There is no Downloads folder to save the file in." << false;
     QTest::newRow("a file where the Downloads folder goes")
-        << 3 << "There is no Downloads folder to save the file in.";
+        << 3 << "There is no Downloads folder to save the file in." << false;
     QTest::newRow("a link to nothing where the Downloads folder goes")
-        << 4 << "There is no Downloads folder to save the file in.";
+        << 4 << "There is no Downloads folder to save the file in." << false;
   }
   void refusalsWriteNothing() {
     QFETCH(int, kind);
     QFETCH(QString, error);
+    QFETCH(bool, empty);
     QTemporaryDir dir;
     std::optional<QString> downloads = dir.path();
     std::optional<ListPatientsResponse> patients = responseOf(kRecords);
@@ -430,6 +539,7 @@ class TestCategoryExport : public QObject {
     const Outcome outcome = test::await(exportPatients(downloads, "Cat", patients));
     QVERIFY(!outcome.written);
     QCOMPARE(outcome.error, error);
+    QCOMPARE(outcome.empty, empty);
     QCOMPARE(QDir(dir.path())
                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              planted);
@@ -450,18 +560,19 @@ class TestCategoryExport : public QObject {
     QCOMPARE(cells["A1"].toObject()["value"].toString(), QStringLiteral("Patient Name"));
   }
 
-  void unwritableTargetFailsAndKeepsWhatWasThere() {
+  // A name the folder cannot take (too long for the file system): the export
+  // fails with the reason and leaves nothing behind.
+  void unwritableTargetFailsAndLeavesNothing() {
     QTemporaryDir dir;
-    // A folder holds the file's name: the file cannot take its place.
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Cat.xlsx")));
-    QVERIFY(QFile(dir.path() + "/Cat.xlsx/keep").open(QIODevice::WriteOnly));
-    const Outcome outcome = runExport(dir.path(), "Cat", responseOf(kRecords));
+    QVERIFY(QFile(dir.filePath("keep")).open(QIODevice::WriteOnly));
+    const QString title(300, QLatin1Char('C'));
+    const Outcome outcome = runExport(dir.path(), title, responseOf(kRecords));
     QVERIFY(!outcome.written);
-    QVERIFY2(outcome.error.startsWith(QStringLiteral("Could not save Cat.xlsx: ")),
+    QVERIFY(!outcome.empty);
+    QVERIFY2(outcome.error.startsWith(QStringLiteral("Could not save %1.xlsx: ").arg(title)),
              qPrintable(outcome.error));
-    QVERIFY(QFileInfo(dir.path() + "/Cat.xlsx/keep").exists());
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList({"Cat.xlsx"}));
+             QStringList({"keep"}));
   }
 };
 

@@ -4,9 +4,15 @@
 #
 #   tests/windows/run_wine_suite.sh BUILD_FOLDER
 #
+# The category export's cases (tests/windows/export) run the app's own code
+# with the package's libraries: they are built in the package's build tree
+# (build-windows/cmake, VEXO_WINDOWS_BUILD_DIR, made by
+# tools/windows/make_package.sh) and run beside the package's DLLs. Without
+# that tree they are not run, and a line says so.
+#
 # Needs (Debian 12): g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine
 # xvfb xauth imagemagick cmake ninja-build. Ends with the line "N passed, N failed"
-# and a non-zero status when anything failed.
+# (both parts counted) and a non-zero status when anything failed.
 set -uo pipefail
 
 if [[ $# -ne 1 ]]; then
@@ -38,7 +44,7 @@ if [[ ! -f "$build/CMakeCache.txt" ]]; then
     -DCMAKE_BUILD_TYPE=Release >"$build/configure.log" 2>&1 ||
     { cat "$build/configure.log"; fail "configuring the mingw build failed"; }
 fi
-cmake --build "$build" -j "$(nproc)" >"$build/build.log" 2>&1 ||
+cmake --build "$build" -j "${VEXO_JOBS:-$(nproc)}" >"$build/build.log" 2>&1 ||
   { tail -50 "$build/build.log"; fail "building with mingw failed"; }
 
 # A Wine installation of our own, quiet, and without the .NET and HTML engine
@@ -71,8 +77,43 @@ if [[ -z "$summary" ]]; then
   tail -20 "$build/wine-stderr.txt" >&2
   fail "the suite did not report"
 fi
-echo "$summary"
-if [[ $status -ne 0 ]]; then
+read -r passed _ failed _ <<<"$summary"
+
+# ---- The export's cases, in the package's build tree ----------------------------
+package_build="${VEXO_WINDOWS_BUILD_DIR:-$source_root/build-windows}"
+if [[ -f "$package_build/cmake/CMakeCache.txt" && -f "$package_build/package/Vexo/Vexo.exe" ]]; then
+  export_output="$build/export-output.txt"
+  # The package's build finds the Windows libraries through the cache's
+  # pkg-config files (tools/windows/common.sh).
+  if ! (source "$source_root/tools/windows/common.sh" &&
+        cmake --build "$package_build/cmake" --target vexo_export_cases -j "${VEXO_JOBS:-$(nproc)}") \
+        >"$build/export-build.log" 2>&1; then
+    tail -30 "$build/export-build.log"
+    echo "FAIL export cases: building them failed" | tee "$export_output"
+    failed=$((failed + 1))
+  else
+    # The package's DLLs (Qt, libxlsxwriter, libzip, the engine) beside it.
+    WINEPATH="$(winepath -w "$package_build/package/Vexo" 2>/dev/null)" \
+      timeout --kill-after=10 300 wine "$package_build/cmake/tests/windows/export/vexo_export_cases.exe" \
+      "$(winepath -w "$work" 2>/dev/null)" 2>>"$build/wine-stderr.txt" | tee "$export_output"
+    export_status=${PIPESTATUS[0]}
+    export_summary="$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$export_output" | tail -1)"
+    if [[ -z "$export_summary" ]]; then
+      echo "FAIL export cases: they did not report"
+      failed=$((failed + 1))
+    else
+      read -r export_passed _ export_failed _ <<<"$export_summary"
+      passed=$((passed + export_passed))
+      failed=$((failed + export_failed))
+    fi
+    [[ $export_status -eq 0 ]] || status=1
+  fi
+else
+  echo "export cases: not run (no package build in $package_build: tools/windows/make_package.sh makes it)"
+fi
+
+echo "$passed passed, $failed failed"
+if [[ $status -ne 0 || $failed -ne 0 ]]; then
   exit 1
 fi
 exit 0

@@ -12,6 +12,8 @@
 #include "services/documents/xlsx_workbook.h"
 #include "utils/files/atomic_file.h"
 #include "utils/files/file_tree.h"
+#include "utils/files/private_folder.h"
+#include "utils/free_file_name.h"
 #include "utils/log.h"
 
 namespace vexo::category_export {
@@ -116,11 +118,15 @@ qint64 cellCount(const QList<ListPatientsResponseDatum>& patients) {
   return cells;
 }
 
-// Builds the workbook of `rows` at `path`; the failure's text or empty.
-QString writeWorkbook(const QString& path, const QList<ListPatientsResponseDatum>& patients) {
+// Builds the workbook of `patients` at `path`, the library's own temporary
+// files in `scratch`; the failure's text or empty.
+QString writeWorkbook(const QString& path, const QString& scratch,
+                      const QList<ListPatientsResponseDatum>& patients) {
   // Every cell below is written in order, row by row, and nothing is merged.
-  XlsxWorkbook book(path, cellCount(patients) > kHeldCells ? XlsxWorkbook::Rows::inOrder
-                                                           : XlsxWorkbook::Rows::anyOrder);
+  XlsxWorkbook book(
+      path,
+      cellCount(patients) > kHeldCells ? XlsxWorkbook::Rows::inOrder : XlsxWorkbook::Rows::anyOrder,
+      scratch);
   const auto heading =
       book.addNamedStyle(QStringLiteral("HeadingStyle"), true, XlsxWorkbook::Align::Left, true);
   const auto wrap = book.addFormat(false, XlsxWorkbook::Align::General, true);
@@ -171,11 +177,56 @@ QString ensureFolder(const QString& folder) {
   return {};
 }
 
-// Builds and writes the workbook next to `target`, then puts it in the
-// target's place: the target is either the whole new file or as it was.
+// The most copies of one name tried before giving up.
+constexpr int kMostCopies = 10000;
+// The bytes go from the built workbook to the file writer in pieces this size.
+constexpr qint64 kCopyPiece = 1 << 20;
+
+// Makes a new, empty file at the first free numberedPath of `target`, so
+// that no other writer (another export of this app included) takes the name
+// while the workbook is written there; the path, or empty with `why` set.
+// The file is made only where nothing is at the name, never through a link.
+QString reserveName(const QString& target, QString* why) {
+  for (int copy = 1; copy <= kMostCopies; ++copy) {
+    const QString candidate = numberedPath(target, copy);
+    QFile placeholder(candidate);
+    if (placeholder.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return candidate;
+    if (!file_tree::present(candidate)) {
+      *why = placeholder.errorString();
+      return {};
+    }
+  }
+  *why = QStringLiteral("every name up to \"%1\" is taken")
+             .arg(QFileInfo(numberedPath(target, kMostCopies)).fileName());
+  return {};
+}
+
+// Removes the name reserved by reserveName when no workbook took its place:
+// only while it is still the empty file made there.
+void releaseName(const QString& path) {
+  const QFileInfo entry(path);
+  if (!file_tree::isLink(entry) && entry.isFile() && entry.size() == 0) QFile::remove(path);
+}
+
+// Copies the file at `from` into `out`; empty, or why not.
+QString copyInto(const QString& from, AtomicFile& out) {
+  QFile in(from);
+  if (!in.open(QIODevice::ReadOnly)) return in.errorString();
+  QByteArray piece;
+  while (!in.atEnd()) {
+    piece = in.read(kCopyPiece);
+    if (piece.isEmpty() && in.error() != QFileDevice::NoError) return in.errorString();
+    if (out.device().write(piece) != piece.size()) return out.device().errorString();
+  }
+  return {};
+}
+
+// Builds the workbook, then writes it whole under a free name beside
+// `target` (the target itself when nothing is there): a file already in
+// Downloads is never replaced, nor is any file there left half written.
 Outcome writeExport(QString target, QList<ListPatientsResponseDatum> patients) {
   Outcome outcome;
-  const QString name = QFileInfo(target).fileName();
+  QString name = QFileInfo(target).fileName();
   auto fail = [&](const QString& why) {
     outcome.error = QStringLiteral("Could not save %1: %2").arg(name, why);
     log(lcStorage(), QStringLiteral("❌ Export failed: ") + outcome.error);
@@ -187,15 +238,36 @@ Outcome writeExport(QString target, QList<ListPatientsResponseDatum> patients) {
     log(lcStorage(), QStringLiteral("❌ Export refused: ") + outcome.error);
     return outcome;
   }
-  AtomicFile out(target);
-  if (!out.open()) return fail(out.errorString());
-  // The workbook writer opens the temporary file by its path.
-  const QString writeError = writeWorkbook(out.temporaryPath(), patients);
-  if (!writeError.isEmpty()) return fail(writeError);
-  if (!out.commit()) return fail(out.errorString());
+  // The workbook library and the zip library open their files by path and
+  // make temporary files of their own: all of that happens in a scratch
+  // folder of the app's, never in the user's Downloads. (A temporary file of
+  // the file writer is hidden on Windows, where a library's fopen "w" of it
+  // is refused.)
+  std::optional<ScratchFolder> scratch;
+  try {
+    scratch.emplace();
+  } catch (const std::exception& e) {
+    return fail(QString::fromUtf8(e.what()));
+  }
+  const QString built = scratch->filePath(QStringLiteral("workbook.xlsx"));
+  if (const QString why = writeWorkbook(built, scratch->path(), patients); !why.isEmpty())
+    return fail(why);
+
+  QString why;
+  const QString path = reserveName(target, &why);
+  if (path.isEmpty()) return fail(why);
+  name = QFileInfo(path).fileName();
+  AtomicFile out(path);
+  why = out.open() ? copyInto(built, out) : out.errorString();
+  if (why.isEmpty() && !out.commit()) why = out.errorString();
+  if (!why.isEmpty()) {
+    out.discard();
+    releaseName(path);
+    return fail(why);
+  }
   outcome.written = true;
-  outcome.path = target;
-  log(lcStorage(), QStringLiteral("✅ Export written: ") + target);
+  outcome.path = path;
+  log(lcStorage(), QStringLiteral("✅ Export written: ") + path);
   return outcome;
 }
 
@@ -251,6 +323,12 @@ QString targetPath(const QString& downloads, const QString& categoryTitle) {
   return downloads + QLatin1Char('/') + name + QStringLiteral(".xlsx");
 }
 
+QString numberedPath(const QString& target, int copy) {
+  if (copy <= 1) return target;
+  const QFileInfo file(target);
+  return file.path() + QLatin1Char('/') + free_file_name::numberedName(file.fileName(), copy);
+}
+
 QCoro::Task<Outcome> exportPatients(std::optional<QString> downloads, QString categoryTitle,
                                     std::optional<ListPatientsResponse> patients) {
   Outcome outcome;
@@ -258,6 +336,7 @@ QCoro::Task<Outcome> exportPatients(std::optional<QString> downloads, QString ca
     outcome.error = QStringLiteral("The category's records have not been loaded yet.");
   } else if (patients->data.isEmpty()) {
     outcome.error = QStringLiteral("This category has no records to export.");
+    outcome.empty = true;
   } else if (!downloads || downloads->isEmpty()) {
     outcome.error = kNoDownloads;
   }

@@ -34,17 +34,27 @@ std::optional<QString> downloadsDirectory();
 // safe as a file name on every system, and ".xlsx".
 QString targetPath(const QString& downloads, const QString& categoryTitle);
 
+// The `copy`-th name for `target` as browsers number a download whose name
+// is taken: the target itself for 1, else " (copy)" before its extension
+// ("Cardiology (2).xlsx").
+QString numberedPath(const QString& target, int copy);
+
 struct Outcome {
   bool written = false;
   QString path;   // written: the whole file, on disk
   QString error;  // not written: why, for the user
+  // Not written because the category has no records: nothing went wrong,
+  // and `error` says so as information.
+  bool empty = false;
 };
 
 // Builds the workbook of `patients` and writes it whole (or not at all) to
-// targetPath(downloads, categoryTitle); a Downloads folder that does not
-// exist yet is made first. Refuses with a reason when the records have not
-// arrived, there are none, there is no Downloads folder to name, or
-// something other than a folder stands in its place.
+// targetPath(downloads, categoryTitle), or beside a file already there under
+// the first free numberedPath: an existing file is never replaced. A
+// Downloads folder that does not exist yet is made first. Refuses with a
+// reason when the records have not arrived, there are none, there is no
+// Downloads folder to name, or something other than a folder stands in its
+// place.
 QCoro::Task<Outcome> exportPatients(std::optional<QString> downloads, QString categoryTitle,
                                     std::optional<ListPatientsResponse> patients);
 

@@ -42,6 +42,11 @@ class Row {
 
 const std::string& CurrentRow();
 
+// Runs the cases whose name contains `filter` (all when it is empty), prints
+// "PASS name" or "FAIL name" with the failures for each and then
+// "N passed, N failed"; 0 when every case run passed (and one ran at least).
+int RunCases(const std::wstring& filter);
+
 inline std::string Show(const std::string& value) { return "\"" + value + "\""; }
 
 inline std::string Show(const char* value) { return Show(std::string(value)); }

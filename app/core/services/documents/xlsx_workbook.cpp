@@ -9,11 +9,14 @@
 
 namespace vexo {
 
-XlsxWorkbook::XlsxWorkbook(const QString& path, Rows rows)
+XlsxWorkbook::XlsxWorkbook(const QString& path, Rows rows, const QString& scratchFolder)
     : path_(path), inOrder_(rows == Rows::inOrder) {
   const QByteArray file = path.toUtf8();
+  QByteArray scratch = scratchFolder.toUtf8();
   lxw_workbook_options options{};
   options.constant_memory = inOrder_ ? LXW_TRUE : LXW_FALSE;
+  // (The library keeps a copy.)
+  if (!scratch.isEmpty()) options.tmpdir = scratch.data();
   book_ = workbook_new_opt(file.constData(), &options);
   if (book_) sheet_ = workbook_add_worksheet(book_, nullptr);
   if (!book_ || !sheet_) error_ = QStringLiteral("the workbook could not be created");

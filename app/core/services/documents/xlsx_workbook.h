@@ -23,6 +23,13 @@ namespace vexo {
 //                   refused: close() then fails); texts go in inline, in
 //                   their cells.
 // A reader sees the same cells either way.
+//
+// The library opens the file by its path (UTF-8; a build for Windows takes
+// it through the wide-character calls) and, while it saves, makes temporary
+// files of its own in `scratchFolder` (the system's temporary folder when
+// empty), which must then exist. The path must not name a file that the
+// library cannot open for writing (on Windows: one with the hidden or system
+// attribute).
 class XlsxWorkbook {
  public:
   // A cell format, by index into this workbook's formats (0: the default).
@@ -30,7 +37,8 @@ class XlsxWorkbook {
   enum class Align { General, Left };
   enum class Rows { anyOrder, inOrder };
 
-  explicit XlsxWorkbook(const QString& path, Rows rows = Rows::anyOrder);
+  explicit XlsxWorkbook(const QString& path, Rows rows = Rows::anyOrder,
+                        const QString& scratchFolder = {});
   ~XlsxWorkbook();
   XlsxWorkbook(const XlsxWorkbook&) = delete;
   XlsxWorkbook& operator=(const XlsxWorkbook&) = delete;

@@ -48,18 +48,23 @@ class Toast : public FloatingNotice {
       : FloatingNotice(host, {560, 24, 56}, QStringLiteral("AppToastClosed")) {
     setObjectName(QStringLiteral("AppToast"));
     setAttribute(Qt::WA_StyledBackground, false);
-    accent_ = kind == ToastKind::success ? palette::success : palette::danger;
+    accent_ = kind == ToastKind::success ? palette::success
+              : kind == ToastKind::info  ? palette::info
+                                         : palette::danger;
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(18, 12, 10, 12);
     row->setSpacing(12);
-    auto* icon = new IconView(kind == ToastKind::success ? Icon::checkCircle : Icon::error, 22,
-                              accent_, this);
+    const Icon mark = kind == ToastKind::success ? Icon::checkCircle
+                      : kind == ToastKind::info  ? Icon::info
+                                                 : Icon::error;
+    auto* icon = new IconView(mark, 22, accent_, this);
     row->addWidget(icon, 0, Qt::AlignVCenter);
 
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
     auto* title = new QLabel(kind == ToastKind::success ? QStringLiteral("Success")
+                             : kind == ToastKind::info  ? QStringLiteral("Info")
                                                         : QStringLiteral("Something went wrong"),
                              this);
     title->setObjectName(QStringLiteral("toastTitle"));

@@ -15,11 +15,13 @@ class QWidget;
 // Every text is shown with the app's secrets masked (secrets::maskSecrets).
 namespace vexo::messages {
 
-enum class ToastKind { success, error };
+enum class ToastKind { success, error, info };
 
 // success: title "Success", green accent, a check mark in a circle;
-// error: title "Something went wrong", red accent, an error mark. The text,
-// trimmed, stands under the title unless it is blank.
+// error: title "Something went wrong", red accent, an error mark;
+// info (an ordinary case that the user should know of, not a failure):
+// title "Info", blue accent, an information mark. The text, trimmed, stands
+// under the title unless it is blank.
 void toast(QWidget* context, const QString& text, ToastKind kind = ToastKind::success);
 
 // A button at the end of a snack bar: it runs `callback` and closes the bar.

@@ -2,6 +2,7 @@
 
 #include <ui_engine/ui_app.h>
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -193,11 +194,15 @@ QCoro::Task<void> DesktopManageFields::importIntoExcel() {
   else
     log(lcUi(), QStringLiteral("Export failed: ") + outcome.error);
   if (context) {
+    // The file is named: a second export goes beside the first under a new
+    // name.
     if (outcome.written)
-      messages::toast(context, QStringLiteral("File saved in Downloads"),
-                      messages::ToastKind::success);
+      messages::toast(
+          context, QStringLiteral("File saved in Downloads: ") + QFileInfo(outcome.path).fileName(),
+          messages::ToastKind::success);
     else
-      messages::toast(context, outcome.error, messages::ToastKind::error);
+      messages::toast(context, outcome.error,
+                      outcome.empty ? messages::ToastKind::info : messages::ToastKind::error);
   }
   if (self) emit self->exportEnded(outcome.written);
 }
