@@ -46,7 +46,10 @@ static int vexo_open(const char *name, int oflag, int pmode)
 # A cache whose libxlsxwriter.dll makes its temporary files through the
 # narrow calls is built again.
 vexo_check_xlsxwriter() {
-  "$VEXO_MINGW-objdump" -p "$VEXO_WIN_PREFIX/bin/libxlsxwriter.dll" 2>/dev/null | grep -q '\b_wopen\b'
+  # (grep reads the whole listing: an early exit would end objdump with
+  # SIGPIPE, which pipefail counts as a failure.)
+  "$VEXO_MINGW-objdump" -p "$VEXO_WIN_PREFIX/bin/libxlsxwriter.dll" 2>/dev/null |
+    grep '\b_wopen\b' >/dev/null
 }
 
 vexo_build_xlsxwriter() {
