@@ -190,6 +190,15 @@ def main():
         goals.check(f"flip run's CPU time at most {FLIP_CPU_GOAL}x pdftoppm's "
                     f"({flip_cpu:.2f}x)", flip_cpu <= FLIP_CPU_GOAL)
         print(f"  ours split: app {spread(app_cpu)}, worker {spread(worker_cpu)}")
+        # The app's own threads: the UI thread (the program's name) draws the
+        # frames, the plug-in's PdfRender thread passes each page's pixels on.
+        names = sorted({n for r in reports for n in r.get("thread_cpu_ms", {})})
+        for name in names:
+            ms = [r["thread_cpu_ms"].get(name, 0.0) / 1000.0 for r in reports]
+            print(f"    app thread {name!r}: {spread(ms)}")
+        frames = [r["frames"] for r in reports if "frames" in r]
+        if frames:
+            print(f"  paint events of the view per flip run: {min(frames)}-{max(frames)}")
         compare(f"page flip run, {last} pages, wall time (paced by the slides; not a goal)",
                 flip_ours, flip_theirs)
         print(f"  in the view, median flip (turn -> page drawn): {spread(in_view)}")

@@ -36,9 +36,15 @@ DocumentProcess::DocumentProcess(const QString& program, Limits limits, QObject*
   QStringList arguments{QString::number(limits_.memoryBytes), QString::number(limits_.cpuMs)};
 #if defined(Q_OS_LINUX)
   // Pages come back through shared memory rather than the pipe: no copies
-  // through the kernel, and no fresh memory for each page.
-  pixelsFd_ = ::memfd_create("vexo-pdf-pixels", MFD_CLOEXEC);
-  if (pixelsFd_ >= 0 && ::ftruncate(pixelsFd_, SharedPixels::kFileBytes) != 0) {
+  // through the kernel, and no fresh memory for each page. Its size is
+  // sealed before the worker gets it: a worker taken over by its file could
+  // otherwise shrink the memory under the app's mapping, and the app would
+  // fault reading a page there. Where it cannot be sealed, pages come
+  // through the pipe.
+  pixelsFd_ = ::memfd_create("vexo-pdf-pixels", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (pixelsFd_ >= 0 &&
+      (::ftruncate(pixelsFd_, SharedPixels::kFileBytes) != 0 ||
+       ::fcntl(pixelsFd_, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0)) {
     ::close(pixelsFd_);
     pixelsFd_ = -1;
   }

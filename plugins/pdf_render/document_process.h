@@ -79,6 +79,8 @@ class DocumentProcess : public QObject {
   void abandon();
   // Whether the worker still serves (it has not been lost or abandoned).
   bool alive() const { return !lost_; }
+  // Whether the worker has no request in hand or waiting.
+  bool idle() const { return !running_ && waiting_.empty(); }
   const Limits& limits() const { return limits_; }
 
  private:

@@ -59,12 +59,16 @@
 // stopped on this page", and the document is closed with its worker: the
 // renders that waited behind it fail "cancelled"). At most kMaxWorkers
 // workers run at once: a document opened beyond them ends the worker
-// started ahead, or else the worker of the document used least recently,
-// whose document is closed. The plug-in's thread only passes bytes between
-// the app and the workers, so opening and rendering never hold up the UI
-// thread, and a new document never waits behind another. Calls for one document are answered
-// in the order they were sent, but for `ahead` renders, which wait for the
-// others. Nothing is rendered but the pages asked for.
+// started ahead, or else the worker of an open document, the one used least
+// recently among those with no call in hand (among all when each has one).
+// That document stays open: its next render opens the file again in a new
+// worker first, so its caller sees its pages as before. A render that was
+// on its way to the ended worker fails "cancelled" (ask again), and a
+// document whose own open had not ended yet is closed. The plug-in's thread only passes bytes
+// between the app and the workers, so opening and rendering never hold up the UI thread, and a new
+// document never waits behind another. Calls for one document are answered in the order they were
+// sent, but for `ahead` renders, which wait for the others. Nothing is rendered but the pages asked
+// for.
 #include <vexo_plugins/registrants.h>
 
 #include <QCborArray>
@@ -108,9 +112,11 @@ namespace worker = vexo::pdf::worker;
 // memory limit, so this bounds what PDFs can take of the machine.
 constexpr int kMaxWorkers = 3;
 
-// An open document: its worker, whether its open has succeeded, and when it
-// was last called (for choosing the worker to end when too many run).
+// An open document: its file, its worker (none while its worker is ended to
+// make room for another's), whether its open has succeeded, and when it was
+// last called (for choosing the worker to end when too many run).
 struct OpenDocument {
+  QString path;
   DocumentProcess* process = nullptr;
   bool opened = false;
   quint64 used = 0;
@@ -182,7 +188,7 @@ int workerCount() {
   const RenderThread& state = renderThread();
   int count = state.ahead && state.ahead->alive() ? 1 : 0;
   for (const OpenDocument& document : state.documents)
-    if (document.process->alive()) ++count;
+    if (document.process && document.process->alive()) ++count;
   return count;
 }
 
@@ -196,7 +202,10 @@ void drop(qint64 id, DocumentProcess* process) {
 }
 
 // Makes room for one more worker: ends the one started ahead, or else the
-// worker of the document used least recently (which closes it).
+// worker of the document used least recently among those whose worker has
+// nothing in hand (among all when each has something). An opened document
+// keeps its place without a worker and opens again when it is next asked
+// for a page; one still opening is closed.
 void makeRoom() {
   RenderThread& state = renderThread();
   while (workerCount() >= kMaxWorkers) {
@@ -205,10 +214,22 @@ void makeRoom() {
       continue;
     }
     auto oldest = state.documents.end();
+    const auto better = [&oldest, &state](const auto& it) {
+      if (oldest == state.documents.end()) return true;
+      const bool idle = it->process->idle();
+      if (idle != oldest->process->idle()) return idle;
+      return it->used < oldest->used;
+    };
     for (auto it = state.documents.begin(); it != state.documents.end(); ++it)
-      if (oldest == state.documents.end() || it->used < oldest->used) oldest = it;
+      if (it->process && it->process->alive() && better(it)) oldest = it;
     if (oldest == state.documents.end()) return;
-    drop(oldest.key(), oldest->process);
+    if (!oldest->opened) {
+      drop(oldest.key(), oldest->process);
+      continue;
+    }
+    // Forgotten before it ends, so that what it had in hand fails as
+    // cancelled, not as a document closed.
+    endWorker(std::exchange(oldest->process, nullptr));
   }
 }
 
@@ -294,6 +315,20 @@ void send(DocumentProcess* process, const QCborMap& request,
       priority, droppable);
 }
 
+// Whether document `id` is still served by `process`.
+bool servedBy(qint64 id, const DocumentProcess* process) {
+  const RenderThread& state = renderThread();
+  const auto found = state.documents.constFind(id);
+  return found != state.documents.constEnd() && found->process == process;
+}
+
+QCborMap openRequest(const QString& path) {
+  QCborMap request;
+  request.insert(QStringLiteral("method"), QStringLiteral("open"));
+  request.insert(QStringLiteral("path"), path);
+  return request;
+}
+
 void open(const QString& path, qint64 id, std::shared_ptr<MethodResult> result) {
   RenderThread& state = renderThread();
   if (state.documents.contains(id)) {
@@ -313,10 +348,9 @@ void open(const QString& path, qint64 id, std::shared_ptr<MethodResult> result) 
     return;
   }
   DocumentProcess* process = takeWorker();
-  state.documents.insert(id, OpenDocument{process, false, ++state.useClock});
-  QCborMap request;
-  request.insert(QStringLiteral("method"), QStringLiteral("open"));
-  request.insert(QStringLiteral("path"), info.absoluteFilePath());
+  state.documents.insert(id,
+                         OpenDocument{info.absoluteFilePath(), process, false, ++state.useClock});
+  const QCborMap request = openRequest(info.absoluteFilePath());
   send(process, request, [id, process, result](const DocumentProcess::Outcome& outcome) {
     const QByteArray& reply = outcome.reply;
     if (outcome.answered && !reply.isEmpty() &&
@@ -337,6 +371,33 @@ void open(const QString& path, qint64 id, std::shared_ptr<MethodResult> result) 
       fail(*result, reply.mid(1));
     else
       result->error(QStringLiteral("open-failed"), notShown());
+    drop(id, process);
+  });
+}
+
+// Gives document `id`, opened before and then left without a worker to make
+// room for another's, a new worker with the file opened in it anew. The
+// calls sent after this one go to that worker after the open; when the open
+// fails, the document is closed and they fail with it.
+void reopen(qint64 id) {
+  RenderThread& state = renderThread();
+  DocumentProcess* process = takeWorker();
+  // Making room may have closed documents: `id` is looked up again.
+  const auto found = state.documents.find(id);
+  if (found == state.documents.end()) {
+    endWorker(process);
+    return;
+  }
+  found->process = process;
+  send(process, openRequest(found->path), [id, process](const DocumentProcess::Outcome& outcome) {
+    const QByteArray& reply = outcome.reply;
+    if (outcome.answered && !reply.isEmpty() &&
+        worker::ReplyKind(reply.at(0)) == worker::ReplyKind::opened)
+      return;
+    // Its worker ended for room again before the open ended: the next
+    // render opens it once more.
+    if (!outcome.answered && !servedBy(id, process)) return;
+    // The file can no longer be opened (changed, or gone).
     drop(id, process);
   });
 }
@@ -419,13 +480,6 @@ QByteArray renderHead(QSize size, QSizeF points, quint32 flags) {
   return head;
 }
 
-// Whether document `id` is still served by `process`.
-bool servedBy(qint64 id, const DocumentProcess* process) {
-  const RenderThread& state = renderThread();
-  const auto found = state.documents.constFind(id);
-  return found != state.documents.constEnd() && found->process == process;
-}
-
 void render(qint64 id, int page, QSize box, bool ahead, std::optional<quint32> paper,
             std::shared_ptr<MethodResult> result) {
   RenderThread& state = renderThread();
@@ -435,7 +489,12 @@ void render(qint64 id, int page, QSize box, bool ahead, std::optional<quint32> p
     return;
   }
   found->used = ++state.useClock;
-  const OpenDocument document = *found;
+  if (!found->process) reopen(id);
+  const OpenDocument document = state.documents.value(id);
+  if (!document.process) {
+    result->error(QStringLiteral("unknown-document"), QStringLiteral("The PDF is not open"));
+    return;
+  }
   QCborMap request;
   request.insert(QStringLiteral("method"), QStringLiteral("render"));
   request.insert(QStringLiteral("page"), page);
@@ -455,6 +514,14 @@ void render(qint64 id, int page, QSize box, bool ahead, std::optional<quint32> p
           return;
         }
         if (!outcome.answered) {
+          const auto found = renderThread().documents.constFind(id);
+          if (found != renderThread().documents.constEnd() && !found->process) {
+            // Its worker was ended to make room for another's; the document
+            // stays open, and a render asked again opens it anew.
+            result->error(QStringLiteral("cancelled"),
+                          QStringLiteral("The PDF renderer stopped before this page"));
+            return;
+          }
           if (!servedBy(id, process)) {
             // Closed, or its worker ended to make room, before this ended.
             result->error(QStringLiteral("unknown-document"),
@@ -525,7 +592,10 @@ void dropWaiting(qint64 id, MethodResult& result) {
 void close(qint64 id) {
   RenderThread& state = renderThread();
   const OpenDocument document = state.documents.value(id);
-  if (document.process) drop(id, document.process);
+  if (document.process)
+    drop(id, document.process);
+  else
+    state.documents.remove(id);
 }
 
 bool validSize(qint64 width, qint64 height) {

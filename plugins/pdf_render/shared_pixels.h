@@ -6,6 +6,10 @@
 // front of them and sends the whole on from there. Neither side touches the
 // memory but while a render call is between them, so one page at a time uses
 // it. Each side maps as much of the file as the largest page so far needs.
+// The plug-in seals the file's size before the worker gets it, so a worker
+// taken over by its file cannot shrink the memory under the plug-in's
+// mapping (reading there would end the app on a bus error). On Windows no
+// memory is shared: pages come through the pipe.
 #ifndef VEXO_PDF_SHARED_PIXELS_H_
 #define VEXO_PDF_SHARED_PIXELS_H_
 

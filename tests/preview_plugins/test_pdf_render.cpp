@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 #if defined(VEXO_PDF_POPPLER)
 #include <poppler-qt6.h>
 #else
@@ -749,8 +750,9 @@ class TestPdfRender : public QObject {
   }
 
   // Documents opened one after another, none closed: no more than three
-  // workers run at once. The newest documents are served; the one used
-  // least recently had its worker ended to make room. A worker started
+  // workers run at once. The one used least recently had its worker ended to
+  // make room, yet stays open: asked for a page, it opens again in a worker
+  // of its own (another's ended for it) and renders it. A worker started
   // ahead counts among the three, and the next document takes it.
   void workersAreCappedAsDocumentsOpen() {
     QCOMPARE(stats().workers, 0);  // every close sent before has ended its worker
@@ -764,12 +766,12 @@ class TestPdfRender : public QObject {
     }
     const QImage newest = await(PdfRenderer::render(documents.last(), 0, QSize(310, 500))).image;
     QVERIFY(inkedPixels(newest, newest.rect()) > 500);
-    QCborMap args;
-    args.insert(QStringLiteral("document"), documents.first());
-    args.insert(QStringLiteral("page"), 0);
-    args.insert(QStringLiteral("width"), 100);
-    args.insert(QStringLiteral("height"), 100);
-    QCOMPARE(renderErrorCode(args), QStringLiteral("unknown-document"));
+    for (const qint64 document : {documents.first(), documents.at(1), documents.first()}) {
+      const QImage oldest = await(PdfRenderer::render(document, 2, QSize(310, 500))).image;
+      QVERIFY(inkedPixels(oldest, oldest.rect()) > 500);
+      QCOMPARE(workersOf(::getpid()).size(), 3);
+    }
+    QCOMPARE(stats().documents, 5);
 
     // With three running, none is started ahead: no document loses its own.
     PdfRenderer::prepare();
@@ -783,6 +785,28 @@ class TestPdfRender : public QObject {
     PdfRenderer::close(next.id);
     QCOMPARE(stats().workers, 0);
     QCOMPARE(workersOf(::getpid()).size(), 0);
+  }
+
+  // Four documents on show, each in a view of its own: the first one's
+  // worker was ended to make room for the fourth's. Back on the first, its
+  // pages show as ever, and the page never asked before is rendered anew.
+  void aDocumentWhoseWorkerMadeRoomShowsItsPagesAgain() {
+    QCOMPARE(stats().workers, 0);
+    std::vector<std::unique_ptr<PdfPageView>> views;
+    for (const char* name : {"five.pdf", "mixed.pdf", "five.pdf", "long.pdf"}) {
+      views.push_back(shownView(path(QString::fromLatin1(name))));
+      QVERIFY(views.back());
+      QTRY_VERIFY_WITH_TIMEOUT(views.back()->keptPages().contains(1), 30000);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(stats().workers, 3, 30000);
+    PdfPageView& first = *views.front();
+    QSignalSpy changed(&first, &PdfPageView::currentPageChanged);
+    first.goToPage(4);
+    QTRY_COMPARE_WITH_TIMEOUT(pagesFrom(changed), QList<int>{4}, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(first.keptPages().contains(4), 30000);
+    QCOMPARE(first.pageMessage(4), QString());
+    QVERIFY(showsPage(first, path("five.pdf"), 3));
+    QVERIFY(stats().workers <= 3);
   }
 
   // A page whose render ends its worker (content inflating to 1 GiB, past

@@ -22,8 +22,11 @@
 //                                      flip's time, the renders asked of the
 //                                      worker, the CPU time of this process
 //                                      and of its reaped children (the
-//                                      worker), and the resident memory
-//                                      before, at its peak and at the end
+//                                      worker), the CPU time of this
+//                                      process's threads by name, the frames
+//                                      the view painted, and the resident
+//                                      memory before, at its peak and at the
+//                                      end
 //
 // Both start the PDF worker ahead as the program starts, as the app does when
 // a folder with a PDF is shown. The view is sized so that an A4 page is
@@ -40,6 +43,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMap>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -156,6 +160,36 @@ qint64 waitingWorker() {
   return found;
 }
 
+// The CPU time (ms) each thread of this process has taken so far, by the
+// thread's name (Linux), those of one name together.
+QMap<QString, double> threadCpuMs() {
+  QMap<QString, double> byName;
+  for (const QString& task :
+       QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    const QByteArray line = stat.readAll();
+    const qsizetype open = line.indexOf('(');
+    const qsizetype close = line.lastIndexOf(')');
+    if (open < 0 || close < open) continue;
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    if (fields.size() < 13) continue;
+    byName[QString::fromUtf8(line.mid(open + 1, close - open - 1))] +=
+        (fields.at(11).toDouble() + fields.at(12).toDouble()) * 1000.0 / sysconf(_SC_CLK_TCK);
+  }
+  return byName;
+}
+
+// Counts the paint events of the object it watches.
+class PaintCounter : public QObject {
+ public:
+  int count = 0;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
 int first(const QString& file) {
   // As the file preview does: the view is made, given its document and then
   // put on show under a header with the file's name. (The plug-in's channel
@@ -209,6 +243,8 @@ int openInRunningApp(const QString& file) {
 
 int flip(const QString& file, int flips) {
   PdfPageView* view = makeView();
+  PaintCounter frames;
+  view->installEventFilter(&frames);
   const Resident before = resident();
   const vexo::PdfRenderStats statsBefore = renderStats();
   QList<int> drawn;
@@ -231,6 +267,8 @@ int flip(const QString& file, int flips) {
   // reading the memory at each flip would cost the view's side time of its
   // own.
   const int renders = int(renderStats().renders - statsBefore.renders);
+  const int painted = frames.count;
+  const QMap<QString, double> threads = threadCpuMs();
   const Resident after = resident();
   peak = std::max(peak, after.now);
   delete view;
@@ -239,11 +277,16 @@ int flip(const QString& file, int flips) {
   runUntil([] { return renderStats().documents == 0; });
   QStringList times;
   for (const double ms : flipMs) times.append(QString::number(ms, 'f', 2));
+  QStringList threadTimes;
+  for (auto it = threads.cbegin(); it != threads.cend(); ++it)
+    threadTimes.append(QStringLiteral("\"%1\": %2").arg(it.key()).arg(it.value(), 0, 'f', 1));
   std::printf(
-      "{\"flip_ms\": [%s], \"renders\": %d, \"cpu_self_s\": %.3f, \"cpu_children_s\": %.3f, "
+      "{\"flip_ms\": [%s], \"renders\": %d, \"frames\": %d, \"thread_cpu_ms\": {%s}, "
+      "\"cpu_self_s\": %.3f, \"cpu_children_s\": %.3f, "
       "\"rss_before_mib\": %.1f, \"rss_peak_mib\": %.1f, \"rss_after_mib\": %.1f, "
       "\"hwm_growth_mib\": %.1f}\n",
-      qPrintable(times.join(QStringLiteral(", "))), renders, cpuSeconds(RUSAGE_SELF),
+      qPrintable(times.join(QStringLiteral(", "))), renders, painted,
+      qPrintable(threadTimes.join(QStringLiteral(", "))), cpuSeconds(RUSAGE_SELF),
       cpuSeconds(RUSAGE_CHILDREN), mib(before.now), mib(peak), mib(after.now),
       mib(after.peak - before.now));
   return 0;

@@ -44,7 +44,10 @@ struct PdfRenderStats {
 // with a code ("file-not-found", "not-a-pdf", "password-required", ...) and
 // a message for the user. A render whose page ended the document's worker
 // (it looped or swelled past the limits) fails "worker-ended", and the
-// document is closed: the renders asked after it fail "cancelled".
+// document is closed: the renders asked after it fail "cancelled". A
+// document whose worker was ended to make room for another's stays open: its
+// next render opens the file again in a new worker first (a render that was
+// on its way to the ended worker fails "cancelled": ask again).
 class PdfRenderer {
  public:
   // A new document id for open(). Calls for the document (a first render)

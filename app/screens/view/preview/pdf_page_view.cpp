@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QRegion>
 #include <QSet>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 #include <algorithm>
@@ -31,6 +32,7 @@ namespace {
 
 constexpr int kMargin = 16;             // around a page inside its slot
 constexpr int kSlideMs = 260;           // one page's slide
+constexpr int kHoldMs = 150;            // at most, a turn waits for its page before it slides
 constexpr int kMaxReopens = 3;          // documents reopened after their worker ended, per open
 constexpr int kWheelStep = 120;         // one notch of a wheel turns one page
 constexpr qreal kSwipeFraction = 0.18;  // of the width: a drag that far turns the page
@@ -99,6 +101,10 @@ class PdfPageView::Private {
       q->update();
     });
     QObject::connect(slide, &QVariantAnimation::finished, q, [this] { settle(); });
+    hold = new QTimer(q);
+    hold->setSingleShot(true);
+    hold->setInterval(kHoldMs);
+    QObject::connect(hold, &QTimer::timeout, q, [this] { startSlide(); });
     spinner = new Spinner(32, palette::steelBlue, 3.0, q);
     spinner->hide();
   }
@@ -125,6 +131,9 @@ class PdfPageView::Private {
   int target = 0;
   qreal offset = 0;
   QVariantAnimation* slide = nullptr;
+  // A turn whose page has no render yet waits for it (up to kHoldMs) before
+  // it slides: no frames are drawn of a page that would slide in empty.
+  QTimer* hold = nullptr;
   Spinner* spinner = nullptr;
 
   QMap<int, Kept> kept;          // 0-based page -> its render
@@ -199,6 +208,7 @@ class PdfPageView::Private {
     stoppers.clear();
     reopens = 0;
     slide->stop();
+    hold->stop();
     settled = target = 0;
     offset = 0;
     kept.clear();
@@ -342,6 +352,8 @@ class PdfPageView::Private {
       evict();
     }
     pump();
+    // A turn that waited for this page slides now.
+    if (page == target && hold->isActive()) startSlide();
     refreshSpinner();
     // A page out of view changes nothing on screen; a running slide draws
     // its next frame anyway.
@@ -411,7 +423,7 @@ class PdfPageView::Private {
 
   void refreshSpinner() {
     bool busy = phase == Phase::opening;
-    if (phase == Phase::ready && target < count()) {
+    if (phase == Phase::ready && target < count() && !hold->isActive()) {
       const Kept entry = kept.value(target);
       busy = entry.page.isNull() && entry.failure == Failure::none && message(target).isEmpty();
     }
@@ -419,15 +431,17 @@ class PdfPageView::Private {
     spinner->setVisible(busy);
   }
 
-  // Slides to `page` (0-based, clamped). A slide still running ends at once
-  // on its page, and the new one starts from there: a page further than one
-  // away is reached by a slide from its neighbour, not through every page
-  // between.
+  // Slides to `page` (0-based, clamped). A slide still running (or still
+  // waiting for its page) ends at once on its page, and the new one starts
+  // from there: a page further than one away is reached by a slide from its
+  // neighbour, not through every page between. A page without its render
+  // yet is waited for, kHoldMs at most, before the slide starts.
   void slideTo(int page) {
     if (count() == 0) return;
     page = std::clamp(page, 0, count() - 1);
-    if (slide->state() == QAbstractAnimation::Running) {
+    if (slide->state() == QAbstractAnimation::Running || hold->isActive()) {
       slide->stop();
+      hold->stop();
       arrive();
     }
     const bool newTarget = page != target;
@@ -441,6 +455,19 @@ class PdfPageView::Private {
       pump();
       refreshSpinner();
     }
+    if (std::abs(target - offset) >= 1e-6 && !hasRender(target, box()) &&
+        kept.value(target).failure == Failure::none) {
+      hold->start();
+      refreshSpinner();
+      return;
+    }
+    startSlide();
+  }
+
+  // Slides from where the pages stand to the target.
+  void startSlide() {
+    hold->stop();
+    refreshSpinner();
     const qreal distance = std::abs(target - offset);
     if (distance < 1e-6) {
       settle();
@@ -536,7 +563,9 @@ PdfPageView::PdfPageView(QWidget* parent) : QWidget(parent), d_(new Private(this
 
 PdfPageView::~PdfPageView() {
   d_->slide->stop();
+  d_->hold->stop();
   QObject::disconnect(d_->slide, nullptr, this, nullptr);
+  QObject::disconnect(d_->hold, nullptr, this, nullptr);
   if (d_->document) PdfRenderer::close(d_->document);
   delete d_;
 }
@@ -703,6 +732,7 @@ void PdfPageView::mousePressEvent(QMouseEvent* event) {
   d_->dragging = false;
   d_->pressPos = event->position();
   d_->slide->stop();
+  d_->hold->stop();
   d_->pressOffset = d_->offset;
   d_->pressClock.start();
   event->accept();

@@ -27,8 +27,10 @@ namespace vexo {
 // its foot that says so.
 //
 // A turn slides the pages (drawn from renders the worker laid on their
-// paper, so each frame only copies them, at device pixels); a turn during a
-// slide ends that slide at once and slides on from its page. The view is
+// paper, so each frame only copies them, at device pixels); a turn to a page
+// whose render is not in yet waits a moment for it before it slides, so no
+// frames are drawn of an empty page sliding in; a turn during a slide (or
+// its wait) ends that slide at once and slides on from its page. The view is
 // opaque: it draws the white ground around its pages itself (it sits on a
 // white card), so nothing beneath it is drawn again for a frame.
 //
