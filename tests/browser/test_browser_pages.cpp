@@ -26,6 +26,7 @@
 #include "drive/drive_fixture.h"
 #include "services/storage/desktop_storage_rest.h"
 #include "support/test_files.h"
+#include "support/test_notices.h"
 #include "view/browser/browser_delete_question.h"
 #include "view/browser/browser_parts.h"
 #include "view/browser/compact_file_grid_card.h"
@@ -119,6 +120,7 @@ class BrowserPagesTest : public QObject {
   std::optional<QString> pickedDirectory_;
   QMap<QString, std::optional<QString>> savePlan_;
   QStringList askedNames_;
+  QStringList pickedFiles_;  // the files the open dialog gives
   int opened_ = 0;
 
   void useDrive(StorageBackend backend) { drive_ = fx_->makeDrive(backend); }
@@ -151,12 +153,14 @@ class BrowserPagesTest : public QObject {
     pickedDirectory_.reset();
     savePlan_.clear();
     askedNames_.clear();
+    pickedFiles_.clear();
     opened_ = 0;
     test::fakeChannel(
         QStringLiteral("vexo/file_dialogs"),
         [this](const QString& method, const QCborValue& args) -> QCborValue {
           if (method == QLatin1String("getDirectoryPath"))
             return pickedDirectory_ ? QCborValue(*pickedDirectory_) : QCborValue(QCborValue::Null);
+          if (method == QLatin1String("openFiles")) return QCborArray::fromStringList(pickedFiles_);
           if (method == QLatin1String("getSavePath")) {
             const QString name = args.toMap().value(QStringLiteral("suggestedName")).toString();
             askedNames_ << name;
@@ -681,6 +685,93 @@ class BrowserPagesTest : public QObject {
     test::await(std::move(run));
     QCOMPARE(takeSnack(*nav_), QStringLiteral("success: File deleted successfully"));
     QVERIFY(!fx_->storage.hasObject(folder + "/a.txt"));
+  }
+
+  // An upload under a name the folder has never replaces the other file
+  // unasked: Keep both stores the new one numbered beside it, Replace
+  // replaces it, and the same bytes ask nothing and are not sent again.
+  void filesUploadUnderATakenName_data() {
+    QTest::addColumn<StorageBackend>("backend");
+    QTest::newRow("cloud") << StorageBackend::cloud;
+    QTest::newRow("device") << StorageBackend::device;
+  }
+  void filesUploadUnderATakenName() {
+    QFETCH(StorageBackend, backend);
+    useDrive(backend);
+    const QString folder = kRecord + QStringLiteral("/Lab results");
+    const QString deviceFolder = fx_->root() + QLatin1Char('/') + folder;
+    auto stored = [&](const QString& name) -> QByteArray {
+      if (backend == StorageBackend::cloud)
+        return fx_->storage.hasObject(folder + QLatin1Char('/') + name)
+                   ? fx_->storage.objectBytes(folder + QLatin1Char('/') + name)
+                   : QByteArray("<none>");
+      QFile file(deviceFolder + QLatin1Char('/') + name);
+      return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+    };
+    if (backend == StorageBackend::cloud) {
+      fx_->storage.putObject(folder + QStringLiteral("/lab_report.pdf"), "EARLIER REPORT");
+    } else {
+      QDir().mkpath(deviceFolder);
+      test::writeFile(deviceFolder + QStringLiteral("/lab_report.pdf"), "EARLIER REPORT");
+    }
+    auto* page = openFiles(folder, QStringLiteral("Lab results"));
+    QTemporaryDir picked;
+    const QString newer = picked.filePath(QStringLiteral("lab_report.pdf"));
+    test::writeFile(newer, "A NEWER, LONGER REPORT");
+    pickedFiles_ = {newer};
+    auto drained = [&] {
+      return QTest::qWaitFor(
+          [&] { return !drive_->isProcessingQueue() && drive_->uploadQueue().isEmpty(); });
+    };
+    // Answers the question shown now; gives its title and text.
+    auto answer = [&](const char* button) -> QString {
+      AppConfirmDialog* dialog = nullptr;
+      if (!QTest::qWaitFor([&] {
+            return (dialog = nav_->findChild<AppConfirmDialog*>(
+                        QStringLiteral("UploadClashDialog"))) != nullptr;
+          }))
+        return QStringLiteral("<no question>");
+      const QString words = dialog->titleText() + QStringLiteral(" / ") + dialog->messageText() +
+                            QStringLiteral(" / ") + dialog->cancelButton()->text() +
+                            QStringLiteral(", ") + dialog->confirmButton()->text();
+      dialog->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+      return words;
+    };
+
+    page->_uploadFiles();
+    QCOMPARE(answer("yesButton"),
+             QStringLiteral("lab_report.pdf is already in this folder / This folder already "
+                            "holds a different file named lab_report.pdf. Replace it with the "
+                            "file you chose, or keep both: the file you chose is then saved as "
+                            "lab_report (2).pdf. / Replace, Keep both"));
+    QVERIFY(drained());
+    QCOMPARE(stored(QStringLiteral("lab_report.pdf")), QByteArray("EARLIER REPORT"));
+    QCOMPARE(stored(QStringLiteral("lab_report (2).pdf")), QByteArray("A NEWER, LONGER REPORT"));
+    QTRY_VERIFY(drive_->files() && drive_->files()->size() == 2);
+
+    page->_uploadFiles();
+    QVERIFY(answer("noButton")
+                .endsWith(QStringLiteral("saved as lab_report (3).pdf. / Replace, Keep both")));
+    QVERIFY(drained());
+    QCOMPARE(stored(QStringLiteral("lab_report.pdf")), QByteArray("A NEWER, LONGER REPORT"));
+    QCOMPARE(stored(QStringLiteral("lab_report (3).pdf")), QByteArray("<none>"));
+
+    // The same bytes again: nothing asked, nothing sent.
+    const int puts = fx_->putPaths.size();
+    page->_uploadFiles();
+    QTRY_COMPARE(test::snackText(*nav_),
+                 QStringLiteral("lab_report.pdf is already in this folder"));
+    QVERIFY(!nav_->findChild<AppConfirmDialog*>(QStringLiteral("UploadClashDialog")));
+    QVERIFY(drive_->uploadQueue().isEmpty());
+    QCOMPARE(fx_->putPaths.size(), puts);
+
+    // A question dismissed leaves the file out, and says so.
+    test::writeFile(newer, "A THIRD REPORT");
+    page->_uploadFiles();
+    QTRY_VERIFY(nav_->findChild<AppConfirmDialog*>(QStringLiteral("UploadClashDialog")));
+    QVERIFY(nav_->dismissTop());
+    QTRY_COMPARE(test::snackText(*nav_), QStringLiteral("lab_report.pdf was not uploaded"));
+    QCOMPARE(stored(QStringLiteral("lab_report.pdf")), QByteArray("A NEWER, LONGER REPORT"));
   }
 
   void filesBackAndRecorder() {

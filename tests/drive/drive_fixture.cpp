@@ -42,6 +42,7 @@ QCborMap metadataOf(const QJsonObject& meta) {
   map.insert(QStringLiteral("contentType"), meta.value(QStringLiteral("contentType")).toString());
   map.insert(QStringLiteral("timeCreated"), meta.value(QStringLiteral("timeCreated")).toString());
   map.insert(QStringLiteral("updated"), meta.value(QStringLiteral("updated")).toString());
+  map.insert(QStringLiteral("md5Hash"), meta.value(QStringLiteral("md5Hash")).toString());
   QCborMap custom;
   const QJsonObject given = meta.value(QStringLiteral("metadata")).toObject();
   for (auto it = given.begin(); it != given.end(); ++it)

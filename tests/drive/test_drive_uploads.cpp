@@ -101,7 +101,7 @@ class DriveUploadsTest : public QObject {
       if (drive->isProcessingQueue() && !busy) ++workers;
       busy = drive->isProcessingQueue();
     });
-    test::await(uploadPickedFiles(*drive, QStringLiteral("12/Ann")));
+    test::await(uploadPickedFiles(*drive, nullptr, QStringLiteral("12/Ann")));
     QCOMPARE(watcher.seen.size(), 3);
     QVERIFY(drained(*drive));
     QCOMPARE(workers, 1);
@@ -236,6 +236,78 @@ class DriveUploadsTest : public QObject {
     QVERIFY(!fx->storage.hasObject(QStringLiteral("12/Ann/a.txt")));
     QVERIFY(log.contains(QStringLiteral("Upload dropped: a.txt")));
     QVERIFY(!watcher.statuses.value("a.txt").contains(QStringLiteral("completed")));
+  }
+
+  // A name the folder already has: the same bytes, or another file with
+  // the first numbered name that is free. Sizes first; then the cloud's
+  // checksum, or its bytes when it gives none.
+  void aTakenNameIsChecked_data() {
+    QTest::addColumn<StorageBackend>("backend");
+    QTest::newRow("cloud") << StorageBackend::cloud;
+    QTest::newRow("device") << StorageBackend::device;
+  }
+  void aTakenNameIsChecked() {
+    QFETCH(StorageBackend, backend);
+    useBackend(backend);
+    const QString folder = QStringLiteral("12/Lab results");
+    auto place = [&](const QString& name, const QByteArray& bytes) {
+      if (backend == StorageBackend::cloud) {
+        fx->storage.putObject(folder + QLatin1Char('/') + name, bytes);
+        return;
+      }
+      const QString path = fx->root() + QLatin1Char('/') + folder + QLatin1Char('/') + name;
+      QDir().mkpath(QFileInfo(path).path());
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(bytes);
+    };
+    auto check = [&](const QByteArray& bytes) {
+      const QString local = fx->localFile(QStringLiteral("picked/lab_report.pdf"), bytes);
+      return test::await(drive->checkUpload(folder, QStringLiteral("lab_report.pdf"), local));
+    };
+    using upload_clash::Clash;
+    place(QStringLiteral("other.pdf"), "OTHER");
+    QCOMPARE(check("NEW REPORT").clash, Clash::none);
+
+    place(QStringLiteral("lab_report.pdf"), "2.8 KB REPORT");
+    DriveProvider::UploadCheck found = check("27.4 KB REPORT");
+    QCOMPARE(found.clash, Clash::different);
+    QCOMPARE(found.freeName, QStringLiteral("lab_report (2).pdf"));
+    place(QStringLiteral("lab_report (2).pdf"), "X");
+    QCOMPARE(check("27.4 KB REPORT").freeName, QStringLiteral("lab_report (3).pdf"));
+    // The same size, other bytes.
+    QCOMPARE(check("2.8 KB REPORX").clash, Clash::different);
+    QCOMPARE(check("2.8 KB REPORT").clash, Clash::sameBytes);
+    if (backend == StorageBackend::cloud) {
+      // A service that gives no checksum: the object's bytes are compared.
+      fx->storage.patchObjectMetadata(folder + QStringLiteral("/lab_report.pdf"),
+                                      {{QStringLiteral("md5Hash"), QString()}});
+      const int downloads = fx->storage.requestCount(test::StorageStandIn::kDownload);
+      QCOMPARE(check("2.8 KB REPORT").clash, Clash::sameBytes);
+      QCOMPARE(check("2.8 KB REPORX").clash, Clash::different);
+      QCOMPARE(fx->storage.requestCount(test::StorageStandIn::kDownload), downloads + 2);
+      // A different size needs no download.
+      QCOMPARE(check("27.4 KB REPORT").clash, Clash::different);
+      QCOMPARE(fx->storage.requestCount(test::StorageStandIn::kDownload), downloads + 2);
+    }
+  }
+
+  void numberedNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("extension") << "lab_report.pdf"
+                               << "lab_report (2).pdf";
+    QTest::newRow("two dots") << "scan.2024.tar.gz"
+                              << "scan.2024.tar (2).gz";
+    QTest::newRow("none") << "notes"
+                          << "notes (2)";
+    QTest::newRow("hidden") << ".env"
+                            << ".env (2)";
+  }
+  void numberedNames() {
+    QFETCH(QString, name);
+    QFETCH(QString, second);
+    QCOMPARE(upload_clash::freeName(name, [](const QString&) { return false; }), second);
   }
 
   void deviceUploadsLandAtOnce() {

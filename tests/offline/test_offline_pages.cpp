@@ -516,6 +516,54 @@ class OfflinePagesTest : public QObject {
     QVERIFY(!page->isSelectionMode());
   }
 
+  // An upload under a name the folder has asks: Keep both copies the new
+  // file in numbered, Replace replaces the old one; the same bytes ask
+  // nothing and are not copied.
+  void filesUploadUnderATakenName() {
+    touch(path("Case/lab_report.pdf"), "EARLIER REPORT");
+    touch(path("picked/lab_report.pdf"), "A NEWER, LONGER REPORT");
+    PageState::shared().setOfflineFolder(path("Case"));
+    auto* page = open<DesktopSubFolderFilesList>();
+    QTRY_VERIFY(!page->isLoading());
+    pickedFiles_ = {path("picked/lab_report.pdf")};
+    auto read = [this](const char* relative) {
+      QFile file(path(QString::fromLatin1(relative)));
+      return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+    };
+    auto answer = [this](const char* button) -> QString {
+      AppConfirmDialog* dialog = nullptr;
+      if (!QTest::qWaitFor([&] {
+            return (dialog = nav_->findChild<AppConfirmDialog*>(
+                        QStringLiteral("UploadClashDialog"))) != nullptr;
+          }))
+        return QStringLiteral("<no question>");
+      const QString words = dialog->titleText() + QStringLiteral(" / ") + dialog->messageText();
+      dialog->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+      return words;
+    };
+
+    page->_uploadFiles();
+    QCOMPARE(answer("yesButton"),
+             QStringLiteral("lab_report.pdf is already in this folder / This folder already "
+                            "holds a different file named lab_report.pdf. Replace it with the "
+                            "file you chose, or keep both: the file you chose is then saved as "
+                            "lab_report (2).pdf."));
+    QTRY_COMPARE(tasks_->completedTasks().size(), 1);
+    QCOMPARE(read("Case/lab_report.pdf"), QByteArray("EARLIER REPORT"));
+    QCOMPARE(read("Case/lab_report (2).pdf"), QByteArray("A NEWER, LONGER REPORT"));
+
+    page->_uploadFiles();
+    QVERIFY(answer("noButton").endsWith(QStringLiteral("saved as lab_report (3).pdf.")));
+    QTRY_COMPARE(tasks_->completedTasks().size(), 2);
+    QCOMPARE(read("Case/lab_report.pdf"), QByteArray("A NEWER, LONGER REPORT"));
+    QCOMPARE(read("Case/lab_report (3).pdf"), QByteArray("<none>"));
+
+    page->_uploadFiles();
+    QTRY_COMPARE(snackText(*nav_), QStringLiteral("lab_report.pdf is already in this folder"));
+    QVERIFY(!nav_->findChild<AppConfirmDialog*>(QStringLiteral("UploadClashDialog")));
+    QCOMPARE(tasks_->tasks().size(), 2);
+  }
+
   void filesRecording() {
     PageState::shared().setOfflineFolder(path("Case"));
     QDir().mkpath(path("Case"));

@@ -153,7 +153,15 @@ struct StorageStandIn::Impl {
   }
 
   // Under the lock: stores the metadata of an object whose data file is in place.
-  void storeMeta(const QString& name, const QJsonObject& meta) {
+  void storeMeta(const QString& name, QJsonObject meta) {
+    // The checksum cloud storage gives for an object written whole: the
+    // MD5 digest of its bytes in base 64.
+    if (!meta.contains(QStringLiteral("md5Hash"))) {
+      QFile data(dataPath(name));
+      QCryptographicHash md5(QCryptographicHash::Md5);
+      if (data.open(QIODevice::ReadOnly) && md5.addData(&data))
+        meta.insert(QStringLiteral("md5Hash"), QString::fromLatin1(md5.result().toBase64()));
+    }
     objects[name] = meta;
     QFile file(metaPath(name));
     if (file.open(QIODevice::WriteOnly))

@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -17,17 +18,20 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
 #include "controller/wifi_sync_session.h"
+#include "controls/app_confirm_dialog.h"
 #include "controls/look/messages.h"
 #include "standins/http_standin.h"
 #include "support/test_support.h"
 #include "sync_centre/sync_fixture.h"
 #include "utils/app_settings.h"
 #include "utils/app_stores.h"
+#include "utils/pending_work.h"
 #include "view/sync/wifi_sync_tab.h"
 #include "wifi_sync/wifi_sync_client.h"
 
@@ -47,7 +51,8 @@ struct DeviceScript {
   QMap<QString, QByteArray> files{{QStringLiteral("patients/Ann/scan.pdf"), "PDF"},
                                   {QStringLiteral("patients/Ann/note.txt"), "NOTE"},
                                   {QStringLiteral("patients/Bob/x.png"), "PNG"}};
-  QString refused;  // a download answered 500
+  QString refused;      // a download answered 500
+  QStringList unsized;  // files the tree lists without a size
   int downloadDelayMs = 0;
 
   DeviceScript() {
@@ -65,10 +70,13 @@ struct DeviceScript {
       auto node = [this](const QString& folder, qint64 id) {
         QJsonArray list;
         for (auto it = files.begin(); it != files.end(); ++it)
-          if (it.key().startsWith(QStringLiteral("patients/") + folder + QLatin1Char('/')))
-            list.append(QJsonObject{{QStringLiteral("path"), it.key()},
-                                    {QStringLiteral("size"), it.value().size()},
-                                    {QStringLiteral("patientId"), id}});
+          if (it.key().startsWith(QStringLiteral("patients/") + folder + QLatin1Char('/'))) {
+            QJsonObject file{{QStringLiteral("path"), it.key()},
+                             {QStringLiteral("size"), it.value().size()},
+                             {QStringLiteral("patientId"), id}};
+            if (unsized.contains(it.key())) file.remove(QStringLiteral("size"));
+            list.append(file);
+          }
         return QJsonObject{{QStringLiteral("path"), QStringLiteral("patients/") + folder},
                            {QStringLiteral("files"), list}};
       };
@@ -167,6 +175,8 @@ class WifiSyncTabTest : public QObject {
   }
 
   void cleanup() {
+    // The session is the app's: each test starts with a fresh one.
+    AppStores::instance().get<WifiSyncSession>().end();
     nav.reset();
     device.reset();
   }
@@ -404,7 +414,18 @@ class WifiSyncTabTest : public QObject {
       const QRect at(widget->mapTo(scroll->viewport(), QPoint(0, 0)), widget->size());
       return widget->isVisible() && scroll->viewport()->rect().contains(at);
     };
-    QVERIFY(!inView(button("startButton")));  // the case at hand: below the fold
+    // The main action is in view without scrolling, whatever the height
+    // left to the tab.
+    auto inTab = [&](QWidget* widget) {
+      const QRect at(widget->mapTo(tab, QPoint(0, 0)), widget->size());
+      return widget->isVisible() && tab->rect().contains(at);
+    };
+    QVERIFY(inTab(button("startButton")));
+    nav->resize(1280, 420);
+    QTRY_VERIFY(inTab(button("startButton")));
+    nav->resize(1280, 720);
+    QTRY_VERIFY(inTab(button("startButton")));
+    QCOMPARE(scroll->verticalScrollBar()->value(), 0);
     test::clickOn(button("startButton"));
     QTRY_VERIFY(inView(tab->findChild<QWidget*>(QStringLiteral("progressCard"))));
     QVERIFY(inView(cancel));
@@ -416,19 +437,94 @@ class WifiSyncTabTest : public QObject {
     QTRY_VERIFY(!tab->isSyncing());
   }
 
-  // Closing the tab mid-run disconnects its client; the reports and the
-  // outcome that follow go nowhere (and touch no freed tab).
-  void closingMidRunDropsTheReports() {
+  // Leaving the page does not end a run: it goes on while the doctor is
+  // elsewhere, a page opened meanwhile shows its progress, its end is told
+  // on whatever page is shown, and the page opened again shows how it
+  // ended, with the folder chosen.
+  void aRunGoesOnWhenThePageIsLeft() {
     if (!clientBuilt) QSKIP("the local-network client is not in this build yet");
-    device->downloadDelayMs = 200;
+    device->downloadDelayMs = 400;  // a slow phone
     connectTo(QStringLiteral("127.0.0.1"));
     QTemporaryDir target;
     chooseDestination(target.path());
     test::clickOn(button("startButton"));
     QTRY_VERIFY(device->requestsTo(QStringLiteral("/api/download")) >= 1);
-    nav->pushReplacement(new QWidget);
+    auto* home = new QLabel(QStringLiteral("Home"));
+    nav->pushReplacement(home);
     QTRY_VERIFY(!tab);
-    QCOMPARE(test::snackOn(nav.get()).text, QString());
+    // Back on the page mid-run: its progress.
+    tab = new WifiSyncTab;
+    nav->pushReplacement(tab);
+    QVERIFY(tab->isSyncing());
+    QVERIFY(test::shown(tab, QStringLiteral("progressCard")));
+    QCOMPARE(pill(), QStringLiteral("Connected"));
+    QCOMPARE(tab->destinationPath(), target.path());
+    QVERIFY(!button("startButton")->isEnabled());
+    nav->pushReplacement(new QLabel(QStringLiteral("Home")));
+    QTRY_VERIFY(!tab);
+    // The end, told over the page shown.
+    QTRY_COMPARE(test::snackOn(nav.get()).text,
+                 QStringLiteral("Downloaded 3 of 3 files (10 bytes)"));
+    QCOMPARE(device->requestsTo(QStringLiteral("/api/download")), 3);
+    QStringList arrived;
+    for (QDirIterator it(target.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+      arrived << QFileInfo(it.next()).fileName();
+    arrived.sort();
+    QCOMPARE(arrived, QStringList({"note.txt", "scan.pdf", "x.png"}));
+    // Opened again: how it ended.
+    tab = new WifiSyncTab;
+    nav->pushReplacement(tab);
+    QVERIFY(!test::shown(tab, QStringLiteral("progressCard")));
+    QCOMPARE(test::labelText(tab, QStringLiteral("lastResultText")),
+             QStringLiteral("Downloaded 3 of 3 files (10 bytes)"));
+    QVERIFY(kLastSync.match(test::labelText(tab, QStringLiteral("lastSyncText"))).hasMatch());
+  }
+
+  // A result that says what stayed on the phone, and why, stays: in a bar
+  // with a close button, and in the tab until the next run.
+  void whatStayedOnThePhoneStays() {
+    if (!clientBuilt) QSKIP("the local-network client is not in this build yet");
+    device->unsized = {QStringLiteral("patients/Ann/note.txt")};
+    connectTo(QStringLiteral("127.0.0.1"));
+    QTemporaryDir target;
+    chooseDestination(target.path());
+    tab->findChild<QAbstractButton*>(QStringLiteral("deleteAfterSwitch"))->setChecked(true);
+    test::clickOn(button("startButton"));
+    QTRY_VERIFY(test::snackOn(nav.get()).text.contains(QStringLiteral("1 stayed on the phone: ")));
+    const QString told = test::snackOn(nav.get()).text;
+    QVERIFY2(told.startsWith(QStringLiteral("Downloaded 3 of 3 files")), qPrintable(told));
+    QCOMPARE(test::snackOn(nav.get()).kind, QStringLiteral("success"));
+    QWidget* bar = nullptr;
+    for (QWidget* shown : nav->findChildren<QWidget*>(QStringLiteral("SnackBar")))
+      if (shown->isVisible()) bar = shown;
+    QVERIFY(bar);
+    QVERIFY(bar->findChild<QWidget*>(QStringLiteral("snackClose")));
+    QCOMPARE(test::labelText(tab, QStringLiteral("lastResultText")), told);
+  }
+
+  // While a run is on its way, the logout and the window's close ask first.
+  void aRunningSyncIsPendingWork() {
+    if (!clientBuilt) QSKIP("the local-network client is not in this build yet");
+    device->downloadDelayMs = 400;
+    connectTo(QStringLiteral("127.0.0.1"));
+    QTemporaryDir target;
+    chooseDestination(target.path());
+    QVERIFY(!PendingWork::any());
+    test::clickOn(button("startButton"));
+    QTRY_VERIFY(tab->isSyncing());
+    QVERIFY(PendingWork::any());
+    QCoro::Task<bool> leaving =
+        PendingWork::finishAll(PendingWork::Reason::logout, std::chrono::seconds(30));
+    AppConfirmDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = nav->findChild<AppConfirmDialog*>(
+                     QStringLiteral("PhoneSyncRunningDialog"))) != nullptr);
+    QCOMPARE(dialog->titleText(), QStringLiteral("Phone sync still running"));
+    dialog->cancelButton()->click();
+    QTRY_VERIFY(leaving.isReady());
+    QVERIFY(!test::await(std::move(leaving)));
+    QVERIFY(tab->isSyncing());
+    QTRY_VERIFY(!tab->isSyncing());
+    QVERIFY(!PendingWork::any());
   }
 };
 

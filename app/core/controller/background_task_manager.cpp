@@ -43,16 +43,21 @@ void BackgroundTaskManager::addUploadTasks(const QString& targetFolder,
   addTasks(TaskType::upload, targetFolder, sourcePaths);
 }
 
+void BackgroundTaskManager::addUploadTask(const QString& targetFolder, const QString& sourcePath,
+                                          const QString& storedName) {
+  addTasks(TaskType::upload, targetFolder, {sourcePath}, storedName);
+}
+
 void BackgroundTaskManager::addDownloadTasks(const QString& targetFolder,
                                              const QStringList& sourcePaths) {
   addTasks(TaskType::download, targetFolder, sourcePaths);
 }
 
 void BackgroundTaskManager::addTasks(TaskType type, const QString& targetFolder,
-                                     const QStringList& sourcePaths) {
+                                     const QStringList& sourcePaths, const QString& storedName) {
   for (const QString& source : sourcePaths) {
     auto task = std::make_shared<BackgroundTask>();
-    task->name = QFileInfo(QDir::cleanPath(source)).fileName();
+    task->name = storedName.isEmpty() ? QFileInfo(QDir::cleanPath(source)).fileName() : storedName;
     task->id = QString::number(QDateTime::currentMSecsSinceEpoch()) + QLatin1Char('_') + task->name;
     task->type = type;
     task->source = source;

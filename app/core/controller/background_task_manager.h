@@ -70,6 +70,10 @@ class BackgroundTaskManager : public QObject {
   static constexpr int kRunSlots = 3;
 
   void addUploadTasks(const QString& targetFolder, const QStringList& sourcePaths);
+  // One upload stored under `storedName` rather than the source's own name
+  // (a file kept beside another of its name).
+  void addUploadTask(const QString& targetFolder, const QString& sourcePath,
+                     const QString& storedName);
   void addDownloadTasks(const QString& targetFolder, const QStringList& sourcePaths);
   // The first task with `id` back to pending, from the first byte. An unknown
   // id does nothing.
@@ -111,7 +115,8 @@ class BackgroundTaskManager : public QObject {
     qint64 transferredBytes = 0;
   };
 
-  void addTasks(TaskType type, const QString& targetFolder, const QStringList& sourcePaths);
+  void addTasks(TaskType type, const QString& targetFolder, const QStringList& sourcePaths,
+                const QString& storedName = QString());
   void _processQueue();
   void _executeTask(const TaskPtr& task);
   void finishRun(const std::shared_ptr<Run>& run, const RunOutcome& outcome);

@@ -23,6 +23,7 @@
 #include "services/platform/cloud_storage.h"
 #include "services/storage/cloud_drive_backend.h"
 #include "services/storage/device_drive_backend.h"
+#include "services/storage/upload_clash.h"
 #include "utils/exception.h"
 
 class QWidget;
@@ -176,6 +177,21 @@ class DriveProvider : public QObject {
                                  UploadSource source = UploadSource::kept);
   // Queues files the user picked, in their order, for upload into `folder`.
   void desktopUploadAnyTypeData(const QString& folder, const QStringList& paths);
+  // What an upload of the local file `localPath` as `name` into `folder`
+  // would meet on the backend of this moment: nothing, a file with the same
+  // bytes, or a different file (a file queued for that place counts, as it
+  // will be there first). With a different file, `freeName` is the first
+  // numbered name ("lab_report (2).pdf") that is neither in the folder nor
+  // queued for it. Sizes are compared first; the cloud's checksum, else its
+  // bytes, only for the same size. `reserved` names files about to be
+  // queued there: another file, and never a free name. A failure to look
+  // is thrown.
+  struct UploadCheck {
+    upload_clash::Clash clash = upload_clash::Clash::none;
+    QString freeName;
+  };
+  QCoro::Task<UploadCheck> checkUpload(QString folder, QString name, QString localPath,
+                                       QStringList reserved = {});
   QCoro::Task<void> processUploadQueue();
   QCoro::Task<std::optional<QString>> uploadImageToStorage(QString destination, QString localPath);
   // The grid file's text roads over readGridFile / writeGridFile: the read
@@ -276,6 +292,10 @@ class DriveProvider : public QObject {
   // back-off base; an item that left the queue is never sent again.
   QCoro::Task<void> _uploadFileToFirebaseWithProgress(UploadQueueItem* item, int retryCount = 0);
   QCoro::Task<void> _uploadFileToDevice(UploadQueueItem* item);
+  // The queued item that will store a file as `name` in `folder` on
+  // `backend`, the last one queued; none when nothing is queued there.
+  const UploadQueueItem* queuedAs(StorageBackend backend, const QString& folder,
+                                  const QString& name) const;
   void _setFallbackQuota();
   QCoro::Task<void> _loadMetadataForItems(StorageItemList items);
   QCoro::Task<void> _loadMetadataForItem(StorageItemPtr item);

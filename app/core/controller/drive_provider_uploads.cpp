@@ -1,11 +1,16 @@
 // The upload queue and the uploads beside it: single images and the
 // spreadsheet's grid file.
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include "controller/drive_provider.h"
+#include "services/storage/desktop_storage_rest.h"
+#include "services/storage/device_tree.h"
 #include "services/storage/drive_path_guard.h"
 #include "utils/exception.h"
 #include "utils/log.h"
@@ -52,6 +57,86 @@ void DriveProvider::enqueueLocalFileForUpload(const QString& folder, const QStri
 void DriveProvider::desktopUploadAnyTypeData(const QString& folder, const QStringList& paths) {
   for (const QString& path : paths)
     enqueueLocalFileForUpload(folder, QFileInfo(path).fileName(), path);
+}
+
+const UploadQueueItem* DriveProvider::queuedAs(StorageBackend backend, const QString& folder,
+                                               const QString& name) const {
+  for (auto it = uploadQueue_.crbegin(); it != uploadQueue_.crend(); ++it) {
+    const UploadQueueItem* item = *it;
+    if (item->backend() == backend && item->folder() == folder && item->name() == name) return item;
+  }
+  return nullptr;
+}
+
+QCoro::Task<DriveProvider::UploadCheck> DriveProvider::checkUpload(QString folder, QString name,
+                                                                   QString localPath,
+                                                                   QStringList reserved) {
+  using upload_clash::Clash;
+  QPointer<DriveProvider> self(this);
+  const StorageBackend backend = backend_;
+  drive_path::checkedName(name);
+  UploadCheck check;
+  // A file queued for the same place will be there before this one.
+  if (reserved.contains(name)) {
+    check.clash = Clash::different;
+  } else if (const UploadQueueItem* queued = queuedAs(backend, folder, name)) {
+    const QString queuedFile = queued->localPath();
+    check.clash = co_await upload_clash::sameFiles(queuedFile, localPath) ? Clash::sameBytes
+                                                                          : Clash::different;
+  } else if (backend == StorageBackend::device) {
+    const QString target = device_.uploadFolder(folder) + QLatin1Char('/') + name;
+    if (device_tree::present(target))
+      check.clash =
+          co_await upload_clash::sameFiles(target, localPath) ? Clash::sameBytes : Clash::different;
+  } else {
+    if (drive_path::isAbsolute(folder))
+      throw Exception(QStringLiteral("Not a cloud folder: \"%1\"").arg(folder));
+    const QString objectName = drive_path::checked(folder + QLatin1Char('/') + name);
+    std::optional<CloudStorageObject> existing;
+    try {
+      existing = co_await CloudDriveBackend::metadata(objectName);
+    } catch (const PlatformException& e) {
+      if (e.code() != QLatin1String("object-not-found")) throw;
+    }
+    if (existing) {
+      const qint64 localSize = QFileInfo(localPath).size();
+      if (existing->size && *existing->size != localSize) {
+        check.clash = Clash::different;
+      } else if (!existing->md5Hash.isEmpty()) {
+        const QString digest = co_await upload_clash::md5Base64(localPath);
+        check.clash = digest == existing->md5Hash ? Clash::sameBytes : Clash::different;
+      } else {
+        // No checksum from the service: the object's bytes are compared.
+        QTemporaryDir scratch;
+        if (!scratch.isValid()) throw Exception(QStringLiteral("No temporary folder"));
+        const QString copy = scratch.filePath(QStringLiteral("existing"));
+        co_await DesktopStorageRest::downloadToFile(objectName, copy);
+        check.clash =
+            co_await upload_clash::sameFiles(copy, localPath) ? Clash::sameBytes : Clash::different;
+      }
+    }
+  }
+  if (check.clash != Clash::different) co_return check;
+
+  QSet<QString> taken(reserved.cbegin(), reserved.cend());
+  if (backend == StorageBackend::cloud) {
+    const CloudStorageListing listing = co_await CloudStorage::listAll(folder);
+    for (const QString& item : listing.items) taken.insert(item.section(QLatin1Char('/'), -1));
+    for (const QString& prefix : listing.prefixes)
+      taken.insert(prefix.section(QLatin1Char('/'), -1));
+  }
+  if (!self) throw Exception(QStringLiteral("The drive is gone"));
+  for (const UploadQueueItem* item : uploadQueue_)
+    if (item->backend() == backend && item->folder() == folder) taken.insert(item->name());
+  // On the device the file system says what is there (in its own sense of
+  // case).
+  const QString directory =
+      backend == StorageBackend::device ? device_.uploadFolder(folder) : QString();
+  check.freeName = upload_clash::freeName(name, [&](const QString& candidate) {
+    return taken.contains(candidate) ||
+           (!directory.isEmpty() && device_tree::present(directory + QLatin1Char('/') + candidate));
+  });
+  co_return check;
 }
 
 QCoro::Task<void> DriveProvider::processUploadQueue() {

@@ -145,6 +145,12 @@ void WifiSyncSession::clearSelection() {
   notify();
 }
 
+void WifiSyncSession::setDestination(const QString& path) {
+  if (destination_ == path) return;
+  destination_ = path;
+  notify();
+}
+
 void WifiSyncSession::setDeleteAfterSync(bool on) {
   if (deleteAfterSync_ == on) return;
   deleteAfterSync_ = on;
@@ -161,6 +167,7 @@ QCoro::Task<std::optional<SyncResult>> WifiSyncSession::run(QString destination)
   syncedCount_ = 0;
   totalCount_ = 0;
   currentFile_.clear();
+  lastResult_.reset();
   notify();
   const QStringList names = selected_;
   SyncResult result;
@@ -173,7 +180,10 @@ QCoro::Task<std::optional<SyncResult>> WifiSyncSession::run(QString destination)
   if (!self || era != era_) co_return std::nullopt;
   isSyncing_ = false;
   if (result.success) lastSync_ = QDateTime::currentDateTime();
+  lastResult_ = result;
   notify();
+  emit runEnded();
+  if (!self || era != era_) co_return std::nullopt;
   co_return result;
 }
 
@@ -182,10 +192,6 @@ void WifiSyncSession::cancel() { client_->cancelSync(); }
 void WifiSyncSession::disconnectDevice() {
   client_->disconnect();
   notify();
-}
-
-void WifiSyncSession::release(quint64 token) {
-  if (token == viewers_) end();
 }
 
 void WifiSyncSession::end() {
@@ -210,6 +216,8 @@ void WifiSyncSession::end() {
   syncedCount_ = 0;
   totalCount_ = 0;
   currentFile_.clear();
+  lastResult_.reset();
+  destination_.clear();
 }
 
 }  // namespace vexo

@@ -18,18 +18,18 @@ namespace vexo {
 
 // The phone sync over the local network: the connection to the mobile
 // edition's transfer server, the patient folders it lists and the ones
-// selected, the discovered devices and the run on its way. The screen reads
-// it and calls it; `changed` tells it to show the state again.
+// selected, the folder to pull into, the discovered devices, the run on its
+// way and how the last one ended. The screen reads it and calls it;
+// `changed` tells it to show the state again.
 //
 // A run stays with the device it started with: while it is on its way a
 // connect or a discovery is refused. Only the newest connect's listing is
 // kept. Progress reports of a run are passed on at most every 100 ms (the
 // last one within 100 ms); every other change at once.
 //
-// The screen that shows it holds it with attach() and lets go with
-// release(): the session then ends (the run stops at its next piece, the
-// connection closes) and starts over empty for the next screen, as the
-// logout does through end().
+// The session lives as long as the app: a run goes on when the screen that
+// started it goes, and `runEnded` tells of its end whoever shows what. Only
+// end() (the logout) stops it and forgets everything.
 class WifiSyncSession : public QObject {
   Q_OBJECT
  public:
@@ -56,6 +56,11 @@ class WifiSyncSession : public QObject {
   int syncedCount() const { return syncedCount_; }
   int totalCount() const { return totalCount_; }
   const QString& currentFile() const { return currentFile_; }
+  // How the last run ended (none before one, and while one is on its way).
+  const std::optional<SyncResult>& lastResult() const { return lastResult_; }
+  // The folder the phone's files go into, as last chosen.
+  const QString& destination() const { return destination_; }
+  void setDestination(const QString& path);
 
   // Connects to the device at `address` and selects all its folders. Does
   // nothing for an empty address or while a run is on its way.
@@ -69,7 +74,8 @@ class WifiSyncSession : public QObject {
   void setDeleteAfterSync(bool on);
   // Pulls the selected folders into `destination`. None when it did not start
   // (no destination, not connected, a run on its way) and when the session
-  // ended meanwhile: nobody is left to hear the outcome.
+  // ended meanwhile: nobody is left to hear the outcome. Otherwise the
+  // outcome is kept as lastResult() and runEnded() is emitted.
   QCoro::Task<std::optional<SyncResult>> run(QString destination);
   // Stops the run on its way: the file in progress is dropped and nothing
   // more is deleted on the device. The connection stays.
@@ -77,11 +83,6 @@ class WifiSyncSession : public QObject {
   // Closes the connection; a run on its way stops as cancel() does.
   void disconnectDevice();
 
-  // The screen that shows the session: a token for release().
-  quint64 attach() { return ++viewers_; }
-  // The screen with `token` goes: ends the session unless a newer screen
-  // holds it.
-  void release(quint64 token);
   // Ends the session: the connection closes, a run stops, its reports and
   // outcome go nowhere, and everything is forgotten. Quiet: whoever showed it
   // is on its way out.
@@ -89,6 +90,8 @@ class WifiSyncSession : public QObject {
 
  signals:
   void changed();
+  // A run ended (not through end()): lastResult() says how.
+  void runEnded();
 
  private:
   void notify();
@@ -101,7 +104,6 @@ class WifiSyncSession : public QObject {
   // Counts the sessions: a reply of an ended one is dropped.
   quint64 era_ = 0;
   quint64 connects_ = 0;
-  quint64 viewers_ = 0;
   QString statusMessage_;
   bool isScanning_ = false;
   bool isSyncing_ = false;
@@ -113,6 +115,8 @@ class WifiSyncSession : public QObject {
   int syncedCount_ = 0;
   int totalCount_ = 0;
   QString currentFile_;
+  std::optional<SyncResult> lastResult_;
+  QString destination_;
   QTimer progressTimer_;
   QElapsedTimer notified_;
 };

@@ -20,7 +20,21 @@ QCoro::Task<void> downloadDriveFile(DriveProvider& drive, QWidget* context, QStr
 
 // Asks for any number of files (the open dialog) and queues them for upload
 // into the drive folder `folder`; a dialog that cannot be shown is logged.
-QCoro::Task<void> uploadPickedFiles(DriveProvider& drive, QString folder);
+// A file the folder already holds under the same name is never replaced
+// unasked: the same bytes are not sent again, and for a different file the
+// doctor chooses (askUploadClash, over the navigator of `context`) to
+// replace it or to keep both, the new one then numbered ("lab_report
+// (2).pdf"). A snack bar tells of files left out.
+QCoro::Task<void> uploadPickedFiles(DriveProvider& drive, QWidget* context, QString folder);
+
+// The doctor's choice for a file uploaded under a name that the folder has
+// for a different file: replace that file, keep both (the new one under
+// `keptName`), or (the question dismissed) leave this file out.
+enum class ClashAnswer { replace, keepBoth, skip };
+QCoro::Task<ClashAnswer> askUploadClash(QWidget* context, QString name, QString keptName);
+// The question's object name and texts (tests find them).
+QString clashTitle(const QString& name);
+QString clashText(const QString& name, const QString& keptName);
 
 // Opens the folder of `path` in the file manager (with the file selected
 // where the platform can) through the URL-launching plug-in. Returns at once:

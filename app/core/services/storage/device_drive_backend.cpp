@@ -402,11 +402,15 @@ QCoro::Task<void> DeviceDriveBackend::copyTreeTo(QString target) {
 
 // ---- Single files ---------------------------------------------------------------------
 
+QString DeviceDriveBackend::uploadFolder(const QString& folder) const {
+  // A full path (an offline page's folder) is used as it is.
+  return drive_path::isAbsolute(folder) ? folder : devicePath(folder);
+}
+
 QCoro::Task<void> DeviceDriveBackend::storeUpload(QString folder, QString name, QString localPath,
                                                   UploadSource source) {
   drive_path::checkedName(name);
-  // A full path (an offline page's folder) is used as it is.
-  const QString directory = drive_path::isAbsolute(folder) ? folder : devicePath(folder);
+  const QString directory = uploadFolder(folder);
   device_tree::ensureDir(directory);
   const QString target = directory + QLatin1Char('/') + name;
   if (source == UploadSource::removedOnceStored)

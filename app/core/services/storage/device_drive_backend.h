@@ -69,6 +69,8 @@ class DeviceDriveBackend : public DriveBackend {
   // stored becomes a new name of the same file where it can.
   QCoro::Task<void> storeUpload(QString folder, QString name, QString localPath,
                                 UploadSource source = UploadSource::kept);
+  // The folder on this computer that storeUpload writes into for `folder`.
+  QString uploadFolder(const QString& folder) const;
 
  private:
   // A drive path joined to the working root, guarded.

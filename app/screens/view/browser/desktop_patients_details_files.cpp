@@ -417,9 +417,9 @@ QCoro::Task<void> DesktopPatientsDetailsFiles::_downloadSelected() {
 // ---- Header actions -----------------------------------------------------------------------
 
 QCoro::Task<void> DesktopPatientsDetailsFiles::_uploadFiles() {
-  // The drive queues the chosen files and lists the folder again once the
-  // queue has drained.
-  co_await uploadPickedFiles(drive_, folder_.folderId);
+  // The drive queues the chosen files (a name the folder has asks first)
+  // and lists the folder again once the queue has drained.
+  co_await uploadPickedFiles(drive_, this, folder_.folderId);
 }
 
 QCoro::Task<void> DesktopPatientsDetailsFiles::_recordAudio() {

@@ -26,13 +26,12 @@
 #include "view/sync/destination_card.h"
 #include "view/sync/sync_button.h"
 #include "view/sync/sync_parts.h"
+#include "view/sync/wifi_sync_notice.h"
 #include "wifi_sync/wifi_sync_client.h"
 
 namespace vexo {
 
 namespace {
-
-constexpr int kSnackMs = 4000;
 
 QLabel* textLabel(const QString& text, const QFont& font, const QString& colourSheet,
                   QWidget* parent) {
@@ -46,10 +45,10 @@ QLabel* textLabel(const QString& text, const QFont& font, const QString& colourS
 }  // namespace
 
 WifiSyncTab::WifiSyncTab(QWidget* parent)
-    : QWidget(parent),
-      session_(&AppStores::instance().get<WifiSyncSession>()),
-      token_(session_->attach()) {
+    : QWidget(parent), session_(&AppStores::instance().get<WifiSyncSession>()) {
   setObjectName(QStringLiteral("_WifiSyncTab"));
+  // A run's end is told wherever the doctor is by then.
+  wifi_sync_notice::install();
   QVBoxLayout* column = sync_parts::tabColumn(
       this, QStringLiteral("wifiTabContent"),
       sync_parts::banner(
@@ -72,32 +71,51 @@ WifiSyncTab::WifiSyncTab(QWidget* parent)
   column->addSpacing(16);
   column->addWidget(sync_parts::sectionTitle(Icon::save, QStringLiteral("Destination")));
   destination_ = new DestinationCard(content);
-  connect(destination_, &DestinationCard::pathChanged, this, [this] { refresh(); });
+  destination_->setPath(session_->destination());
+  connect(destination_, &DestinationCard::pathChanged, this,
+          [this](const QString& path) { session_->setDestination(path); });
   column->addWidget(destination_);
   column->addSpacing(16);
   column->addWidget(sync_parts::sectionTitle(Icon::tune, QStringLiteral("Options")));
   column->addWidget(optionsCard());
-  column->addSpacing(24);
-  start_ = new SyncButton(Icon::sync, QStringLiteral("Start WiFi Sync"), content);
-  connect(start_, &QPushButton::clicked, this, [this] { _startSync(); });
-  column->addWidget(start_, 0, Qt::AlignHCenter);
+  column->addSpacing(16);
   column->addWidget(progressCard());
   lastSyncSlot_ = new QWidget(content);
   auto* slotLayout = new QVBoxLayout(lastSyncSlot_);
   slotLayout->setContentsMargins(0, 8, 0, 0);
   column->addWidget(lastSyncSlot_);
+  // How the last run ended stays here until the next one.
+  lastResult_ = textLabel(QString(), text_styles::caption().font(),
+                          QStringLiteral("color: @slate600;"), content);
+  lastResult_->setObjectName(QStringLiteral("lastResultText"));
+  lastResult_->setWordWrap(true);
+  lastResult_->setAlignment(Qt::AlignHCenter);
+  lastResult_->hide();
+  column->addWidget(lastResult_);
   column->addStretch(1);
+
+  // The main action stays in view below the scrolled cards, whatever the
+  // window's height.
+  auto* footer = new QWidget(this);
+  footer->setObjectName(QStringLiteral("wifiActionBar"));
+  footer->setAttribute(Qt::WA_StyledBackground);
+  footer->setStyleSheet(palette::sheet(QStringLiteral(
+      "QWidget#wifiActionBar { background: @slate50; border-top: 1px solid @slate200; }")));
+  auto* footerRow = new QHBoxLayout(footer);
+  footerRow->setContentsMargins(32, 12, 32, 12);
+  start_ = new SyncButton(Icon::sync, QStringLiteral("Start WiFi Sync"), footer);
+  connect(start_, &QPushButton::clicked, this, [this] { _startSync(); });
+  footerRow->addWidget(start_, 0, Qt::AlignHCenter);
+  layout()->addWidget(footer);
 
   veil_ = new Veil(Veil::frostedLarge(), QStringLiteral("Scanning network..."), this);
   connect(session_, &WifiSyncSession::changed, this, &WifiSyncTab::refresh);
   refresh();
 }
 
-// The session's reports of a run still on its way have nowhere to go now;
-// the run itself ends at its next file with "Not connected".
-WifiSyncTab::~WifiSyncTab() {
-  if (session_) session_->release(token_);
-}
+// A run still on its way goes on: the session is the app's, and tells its
+// end wherever the doctor is.
+WifiSyncTab::~WifiSyncTab() = default;
 
 const WifiSyncClient& WifiSyncTab::client() const { return session_->client(); }
 QString WifiSyncTab::statusMessage() const { return session_->statusMessage(); }
@@ -295,27 +313,9 @@ QWidget* WifiSyncTab::progressCard() {
 // ---- Actions ---------------------------------------------------------------------
 
 QCoro::Task<void> WifiSyncTab::_startSync() {
-  QPointer<WifiSyncTab> self(this);
-  const std::optional<SyncResult> outcome = co_await session_->run(destinationPath());
-  // Not started, or the tab closed meanwhile: the outcome is not shown.
-  if (!self || !outcome) co_return;
-  const SyncResult& result = *outcome;
-  if (result.success) {
-    messages::snackBar(this, result.summary(), {}, kSnackMs);
-  } else if (result.cancelled()) {
-    // The user's own stop: told as such, not as a failure.
-    messages::snackBar(this, QStringLiteral("Sync cancelled. ") + result.summary(), {}, kSnackMs);
-  } else if (result.error) {
-    messages::statusSnackBar(this, QStringLiteral("Sync failed: ") + *result.error,
-                             messages::SnackKind::failure, kSnackMs);
-  } else {
-    const int failed = std::max(result.failedFiles, int(result.failedPaths.size()));
-    messages::statusSnackBar(
-        this,
-        result.summary() + (failed == 1 ? QStringLiteral("; 1 file failed")
-                                        : QStringLiteral("; %1 files failed").arg(failed)),
-        messages::SnackKind::failure, kSnackMs);
-  }
+  // The outcome is told by the session's notice (wifi_sync_notice), on
+  // whatever page is shown when the run ends, and kept in this tab.
+  co_await session_->run(destinationPath());
 }
 
 // ---- Showing the state -------------------------------------------------------------
@@ -439,6 +439,15 @@ void WifiSyncTab::refresh() {
   veil_->setVisible(scanning);
   const QString lastSync =
       session_->lastSync() ? sync_parts::lastSyncStamp(*session_->lastSync()) : QString();
+  const std::optional<SyncResult>& result = session_->lastResult();
+  const QString resultText = result ? wifi_sync_notice::outcomeText(*result) : QString();
+  if (lastResult_->text() != resultText) {
+    lastResult_->setText(resultText);
+    lastResult_->setStyleSheet(palette::sheet(result && wifi_sync_notice::isFailure(*result)
+                                                  ? QStringLiteral("color: @red600;")
+                                                  : QStringLiteral("color: @slate600;")));
+  }
+  lastResult_->setVisible(!resultText.isEmpty());
   if (shownLastSync_ != lastSync) {
     shownLastSync_ = lastSync;
     delete lastSync_;

@@ -25,9 +25,10 @@ class WifiSyncSession;
 class FlowLayout;
 
 // The local-network tab of the sync centre: shows the phone sync's session
-// (connection, patient folders, selection, run) and calls it; the folder to
-// pull into is chosen here. Closing the tab ends the session: the connection
-// closes, and reports arriving afterwards are dropped.
+// (connection, patient folders, selection, run, how the last run ended) and
+// calls it; the folder to pull into is chosen here. The session lives for
+// the app: a run goes on when the tab closes, and a tab opened meanwhile
+// shows its progress. Start stays in view below the scrolled cards.
 class WifiSyncTab : public QWidget {
   Q_OBJECT
  public:
@@ -56,7 +57,6 @@ class WifiSyncTab : public QWidget {
   void revealProgress();
 
   QPointer<WifiSyncSession> session_;
-  quint64 token_;
 
   QWidget* pillDot_;
   QLabel* pillText_;
@@ -88,6 +88,7 @@ class WifiSyncTab : public QWidget {
   std::optional<QStringList> shownDevices_;
   QWidget* lastSync_ = nullptr;
   QWidget* lastSyncSlot_;
+  QLabel* lastResult_;
   Veil* veil_;
 };
 

@@ -32,6 +32,7 @@
 #include "controller/background_task_manager.h"
 #include "controller/drive_provider.h"
 #include "controller/page_state.h"
+#include "controls/drive_file_transfers.h"
 #include "controls/lazy_grid.h"
 #include "controls/look/icons.h"
 #include "controls/look/messages.h"
@@ -40,7 +41,9 @@
 #include "controls/offline_widgets.h"
 #include "services/platform/file_dialogs.h"
 #include "services/platform/pdf_renderer.h"
+#include "services/storage/device_tree.h"
 #include "services/storage/offline_thumbnails.h"
+#include "services/storage/upload_clash.h"
 #include "utils/app_stores.h"
 #include "utils/count_text.h"
 #include "utils/exception.h"
@@ -475,10 +478,68 @@ QCoro::Task<void> DesktopSubFolderFilesList::_uploadFiles() {
     co_return;
   }
   if (!self || picked.isEmpty()) co_return;
-  tasks_.addUploadTasks(currentPath_, picked);
-  messages::snackBar(
-      this, count_text::of(picked.size(), QStringLiteral("file"), QStringLiteral("files")) +
+  // A name the folder has is never replaced unasked: the same bytes are not
+  // copied again, a different file is replaced or kept beside it as the
+  // doctor says.
+  const QString folder = currentPath_;
+  int queued = 0;
+  QStringList alreadyThere;
+  QStringList leftOut;
+  for (const QString& path : picked) {
+    const QString name = QFileInfo(path).fileName();
+    const QString target = QDir(folder).filePath(name);
+    const bool taken = device_tree::present(target) || self->copyPending(target);
+    if (!taken) {
+      tasks_.addUploadTasks(folder, {path});
+      ++queued;
+      continue;
+    }
+    // The file picked from this very folder is its own copy.
+    if (device_tree::sameEntry(path, target) || co_await upload_clash::sameFiles(path, target)) {
+      if (!self) co_return;
+      alreadyThere.append(name);
+      continue;
+    }
+    if (!self) co_return;
+    const QString keptName = upload_clash::freeName(name, [&](const QString& candidate) {
+      const QString place = QDir(folder).filePath(candidate);
+      return device_tree::present(place) || copyPending(place);
+    });
+    const ClashAnswer answer = co_await askUploadClash(this, name, keptName);
+    if (!self) co_return;
+    if (answer == ClashAnswer::skip) {
+      leftOut.append(name);
+      continue;
+    }
+    if (answer == ClashAnswer::keepBoth)
+      tasks_.addUploadTask(folder, path, keptName);
+    else
+      tasks_.addUploadTasks(folder, {path});
+    ++queued;
+  }
+  QStringList told;
+  if (queued > 0)
+    told.append(count_text::of(queued, QStringLiteral("file"), QStringLiteral("files")) +
                 QStringLiteral(" queued for upload"));
+  if (!alreadyThere.isEmpty())
+    told.append(alreadyThere.size() == 1
+                    ? QStringLiteral("%1 is already in this folder").arg(alreadyThere.first())
+                    : QStringLiteral("%1 are already in this folder")
+                          .arg(count_text::of(alreadyThere.size(), QStringLiteral("file"),
+                                              QStringLiteral("files"))));
+  if (!leftOut.isEmpty())
+    told.append(leftOut.size() == 1
+                    ? QStringLiteral("%1 was not uploaded").arg(leftOut.first())
+                    : QStringLiteral("%1 were not uploaded")
+                          .arg(count_text::of(leftOut.size(), QStringLiteral("file"),
+                                              QStringLiteral("files"))));
+  if (!told.isEmpty()) messages::snackBar(this, told.join(QStringLiteral("; ")));
+}
+
+bool DesktopSubFolderFilesList::copyPending(const QString& destination) const {
+  for (const BackgroundTaskRef& task : tasks_.activeTasks())
+    if (task->destination == destination) return true;
+  return false;
 }
 
 QCoro::Task<void> DesktopSubFolderFilesList::_recordAudio() {

@@ -55,6 +55,8 @@ class DesktopSubFolderFilesList : public OfflineListingPage {
   QCoro::Task<void> _downloadSelected() override;
   QCoro::Task<void> _uploadFiles();
   QCoro::Task<void> _recordAudio();
+  // Whether a copy still to run or running writes `destination`.
+  bool copyPending(const QString& destination) const;
   void _showTasksPanel() override;
   // The back button: the home page when the record folder holds no
   // sub-folder, else the offline sub-folder page.
