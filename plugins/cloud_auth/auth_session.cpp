@@ -64,7 +64,7 @@ SessionUser AuthSession::signIn(const QString& email, const QString& password) {
   std::lock_guard lock(mutex_);
   state_ = state;
   ++generation_;
-  qCInfo(lcCloud, "[cloud] signed in");
+  qCInfo(lcCloud, "signed in");
   notify(Change::AuthState);
   notify(Change::IdToken);
   return state.user;
@@ -75,7 +75,7 @@ void AuthSession::signOut() {
   if (!state_) return;
   state_.reset();
   ++generation_;
-  qCInfo(lcCloud, "[cloud] signed out");
+  qCInfo(lcCloud, "signed out");
   notify(Change::AuthState);
   notify(Change::IdToken);
 }
@@ -108,7 +108,7 @@ std::optional<QString> AuthSession::idToken(bool forceRefresh) {
   try {
     tokens = IdentityClient(CloudApp::options()).refresh(refreshToken);
   } catch (const CloudError& e) {
-    qCInfo(lcCloud, "[cloud] token refresh refused: %s", qUtf8Printable(e.code()));
+    qCInfo(lcCloud, "token refresh refused: %s", qUtf8Printable(e.code()));
     if (endsSession(e.code())) {
       std::lock_guard lock(mutex_);
       if (generation_ == generation && state_) {

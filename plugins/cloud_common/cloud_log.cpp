@@ -1,3 +1,3 @@
 #include "cloud_common/cloud_log.h"
 
-Q_LOGGING_CATEGORY(lcCloud, "vexo.cloud", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcCloud, "vexo.plugin.cloud", QtInfoMsg)

@@ -60,7 +60,7 @@ const Curl& curl() {
     // Stays mapped for the process, like a library linked at load time.
     QLibrary library;
     if (!openCurl(library)) {
-      qCWarning(lcCloud, "[cloud] libcurl not loaded: %s", qPrintable(library.errorString()));
+      qCWarning(lcCloud, "libcurl not loaded: %s", qPrintable(library.errorString()));
       return c;
     }
     bool all = true;
@@ -81,13 +81,13 @@ const Curl& curl() {
     bind(c.slistAppend, "curl_slist_append");
     bind(c.slistFreeAll, "curl_slist_free_all");
     if (!all) {
-      qCWarning(lcCloud, "[cloud] libcurl lacks an entry this transport needs");
+      qCWarning(lcCloud, "libcurl lacks an entry this transport needs");
       return c;
     }
     c.loaded = c.globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     if (c.loaded) {
       const curl_version_info_data* info = c.versionInfo(CURLVERSION_NOW);
-      qCDebug(lcCloud, "[cloud] transport: libcurl %s, zlib %s", info->version, zlibVersion());
+      qCDebug(lcCloud, "transport: libcurl %s, zlib %s", info->version, zlibVersion());
     }
     return c;
   }();
@@ -195,8 +195,8 @@ HttpResponse performHttp(const HttpRequest& request) {
   const QByteArray caFile = CloudApp::caFile().toLocal8Bit();
   if (caFile.isEmpty() && url.left(6).toLower() == "https:") {
     response.error = QStringLiteral("No trusted certificate list: HTTPS is refused.");
-    qCInfo(lcCloud, "[cloud] %s %s failed: %s", request.method.constData(),
-           qUtf8Printable(loggedPath(url)), qUtf8Printable(response.error));
+    qCInfo(lcCloud, "%s %s failed: %s", request.method.constData(), qUtf8Printable(loggedPath(url)),
+           qUtf8Printable(response.error));
     return response;
   }
   trustOnly(handle, caFile);
@@ -248,7 +248,7 @@ HttpResponse performHttp(const HttpRequest& request) {
     response.outcome = HttpResponse::Outcome::Answered;
     curl().easyGetinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
     response.body = std::move(ex.reply);
-    qCInfo(lcCloud, "[cloud] %s %s -> %ld (%lld ms)", request.method.constData(),
+    qCInfo(lcCloud, "%s %s -> %ld (%lld ms)", request.method.constData(),
            qUtf8Printable(loggedPath(url)), response.status, timer.elapsed());
     return response;
   }
@@ -262,8 +262,8 @@ HttpResponse performHttp(const HttpRequest& request) {
                      : errorText[0]   ? QString::fromUtf8(errorText)
                                       : QString::fromUtf8(curl().easyStrerror(code));
   }
-  qCInfo(lcCloud, "[cloud] %s %s failed: %s", request.method.constData(),
-         qUtf8Printable(loggedPath(url)), qUtf8Printable(response.error));
+  qCInfo(lcCloud, "%s %s failed: %s", request.method.constData(), qUtf8Printable(loggedPath(url)),
+         qUtf8Printable(response.error));
   return response;
 }
 

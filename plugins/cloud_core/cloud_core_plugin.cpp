@@ -26,7 +26,7 @@ void CloudCorePluginRegisterWithRegistrar(UiPluginRegistrarRef registrar) {
           vexo::cloud::answerNow(result, [&args]() -> QCborValue {
             CloudApp::configure(
                 CloudApp::parseOptions(args.toMap().value(QStringLiteral("options")).toMap()));
-            qCInfo(lcCloud, "[cloud] app %s initialised", CloudApp::kDefaultName);
+            qCInfo(lcCloud, "app %s initialised", CloudApp::kDefaultName);
             QCborMap reply;
             reply.insert(QStringLiteral("name"), QString::fromLatin1(CloudApp::kDefaultName));
             return reply;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QLibrary>
+#include <QLoggingCategory>
 #include <QObject>
 #include <QString>
 #include <QThread>
@@ -10,6 +11,10 @@
 #include <vector>
 
 #include "module_folder.h"
+
+namespace {
+Q_LOGGING_CATEGORY(lcLoader, "vexo.plugin.loader", QtInfoMsg)
+}  // namespace
 
 namespace vexo::plugin {
 namespace {
@@ -103,8 +108,8 @@ void finishLoading(LazyLibrary& library) {
     entry(library.registrar, &installLoaded, &library);
     library.state = LazyLibrary::State::Loaded;
   } else {
-    qWarning("[plugins] %s not loaded: %s", qPrintable(library.path),
-             qPrintable(work.errorString()));
+    qCWarning(lcLoader, "%s not loaded: %s", qPrintable(library.path),
+              qPrintable(work.errorString()));
     library.state = LazyLibrary::State::Failed;
     for (LazyChannel* lazy : library.channels)
       UiMessengerSetCallback(library.messenger, lazy->name.constData(), nullptr, nullptr);

@@ -1,5 +1,6 @@
 #include "document_process.h"
 
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QTimer>
 #include <algorithm>
@@ -225,8 +226,53 @@ void DocumentProcess::readReplies() {
   }
 }
 
+namespace {
+
+Q_LOGGING_CATEGORY(lcPdfWorker, "vexo.plugin.pdf", QtInfoMsg)
+
+// Says why a worker ended when it ended by itself or past its time; an end
+// the plug-in asked for (a closed document, a worker ended for room) says
+// nothing.
+void logEnd(const QProcess& process, bool timedOut, const DocumentProcess::Limits& limits) {
+  const qint64 memoryMiB = limits.memoryBytes >> 20;
+  if (timedOut) {
+    qCInfo(lcPdfWorker, "PDF worker stopped: its request took longer than %d ms", limits.callMs);
+    return;
+  }
+  if (process.state() != QProcess::NotRunning) return;
+  if (process.error() == QProcess::FailedToStart) {
+    qCInfo(lcPdfWorker, "PDF worker could not start: %s", qUtf8Printable(process.errorString()));
+    return;
+  }
+  const int code = process.exitCode();
+  if (process.exitStatus() == QProcess::NormalExit && code == 0) return;
+#if defined(Q_OS_LINUX)
+  if (process.exitStatus() == QProcess::CrashExit) {
+    // Past the processor-time limit the kernel sends SIGXCPU; memory that
+    // runs out past the address-space limit aborts the worker.
+    if (code == SIGXCPU)
+      qCInfo(lcPdfWorker, "PDF worker ended: past its processor time (%d ms a request)",
+             limits.cpuMs);
+    else if (code == SIGABRT)
+      qCInfo(lcPdfWorker, "PDF worker ended: out of memory (limit %lld MiB)", memoryMiB);
+    else
+      qCInfo(lcPdfWorker, "PDF worker ended by signal %d", code);
+    return;
+  }
+#endif
+  // Windows: the job object ends a worker past its processor time or
+  // memory with an exit code of its own.
+  qCInfo(lcPdfWorker,
+         "PDF worker ended with exit code %d (limits: %d ms of processor time a request, %lld "
+         "MiB of memory)",
+         code, limits.cpuMs, memoryMiB);
+}
+
+}  // namespace
+
 void DocumentProcess::lose(bool timedOut) {
   if (lost_) return;
+  logEnd(*process_, timedOut, limits_);
   lost_ = true;
   timer_->stop();
   process_->disconnect(this);

@@ -337,7 +337,7 @@ void ApiClientTest::firstRequestReadsTheStoredToken() {
   secrets_.failReads = true;
   test::LogCapture capture;
   QVERIFY(callOnce(client, listPatients()).isSuccess());
-  QVERIFY(capture.contains(QStringLiteral("[VEXO][session] stored token not readable: ")));
+  QVERIFY(capture.contains(QStringLiteral("stored token not readable: ")));
   QVERIFY(!server.requests().at(0).headers.contains("authorization"));
   secrets_.failReads = false;
   QVERIFY(callOnce(client, listPatients()).isSuccess());
@@ -755,10 +755,10 @@ void ApiClientTest::logNeverHoldsSecrets() {
   const QStringList lines = capture.lines();
   QVERIFY(capture.contains(QStringLiteral("Sign In Response: ")));
 #ifndef NDEBUG
-  QVERIFY(capture.contains(QStringLiteral("[VEXO][http] --> POST")));
+  QVERIFY(capture.contains(QStringLiteral("--> POST")));
   QVERIFY(capture.contains(QStringLiteral("authorization: <hidden>")) ||
           capture.contains(QStringLiteral("Authorization: <hidden>")));
-  QVERIFY(capture.contains(QStringLiteral("[VEXO][http] <-- failed PUT")));
+  QVERIFY(capture.contains(QStringLiteral("<-- failed PUT")));
   QVERIFY(capture.contains(QStringLiteral("<hidden: 30 bytes, not JSON>")));
   QVERIFY(capture.contains(QStringLiteral("\"username\":\"doc\"")));  // the rest stays readable
 #endif
@@ -824,6 +824,22 @@ void ApiClientTest::logHidesSecretsInEveryForm_data() {
       << QString() << "/v1/x/?pwd=SECRET1" << QVariantMap() << 400 << json
       << QByteArray(R"({"error":{"code":"SECRET2","oobCode":"SECRET3","message":"bad"}})")
       << QVariantMap() << QStringList{"<-- failed PUT", R"("message":"bad")"};
+  // A one-time link's code in the path, a secret name hidden behind a NUL,
+  // and a service that echoes the key it refuses.
+  QTest::newRow("code after /reset/")
+      << QString() << "/v1/password/reset/SECRET1/?step=2" << QVariantMap() << 200 << json << ok
+      << QVariantMap() << QStringList{"/v1/password/reset/***/?step=2"};
+  QTest::newRow("JSON key holding a NUL")
+      << QString() << "/v1/x/" << QVariantMap() << 200 << json
+      << QByteArray(R"({"data":{"tok\u0000en":"SECRET1","pass\u0000":"SECRET2","name":"Ann"}})")
+      << QVariantMap() << QStringList{R"("name":"Ann")", R"(en":"***")"};
+  QTest::newRow("key echoed as not valid")
+      << QString() << "/v1/x/" << QVariantMap() << 400 << json
+      << QByteArray(R"({"error":{"message":"API key SECRET1-AIza not valid. Please pass a valid )"
+                    R"(API key.","note":"API key 'SECRET2' is invalid"}})")
+      << QVariantMap()
+      << QStringList{"API key *** not valid. Please pass a valid API key.",
+                     "API key '***' is invalid"};
 }
 
 void ApiClientTest::logHidesSecretsInEveryForm() {
@@ -854,7 +870,7 @@ void ApiClientTest::logHidesSecretsInEveryForm() {
   const Result<HttpResponse> result = callOnce(client, endpoint);
   QCOMPARE(result.isSuccess(), status == 200);
   QCOMPARE(server.requests().size(), 1);
-  QVERIFY(capture.contains(QStringLiteral("[VEXO][http] <-- ")));
+  QVERIFY(capture.contains(QStringLiteral("<-- ")));
   for (const QString& line : capture.lines())
     QVERIFY2(!line.contains(QStringLiteral("SECRET")), qPrintable(line));
   for (const QString& text : shown) QVERIFY2(capture.contains(text), qPrintable(text));

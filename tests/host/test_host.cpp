@@ -114,11 +114,22 @@ class HostTest : public QObject {
                              {"VEXO_IDENTITY_ORIGIN", "http://0.0.0.0:9"},
                              {"VEXO_TOKEN_ORIGIN", "https://127.0.0.1:9"}});
     QVERIFY2(run.exitCode == 0, qPrintable(run.out));
-    QVERIFY2(run.out.contains("[VEXO][startup] error: The setting backend_base_url must use https"),
+    // Each line of the app shows its area.
+    QVERIFY2(run.out.contains("vexo.app: error: The setting backend_base_url must use https"),
              qPrintable(run.out));
-    QVERIFY(run.out.contains("[VEXO][startup] error: The setting identity_origin must use https"));
+    QVERIFY(run.out.contains("vexo.app: error: The setting identity_origin must use https"));
     QVERIFY(!run.out.contains("The setting token_origin"));
     QVERIFY(run.out.contains("SPLASH"));
+  }
+
+  // The app's lines follow the format a developer sets in QT_MESSAGE_PATTERN.
+  void linesFollowTheMessagePattern() {
+    QTemporaryDir dir;
+    QVERIFY(copyBundle(dir.path()));
+    const Run run = runHost(dir.path() + "/vexo", dir.path(), {},
+                            {{"QT_MESSAGE_PATTERN", "<%{type}|%{category}> %{message}"}});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.out));
+    QVERIFY2(run.out.contains("<info|vexo.app> Init Operating System: true"), qPrintable(run.out));
   }
 
   // The shipped settings are the product's: the mobile device's port 8765,
@@ -143,7 +154,7 @@ class HostTest : public QObject {
     QVERIFY2(run.exitCode == 0, qPrintable(run.out));
     for (const QString key : {"token_origin", "firebase_api_key", "storage_origin",
                               "storage_bucket", "database_url", "avatar_origin", "ai_origin"}) {
-      const QRegularExpression line("\\[VEXO\\]\\[startup\\] error: The setting " + key +
+      const QRegularExpression line("vexo\\.app: error: The setting " + key +
                                     " is not set; set it in \\S*/vexo/settings\\.json or as "
                                     "the environment variable VEXO_" +
                                     key.toUpper());

@@ -1,14 +1,11 @@
 // Where a download is saved: the save dialog's answer, or a free name in
 // the Documents folder when the dialog cannot be shown.
-#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QTest>
-#include <cstdio>
 
 #include "controls/pick_save_location.h"
 #include "support/test_support.h"
@@ -24,34 +21,6 @@ void touch(const QString& path) {
   if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
   file.write("kept");
 }
-
-// Collects what is written to standard output while alive.
-class StdoutCapture {
- public:
-  StdoutCapture() {
-    std::fflush(stdout);
-    saved_ = ::dup(STDOUT_FILENO);
-    file_.open();
-    ::dup2(file_.handle(), STDOUT_FILENO);
-  }
-  ~StdoutCapture() { restore(); }
-  QString text() {
-    restore();
-    file_.seek(0);
-    return QString::fromUtf8(file_.readAll());
-  }
-
- private:
-  void restore() {
-    if (saved_ < 0) return;
-    std::fflush(stdout);
-    ::dup2(saved_, STDOUT_FILENO);
-    ::close(saved_);
-    saved_ = -1;
-  }
-  QTemporaryFile file_;
-  int saved_ = -1;
-};
 
 const QString kChannel = QStringLiteral("vexo/file_dialogs");
 
@@ -144,16 +113,16 @@ class SaveLocationTest : public QObject {
     const QString documents = home.path() + QStringLiteral("/Documents");
     touch(documents + QStringLiteral("/lab.pdf"));
     std::optional<QString> chosen;
-    QString printed;
+    QStringList printed;
     {
-      StdoutCapture capture;
+      test::LogCapture capture;
       chosen = test::await(file_preview::pickSaveLocationSafe(QStringLiteral("lab.pdf")));
-      printed = capture.text();
+      printed = capture.lines();
     }
     QCOMPARE(chosen, std::optional<QString>(documents + QStringLiteral("/lab (1).pdf")));
     QCOMPARE(printed,
-             QStringLiteral(
-                 "pickSaveLocationSafe error: Exception: No display to show the dialog on\n"));
+             QStringList{QStringLiteral(
+                 "pickSaveLocationSafe error: Exception: No display to show the dialog on")});
     QFile kept(documents + QStringLiteral("/lab.pdf"));
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("kept"));

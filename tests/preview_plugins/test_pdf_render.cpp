@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <vector>
 #if defined(VEXO_PDF_POPPLER)
 #include <poppler-qt6.h>
@@ -62,6 +63,30 @@ QString renderErrorCode(const QCborMap& args) {
 }
 
 vexo::PdfRenderStats stats() { return await(PdfRenderer::stats()); }
+
+// The plug-in's log lines as their area and text, from any thread, while
+// alive.
+class PluginLines {
+ public:
+  PluginLines() { behind_ = qInstallMessageHandler(&PluginLines::collect); }
+  ~PluginLines() { qInstallMessageHandler(behind_); }
+  QStringList lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  static void collect(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    {
+      std::lock_guard lock(mutex_);
+      lines_.append(QString::fromLatin1(context.category) + QStringLiteral(": ") + text);
+    }
+    behind_(type, context, text);
+  }
+  static inline std::mutex mutex_;
+  static inline QStringList lines_;
+  static inline QtMessageHandler behind_ = nullptr;
+};
 
 // How a call left running in the background ended.
 struct Ending {
@@ -747,6 +772,46 @@ class TestPdfRender : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(opening->ended && rendering->ended, 30000);
     QVERIFY(!rendering->error.isEmpty());
     PdfRenderer::close(stuck);
+  }
+
+  // A worker ended past its time, its processor time or its memory says
+  // why in the plug-in's own area.
+  void aWorkerEndedByItsLimitsSaysWhy_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<qint64>("callMs");
+    QTest::addColumn<qint64>("cpuMs");
+    QTest::addColumn<qint64>("memoryBytes");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("time") << int(kStuckPage) << qint64(2000) << qint64(600000) << (1024LL << 20)
+                          << "vexo.plugin.pdf: PDF worker stopped: its request took longer than "
+                             "2000 ms";
+    QTest::newRow("processor time")
+        << int(kStuckPage) << qint64(600000) << qint64(1000) << (1024LL << 20)
+        << "vexo.plugin.pdf: PDF worker ended: past its processor time (1000 ms a request)";
+#if !defined(VEXO_PDF_POPPLER)
+    QTest::newRow("memory") << int(vexo::test::HostilePdf::swellingContent) << qint64(60000)
+                            << qint64(60000) << (512LL << 20)
+                            << "vexo.plugin.pdf: PDF worker ended: out of memory (limit 512 MiB)";
+#endif
+  }
+  void aWorkerEndedByItsLimitsSaysWhy() {
+    QFETCH(int, kind);
+    QFETCH(qint64, callMs);
+    QFETCH(qint64, cpuMs);
+    QFETCH(qint64, memoryBytes);
+    QFETCH(QString, said);
+    const QString file = path(QStringLiteral("limited.pdf"));
+    QVERIFY(vexo::test::writeHostilePdf(file, vexo::test::HostilePdf(kind)));
+    setLimits(callMs, memoryBytes, cpuMs);
+    const auto restore = qScopeGuard([] { defaultLimits(); });
+    PluginLines log;
+    const qint64 document = PdfRenderer::newDocumentId();
+    const auto opening = inBackground(PdfRenderer::open(file, document));
+    const auto rendering = inBackground(PdfRenderer::render(document, 0, QSize(400, 500)));
+    QTRY_VERIFY_WITH_TIMEOUT(opening->ended && rendering->ended, 60000);
+    PdfRenderer::close(document);
+    QTRY_VERIFY2_WITH_TIMEOUT(log.lines().contains(said), qPrintable(log.lines().join('\n')),
+                              10000);
   }
 
   // Documents opened one after another, none closed: no more than three

@@ -44,7 +44,7 @@ QCoro::Task<bool> Session::hasStoredSession() {
   try {
     co_await TokenStore::instance().hydrate();
   } catch (const std::exception& e) {
-    log(lcApp(), QStringLiteral("[VEXO][session] token not readable: ") + describeFailure(e));
+    log(lcApp(), QStringLiteral("token not readable: ") + describeFailure(e));
   }
   SharedPreferences& prefs = SharedPreferences::instance();
   const bool loggedIn = prefs.getBool(QString::fromLatin1(prefs::kLoggedIn)).value_or(false);
@@ -116,12 +116,9 @@ QCoro::Task<void> Session::endForeignCloudSession(QString email) {
     const std::optional<CloudUser> user = co_await CloudAuth::currentUser();
     if (user && user->email.compare(email, Qt::CaseInsensitive) == 0) co_return;
     co_await CloudAuth::signOut();
-    log(lcApp(),
-        QStringLiteral(
-            "[VEXO][session] native cloud session signed out: not the signed-in doctor's"));
+    log(lcApp(), QStringLiteral("native cloud session signed out: not the signed-in doctor's"));
   } catch (const std::exception& e) {
-    log(lcApp(),
-        QStringLiteral("[VEXO][session] native cloud sign-out failed: ") + describeFailure(e));
+    log(lcApp(), QStringLiteral("native cloud sign-out failed: ") + describeFailure(e));
   }
 }
 

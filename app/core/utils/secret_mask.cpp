@@ -11,16 +11,21 @@ namespace vexo::secrets {
 namespace {
 
 constexpr qsizetype kShortestRemembered = 6;
+// From this length on a remembered value is no ordinary word: it is masked
+// wherever it stands, whatever touches it ("token<value>", "%3D<value>").
+constexpr qsizetype kMaskedAnywhere = 8;
 
 std::mutex g_mutex;
 QStringList g_values;  // longest first, so that a value inside another goes second
 
+// A name as it is judged: its letters and digits alone, in lower case.
+// Separators, control characters (a NUL inside "tok\0en") and invisible
+// format characters do not count.
 QString folded(QStringView name) {
   QString out;
   out.reserve(name.size());
   for (QChar c : name)
-    if (c != QLatin1Char('_') && c != QLatin1Char('-') && c != QLatin1Char(' '))
-      out.append(c.toLower());
+    if (c.isLetterOrNumber()) out.append(c.toLower());
   return out;
 }
 
@@ -59,16 +64,30 @@ QString replaceGroup(const QString& text, const QRegularExpression& re, int grou
   return out;
 }
 
-// Replaces `value` where it stands as a whole: not where it is only a piece
-// of a longer word (a remembered "stored" leaves "restored" as it is).
-void replaceWhole(QString& text, const QString& value, Qt::CaseSensitivity cs) {
+// Whether text[at] ends a percent escape ("%3D"): an encoded character,
+// which separates words as the character itself would.
+bool endsEscape(const QString& text, qsizetype at) {
+  const auto hex = [](QChar c) {
+    return c.isDigit() || (c.toLower() >= u'a' && c.toLower() <= u'f');
+  };
+  return at >= 2 && text.at(at - 2) == QLatin1Char('%') && hex(text.at(at - 1)) && hex(text.at(at));
+}
+
+// Replaces `value` in `text`: everywhere when it is long enough to be no
+// ordinary word; a shorter one only where it stands as a whole, not where
+// it is a piece of a longer word (a remembered "stored" leaves "restored"
+// as it is).
+void replaceValue(QString& text, const QString& value, Qt::CaseSensitivity cs) {
+  const bool anywhere = value.size() >= kMaskedAnywhere;
   const auto wordChar = [](QChar c) { return c.isLetterOrNumber(); };
   const bool startsWord = wordChar(value.front());
   const bool endsWord = wordChar(value.back());
   for (qsizetype at = text.indexOf(value, 0, cs); at >= 0; at = text.indexOf(value, at, cs)) {
     const qsizetype end = at + value.size();
-    const bool inside = (startsWord && at > 0 && wordChar(text.at(at - 1))) ||
-                        (endsWord && end < text.size() && wordChar(text.at(end)));
+    const bool inside =
+        !anywhere &&
+        ((startsWord && at > 0 && wordChar(text.at(at - 1)) && !endsEscape(text, at - 1)) ||
+         (endsWord && end < text.size() && wordChar(text.at(end))));
     if (inside) {
       ++at;
       continue;
@@ -81,15 +100,26 @@ void replaceWhole(QString& text, const QString& value, Qt::CaseSensitivity cs) {
 QString maskRemembered(QString text) {
   std::lock_guard lock(g_mutex);
   for (const QString& value : g_values) {
-    replaceWhole(text, value, Qt::CaseSensitive);
+    replaceValue(text, value, Qt::CaseSensitive);
     const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(value));
-    if (encoded != value) replaceWhole(text, encoded, Qt::CaseInsensitive);
+    if (encoded != value) replaceValue(text, encoded, Qt::CaseInsensitive);
   }
   return text;
 }
 
+// Whether a path segment names a flow whose next segment is a one-time
+// secret ("/reset/<code>", "/verify/<code>").
+bool namesSecretFlow(const QString& segment) {
+  const QString f = folded(segment);
+  static const char* const kFlows[] = {"reset",       "resetpassword", "passwordreset", "verify",
+                                       "verifyemail", "activate",      "magiclink"};
+  for (const char* flow : kFlows)
+    if (f == QLatin1String(flow)) return true;
+  return false;
+}
+
 // A URL without its user info, and with the path segment that follows a
-// secret-named segment masked.
+// secret-named segment, or a flow's ("/reset/"), masked.
 QString maskUrl(const QString& url) {
   const qsizetype scheme = url.indexOf(QLatin1String("://"));
   qsizetype hostStart = scheme + 3;
@@ -113,16 +143,42 @@ QString maskUrl(const QString& url) {
   QStringList shown;
   bool maskNext = false;
   for (const QString& segment : segments) {
-    if (maskNext && !segment.isEmpty()) {
+    const QString decoded = QUrl::fromPercentEncoding(segment.toUtf8());
+    const bool flow = !segment.isEmpty() && namesSecretFlow(decoded);
+    // "/password/reset/<code>": a flow's name after a secret's is shown, and
+    // the segment after it masked.
+    if (maskNext && !segment.isEmpty() && !flow) {
       shown << QLatin1String(kMask);
       maskNext = false;
       continue;
     }
     shown << segment;
-    if (!segment.isEmpty()) maskNext = isSecretName(QUrl::fromPercentEncoding(segment.toUtf8()));
+    if (!segment.isEmpty()) maskNext = flow || isSecretName(decoded);
   }
   out += shown.join(QLatin1Char('/'));
   return out.append(QStringView(url).mid(pathEnd));
+}
+
+// A JSON string's text with its escapes decoded ("\u0000" is a NUL).
+QString unescaped(const QString& quoted) {
+  if (!quoted.contains(QLatin1Char('\\'))) return quoted;
+  QString out;
+  for (qsizetype i = 0; i < quoted.size(); ++i) {
+    if (quoted.at(i) != QLatin1Char('\\') || i + 1 >= quoted.size()) {
+      out += quoted.at(i);
+      continue;
+    }
+    const QChar next = quoted.at(++i);
+    bool ok = false;
+    const ushort code = next == QLatin1Char('u') ? quoted.mid(i + 1, 4).toUShort(&ok, 16) : 0;
+    if (ok) {
+      out += QChar(code);
+      i += 4;
+    } else {
+      out += next;
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -176,6 +232,11 @@ QString maskSecrets(const QString& input) {
                                         QRegularExpression::CaseInsensitiveOption);
   static const QRegularExpression provided(QStringLiteral(R"(API key provided:\s*([^\s"'\\]+))"),
                                            QRegularExpression::CaseInsensitiveOption);
+  // A key echoed inside a refusal: "API key AIza... not valid".
+  static const QRegularExpression refusedKey(
+      QStringLiteral(R"(\bAPI[ _\-]?key\s+["'`]?([^\s"'`\\]+?)["'`]?[.,:;]?\s+(?:is\s+|was\s+)?)"
+                     R"((?:not\s+valid|invalid|expired|revoked|disabled|not\s+found|unknown))"),
+      QRegularExpression::CaseInsensitiveOption);
   static const QRegularExpression openAiKey(QStringLiteral(R"(\bsk-([A-Za-z0-9_\-*]{6,}))"));
   static const QRegularExpression jwt(
       QStringLiteral(R"(\b(eyJ[A-Za-z0-9_\-]{4,}\.[A-Za-z0-9_\-]{4,}\.[A-Za-z0-9_\-]*))"));
@@ -187,6 +248,9 @@ QString maskSecrets(const QString& input) {
     return v.contains(QRegularExpression(QStringLiteral("[0-9+/=]")));
   });
   text = replaceGroup(text, provided, 1, always);
+  text = replaceGroup(text, refusedKey, 1, [](const QRegularExpressionMatch& m) {
+    return m.captured(1).compare(QLatin1String("not"), Qt::CaseInsensitive) != 0;
+  });
   text = replaceGroup(text, openAiKey, 1, always);
   text = replaceGroup(text, jwt, 1, always);
 
@@ -198,10 +262,11 @@ QString maskSecrets(const QString& input) {
     });
   }
   if (text.contains(QLatin1Char(':'))) {
+    // The name may hold escapes ("tok\u0000en"): judged as it decodes.
     static const QRegularExpression member(
-        QStringLiteral(R"re("([^"\\]{1,80})"\s*:\s*"((?:[^"\\]|\\.)*)")re"));
+        QStringLiteral(R"re("((?:[^"\\]|\\.){1,80})"\s*:\s*"((?:[^"\\]|\\.)*)")re"));
     text = replaceGroup(text, member, 2, [](const QRegularExpressionMatch& m) {
-      return m.captured(2) != QLatin1String(kMask) && isSecretName(m.captured(1));
+      return m.captured(2) != QLatin1String(kMask) && isSecretName(unescaped(m.captured(1)));
     });
     // A header: a name with a "-" in it, or one of the bare names that carry
     // credentials, then ":" and its value up to the end of the field.

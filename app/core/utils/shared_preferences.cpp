@@ -33,7 +33,7 @@ bool SharedPreferences::save() {
   QString error;
   if (!AtomicFile::makeFolders(QFileInfo(path_).absolutePath(), &error) ||
       !AtomicFile::write(path_, QJsonDocument(values_).toJson(QJsonDocument::Compact), &error)) {
-    log(lcApp(), QStringLiteral("[VEXO][prefs] could not write preferences: ") + error);
+    log(lcApp(), QStringLiteral("could not write preferences: ") + error);
     return false;
   }
   return true;

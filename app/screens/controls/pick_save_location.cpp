@@ -1,11 +1,11 @@
 #include "controls/pick_save_location.h"
 
 #include <QStandardPaths>
-#include <cstdio>
 
 #include "services/platform/file_dialogs.h"
 #include "utils/exception.h"
 #include "utils/free_file_name.h"
+#include "utils/log.h"
 
 namespace vexo::file_preview {
 
@@ -16,8 +16,7 @@ QCoro::Task<std::optional<QString>> pickSaveLocationSafe(QString suggestedName) 
   } catch (const std::exception& e) {
     why = describeFailure(e);
   }
-  std::printf("pickSaveLocationSafe error: %s\n", why.toLocal8Bit().constData());
-  std::fflush(stdout);
+  log(lcUi(), QStringLiteral("pickSaveLocationSafe error: ") + why);
   // No dialog to ask with: a name in the Documents folder that no file has
   // yet, so nothing the user keeps there is overwritten.
   const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

@@ -40,13 +40,16 @@ QCoro::Task<void> prepareSqlite() {
   try {
     co_await SqliteLibrary::initialize();
   } catch (const std::exception& e) {
-    log(lcApp(), QStringLiteral("[VEXO][sqlite] init failed: ") + describeFailure(e));
+    log(lcApp(), QStringLiteral("SQLite init failed: ") + describeFailure(e));
   }
 }
 
 }  // namespace
 
 QCoro::Task<void> main() {
+  // 0. Every line of the process, the plug-ins' and Qt's own included,
+  // passes the one masking handler and shows its area.
+  installLogHandler();
   // Start-up does what the first screen (the splash: the logo) draws and
   // nothing more; what it does not draw waits for it (see the end). Qt
   // Multimedia comes with the audio player's first load (from the module
@@ -94,15 +97,14 @@ QCoro::Task<void> main() {
   for (const auto& [key, address] : secretCarriers) {
     if (address.isEmpty()) continue;
     const QString insecure = secure_origin::problem(QUrl(address), QString::fromLatin1(key));
-    if (!insecure.isEmpty()) log(lcApp(), QStringLiteral("[VEXO][startup] error: ") + insecure);
+    if (!insecure.isEmpty()) log(lcApp(), QStringLiteral("error: ") + insecure);
   }
   // A service without an address cannot be reached at all: say which setting
   // is missing and where the practice sets it.
   for (const QString& key : AppSettings::instance().missingServiceSettings())
-    log(lcApp(),
-        QStringLiteral("[VEXO][startup] error: The setting %1 is not set; set it in %2 or as "
-                       "the environment variable VEXO_%3")
-            .arg(key, AppSettings::userFile(), key.toUpper()));
+    log(lcApp(), QStringLiteral("error: The setting %1 is not set; set it in %2 or as "
+                                "the environment variable VEXO_%3")
+                     .arg(key, AppSettings::userFile(), key.toUpper()));
   NetworkManager* manager = co_await networking::getAuthNetworkManager(baseUrl);
   // 9. The root.
   static MyApp* root = nullptr;

@@ -13,7 +13,6 @@
 namespace vexo::http_log {
 namespace {
 
-const QString kPrefix = QStringLiteral("[VEXO][http] ");
 const QString kMask = QLatin1String(secrets::kMask);
 
 bool isSecretName(QStringView name) { return secrets::isSecretName(name); }
@@ -96,7 +95,7 @@ void request(const RequestInfo& info) {
   if (!enabled()) return;
   // Built by concatenation: a URL may hold "%" signs.
   log(lcNetwork(),
-      kPrefix + QStringLiteral("--> ") + QString::fromLatin1(info.method) + QLatin1Char(' ') +
+      QStringLiteral("--> ") + QString::fromLatin1(info.method) + QLatin1Char(' ') +
           safeUrl(info.url) +
           QStringLiteral(" responseType=bytes followRedirects=false persistentConnection=true") +
           QStringLiteral(" connectTimeout=") + QString::number(info.connectTimeoutMs) +
@@ -108,7 +107,7 @@ void request(const RequestInfo& info) {
 void response(const QByteArray& method, const QString& url, int status, const Headers& headers,
               const QByteArray& body) {
   if (!enabled()) return;
-  log(lcNetwork(), kPrefix + QStringLiteral("<-- ") + QString::number(status) + QLatin1Char(' ') +
+  log(lcNetwork(), QStringLiteral("<-- ") + QString::number(status) + QLatin1Char(' ') +
                        QString::fromLatin1(method) + QLatin1Char(' ') + safeUrl(url) +
                        QStringLiteral(" headers=") + headerText(headers) +
                        QStringLiteral(" body=") + safeBody(body));
@@ -116,7 +115,7 @@ void response(const QByteArray& method, const QString& url, int status, const He
 
 void failure(const HttpFailure& f) {
   if (!enabled()) return;
-  QString line = kPrefix + QStringLiteral("<-- failed ") + QString::fromLatin1(f.method()) +
+  QString line = QStringLiteral("<-- failed ") + QString::fromLatin1(f.method()) +
                  QLatin1Char(' ') + safeUrl(f.url()) + QStringLiteral(": ") +
                  HttpFailure::kindName(f.kind()) + QStringLiteral(": ") + safeText(f.message());
   if (f.statusCode())

@@ -22,7 +22,7 @@ QCoro::Task<void> runForcedLogout() {
   try {
     co_await AuthSession::handleUnauthorized();
   } catch (const std::exception& e) {
-    log(lcNetwork(), QStringLiteral("[VEXO][session] forced logout failed: ") + describeFailure(e));
+    log(lcApp(), QStringLiteral("forced logout failed: ") + describeFailure(e));
   }
 }
 
@@ -37,8 +37,7 @@ QCoro::Task<void> onUnauthorized(std::optional<QString> carriedToken) {
   try {
     co_await TokenStore::instance().clearIfCurrent(carriedToken);
   } catch (const std::exception& e) {
-    log(lcNetwork(),
-        QStringLiteral("[VEXO][session] stored token not removed: ") + describeFailure(e));
+    log(lcApp(), QStringLiteral("stored token not removed: ") + describeFailure(e));
   }
   runForcedLogout();
 }
@@ -110,8 +109,7 @@ QCoro::Task<Result<HttpResponse>> NetworkClient::call(AuthEndpoint endpoint) {
     try {
       co_await TokenStore::instance().hydrate();
     } catch (const std::exception& e) {
-      log(lcNetwork(),
-          QStringLiteral("[VEXO][session] stored token not readable: ") + describeFailure(e));
+      log(lcApp(), QStringLiteral("stored token not readable: ") + describeFailure(e));
     }
   }
   // The token the request carries, as it was when the request was issued.

@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include "utils/log.h"
+
 namespace vexo::palette {
 
 // Brand
@@ -243,7 +245,7 @@ QString sheet(const QString& text, const QList<QColor>& colors) {
       // A worked-out translucent colour goes in exactly as it was worked out.
       result += color->name(QColor::HexArgb);
     } else if (!color) {
-      qWarning("palette: no colour named %s", qPrintable(name));
+      qCWarning(lcUi, "palette: no colour named %s", qPrintable(name));
       result += m.captured();
     } else {
       result += css(m.hasCaptured(2) ? withAlpha(*color, m.captured(2).toDouble()) : *color);
