@@ -443,7 +443,10 @@ QCoro::Task<WifiSyncClient::TreeRead> WifiSyncClient::readTree(
     if (reply.status != 200)
       throw Exception(QStringLiteral("Failed to get tree: %1").arg(reply.status));
     // Up to tens of MB of JSON: read on a worker, so the window stays live.
-    read = co_await onWorker([body = reply.body, selected] { return parseTree(body, selected); });
+    // Named, not a temporary of the co_await expression (which GCC mishandles).
+    auto parse = [body = reply.body, selected] { return parseTree(body, selected); };
+    QCoro::Task<TreeRead> parsing = onWorker(std::move(parse));
+    read = co_await std::move(parsing);
     // The client went meanwhile: what was read goes with it.
     if (alive.expired()) throw Exception(kClosed);
   } catch (const std::exception& failure) {
