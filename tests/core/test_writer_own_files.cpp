@@ -106,6 +106,7 @@ class TestWriterOwnFiles : public QObject {
     QTest::addColumn<QString>("swap");
     QTest::newRow("linked, swapped for a second name of the target") << true << "target";
     QTest::newRow("linked, swapped for another file") << true << "other";
+    QTest::newRow("written, swapped for another file") << false << "other";
     QTest::newRow("written, swapped for a second name of the target") << false << "target";
   }
   void aSwappedTemporaryFailsTheCommit() {

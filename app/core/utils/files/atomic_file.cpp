@@ -305,29 +305,8 @@ bool AtomicFile::makeTemporary(
   return false;
 }
 
-bool AtomicFile::temporaryIsMine() {
-  if (!identity_.valid) return false;
-  const file_replace::FileId there = file_replace::identify(native(temporary_));
-  if (there == identity_) return true;
-  if (linked_ || !there.valid) return false;
-    // A writer that opened the temporary file by its path (a library handed
-    // temporaryPath()) may have put a new file of its own in its place: taken
-    // as the written file when the one made here has no name left and the new
-    // one is a plain file of this user's with one name. A second name of any
-    // other file never is.
-#ifdef _WIN32
-  const QFileInfo info(temporary_);
-  if (!info.isFile() || info.isSymLink()) return false;
-#else
-  struct stat made {};
-  struct stat now {};
-  if (lock_ == file_replace::kNoLock || ::fstat(int(lock_), &made) != 0 || made.st_nlink != 0 ||
-      ::lstat(QFile::encodeName(temporary_).constData(), &now) != 0 || !S_ISREG(now.st_mode) ||
-      now.st_nlink != 1 || now.st_uid != ::geteuid())
-    return false;
-#endif
-  identity_ = there;
-  return true;
+bool AtomicFile::temporaryIsMine() const {
+  return identity_.valid && file_replace::identify(native(temporary_)) == identity_;
 }
 
 bool AtomicFile::open() {
@@ -438,7 +417,7 @@ bool AtomicFile::forceToDisk() {
   // Through the lock's handle where there is one (the file made): where the
   // file system's locks belong to the process (a network share), closing
   // any other handle of the file would let go of the lock.
-  int fd = file_replace::identifyLocked(lock_) == identity_ ? int(lock_) : -1;
+  int fd = lock_ != file_replace::kNoLock ? int(lock_) : -1;
   const bool own = fd < 0;
   if (own) {
     fd = ::open(QFile::encodeName(temporary_).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);

@@ -23,9 +23,7 @@ namespace vexo {
 // every failure before that step the target stays as it was, byte for byte,
 // and the temporary file is removed. The step replaces the entry at the
 // target's path itself: a link there is replaced, never followed. A commit
-// whose temporary name no longer holds the file this writer made fails (a
-// new file of one name that a writer by the path put in its place, the made
-// one gone, excepted).
+// whose temporary name no longer holds the file this writer made fails.
 //
 // The writer knows its temporary files by what it recorded when it made
 // them, never by their names: a file of anyone else's is an ordinary file
@@ -138,9 +136,8 @@ class AtomicFile {
   bool forceToDisk();
   bool replaceTarget(bool onlyNew = false);
   bool commitWith(bool onlyNew);
-  // Whether the temporary name still holds the file this writer made (or
-  // the new file a writer by its path put there in its place).
-  bool temporaryIsMine();
+  // Whether the temporary name still holds the file this writer made.
+  bool temporaryIsMine() const;
   // Lets go of the temporary file: its lock and this process's record of it.
   void releaseTemporary();
 
