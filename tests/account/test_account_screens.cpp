@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <memory>
 #include <utility>
@@ -351,6 +353,9 @@ class AccountScreensTest : public QObject {
     QWidget* top = f.top();
     QTRY_VERIFY2(test::wholeInView(top->findChild<QWidget*>(action)), action);
     QTRY_VERIFY2(test::wholeInView(top->findChild<QWidget*>(last)), last);
+    // Nothing to scroll to: the whole form is shown.
+    for (QScrollArea* scroll : top->findChildren<QScrollArea*>())
+      if (scroll->isVisible()) QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
   }
 
   void eyeButtonShowsAndHidesThePassword() {
