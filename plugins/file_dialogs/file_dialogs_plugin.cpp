@@ -8,6 +8,7 @@
 //       -> path, or null when cancelled
 //   getDirectoryPath {initialDirectory, confirmButtonText, title}
 //       -> path, or null when cancelled
+// With no initialDirectory a dialog starts in the user's home.
 // A type group is {label, extensions: [..]}; a group without extensions
 // admits every file. The dialog is modal over the engine's window and the
 // answer comes when the user closes it; the message loop keeps running
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QCborArray>
 #include <QCborMap>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
@@ -86,8 +88,10 @@ QFileDialog* makeDialog(const QCborMap& args) {
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   const QString title = args.value(QStringLiteral("title")).toString();
   if (!title.isEmpty()) dialog->setWindowTitle(title);
+  // Without a folder named, the user's home: never the program's working
+  // folder (on Windows the folder it is installed in).
   const QString directory = args.value(QStringLiteral("initialDirectory")).toString();
-  if (!directory.isEmpty()) dialog->setDirectory(directory);
+  dialog->setDirectory(directory.isEmpty() ? QDir::homePath() : directory);
   const QString confirm = args.value(QStringLiteral("confirmButtonText")).toString();
   if (!confirm.isEmpty()) dialog->setLabelText(QFileDialog::Accept, confirm);
   const QStringList filters = nameFilters(args.value(QStringLiteral("acceptedTypeGroups")));

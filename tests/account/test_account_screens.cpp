@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <memory>
 #include <utility>
@@ -14,6 +16,7 @@
 #include "controller/session.h"
 #include "services/auth/auth_session.h"
 #include "services/auth/token_store.h"
+#include "support/in_view.h"
 #include "utils/app_stores.h"
 #include "utils/shared_preferences.h"
 #include "view/init_screen/branding_panel.h"
@@ -326,6 +329,33 @@ class AccountScreensTest : public QObject {
     QVERIFY(login->form()->isCompact());  // 490 wide
     f.nav->resize(1600, 900);
     QVERIFY(!login->form()->isCompact());
+  }
+
+  // At the common laptop sizes each account form is whole in view, down to
+  // its last line ("Already have an account? Sign in" on the sign-up form).
+  void formsAreWholeInViewAtLaptopSizes_data() {
+    QTest::addColumn<bool>("signUp");
+    QTest::addColumn<QSize>("window");
+    for (const QSize window : {QSize(1280, 720), QSize(1366, 768), QSize(1920, 1080)}) {
+      QTest::addRow("sign-in %dx%d", window.width(), window.height()) << false << window;
+      QTest::addRow("sign-up %dx%d", window.width(), window.height()) << true << window;
+    }
+  }
+  void formsAreWholeInViewAtLaptopSizes() {
+    QFETCH(bool, signUp);
+    QFETCH(QSize, window);
+    AccountFixture f;
+    f.nav->resize(window);
+    if (signUp) f.click("createAccountLink");
+    QCOMPARE(topName(f), signUp ? QStringLiteral("DesktopSignUp") : QStringLiteral("DesktopLogin"));
+    const char* action = signUp ? "createAccountButton" : "signInButton";
+    const char* last = signUp ? "signInLink" : "createAccountLink";
+    QWidget* top = f.top();
+    QTRY_VERIFY2(test::wholeInView(top->findChild<QWidget*>(action)), action);
+    QTRY_VERIFY2(test::wholeInView(top->findChild<QWidget*>(last)), last);
+    // Nothing to scroll to: the whole form is shown.
+    for (QScrollArea* scroll : top->findChildren<QScrollArea*>())
+      if (scroll->isVisible()) QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
   }
 
   void eyeButtonShowsAndHidesThePassword() {

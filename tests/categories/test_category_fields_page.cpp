@@ -15,9 +15,11 @@
 
 #include "controller/category_export.h"
 #include "controller/main_page.h"
+#include "controls/no_page_found.h"
 #include "controls/table_header.h"
 #include "controls/text_montserrat.h"
 #include "home_fixture.h"
+#include "support/in_view.h"
 #include "view/catalog_delete.h"
 #include "view/categories/add_category_field_pop_up.h"
 #include "view/categories/desktop_category_field_card.h"
@@ -151,6 +153,32 @@ class CategoryFieldsPageTest : public QObject {
       texts << l->fullText();
     QVERIFY(texts.contains("Opps, No Fields Found"));
     QVERIFY(texts.contains("Please click on add button to add new Field"));
+  }
+
+  // The page's share of a laptop's window (beside the side bar, under the
+  // header): the empty block's texts are in view without scrolling, the
+  // picture smaller where the height is short and whole where there is room.
+  void noFieldsTextsAreInView_data() {
+    QTest::addColumn<QSize>("area");
+    QTest::addColumn<int>("largestSide");
+    QTest::newRow("1280x720") << QSize(970, 648) << 399;
+    QTest::newRow("1366x768") << QSize(1056, 696) << 399;
+    QTest::newRow("1920x1080") << QSize(1610, 1008) << 400;
+  }
+  void noFieldsTextsAreInView() {
+    QFETCH(QSize, area);
+    QFETCH(int, largestSide);
+    openPage();
+    nav->resize(area);
+    QVERIFY(waitForList());
+    QCOMPARE(page->bodyState(), QStringLiteral("empty"));
+    auto* block = page->findChild<NoPageFound*>(QStringLiteral("emptyBlock"));
+    QVERIFY(block);
+    QTRY_VERIFY(test::wholeInView(block->findChild<QWidget*>(QStringLiteral("noPageSubtitle"))));
+    QVERIFY(test::wholeInView(block->findChild<QWidget*>(QStringLiteral("noPageTitle"))));
+    QVERIFY(block->imageLabel()->width() <= largestSide);
+    QVERIFY(block->imageLabel()->width() >= 120);
+    QVERIFY(test::wholeInView(block->imageLabel()));
   }
 
   // A row does nothing; only its icons act. Back leads to page 5.

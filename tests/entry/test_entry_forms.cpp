@@ -15,6 +15,7 @@
 #include "controls/kit_button.h"
 #include "controls/veil.h"
 #include "entry_fixture.h"
+#include "support/in_view.h"
 #include "utils/record_rules.h"
 #include "view/entry/date_box.h"
 #include "view/entry/desktop_add_excel.h"
@@ -467,6 +468,41 @@ class EntryFormsTest : public QObject {
     QCOMPARE(input->message().value_or(QString()), refusal);
     QCOMPARE(env->requestsTo(kAddPath), 0);
     QVERIFY(host->formShown());
+  }
+
+  // ---- Every form at common window sizes -------------------------------------------
+
+  void formsFitTheWindow_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QSize>("window");
+    const QList<std::pair<const char*, UseCaseType>> kinds{{"patient", UseCaseType::doctor},
+                                                           {"event", UseCaseType::personalPhotos},
+                                                           {"research", UseCaseType::research},
+                                                           {"spreadsheet", UseCaseType::excel}};
+    for (const QSize window : {QSize(1280, 720), QSize(1366, 768), QSize(1024, 600)})
+      for (const auto& [name, kind] : kinds)
+        QTest::addRow("%s %dx%d", name, window.width(), window.height()) << int(kind) << window;
+  }
+  // The form's button is in view without scrolling, and a visible close
+  // button ("Close") ends the dialog unsaved.
+  void formsFitTheWindow() {
+    QFETCH(int, kind);
+    QFETCH(QSize, window);
+    host->nav->resize(window);
+    routes::showEntryForm(host->page, UseCaseType(kind), std::nullopt);
+    QWidget* dialog = host->nav->top();
+    QVERIFY(dialog);
+    auto* submit = dialog->findChild<KitButton*>(QStringLiteral("submitButton"));
+    QVERIFY(submit);
+    QTRY_VERIFY(test::wholeInView(submit));
+    QVERIFY(test::wholeInView(dialog));
+    auto* close = dialog->findChild<QToolButton*>(QStringLiteral("entryClose"));
+    QVERIFY(close);
+    QVERIFY(test::wholeInView(close));
+    QCOMPARE(close->toolTip(), QStringLiteral("Close"));
+    test::click(close);
+    QTRY_VERIFY(!host->formShown());
+    QCOMPARE(env->requestsTo(kAddPath), 0);
   }
 
   // ---- The short forms -------------------------------------------------------------

@@ -127,6 +127,17 @@ class HomePageTest : public QObject {
     QTest::keyClicks(field, "jo");
     QCOMPARE(names(home->filteredPatientsData()), (QStringList{"John", "Mary"}));
 
+    // The filter dialog's "×" closes it and changes nothing.
+    click(home->header()->filterButton());
+    auto* unwanted = qobject_cast<HomeFilterDialog*>(topDialog(*nav));
+    QVERIFY(unwanted);
+    auto* close = unwanted->findChild<QToolButton*>(QStringLiteral("dialogClose"));
+    QVERIFY(close && close->isVisible());
+    QCOMPARE(close->toolTip(), QStringLiteral("Close"));
+    click(close);
+    QTRY_VERIFY(nav->top() == home);
+    QCOMPARE(home->kindFilter(), std::nullopt);
+
     // Filter "Research" through the dialog.
     field->clear();
     QTest::keyClicks(field, "x");

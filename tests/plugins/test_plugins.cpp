@@ -23,6 +23,7 @@
 #include "services/platform/sqlite_library.h"
 #include "support/test_support.h"
 #include "utils/channel_call.h"
+#include "utils/shared_preferences.h"
 
 using vexo::FileDialogs;
 using vexo::XTypeGroup;
@@ -124,6 +125,8 @@ class TestPlugins : public QObject {
  private slots:
   void initTestCase() {
     QVERIFY(dir_.isValid());
+    // The dialogs remember their folders in preferences of the test's own.
+    vexo::test::isolateUserFiles();
     FileDialogsPluginRegisterWithRegistrar(ui::testing::pluginRegistrar("FileDialogsPlugin"));
     SqliteLibraryPluginRegisterWithRegistrar(ui::testing::pluginRegistrar("SqliteLibraryPlugin"));
     BrowserLaunchPluginRegisterWithRegistrar(ui::testing::pluginRegistrar("BrowserLaunchPlugin"));
@@ -279,6 +282,62 @@ class TestPlugins : public QObject {
     }
     // The dialog is gone once it has answered.
     QTRY_COMPARE(fileDialogCount(), 0);
+  }
+
+  // A dialog whose caller names no folder starts in the folder its kind was
+  // last used in (remembered in the preferences), else in the user's
+  // Documents: never in the program's working folder.
+  void dialogsStartInTheLastFolderUsed() {
+    // Nothing remembered yet (the tests above chose files).
+    vexo::SharedPreferences::instance().clear();
+    QTemporaryDir home;
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    const QString documents = home.path() + QStringLiteral("/Documents");
+    QVERIFY(QDir().mkpath(documents));
+    const QString savedCwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(path(QStringLiteral("Downloads"))));
+    auto startedIn = [](QFileDialog* dialog) {
+      return dialog ? QDir(dialog->directory()).canonicalPath() : QString();
+    };
+
+    auto open = FileDialogs::openFile();
+    QFileDialog* dialog = shownDialog();
+    QCOMPARE(startedIn(dialog), QDir(documents).canonicalPath());
+    typeName(dialog, path(QStringLiteral("report.pdf")));
+    confirm(dialog);
+    QVERIFY(await(std::move(open)));
+    QTRY_COMPARE(fileDialogCount(), 0);
+
+    // The next open dialog starts where the file came from; a save dialog,
+    // another kind, still in Documents.
+    auto again = FileDialogs::openFiles();
+    dialog = shownDialog();
+    QCOMPARE(startedIn(dialog), QDir(dir_.path()).canonicalPath());
+    cancel(dialog);
+    QCOMPARE(await(std::move(again)), QStringList());
+    QTRY_COMPARE(fileDialogCount(), 0);
+    auto save = FileDialogs::getSavePath(QStringLiteral("x.pdf"));
+    dialog = shownDialog();
+    QCOMPARE(startedIn(dialog), QDir(documents).canonicalPath());
+    cancel(dialog);
+    QCOMPARE(await(std::move(save)), std::nullopt);
+    QTRY_COMPARE(fileDialogCount(), 0);
+
+    // A remembered folder that is gone: Documents again; without Documents,
+    // the home folder.
+    vexo::SharedPreferences::instance().setString(QStringLiteral("file_dialog_open_folder"),
+                                                  home.path() + "/gone");
+    QVERIFY(QDir(documents).removeRecursively());
+    auto gone = FileDialogs::openFile();
+    dialog = shownDialog();
+    QCOMPARE(startedIn(dialog), QDir(home.path()).canonicalPath());
+    cancel(dialog);
+    QCOMPARE(await(std::move(gone)), std::nullopt);
+    QTRY_COMPARE(fileDialogCount(), 0);
+
+    QDir::setCurrent(savedCwd);
+    qputenv("HOME", savedHome);
   }
 
   // The window under the dialog went away (the engine shut down): the caller

@@ -65,6 +65,63 @@ constexpr int kWaitMs = 60000;
 using test::readFile;
 using test::writeFile;
 
+// A ZIP archive of `entries` stored without compression: enough for a Word
+// document of the test's own.
+QByteArray storedZip(const QList<std::pair<QByteArray, QByteArray>>& entries) {
+  auto le = [](QByteArray& out, quint32 value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.append(char((value >> (8 * i)) & 0xFF));
+  };
+  auto crc32 = [](const QByteArray& bytes) {
+    quint32 c = 0xFFFFFFFFu;
+    for (char b : bytes) {
+      c ^= quint8(b);
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return c ^ 0xFFFFFFFFu;
+  };
+  QByteArray archive, directory;
+  for (const auto& [name, data] : entries) {
+    const quint32 offset = quint32(archive.size());
+    const quint32 crc = crc32(data);
+    le(archive, 0x04034b50, 4);
+    le(archive, 20, 2);
+    le(archive, 0, 2);  // flags
+    le(archive, 0, 2);  // stored
+    le(archive, 0, 4);  // time and date
+    le(archive, crc, 4);
+    le(archive, quint32(data.size()), 4);
+    le(archive, quint32(data.size()), 4);
+    le(archive, quint32(name.size()), 2);
+    le(archive, 0, 2);
+    archive += name + data;
+    le(directory, 0x02014b50, 4);
+    le(directory, 20, 2);
+    le(directory, 20, 2);
+    le(directory, 0, 2);
+    le(directory, 0, 2);
+    le(directory, 0, 4);
+    le(directory, crc, 4);
+    le(directory, quint32(data.size()), 4);
+    le(directory, quint32(data.size()), 4);
+    le(directory, quint32(name.size()), 2);
+    le(directory, 0, 4);  // extra and comment
+    le(directory, 0, 4);  // disk and internal attributes
+    le(directory, 0, 4);  // external attributes
+    le(directory, offset, 4);
+    directory += name;
+  }
+  const quint32 directoryOffset = quint32(archive.size());
+  archive += directory;
+  le(archive, 0x06054b50, 4);
+  le(archive, 0, 4);
+  le(archive, quint32(entries.size()), 2);
+  le(archive, quint32(entries.size()), 2);
+  le(archive, quint32(directory.size()), 4);
+  le(archive, directoryOffset, 4);
+  le(archive, 0, 2);
+  return archive;
+}
+
 void writeImage(const QString& path, QSize size) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   QImage image(size, QImage::Format_RGB32);
@@ -363,6 +420,24 @@ class FilePreviewTest : public QObject {
     auto* open = preview->findChild<QPushButton*>(QStringLiteral("openExternal"));
     QVERIFY(open);
     QCOMPARE(open->text(), QStringLiteral("Open with External App"));
+  }
+
+  // A Word document that holds only a picture (a scan saved as Word) says
+  // that it has no text instead of showing an empty page.
+  void aWordDocumentOfPicturesOnlySaysSo() {
+    drive_ = fx_->makeDrive(StorageBackend::device);
+    const QByteArray picturesOnly =
+        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+        R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"
+        R"(<w:body><w:p><w:r><w:drawing/></w:r></w:p><w:p/></w:body></w:document>)";
+    writeFile(device(QStringLiteral("12/Ann/scan.docx")),
+              storedZip({{"word/document.xml", picturesOnly}}));
+    FilePreView* preview =
+        openPrepared(QStringLiteral("12/Ann/scan.docx"), QStringLiteral("scan.docx"));
+    QVERIFY(!preview->errorText());
+    auto* text = preview->findChild<SelectableTextView*>(QStringLiteral("previewText"));
+    QVERIFY(text);
+    QCOMPARE(text->document()->toPlainText(), QStringLiteral("This document has no text to show."));
   }
 
   void pdfPageIndicator() {

@@ -200,7 +200,12 @@ class SettingsPageTest : public QObject {
     openPage();
     QCOMPARE(page->emailText(), email);
     QCOMPARE(page->doctorIdText(), doctorId ? QString::number(env->doctorId) : QStringLiteral("—"));
+    // The system the program runs on, not always Windows.
+#if defined(Q_OS_LINUX)
+    QCOMPARE(page->platformText(), QStringLiteral("Linux desktop"));
+#elif defined(Q_OS_WIN)
     QCOMPARE(page->platformText(), QStringLiteral("Windows desktop"));
+#endif
     if (folder == QLatin1String("<root>")) {
       QVERIFY(!env->drive().deviceRootPath().isEmpty());
       folder = env->drive().deviceRootPath();

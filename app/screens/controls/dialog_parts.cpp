@@ -6,7 +6,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QToolButton>
 
+#include "controls/look/icons.h"
 #include "controls/look/palette.h"
 
 namespace vexo::dialog_parts {
@@ -93,6 +95,19 @@ QPushButton* primaryButton(const QString& text, const QString& objectName, QWidg
                      " border-radius: 8px; padding: 0 %1px; }")
           .arg(horizontalPadding)));
   return button;
+}
+
+QToolButton* closeButton(QWidget* parent) {
+  auto* close = new QToolButton(parent);
+  close->setObjectName(QStringLiteral("dialogClose"));
+  close->setAutoRaise(true);
+  close->setCursor(Qt::PointingHandCursor);
+  close->setIcon(icons::icon(Icon::close, palette::gray700, 20));
+  close->setIconSize(QSize(20, 20));
+  close->setFixedSize(32, 32);
+  close->setToolTip(QStringLiteral("Close"));
+  close->setAccessibleName(QStringLiteral("Close"));
+  return close;
 }
 
 void paintCard(QWidget* widget, qreal radius) {

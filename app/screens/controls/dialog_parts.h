@@ -7,6 +7,7 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 class QWidget;
 
 namespace vexo::dialog_parts {
@@ -35,6 +36,11 @@ QPushButton* cancelButton(QWidget* parent, int height, int horizontalPadding);
 // The dark filled main button of a footer.
 QPushButton* primaryButton(const QString& text, const QString& objectName, QWidget* parent,
                            int height, int horizontalPadding);
+
+// The "×" that closes a dialog without an answer (tooltip "Close"), for a
+// dialog that has no Cancel: 32 x 32, grey, no frame until hovered. The
+// caller places it (usually the top right corner) and connects it.
+QToolButton* closeButton(QWidget* parent);
 
 // Fills `widget` with a white rounded rectangle (the dialog's card).
 void paintCard(QWidget* widget, qreal radius);

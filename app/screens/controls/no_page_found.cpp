@@ -51,30 +51,55 @@ void NoPageFound::showEvent(QShowEvent* event) {
   applyBreakpoint();
 }
 
+void NoPageFound::setPictureFitsHeight(bool fits) {
+  fitsHeight_ = fits;
+  if (shownSide_ != 0) applyBreakpoint();
+}
+
+int NoPageFound::fittedSide(int side) const {
+  if (!fitsHeight_) return side;
+  constexpr int kSmallestSide = 120;
+  const QMargins margins = content_->layout()->contentsMargins();
+  const int width = qMax(1, viewport()->width() - margins.left() - margins.right());
+  auto textHeight = [width](const QLabel* label) {
+    return label->hasHeightForWidth() ? label->heightForWidth(width) : label->sizeHint().height();
+  };
+  const int room = viewport()->height() - margins.top() - margins.bottom() - textHeight(title_) -
+                   5 - textHeight(subtitle_);
+  // In steps of 20 pixels: a window dragged taller does not decode the
+  // picture again at every pixel.
+  return qBound(kSmallestSide, room - room % 20, side);
+}
+
 void NoPageFound::applyBreakpoint() {
   const bool mobile = Responsive::isMobile(this);
-  const int side = mobile ? 200 : 400;
-  // Only a change of breakpoint changes anything: the texts are laid out
-  // again only then.
-  if (side == shownSide_) return;
-  shownSide_ = side;
-  image_->setFixedSize(side, side);
-  asset_picture::show(image_, imagePath_, QSize(side, side));
-  QColor faded = palette::richBlack;
-  faded.setAlphaF(0.5);
-  TextMontserrat::Style titleStyle;
-  titleStyle.fontSize = mobile ? 18 : 22;
-  titleStyle.fontWeight = 600;
-  titleStyle.color = palette::richBlack;
-  titleStyle.textAlign = Qt::AlignCenter;
-  title_->setStyle(titleStyle);
-  TextMontserrat::Style subtitleStyle;
-  subtitleStyle.fontSize = mobile ? 14 : 18;
-  subtitleStyle.fontWeight = 500;
-  subtitleStyle.color = faded;
-  subtitleStyle.textAlign = Qt::AlignCenter;
-  subtitleStyle.height = 2;
-  subtitle_->setStyle(subtitleStyle);
+  const int breakpointSide = mobile ? 200 : 400;
+  // The texts are styled, and so laid out again, only when the breakpoint
+  // changes.
+  if (breakpointSide != shownStyleSide_) {
+    shownStyleSide_ = breakpointSide;
+    QColor faded = palette::richBlack;
+    faded.setAlphaF(0.5);
+    TextMontserrat::Style titleStyle;
+    titleStyle.fontSize = mobile ? 18 : 22;
+    titleStyle.fontWeight = 600;
+    titleStyle.color = palette::richBlack;
+    titleStyle.textAlign = Qt::AlignCenter;
+    title_->setStyle(titleStyle);
+    TextMontserrat::Style subtitleStyle;
+    subtitleStyle.fontSize = mobile ? 14 : 18;
+    subtitleStyle.fontWeight = 500;
+    subtitleStyle.color = faded;
+    subtitleStyle.textAlign = Qt::AlignCenter;
+    subtitleStyle.height = 2;
+    subtitle_->setStyle(subtitleStyle);
+  }
+  const int side = fittedSide(breakpointSide);
+  if (side != shownSide_) {
+    shownSide_ = side;
+    image_->setFixedSize(side, side);
+    asset_picture::show(image_, imagePath_, QSize(side, side));
+  }
   if (widget() != content_) {
     setWidget(content_);
     content_->show();

@@ -18,6 +18,10 @@ class NoPageFound : public QScrollArea {
  public:
   NoPageFound(QString title, QString subTitle, QString image, QWidget* parent = nullptr);
   QLabel* imageLabel() const { return image_; }
+  // With this set, the picture is made smaller (down to 120 x 120) where the
+  // block is too low for it, so that the title and subtitle are in view
+  // without scrolling. Off by default: the picture keeps its breakpoint size.
+  void setPictureFitsHeight(bool fits);
   // The column of the image and the texts (in the scroll area once the
   // block has shown).
   QWidget* content() const { return content_; }
@@ -28,6 +32,11 @@ class NoPageFound : public QScrollArea {
 
  private:
   void applyBreakpoint();
+  // The picture's side at the breakpoint `side`, made to fit the height when
+  // asked.
+  int fittedSide(int side) const;
+  bool fitsHeight_ = false;
+  int shownStyleSide_ = 0;
   QString imagePath_;
   QWidget* content_;
   QLabel* image_;

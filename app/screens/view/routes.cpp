@@ -194,7 +194,14 @@ QWidget* makeEntryForm(UseCaseType kind, const std::optional<ListPatientsRespons
 }
 
 ui::Route* showEntryDialog(QWidget* context, QWidget* form, std::optional<QSize> box) {
-  if (box) form->setFixedSize(*box);
+  // The box is the form's size where the window has room for it; a shorter
+  // window gets a shorter dialog (the form scrolls its inputs and keeps its
+  // button in view) rather than one that runs past the window's edge.
+  if (box) {
+    form->setFixedWidth(box->width());
+    form->setMaximumHeight(box->height());
+    form->setMinimumHeight(qMin(box->height(), 320));
+  }
   const int width = box ? box->width() : form->sizeHint().expandedTo(form->minimumSize()).width();
   auto* frame = new home_widgets::DialogPanel(width, 24);
   frame->setObjectName(QStringLiteral("entryFormDialog"));

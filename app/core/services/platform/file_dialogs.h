@@ -17,8 +17,11 @@ struct XTypeGroup {
 
 // The system's file dialogs, through the file-dialogs plug-in (channel
 // "vexo/file_dialogs"). Each dialog is modal; the task ends when the user
-// closes it. Empty texts leave the dialog's own title, folder and button
-// label. A dialog that cannot be shown throws PlatformException.
+// closes it. Empty texts leave the dialog's own title and button label; with
+// no folder named, a dialog starts in the folder its kind (open, save,
+// directory) was last used in, else in the user's Documents or home, and
+// remembers the folder of the user's choice in the preferences. A dialog that
+// cannot be shown throws PlatformException.
 class FileDialogs {
  public:
   // One existing file, or nothing when cancelled.

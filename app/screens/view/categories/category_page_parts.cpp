@@ -49,8 +49,12 @@ Body body(const QString& emptyTitle, const QString& emptySubtitle, const QString
   loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
   b.stack->addWidget(b.loading);
 
-  b.empty = new NoPageFound(emptyTitle, emptySubtitle, emptyImage, b.stack);
-  b.empty->setObjectName(QStringLiteral("emptyBlock"));
+  auto* empty = new NoPageFound(emptyTitle, emptySubtitle, emptyImage, b.stack);
+  empty->setObjectName(QStringLiteral("emptyBlock"));
+  // Below the page's tools and table header there is little height in a
+  // laptop's window: the picture gives way, the texts stay in view.
+  empty->setPictureFitsHeight(true);
+  b.empty = empty;
   b.stack->addWidget(b.empty);
 
   auto* scroll = new QScrollArea(b.stack);

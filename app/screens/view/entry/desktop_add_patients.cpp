@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "controller/catalog_store.h"
@@ -18,6 +19,7 @@
 #include "controls/button_looks.h"
 #include "controls/custom_drop_down_with_search.h"
 #include "controls/date_picker.h"
+#include "controls/dialog_parts.h"
 #include "controls/look/messages.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
@@ -190,21 +192,37 @@ void DesktopAddPatients::build() {
   sexMessage_->setObjectName(QStringLiteral("sexMessage"));
   column->addWidget(inputBlock(sexBox_, sexMessage_), 0, Qt::AlignHCenter);
 
-  general_ = new MessageLabel(true);
-  general_->reserveLines(2);
-  general_->setObjectName(QStringLiteral("generalMessage"));
-  column->addWidget(general_);
+  column->addStretch(1);
+  scroll->setWidget(body);
+  outer->addWidget(scroll, 1);
 
+  // The general message and the button stay under the inputs, in view
+  // however short the dialog is: only the inputs scroll.
+  auto* footer = new QWidget(this);
+  footer->setObjectName(QStringLiteral("patientFormFooter"));
+  footer->setAutoFillBackground(true);
+  footer->setPalette(pal);
+  auto* footerColumn = new QVBoxLayout(footer);
+  footerColumn->setContentsMargins(24, 4, 24, 16);
+  footerColumn->setSpacing(6);
+  general_ = new MessageLabel(true);
+  general_->setObjectName(QStringLiteral("generalMessage"));
+  footerColumn->addWidget(general_);
   submit_ =
       new KitButton(button_looks::filled(palette::black, palette::white, 230, 48, 30,
                                          text_styles::filledButton()),
                     isEditMode() ? QStringLiteral("Update Patient") : QStringLiteral("Add Patient"),
                     {}, [this] { submit(); });
   submit_->setObjectName(QStringLiteral("submitButton"));
-  column->addWidget(submit_, 0, Qt::AlignHCenter);
-  column->addStretch(1);
-  scroll->setWidget(body);
-  outer->addWidget(scroll);
+  footerColumn->addWidget(submit_, 0, Qt::AlignHCenter);
+  outer->addWidget(footer);
+
+  // A visible way out, as the other record forms have.
+  close_ = dialog_parts::closeButton(this);
+  close_->setObjectName(QStringLiteral("entryClose"));
+  connect(close_, &QToolButton::clicked, this, [this] {
+    if (!busy_) entry_dialog::close(this);
+  });
 
   spinner_ = new Spinner(44, palette::black, 3.5, this);
   spinner_->setObjectName(QStringLiteral("busySpinner"));
@@ -214,7 +232,11 @@ void DesktopAddPatients::build() {
 void DesktopAddPatients::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
+  close_->move(width() - close_->width() - 10, 10);
+  close_->raise();
 }
+
+QSize DesktopAddPatients::sizeHint() const { return QSize(490, 700); }
 
 void DesktopAddPatients::keyPressEvent(QKeyEvent* event) {
   // Escape while typing keeps the form and what was typed (it would

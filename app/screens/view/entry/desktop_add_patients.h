@@ -11,6 +11,7 @@
 
 class QComboBox;
 class QLabel;
+class QToolButton;
 
 namespace vexo {
 
@@ -24,7 +25,9 @@ class Spinner;
 
 // Adds a patient record (no record) or edits one: avatar, name, phone,
 // disease, date of registration, age and sex. Shown by its callers in a
-// dialog 490 x 700; it closes that dialog itself after a confirmed save.
+// dialog 490 wide and up to 700 high (less in a shorter window: the inputs
+// scroll, the button stays in view); it closes that dialog itself after a
+// confirmed save, and its close button closes it unsaved.
 class DesktopAddPatients : public QWidget {
   Q_OBJECT
  public:
@@ -63,6 +66,9 @@ class DesktopAddPatients : public QWidget {
   DateBox* dateBox() const { return dateBox_; }
   QComboBox* sexBox() const { return sexBox_; }
   KitButton* submitButton() const { return submit_; }
+  QToolButton* closeButton() const { return close_; }
+
+  QSize sizeHint() const override;
 
   // ---- Actions -------------------------------------------------------------------------
   // The submit check: sets every input's message; true when all pass.
@@ -112,6 +118,7 @@ class DesktopAddPatients : public QWidget {
   MessageLabel* sexMessage_ = nullptr;
   MessageLabel* general_ = nullptr;
   KitButton* submit_ = nullptr;
+  QToolButton* close_ = nullptr;
   Spinner* spinner_ = nullptr;
 };
 

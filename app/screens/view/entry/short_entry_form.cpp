@@ -25,8 +25,15 @@ namespace vexo {
 
 ShortEntryForm::ShortEntryForm(UseCaseType kind, std::optional<ListPatientsResponseDatum> record,
                                Texts texts, QSize box, QWidget* parent)
-    : QWidget(parent), kind_(kind), record_(std::move(record)), texts_(std::move(texts)) {
-  setFixedSize(box);
+    : QWidget(parent),
+      kind_(kind),
+      record_(std::move(record)),
+      texts_(std::move(texts)),
+      box_(box) {
+  setFixedWidth(box.width());
+  setMaximumHeight(box.height());
+  setMinimumHeight(qMin(box.height(), 320));
+  resize(box);
   setAttribute(Qt::WA_StyledBackground, false);
 }
 

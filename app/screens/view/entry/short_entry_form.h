@@ -22,7 +22,9 @@ class MessageLabel;
 // record forms: a white box with the grey header bar, the form's own inputs,
 // the general message, a black button across the width and the dim busy
 // layer. The button runs the save: check, then the add or edit road, then
-// (confirmed) the toast, a short wait and the dialog closes.
+// (confirmed) the toast, a short wait and the dialog closes. In a window
+// shorter than its box the form is shorter: the inputs scroll, the header
+// and the button stay in view.
 class ShortEntryForm : public QWidget {
   Q_OBJECT
  public:
@@ -50,6 +52,9 @@ class ShortEntryForm : public QWidget {
 
   // The button's action.
   QCoro::Task<void> save();
+
+  // The form's box: its size where the window has room for it.
+  QSize sizeHint() const override { return box_; }
 
  protected:
   ShortEntryForm(UseCaseType kind, std::optional<ListPatientsResponseDatum> record, Texts texts,
@@ -84,6 +89,7 @@ class ShortEntryForm : public QWidget {
   std::optional<ListPatientsResponseDatum> record_;
   Texts texts_;
   bool busy_ = false;
+  QSize box_;
   EntryHeaderBar* header_ = nullptr;
   LabelledInput* nameInput_ = nullptr;
   MessageLabel* general_ = nullptr;

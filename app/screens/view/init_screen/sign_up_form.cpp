@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSizePolicy>
+#include <QSpacerItem>
 #include <QStringLiteral>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -50,16 +51,16 @@ SignUpForm::SignUpForm(QWidget* screen, QWidget* parent) : QWidget(parent), scre
   connect(back, &QPushButton::clicked, this, [this] {
     if (ui::Navigator* navigator = ui::Navigator::of(screen_)) navigator->popRoute(screen_);
   });
-  column->addSpacing(32);
+  addGap(column, 32, 16);
 
-  column->addWidget(account_ui::makeText(QStringLiteral("Create account"),
-                                         text_styles::account::formTitle(), account_ui::kInk,
-                                         content));
-  column->addSpacing(8);
-  column->addWidget(account_ui::makeText(QStringLiteral("Get started with Vexo today"),
-                                         text_styles::account::subtitle(), account_ui::kBody,
-                                         content));
-  column->addSpacing(28);
+  title_ = account_ui::makeText(QStringLiteral("Create account"), text_styles::account::formTitle(),
+                                account_ui::kInk, content);
+  column->addWidget(title_);
+  addGap(column, 8, 4);
+  subtitle_ = account_ui::makeText(QStringLiteral("Get started with Vexo today"),
+                                   text_styles::account::subtitle(), account_ui::kBody, content);
+  column->addWidget(subtitle_);
+  addGap(column, 28, 16);
 
   banner_ = new ErrorBanner(content);
   column->addWidget(banner_);
@@ -77,26 +78,26 @@ SignUpForm::SignUpForm(QWidget* screen, QWidget* parent) : QWidget(parent), scre
       new AccountField(QStringLiteral("Confirm Password"), QStringLiteral("Confirm your password"),
                        Icon::lock, true, QStringLiteral("signUpConfirm"), content);
   column->addWidget(name_);
-  column->addSpacing(18);
+  addGap(column, 18, 10);
   column->addWidget(email_);
-  column->addSpacing(18);
+  addGap(column, 18, 10);
   column->addWidget(password_);
-  column->addSpacing(6);
+  addGap(column, 6, 4);
   auto* note =
       account_ui::makeText(QStringLiteral("Must be 8+ chars with uppercase, lowercase & number"),
                            text_styles::account::hint(), account_ui::kBody, content);
   note->setObjectName(QStringLiteral("passwordNote"));
   note->setWordWrap(true);
   column->addWidget(note);
-  column->addSpacing(18);
+  addGap(column, 18, 10);
   column->addWidget(confirm_);
-  column->addSpacing(28);
+  addGap(column, 28, 16);
 
   create_ = new PrimaryButton(QStringLiteral("Create Account"),
                               QStringLiteral("createAccountButton"), content);
   connect(create_, &QPushButton::clicked, this, [this] { _handleSignUp(); });
   column->addWidget(create_);
-  column->addSpacing(24);
+  addGap(column, 24, 12);
 
   auto* signIn = new LinkButton(QStringLiteral("Sign in"), QStringLiteral("signInLink"),
                                 text_styles::account::link(), content);
@@ -126,7 +127,41 @@ SignUpForm::SignUpForm(QWidget* screen, QWidget* parent) : QWidget(parent), scre
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(account_ui::centreInScroll(content, 440, QMargins(48, 40, 48, 40), this));
+  scroll_ = account_ui::centreInScroll(content, 440, QMargins(48, 40, 48, 40), this);
+  outer->addWidget(scroll_);
+}
+
+void SignUpForm::addGap(QVBoxLayout* column, int regular, int compact) {
+  auto* item = new QSpacerItem(0, regular, QSizePolicy::Minimum, QSizePolicy::Fixed);
+  column->addSpacerItem(item);
+  gaps_.append({item, regular, compact});
+}
+
+void SignUpForm::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // The form is taller than the sign-in form: it takes the compact sizes
+  // wherever its regular sizes would not fit the pane's height.
+  if (!compact_) regularHeight_ = scroll_->widget()->sizeHint().height();
+  const bool compact = account_ui::isCompact(size()) || height() < regularHeight_;
+  if (compact != compact_) applyCompact(compact);
+}
+
+void SignUpForm::applyCompact(bool compact) {
+  compact_ = compact;
+  const account_ui::Metrics m =
+      compact ? account_ui::Metrics::compact() : account_ui::Metrics::regular();
+  title_->setFont(compact ? m.title : text_styles::account::formTitle());
+  subtitle_->setFont(m.subtitle);
+  for (account_ui::AccountField* field : {name_, email_, password_, confirm_}) field->setMetrics(m);
+  create_->setMetrics(m);
+  for (const Gap& gap : gaps_)
+    gap.item->changeSize(0, compact ? gap.compact : gap.regular, QSizePolicy::Minimum,
+                         QSizePolicy::Fixed);
+  const int side = compact ? 24 : 48;
+  const int top = compact ? 20 : 40;
+  scroll_->widget()->layout()->setContentsMargins(side, top, side, top);
+  scroll_->widget()->layout()->invalidate();
+  for (QLayout* layout : scroll_->widget()->findChildren<QLayout*>()) layout->invalidate();
 }
 
 std::optional<QString> SignUpForm::_validateName(const QString& text) {

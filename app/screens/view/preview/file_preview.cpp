@@ -297,7 +297,9 @@ QCoro::Task<void> FilePreView::_prepareFile() {
     } else if (extension_ == QLatin1String("docx")) {
       const QString text = co_await docx_text::parseDocxTextInBackground(local);
       if (!current()) co_return;
-      textContent_ = text;
+      // A document of pictures only (a scan saved as Word) has no text: an
+      // empty card would read as a fault, so it says so.
+      textContent_ = text.isEmpty() ? QStringLiteral("This document has no text to show.") : text;
     } else if (extension_ == QLatin1String("txt")) {
       const QString text = co_await docx_text::readTxtTextInBackground(local);
       if (!current()) co_return;

@@ -38,6 +38,19 @@ constexpr int kPagePadding = 24;
 constexpr int kSectionGap = 20;
 constexpr int kMessageMs = 4000;
 
+// The system the program runs on, as the account card names it.
+QString desktopPlatformName() {
+#if defined(Q_OS_WIN)
+  return QStringLiteral("Windows desktop");
+#elif defined(Q_OS_MACOS)
+  return QStringLiteral("macOS desktop");
+#elif defined(Q_OS_LINUX)
+  return QStringLiteral("Linux desktop");
+#else
+  return QStringLiteral("Desktop");
+#endif
+}
+
 // A decimal number in the C locale, whatever the user's locale; 0 for any
 // other text.
 double readGigabytes(const QString& text) {
@@ -156,7 +169,7 @@ Card* DesktopSettingsPage::_buildAccountCard() {
   card->setObjectName(QStringLiteral("accountCard"));
   email_ = new Field(QStringLiteral("Email"), QString(), card);
   doctorId_ = new Field(QStringLiteral("Doctor ID"), QString(), card);
-  platform_ = new Field(QStringLiteral("Platform"), QStringLiteral("Windows desktop"), card);
+  platform_ = new Field(QStringLiteral("Platform"), desktopPlatformName(), card);
   card->content()->addWidget(email_);
   card->content()->addWidget(new Divider(card));
   card->content()->addWidget(doctorId_);

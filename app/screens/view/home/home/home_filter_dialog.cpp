@@ -3,13 +3,16 @@
 #include <ui_engine/ui_app.h>
 
 #include <QAbstractButton>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QStringLiteral>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <functional>
 
 #include "controls/ask.h"
+#include "controls/dialog_parts.h"
 #include "controls/home_style.h"
 #include "controls/home_widgets.h"
 #include "controls/look/palette.h"
@@ -29,7 +32,13 @@ HomeFilterDialog::HomeFilterDialog(home_records::KindFilter current,
   column->setSpacing(10);
   auto* title = home_widgets::label(QStringLiteral("Filter by Type"), text_styles::dialogTitle(),
                                     palette::richBlack, this);
-  column->addWidget(title);
+  // A visible way out besides a click beside the dialog.
+  auto* close = dialog_parts::closeButton(this);
+  connect(close, &QAbstractButton::clicked, this, [this] { answer(this); });
+  auto* titleRow = new QHBoxLayout;
+  titleRow->addWidget(title, 1);
+  titleRow->addWidget(close, 0, Qt::AlignTop);
+  column->addLayout(titleRow);
   column->addSpacing(8);
   for (const home_records::KindOption& option : home_records::filterOptions()) {
     auto* tile = new FilterOptionTile(option, option.kind == current, this);
