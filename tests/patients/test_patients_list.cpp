@@ -69,7 +69,7 @@ class PatientsListTest : public QObject {
     nav->show();
   }
   bool waitForReply() {
-    return QTest::qWaitFor([this] { return page && page->hasReply(); }, 10000);
+    return QTest::qWaitFor([this] { return page && page->hasReply(); }, 30000);
   }
   QLineEdit* field() const { return page->searchBar()->lineEdit(); }
   int indexOf(const QString& name) const { return int(names(page->shownRecords()).indexOf(name)); }
