@@ -3,6 +3,8 @@
 // switch, the floating upload card, and the logout.
 #include <QApplication>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -16,6 +18,7 @@
 
 #include "controller/background_task_manager.h"
 #include "controller/catalog_store.h"
+#include "controller/copy_record.h"
 #include "controls/app_confirm_dialog.h"
 #include "controls/look/icons.h"
 #include "controls/look/messages.h"
@@ -316,6 +319,32 @@ class MainViewTest : public QObject {
     QVERIFY(indicator->isVisibleTo(view));
     tasks.clearCompleted();
     QVERIFY(!indicator->isVisibleTo(view));
+  }
+
+  // A copy that an earlier run left unfinished (its process killed) is told
+  // when the view opens, naming the folder and where it went, until it is
+  // dismissed; its record goes, so that the next start tells nothing.
+  void unfinishedCopyIsToldAtStart() {
+    QTemporaryDir usb;
+    QVERIFY(QDir().mkpath(CopyRecord::folder()));
+    QFile record(CopyRecord::folder() + QStringLiteral("/copy-1.json"));
+    QVERIFY(record.open(QIODevice::WriteOnly));
+    record.write(QJsonDocument(QJsonObject{{QStringLiteral("name"), QStringLiteral("Scans")},
+                                           {QStringLiteral("source"), QStringLiteral("/r/Scans")},
+                                           {QStringLiteral("destination"),
+                                            usb.filePath(QStringLiteral("Scans"))}})
+                     .toJson());
+    record.close();
+    openMainView();
+    QWidget* snack = nullptr;
+    QTRY_VERIFY((snack = nav->findChild<QWidget*>(QStringLiteral("SnackBar"))) != nullptr);
+    QCOMPARE(snack->findChild<QLabel*>(QStringLiteral("snackText"))->text(),
+             QStringLiteral("The copy of \"Scans\" into %1 did not finish. Run it again to copy "
+                            "what is missing.")
+                 .arg(QDir::toNativeSeparators(usb.path())));
+    QCOMPARE(snack->property("snackKind").toString(), QStringLiteral("failure"));
+    QVERIFY(snack->findChild<QToolButton*>(QStringLiteral("snackClose")));
+    QVERIFY(QDir(CopyRecord::folder()).isEmpty());
   }
 
   // Below 1280 the sidebar is always collapsed; from 1280 the toggle works.

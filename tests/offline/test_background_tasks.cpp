@@ -16,6 +16,7 @@
 
 #include "controller/background_task_manager.h"
 #include "services/storage/device_tree.h"
+#include "support/killed_copy.h"
 #include "support/test_files.h"
 #include "utils/exception.h"
 #include "utils/files/atomic_file.h"
@@ -114,6 +115,11 @@ class BackgroundTasksTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase() {
+    AtomicFile::setLedgerFolder(ledger_.path());
+    CopyRecord::setFolder(records_.path());
+  }
+
   // a..e added in one call list as e..a; e, d, c start at once, then b, then a.
   void newestFirstAndAtMostThreeRunning() {
     QTemporaryDir dir;
@@ -553,7 +559,57 @@ class BackgroundTasksTest : public QObject {
     QCoreApplication::processEvents();
     QVERIFY(leftovers(dir.path()).isEmpty());
     QVERIFY(!QFileInfo::exists(dir.filePath("out/f.bin")));
+    // Stopped unfinished: told at the next start.
+    const QList<UnfinishedCopy> told = BackgroundTaskManager::takeUnfinishedCopies();
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told[0].destination, dir.filePath("out/f.bin"));
   }
+
+  // A copy task killed mid-way, as a crash or a power cut ends one, is named
+  // at the next start with where it was going, once; not while it runs.
+  void killedCopyToldOnceAtNextStart() {
+    QTemporaryDir dir;
+    writeFile(dir.filePath("Scans/scan_1.pdf"), pattern(1024 * 1024));
+    {
+      test::KilledCopy copy;
+      QVERIFY(copy.startTask(dir.filePath("Scans"), dir.filePath("usb"), records_.path()));
+      QVERIFY(BackgroundTaskManager::takeUnfinishedCopies().isEmpty());
+      copy.kill();
+    }
+    QVERIFY(QFileInfo(dir.filePath("usb/Scans")).isDir());
+    const QList<UnfinishedCopy> told = BackgroundTaskManager::takeUnfinishedCopies();
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told[0].name, QStringLiteral("Scans"));
+    QCOMPARE(told[0].source, dir.filePath("Scans"));
+    QCOMPARE(told[0].destination, dir.filePath("usb/Scans"));
+    QVERIFY(QDir(records_.path()).isEmpty());
+    QVERIFY(BackgroundTaskManager::takeUnfinishedCopies().isEmpty());
+  }
+
+  // Copies that end where the app sees them (completed, failed) are told
+  // already, and leave no record to be told again.
+  void endedCopiesLeaveNoRecord() {
+    QTemporaryDir dir;
+    writeFile(dir.filePath("Scans/scan_1.pdf"), pattern(200000));
+    Gate gate;
+    gate.hold("scan_1.pdf");
+    BackgroundTaskManager m;
+    m.setChunkSize(65536);
+    m.setChunkGate(gate.gate());
+    m.addDownloadTasks(dir.filePath("usb"), {dir.filePath("Scans"), dir.filePath("missing")});
+    QTRY_COMPARE(m.failedTasks().size(), 1);
+    // The running copy is recorded, and not taken for an ended one.
+    QCOMPARE(QDir(records_.path()).entryList(QDir::Files).size(), 1);
+    QVERIFY(BackgroundTaskManager::takeUnfinishedCopies().isEmpty());
+    gate.releaseAll();
+    QTRY_COMPARE(m.completedTasks().size(), 1);
+    QVERIFY(QDir(records_.path()).isEmpty());
+    QVERIFY(BackgroundTaskManager::takeUnfinishedCopies().isEmpty());
+  }
+
+ private:
+  QTemporaryDir ledger_;
+  QTemporaryDir records_;
 };
 
 QTEST_MAIN(BackgroundTasksTest)

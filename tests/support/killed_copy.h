@@ -20,13 +20,14 @@ class KilledCopy {
   // ledger; true once part of it is written
   // and the copy holds there.
   bool start(const QString& source, const QString& target) {
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(QString::fromLocal8Bit(VEXO_COPY_UNTIL_KILLED),
-                   {source, target, AtomicFile::ledgerFolder()});
-    QByteArray said;
-    while (!said.contains("copying\n") && process_.waitForReadyRead(60000))
-      said += process_.readAllStandardOutput();
-    return said.contains("copying\n");
+    return run({source, target, AtomicFile::ledgerFolder()});
+  }
+  // The same through a copy task of the app's store, which copies `source`
+  // (a file or a folder) into the folder `targetFolder` and is recorded in
+  // `copyRecords` while it runs.
+  bool startTask(const QString& source, const QString& targetFolder, const QString& copyRecords) {
+    return run(
+        {QStringLiteral("--task"), source, targetFolder, AtomicFile::ledgerFolder(), copyRecords});
   }
 
   // Ends the copying process at once (SIGKILL on Unix).
@@ -37,6 +38,15 @@ class KilledCopy {
   }
 
  private:
+  bool run(const QStringList& arguments) {
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start(QString::fromLocal8Bit(VEXO_COPY_UNTIL_KILLED), arguments);
+    QByteArray said;
+    while (!said.contains("copying\n") && process_.waitForReadyRead(60000))
+      said += process_.readAllStandardOutput();
+    return said.contains("copying\n");
+  }
+
   QProcess process_;
 };
 

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "controller/copy_record.h"
 #include "services/api/avatar_cache.h"
 #include "services/audio/voice_note_files.h"
 #include "utils/exception.h"
@@ -88,6 +89,8 @@ void isolateUserFiles() {
   // Pictures fetched by one run are not seen by the next.
   AvatarCache::setDefaultDiskFolder(dir.path() + QStringLiteral("/avatars"));
   voice_notes::setRoot(dir.path() + QStringLiteral("/voice_notes"));
+  // Copies a test leaves unfinished are told to that run's views only.
+  CopyRecord::setFolder(dir.path() + QStringLiteral("/copies"));
 }
 
 bool openssl(const QString& workDir, const QStringList& args) {

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "controller/copy_record.h"
 #include "services/storage/device_tree.h"
 #include "utils/exception.h"
 
@@ -22,6 +23,10 @@ struct BackgroundTaskManager::Run {
   std::atomic<qint64> transferredBytes{0};
   std::atomic<int> filesCopied{0};
   std::atomic<int> fileCount{-1};  // -1: not a folder run (yet)
+  // Held from the start of the copy until it ends, so that a copy the
+  // process ends with (a crash, a kill) is told at the next start.
+  std::unique_ptr<CopyRecord> record;
+  std::atomic<bool> copied{false};  // the worker copied it whole
 };
 
 BackgroundTaskManager::BackgroundTaskManager()
@@ -36,6 +41,10 @@ BackgroundTaskManager::~BackgroundTaskManager() {
   // them, and the workers must be gone before it is.
   stopping_->store(true);
   pool_.waitForDone();
+  // A copy stopped before it finished (the app closes) is told at the next
+  // start, as one a crash ends.
+  for (const std::shared_ptr<Run>& run : runs_)
+    if (!run->copied.load()) run->record->keep();
 }
 
 void BackgroundTaskManager::addUploadTasks(const QString& targetFolder,
@@ -66,6 +75,10 @@ void BackgroundTaskManager::addTasks(TaskType type, const QString& targetFolder,
   }
   emit changed();
   _processQueue();
+}
+
+QList<UnfinishedCopy> BackgroundTaskManager::takeUnfinishedCopies() {
+  return CopyRecord::takeUnfinished();
 }
 
 void BackgroundTaskManager::retryTask(const QString& id) {
@@ -159,6 +172,7 @@ void BackgroundTaskManager::_executeTask(const TaskPtr& task) {
   run->chunkSize = chunkSize_;
   run->gate = chunkGate_;
   run->stopping = stopping_;
+  run->record = std::make_unique<CopyRecord>(task->name, task->source, task->destination);
   runs_.append(run);
   if (!progressTimer_.isActive()) progressTimer_.start();
 
@@ -167,6 +181,7 @@ void BackgroundTaskManager::_executeTask(const TaskPtr& task) {
   BackgroundTaskManager* self = this;
   (void)QtConcurrent::run(&pool_, [self, run] {
     RunOutcome outcome = runCopy(*run);
+    if (outcome.ok) run->copied.store(true);
     if (run->stopping->load()) return;
     QMetaObject::invokeMethod(
         self, [self, run, outcome] { self->finishRun(run, outcome); }, Qt::QueuedConnection);
@@ -215,6 +230,7 @@ BackgroundTaskManager::RunOutcome BackgroundTaskManager::runCopy(Run& run) {
 
 void BackgroundTaskManager::finishRun(const std::shared_ptr<Run>& run, const RunOutcome& outcome) {
   runs_.removeOne(run);
+  run->record.reset();  // ended, and told below
   if (runs_.isEmpty()) progressTimer_.stop();
   BackgroundTask& task = *run->task;
   if (outcome.isFile) {

@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 
+#include "controller/copy_record.h"
+
 namespace vexo {
 
 // The kind of a copy task; only the icon of its row depends on it.
@@ -78,6 +80,11 @@ class BackgroundTaskManager : public QObject {
   // The first task with `id` back to pending, from the first byte. An unknown
   // id does nothing.
   void retryTask(const QString& id);
+  // The copies of earlier runs of the app that ended with their process
+  // (a crash, a kill, a power cut) before they finished, each named once:
+  // the doctor is told so that they can be run again. Every copy this store
+  // runs is recorded while it runs (CopyRecord).
+  static QList<UnfinishedCopy> takeUnfinishedCopies();
   // Removes every completed and every failed task; always notifies.
   void clearCompleted();
 

@@ -1,5 +1,7 @@
 #include "view/home/shell/desktop_main_view.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
@@ -92,6 +94,22 @@ QCoro::Task<void> hydrateThenResumeNotes(QPointer<DriveProvider> drive) {
     stores.get<AudioProcessingManager>().resumeNotes(*drive);
 }
 
+// The copies an earlier run of the app left unfinished (a crash, a kill, a
+// power cut): one message per folder, until the doctor dismisses it, so that
+// each can be run again.
+void tellUnfinishedCopies(QWidget* context) {
+  for (const UnfinishedCopy& copy : BackgroundTaskManager::takeUnfinishedCopies()) {
+    const QString into = QDir::toNativeSeparators(QFileInfo(copy.destination).path());
+    messages::statusSnackBar(
+        context,
+        QStringLiteral("The copy of \"%1\" into %2 did not finish. Run it again to copy what is "
+                       "missing.")
+            .arg(copy.name, into),
+        messages::SnackKind::failure, messages::kUntilDismissed,
+        QStringLiteral("unfinished-copy:") + copy.destination);
+  }
+}
+
 }  // namespace
 
 DesktopMainView::DesktopMainView(QWidget* parent)
@@ -136,10 +154,12 @@ void DesktopMainView::showEvent(QShowEvent* event) {
   if (hydrated_) return;
   hydrated_ = true;
   // After the first frame: restore the online/offline mode, not waited for;
-  // then send again the voice notes an earlier session left unstored.
+  // then send again the voice notes an earlier session left unstored. The
+  // copies an earlier session left unfinished are told.
   QPointer<DriveProvider> drive(&drive_);
-  QTimer::singleShot(0, this, [drive] {
+  QTimer::singleShot(0, this, [this, drive] {
     if (drive) hydrateThenResumeNotes(drive);
+    tellUnfinishedCopies(this);
   });
 }
 
