@@ -60,25 +60,6 @@ QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
 QString lastError() { return qt_error_string(errno); }
 
-// The mode of any new file of the process: 0666 less its umask (read
-// without changing it; 022 where the system does not tell).
-mode_t newFileMode() {
-  static const mode_t mode = [] {
-    mode_t mask = 022;
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-      for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("Umask:")) {
-          bool ok = false;
-          const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
-          if (ok) mask = mode_t(value);
-        }
-    }
-    return mode_t(0666 & ~mask);
-  }();
-  return mode;
-}
-
 bool forceToDisk(const QString& path, QString* error) {
   const int fd = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
@@ -87,7 +68,7 @@ bool forceToDisk(const QString& path, QString* error) {
   }
   struct stat info {};
   bool forced = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-                ::fchmod(fd, newFileMode()) == 0 && ::fsync(fd) == 0;
+                ::fchmod(fd, mode_t(AtomicFile::newFileMode())) == 0 && ::fsync(fd) == 0;
   if (!forced) *error = errno != 0 ? lastError() : QStringLiteral("not a plain file");
   ::close(fd);
   return forced;

@@ -552,6 +552,10 @@ bool AtomicFile::write(const QString& target, const QByteArray& bytes, QString* 
   return written;
 }
 
+#ifndef _WIN32
+unsigned AtomicFile::newFileMode() { return unsigned(savedFileMode()); }
+#endif
+
 bool AtomicFile::makeFolders(const QString& folder, QString* error) {
   const QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
   QStringList missing;

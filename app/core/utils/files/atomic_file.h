@@ -107,6 +107,10 @@ class AtomicFile {
   // Creates `folder` with its missing parents and forces each new entry to
   // the disk, so that a file committed inside it survives a power cut.
   static bool makeFolders(const QString& folder, QString* error = nullptr);
+#ifndef _WIN32
+  // The mode of any new file of the process: 0666 less its umask.
+  static unsigned newFileMode();
+#endif
 
   // Tests: called with each path forced to the disk (the file, then its
   // folder), on the thread that commits.
