@@ -758,6 +758,9 @@ class TestWifiSyncClient : public QObject, test::PhoneFixture {
     });
     auto restore = qScopeGuard([] { AtomicFile::setSyncObserver({}); });
     const SyncResult result = test::await(client->syncToLocal(true, dest, {QStringLiteral("Ann")}));
+    // Taken away before the list is read: no writer's thread adds to it after.
+    restore.dismiss();
+    AtomicFile::setSyncObserver({});
     QVERIFY(result.success);
     QCOMPARE(device->deletesReceived().size(), 2);
     QVERIFY2(events.contains("Ann-1/a.txt after 0 deletes"), qPrintable(events.join('|')));

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -30,18 +31,26 @@ namespace vexo {
 namespace {
 
 std::mutex observerMutex;
+std::condition_variable observerIdle;
+int observerCalls = 0;
 std::function<void(const QString&)>& observer() {
   static std::function<void(const QString&)> hook;
   return hook;
 }
 
+// Calls run outside the lock (a hook may hold a write up, as a slow disk
+// would), and are counted so that taking the hook away waits for them.
 void observeSync(const QString& path) {
   std::function<void(const QString&)> hook;
   {
     const std::lock_guard<std::mutex> lock(observerMutex);
     hook = observer();
+    if (!hook) return;
+    ++observerCalls;
   }
-  if (hook) hook(path);
+  hook(path);
+  const std::lock_guard<std::mutex> lock(observerMutex);
+  if (--observerCalls == 0) observerIdle.notify_all();
 }
 
 QString randomTag() {
@@ -614,8 +623,10 @@ int AtomicFile::sweep() {
 }
 
 void AtomicFile::setSyncObserver(std::function<void(const QString& path)> observer) {
-  const std::lock_guard<std::mutex> lock(observerMutex);
+  std::unique_lock<std::mutex> lock(observerMutex);
   vexo::observer() = std::move(observer);
+  // No call of the hook that was there runs on after this returns.
+  observerIdle.wait(lock, [] { return observerCalls == 0; });
 }
 
 OwnTemporaries OwnTemporaries::now() {
