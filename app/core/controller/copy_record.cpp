@@ -7,50 +7,23 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
-#include <QStandardPaths>
-#include <mutex>
 
+#include "utils/files/app_data_folder.h"
 #include "utils/log.h"
 
 namespace vexo {
 
 namespace {
 
-std::mutex folderMutex;
-
-QString& folderSetting() {
-  static QString folder;
-  return folder;
-}
-
-QString defaultFolder() {
-  const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-  return data.isEmpty() ? QString() : data + QStringLiteral("/copies");
-}
-
-file_replace::NativePath native(const QString& path) {
-#ifdef _WIN32
-  return QDir::toNativeSeparators(path).toStdWString();
-#else
-  return QFile::encodeName(path).toStdString();
-#endif
-}
-
-// The folder, made when missing (never a link); empty when it cannot be.
-QString readyFolder() {
-  const QString folder = CopyRecord::folder();
-  if (folder.isEmpty()) return {};
-  if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) return {};
-  if (!QFileInfo(folder).isDir() || QFileInfo(folder).isSymLink()) return {};
-  QFile::setPermissions(folder,
-                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+AppDataFolder& recordsFolder() {
+  static AppDataFolder folder(QStringLiteral("copies"));
   return folder;
 }
 
 }  // namespace
 
 CopyRecord::CopyRecord(const QString& name, const QString& source, const QString& destination) {
-  const QString folder = readyFolder();
+  const QString folder = recordsFolder().ready();
   if (folder.isEmpty()) {
     qCWarning(lcStorage) << "no folder for the record of the copy of" << name;
     return;
@@ -66,7 +39,7 @@ CopyRecord::CopyRecord(const QString& name, const QString& source, const QString
                          QStringLiteral(".json");
     int fd = -1;
     file_replace::Lock lock = file_replace::kNoLock;
-    const int made = file_replace::createNew(native(path), &fd, &lock);
+    const int made = file_replace::createNew(nativePath(path), &fd, &lock);
     if (made != 0) {
       if (file_replace::nameTaken(made)) continue;
       qCWarning(lcStorage) << "the record of the copy of" << name
@@ -76,14 +49,14 @@ CopyRecord::CopyRecord(const QString& name, const QString& source, const QString
     const int written = file_replace::writeAll(fd, text);
     file_replace::closeFile(fd);
     if (written != 0) {
-      file_replace::removeFile(native(path));
+      file_replace::removeFile(nativePath(path));
       file_replace::releaseLock(lock);
       qCWarning(lcStorage) << "the record of the copy of" << name
                            << "cannot be written:" << qt_error_string(written);
       return;
     }
     // The record must outlive a power cut as the copy's leftovers do.
-    file_replace::syncFolder(native(folder));
+    file_replace::syncFolder(nativePath(folder));
     path_ = path;
     lock_ = lock;
     return;
@@ -92,7 +65,7 @@ CopyRecord::CopyRecord(const QString& name, const QString& source, const QString
 
 CopyRecord::~CopyRecord() {
   if (path_.isEmpty()) return;
-  file_replace::removeFile(native(path_));
+  file_replace::removeFile(nativePath(path_));
   file_replace::releaseLock(lock_);
 }
 
@@ -103,16 +76,9 @@ void CopyRecord::keep() {
   path_.clear();
 }
 
-void CopyRecord::setFolder(const QString& folder) {
-  const std::lock_guard<std::mutex> lock(folderMutex);
-  folderSetting() = folder;
-}
+void CopyRecord::setFolder(const QString& folder) { recordsFolder().set(folder); }
 
-QString CopyRecord::folder() {
-  const std::lock_guard<std::mutex> lock(folderMutex);
-  if (folderSetting().isEmpty()) folderSetting() = defaultFolder();
-  return folderSetting();
-}
+QString CopyRecord::folder() { return recordsFolder().path(); }
 
 QList<UnfinishedCopy> CopyRecord::takeUnfinished() {
   QList<UnfinishedCopy> out;
@@ -121,7 +87,7 @@ QList<UnfinishedCopy> CopyRecord::takeUnfinished() {
   QDirIterator records(folder, QDir::Files | QDir::Hidden | QDir::System);
   while (records.hasNext()) {
     // A record a live copy holds is passed by.
-    file_replace::takeRecord(native(records.next()), [&out](const std::string& text) {
+    file_replace::takeRecord(nativePath(records.next()), [&out](const std::string& text) {
       const QJsonObject record = QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
       const QString name = record.value(QStringLiteral("name")).toString();
       // Cut before its text was written: nothing is known of that copy.

@@ -21,10 +21,7 @@ class AtomicFile;
 // nothing is left under any name); when only the folder's entry could not
 // be forced to the disk, the name with `error` set.
 //
-// The step: a second name (link(2)), which never replaces, then the
-// temporary name removed; where the file system has no second names (FAT,
-// exFAT), a rename that never replaces (Linux); on Windows a move without
-// REPLACE_EXISTING.
+// Each step is AtomicFile::commitNew(): it never replaces an entry.
 QString commitWithoutReplacing(AtomicFile& file, const std::function<QString(int n)>& nameAt,
                                int names, std::vector<std::shared_ptr<void>>* holds,
                                QString* error);

@@ -6,6 +6,7 @@
 #include <QIODevice>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -261,15 +262,29 @@ class Transfer : public QObject {
     if (deadline_.totalMs > 0) total_.start(deadline_.totalMs);
     arm();
   }
-  ~Transfer() override {
+  ~Transfer() override { detach(); }
+
+  // Once the caller has the outcome, nothing of its reaches it any more:
+  // the reply's late signals (a head that Qt delivers after an abort) and
+  // the hold's and cancel's calls meet no callback of a caller that is gone.
+  void detach() {
+    if (detached_) return;
+    detached_ = true;
+    disconnect(reply_, nullptr, this, nullptr);
+    idle_.stop();
+    total_.stop();
     cancel_.forget(cancelId_);
     hold_.watch({});
+    sink_ = {};
+    onHead_ = {};
+    uploadProgress_ = {};
+    downloadProgress_ = {};
   }
 
   // Reads what has arrived, as far as the sink's taker lets it; once more
   // at the end, all of it.
   void read(bool toTheEnd = false) {
-    if (!reply_->isOpen() || stop_ != Stop::none) return;
+    if (detached_ || !reply_->isOpen() || stop_ != Stop::none) return;
     while (reply_->bytesAvailable() > 0 && stop_ == Stop::none &&
            (toTheEnd || !sink_ || !hold_.isHeld())) {
       // No more than has arrived: a read of a whole piece would allocate
@@ -361,7 +376,7 @@ class Transfer : public QObject {
     if (bytes > maxBytes_) stop(Stop::tooLarge, false);
   }
   void stop(Stop why, bool total) {
-    if (stop_ != Stop::none || reply_->isFinished()) return;
+    if (detached_ || stop_ != Stop::none || reply_->isFinished()) return;
     stop_ = why;
     totalExpired_ = total;
     idle_.stop();
@@ -389,6 +404,7 @@ class Transfer : public QObject {
   Phase phase_ = Phase::connect;
   Stop stop_ = Stop::none;
   bool totalExpired_ = false;
+  bool detached_ = false;
   QByteArray body_;
   qint64 bodyBytes_ = 0;
 };
@@ -608,6 +624,10 @@ QCoro::Task<HttpReply> sendFromBodyThread(HttpRequest request, QNetworkRequest o
                                                           [](QObject* o) { o->deleteLater(); });
   QObject* const to = home.get();
   auto exchange = std::make_shared<BodyExchange>();
+  // Relays that arrive after the ending (a late head, late progress) find
+  // the caller gone and do nothing.
+  auto open = std::make_shared<bool>(true);
+  const auto closeRelays = qScopeGuard([open] { *open = false; });
 
   // The request as the body thread sends it: its progress callbacks hand the
   // latest figures over to this thread, its cancel and owner are relayed.
@@ -625,9 +645,9 @@ QCoro::Task<HttpReply> sendFromBodyThread(HttpRequest request, QNetworkRequest o
     QObject::connect(owner, &QObject::destroyed, to, relayCancel);
   if (!bodySource(request) && shared)
     QObject::connect(shared, &QObject::destroyed, to, relayCancel);
-  const auto relayProgress = [exchange, to](bool upload,
-                                            std::function<void(qint64, qint64)> callback) {
-    return [exchange, to, upload, callback](qint64 done, qint64 total) {
+  const auto relayProgress = [exchange, to, open](bool upload,
+                                                  std::function<void(qint64, qint64)> callback) {
+    return [exchange, to, open, upload, callback](qint64 done, qint64 total) {
       {
         const std::lock_guard<std::mutex> lock(exchange->mutex);
         qint64* figures = upload ? exchange->sent : exchange->received;
@@ -639,7 +659,8 @@ QCoro::Task<HttpReply> sendFromBodyThread(HttpRequest request, QNetworkRequest o
       }
       QMetaObject::invokeMethod(
           to,
-          [exchange, upload, callback] {
+          [exchange, open, upload, callback] {
+            if (!*open) return;
             qint64 done = 0;
             qint64 total = 0;
             {
@@ -658,9 +679,13 @@ QCoro::Task<HttpReply> sendFromBodyThread(HttpRequest request, QNetworkRequest o
   if (request.downloadProgress)
     there.downloadProgress = relayProgress(false, request.downloadProgress);
   if (request.onHead)
-    there.onHead = [to, onHead = request.onHead](int status, std::optional<qint64> length) {
+    there.onHead = [to, open, onHead = request.onHead](int status, std::optional<qint64> length) {
       QMetaObject::invokeMethod(
-          to, [onHead, status, length] { onHead(status, length); }, Qt::QueuedConnection);
+          to,
+          [open, onHead, status, length] {
+            if (*open) onHead(status, length);
+          },
+          Qt::QueuedConnection);
     };
 
   // The body is read where the request lives, and comes back with the
@@ -770,6 +795,7 @@ QCoro::Task<HttpReply> send(HttpRequest request) {
                   QStringLiteral("The request was cancelled: its network manager went away"));
   reply->deleteLater();
   Ending end = conclude(*reply, *transfer);
+  if (transfer) transfer->detach();
   if (end.failure) throw failure(end.failure->first, end.failure->second);
   co_return std::move(end.answer);
 }

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSet>
-#include <QStandardPaths>
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +12,7 @@
 #include <optional>
 #include <utility>
 
+#include "utils/files/app_data_folder.h"
 #include "utils/files/file_replace.h"
 
 #ifdef _WIN32
@@ -114,30 +114,9 @@ bool sweepDue() {
   return true;
 }
 
-// The writers' ledger: its folder, made (owner-only) on first use.
-std::mutex ledgerMutex;
-QString& ledgerSetting() {
-  static QString folder;
-  return folder;
-}
-
-QString defaultLedger() {
-  const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-  return data.isEmpty() ? QString() : data + QStringLiteral("/writing");
-}
-
-// The ledger's folder, made when missing; empty when it cannot be.
-QString readyLedger() {
-  static QSet<QString> made;
-  const std::lock_guard<std::mutex> lock(ledgerMutex);
-  QString& folder = ledgerSetting();
-  if (folder.isEmpty()) folder = defaultLedger();
-  if (folder.isEmpty() || made.contains(folder)) return folder;
-  if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir() || QFileInfo(folder).isSymLink())
-    return QString();
-  QFile::setPermissions(folder,
-                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  made.insert(folder);
+// The writers' ledger, made (owner-only) on first use.
+AppDataFolder& writersLedger() {
+  static AppDataFolder folder(QStringLiteral("writing"));
   return folder;
 }
 
@@ -171,16 +150,8 @@ QByteArray idLine(const file_replace::FileId& id) {
 }
 
 #ifdef _WIN32
-file_replace::NativePath native(const QString& path) {
-  return QDir::toNativeSeparators(path).toStdWString();
-}
-
 QString lastError() { return qt_error_string(int(::GetLastError())); }
 #else
-file_replace::NativePath native(const QString& path) {
-  return QFile::encodeName(path).toStdString();
-}
-
 QString lastError() { return qt_error_string(errno); }
 
 // The mode of any new file of the process: 0666 less its umask (read
@@ -218,7 +189,7 @@ mode_t modeOf(QFileDevice::Permissions p) {
 #endif
 
 bool syncFolder(const QString& folder, QString* error) {
-  const int code = file_replace::syncFolder(native(folder));
+  const int code = file_replace::syncFolder(nativePath(folder));
   if (code != 0) {
     *error = qt_error_string(code);
     return false;
@@ -250,7 +221,7 @@ bool AtomicFile::makeTemporary(
   error_.clear();
   // What writers that ended without finishing left goes first.
   if (sweepDue()) sweep();
-  const QString ledger = readyLedger();
+  const QString ledger = writersLedger().ready();
   if (ledger.isEmpty()) {
     error_ = QStringLiteral("the folder of the writers' records cannot be made");
     return false;
@@ -265,7 +236,7 @@ bool AtomicFile::makeTemporary(
     const QString record = ledger + QLatin1Char('/') + randomTag() + randomTag();
     int recordFd = -1;
     file_replace::Lock recordLock = file_replace::kNoLock;
-    if (const int code = file_replace::createNew(native(record), &recordFd, &recordLock);
+    if (const int code = file_replace::createNew(nativePath(record), &recordFd, &recordLock);
         code != 0) {
       dropLive(candidate);
       if (file_replace::nameTaken(code)) continue;
@@ -274,7 +245,7 @@ bool AtomicFile::makeTemporary(
     }
     const auto dropRecord = [&] {
       file_replace::closeFile(recordFd);
-      file_replace::removeFile(native(record));
+      file_replace::removeFile(nativePath(record));
       file_replace::releaseLock(recordLock);
       dropLive(candidate);
     };
@@ -286,7 +257,7 @@ bool AtomicFile::makeTemporary(
       return false;
     }
     file_replace::Lock lock = file_replace::kNoLock;
-    if (const int code = make(native(candidate), &lock); code != 0) {
+    if (const int code = make(nativePath(candidate), &lock); code != 0) {
       dropRecord();
       if (file_replace::nameTaken(code)) continue;
       error_ = qt_error_string(code);
@@ -296,14 +267,14 @@ bool AtomicFile::makeTemporary(
     lock_ = lock;
     record_ = record;
     identity_ = lock != file_replace::kNoLock ? file_replace::identifyLocked(lock)
-                                              : file_replace::identify(native(candidate));
+                                              : file_replace::identify(nativePath(candidate));
     const int written = identity_.valid
                             ? file_replace::writeAll(recordFd, idLine(identity_).toStdString())
                             : EINVAL;
     file_replace::closeFile(recordFd);
     file_replace::releaseLock(recordLock);
     if (written != 0) {
-      if (!identity_.valid) file_replace::removeFile(native(candidate));
+      if (!identity_.valid) file_replace::removeFile(nativePath(candidate));
       error_ = QStringLiteral("the writer's record cannot be written: ") + qt_error_string(written);
       discard();
       return false;
@@ -315,7 +286,7 @@ bool AtomicFile::makeTemporary(
 }
 
 bool AtomicFile::temporaryIsMine() const {
-  return identity_.valid && file_replace::identify(native(temporary_)) == identity_;
+  return identity_.valid && file_replace::identify(nativePath(temporary_)) == identity_;
 }
 
 bool AtomicFile::open() {
@@ -369,7 +340,7 @@ bool AtomicFile::linkFrom(const QString& source) {
     return false;
   }
 #endif
-  const file_replace::NativePath path = native(source);
+  const file_replace::NativePath path = nativePath(source);
   const auto link = [&path](const file_replace::NativePath& temporary, file_replace::Lock* lock) {
     return file_replace::linkNew(path, temporary, lock);
   };
@@ -414,7 +385,7 @@ bool AtomicFile::forceToDisk() {
 #ifdef _WIN32
   if (!linked_ && fresh_ && !QFileInfo::exists(target_)) QFile::setPermissions(temporary_, *fresh_);
   const HANDLE handle =
-      ::CreateFileW(native(temporary_).c_str(), GENERIC_READ | GENERIC_WRITE,
+      ::CreateFileW(nativePath(temporary_).c_str(), GENERIC_READ | GENERIC_WRITE,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return fail(lastError());
@@ -464,8 +435,8 @@ bool AtomicFile::replaceTarget(bool onlyNew) {
   if (!temporaryIsMine())
     return fail(QStringLiteral("the temporary file was replaced by another file"));
   // In one step; when the step fails, the target is untouched.
-  const file_replace::NativePath from = native(temporary_);
-  const file_replace::NativePath to = native(target_);
+  const file_replace::NativePath from = nativePath(temporary_);
+  const file_replace::NativePath to = nativePath(target_);
   if (const int code =
           onlyNew ? file_replace::replaceNew(from, to) : file_replace::replace(from, to);
       code != 0) {
@@ -496,9 +467,20 @@ bool AtomicFile::replaceTarget(bool onlyNew) {
 void AtomicFile::releaseTemporary() {
   file_replace::releaseLock(std::exchange(lock_, file_replace::kNoLock));
   // The record goes once the file it names is in place or gone.
-  if (!record_.isEmpty()) file_replace::removeFile(native(std::exchange(record_, QString())));
+  if (!record_.isEmpty()) file_replace::removeFile(nativePath(std::exchange(record_, QString())));
   if (!temporary_.isEmpty()) dropLive(temporary_);
   identity_ = {};
+}
+
+bool AtomicFile::retarget(const QString& target) {
+  const QString path = QFileInfo(target).absoluteFilePath();
+  if (committed_ || QFileInfo(path).absolutePath() != QFileInfo(target_).absolutePath()) {
+    error_ = QStringLiteral("%1 cannot take the place of %2").arg(target_, path);
+    return false;
+  }
+  target_ = path;
+  targetTaken_ = false;
+  return true;
 }
 
 bool AtomicFile::commit() { return commitWith(false); }
@@ -548,7 +530,7 @@ void AtomicFile::discard() {
   // Removed before its lock goes: a sweep never finds it unlocked. Only the
   // file this writer made: another at its name is not the writer's.
   if (!committed_ && !temporary_.isEmpty() && temporaryIsMine())
-    file_replace::removeFile(native(temporary_));
+    file_replace::removeFile(nativePath(temporary_));
   releaseTemporary();
   temporary_.clear();
 }
@@ -587,16 +569,9 @@ bool AtomicFile::makeFolders(const QString& folder, QString* error) {
   return true;
 }
 
-void AtomicFile::setLedgerFolder(const QString& folder) {
-  const std::lock_guard<std::mutex> lock(ledgerMutex);
-  ledgerSetting() = folder;
-}
+void AtomicFile::setLedgerFolder(const QString& folder) { writersLedger().set(folder); }
 
-QString AtomicFile::ledgerFolder() {
-  const std::lock_guard<std::mutex> lock(ledgerMutex);
-  if (ledgerSetting().isEmpty()) ledgerSetting() = defaultLedger();
-  return ledgerSetting();
-}
+QString AtomicFile::ledgerFolder() { return writersLedger().path(); }
 
 int AtomicFile::sweep() {
   const QString ledger = ledgerFolder();
@@ -605,13 +580,13 @@ int AtomicFile::sweep() {
   QDirIterator records(ledger, QDir::Files | QDir::Hidden | QDir::System);
   while (records.hasNext()) {
     // A record that a writer holds (its file being made) is passed by.
-    file_replace::takeRecord(native(records.next()), [&removed](const std::string& text) {
+    file_replace::takeRecord(nativePath(records.next()), [&removed](const std::string& text) {
       const Record record = parseRecord(QByteArray::fromStdString(text));
       // Made by a writer that ended before its file was: nothing is known
       // to be its, and nothing is touched.
       if (!record.id.valid) return true;
       if (heldLive(record.path)) return false;
-      const file_replace::NativePath path = native(record.path);
+      const file_replace::NativePath path = nativePath(record.path);
       // Gone, or the name is another file's: the record has done its work.
       if (file_replace::identify(path) != record.id) return true;
       if (!file_replace::removeAbandoned(path, &record.id)) return false;  // its writer lives

@@ -84,6 +84,13 @@ class AtomicFile {
   // the file there, discard() drops it). For a name chosen to be new.
   bool commitNew();
   bool targetTaken() const { return targetTaken_; }
+  // Before the commit, another target in the same folder (after a taken
+  // one, the next name to try). False with errorString() set when `target`
+  // lies in another folder or the file is committed.
+  bool retarget(const QString& target);
+  // Whether the file took its target's place (a commit may still fail after
+  // it, when the folder's entry cannot be forced to the disk).
+  bool isCommitted() const { return committed_; }
   // Ends the writing without committing: the temporary file is flushed and
   // closed, and the system starts writing it to the disk (where it can be
   // asked to), so that a later commit waits less. False with errorString()
