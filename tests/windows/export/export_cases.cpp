@@ -189,14 +189,20 @@ TEST_CASE(export_into_a_folder_with_letters_outside_ascii) {
 
   CHECK(outcome.written);
   CHECK_EQ(outcome.error.toStdString(), std::string());
-  CHECK_EQ(outcome.path.toStdString(), Utf8(downloads + L"/Cardiologie \u00e9.xlsx"));
+  // Either separator names the same file: compared as Qt writes paths.
+  const auto samePath = [](const QString& path) {
+    return QDir::fromNativeSeparators(path).toStdString();
+  };
+  CHECK_EQ(samePath(outcome.path),
+           samePath(QString::fromStdWString(downloads + L"/Cardiologie \u00e9.xlsx")));
   CHECK(::GetFileAttributesW((downloads + L"\\Cardiologie \u00e9.xlsx").c_str()) !=
         INVALID_FILE_ATTRIBUTES);
   const std::string strings = ReadPart(outcome.path, "xl/sharedStrings.xml");
   CHECK(strings.find("Patient Name") != std::string::npos);
   CHECK(strings.find("Zo\u00eb \u0416") != std::string::npos);
   CHECK(again.written);
-  CHECK_EQ(again.path.toStdString(), Utf8(downloads + L"/Cardiologie \u00e9 (2).xlsx"));
+  CHECK_EQ(samePath(again.path),
+           samePath(QString::fromStdWString(downloads + L"/Cardiologie \u00e9 (2).xlsx")));
   CHECK(ReadPart(again.path, "xl/sharedStrings.xml").find("Second") != std::string::npos);
   CHECK_EQ(Entries(downloads).size(), size_t(2));
   // Nothing of the libraries' work is left in the temporary folder but the
