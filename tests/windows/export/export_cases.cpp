@@ -242,5 +242,10 @@ int wmain(int argc, wchar_t** argv) {
   char name[] = "vexo_export_cases";
   char* qtArgv[] = {name, nullptr};
   QCoreApplication app(qtArgc, qtArgv);
-  return check::RunCases(argc > 2 ? argv[2] : L"");
+  const int status = check::RunCases(argc > 2 ? argv[2] : L"");
+  // Ended as the program ends (host_main.cpp): the libraries' unloading is
+  // not waited for.
+  std::fflush(nullptr);
+  ::TerminateProcess(::GetCurrentProcess(), UINT(status));
+  return status;
 }
