@@ -6,8 +6,11 @@
 #include <QMetaObject>
 #include <QThread>
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "engine_internal.h"
 #include "ui_engine/ui_app.h"
@@ -15,6 +18,7 @@
 struct UiMessengerResponseHandle_ {
   ui::BinaryMessenger::Reply reply;
   std::atomic<bool> used{false};
+  QByteArray buffer;  // from UiMessengerResponseBuffer, if asked for
 };
 
 namespace ui::internal {
@@ -37,6 +41,71 @@ struct MessengerState {
 MessengerState& state() {
   static MessengerState* s = new MessengerState;  // lives for the process
   return *s;
+}
+
+// The memory of large responses, kept to be used again once the app has let
+// go of them: a fresh buffer of a few MiB is memory the kernel maps in page
+// by page on its first writes, and takes back when it is freed, again for
+// every response. A buffer is free when this pool holds its only reference
+// (the reply and every copy the app kept of it are gone).
+class ResponseBuffers {
+ public:
+  // Smaller responses are copied as they come: that costs next to nothing.
+  static constexpr qsizetype kPooledFrom = 256 * 1024;
+  // At most this many buffers are kept, in use or free; past them a
+  // response gets a buffer of its own, as if there were no pool.
+  static constexpr size_t kMaxBuffers = 24;
+  // Free buffers beyond this many bytes are let go.
+  static constexpr qsizetype kMaxFreeBytes = 24LL * 1024 * 1024;
+
+  QByteArray take(qsizetype size) {
+    if (size < kPooledFrom) return QByteArray(size, Qt::Uninitialized);
+    std::lock_guard lock(mutex_);
+    // The smallest free buffer that holds `size` without wasting much.
+    QByteArray* best = nullptr;
+    for (QByteArray& kept : kept_) {
+      if (!kept.isDetached() || kept.capacity() < size || kept.capacity() > size + size / 2)
+        continue;
+      if (!best || kept.capacity() < best->capacity()) best = &kept;
+    }
+    QByteArray taken;
+    if (best) {
+      // What its last holder did with the memory happened before it let go.
+      std::atomic_thread_fence(std::memory_order_acquire);
+      best->resize(size);  // within its capacity, and not shared: no new memory
+      taken = *best;
+    } else {
+      taken = QByteArray(size, Qt::Uninitialized);
+      if (kept_.size() < kMaxBuffers) kept_.push_back(taken);
+    }
+    trim();
+    return taken;
+  }
+
+ private:
+  // Lets go of free buffers past kMaxFreeBytes, the largest first.
+  void trim() {
+    qsizetype freeBytes = 0;
+    for (const QByteArray& kept : kept_)
+      if (kept.isDetached()) freeBytes += kept.capacity();
+    while (freeBytes > kMaxFreeBytes) {
+      auto largest = kept_.end();
+      for (auto it = kept_.begin(); it != kept_.end(); ++it)
+        if (it->isDetached() && (largest == kept_.end() || it->capacity() > largest->capacity()))
+          largest = it;
+      if (largest == kept_.end()) return;
+      freeBytes -= largest->capacity();
+      kept_.erase(largest);
+    }
+  }
+
+  std::mutex mutex_;
+  std::vector<QByteArray> kept_;
+};
+
+ResponseBuffers& responseBuffers() {
+  static ResponseBuffers* buffers = new ResponseBuffers;  // lives for the process
+  return *buffers;
 }
 
 // Runs `fn` on the UI thread, always later, never inline.
@@ -147,11 +216,29 @@ void UiMessengerSendResponse(UiMessengerRef, const UiMessengerResponseHandle* ha
   if (!handle) return;
   auto* h = const_cast<UiMessengerResponseHandle_*>(handle);
   if (h->used.exchange(true)) return;  // a second response is ignored
-  QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(data_length));
+  // A response written into the handle's buffer is handed over as it lies.
+  const bool inBuffer = !h->buffer.isNull() &&
+                        reinterpret_cast<const char*>(data) == h->buffer.constData() &&
+                        qsizetype(data_length) == h->buffer.size();
+  QByteArray bytes = inBuffer
+                         ? std::exchange(h->buffer, QByteArray())
+                         : QByteArray(reinterpret_cast<const char*>(data), qsizetype(data_length));
+  h->buffer = QByteArray();
   ui::internal::post([h, bytes] {
     if (h->reply) h->reply(bytes);
     delete h;
   });
+}
+
+uint8_t* UiMessengerResponseBuffer(UiMessengerRef, const UiMessengerResponseHandle* handle,
+                                   size_t size) {
+  if (!handle || size > size_t(std::numeric_limits<qsizetype>::max() / 2)) return nullptr;
+  auto* h = const_cast<UiMessengerResponseHandle_*>(handle);
+  if (h->used) return nullptr;
+  h->buffer = ui::internal::responseBuffers().take(qsizetype(size));
+  // Nobody reads it before the response is sent: the pool's reference only
+  // marks it as in use.
+  return reinterpret_cast<uint8_t*>(const_cast<char*>(h->buffer.constData()));
 }
 
 void UiMessengerSetCallback(UiMessengerRef, const char* channel, UiMessageCallback callback,

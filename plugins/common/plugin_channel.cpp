@@ -21,6 +21,19 @@ void MethodResult::success(const QCborValue& value) {
 
 void MethodResult::successEncoded(const QByteArray& envelope) { send(envelope); }
 
+char* MethodResult::successBuffer(qsizetype size) {
+  if (answered_ || size < 0) return nullptr;
+  buffer_ = reinterpret_cast<char*>(UiMessengerResponseBuffer(messenger_, handle_, size_t(size)));
+  bufferSize_ = buffer_ ? size : 0;
+  return buffer_;
+}
+
+void MethodResult::successFromBuffer() {
+  if (!buffer_) return;
+  send(QByteArray::fromRawData(buffer_, bufferSize_));
+  buffer_ = nullptr;
+}
+
 void MethodResult::error(const QString& code, const QString& message) {
   send(QCborValue(QCborArray{1, code, message}).toCbor());
 }

@@ -20,6 +20,13 @@ class MethodResult {
   // CBOR array [0, value]): a large reply is then written once, not first
   // built as a value and encoded from it.
   void successEncoded(const QByteArray& envelope);
+  // Memory for a success reply of `size` bytes that the plug-in encodes
+  // itself (as for successEncoded) right where successFromBuffer() then
+  // hands it to the app, without a copy. Null when the engine has none to
+  // give: answer with successEncoded then.
+  char* successBuffer(qsizetype size);
+  // Sends the reply written into the memory successBuffer() gave.
+  void successFromBuffer();
   void error(const QString& code, const QString& message);
   void notImplemented();
   bool answered() const { return answered_; }
@@ -29,6 +36,8 @@ class MethodResult {
   UiMessengerRef messenger_;
   const UiMessengerResponseHandle* handle_;
   bool answered_ = false;
+  char* buffer_ = nullptr;  // from successBuffer()
+  qsizetype bufferSize_ = 0;
 };
 
 using MethodHandler = std::function<void(const QString& method, const QCborValue& args,

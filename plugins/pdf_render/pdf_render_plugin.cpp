@@ -560,11 +560,23 @@ void render(qint64 id, int page, QSize box, bool ahead, std::optional<quint32> p
                         QStringLiteral("The page could not be drawn"));
           return;
         }
-        // The head goes right in front of the pixels: in the shared memory, or
-        // over the worker's own head and into the room the reply was read behind.
         const QByteArray encodedHead = renderHead(
             QSize(head.width, head.height), QSizeF(head.pageWidth, head.pageHeight), head.flags);
         const qsizetype pixelsAt = 1 + qsizetype(sizeof head);
+        const char* from = shared ? outcome.pixels : outcome.reply.constData() + pixelsAt;
+        // The reply is written once, into memory the engine hands to the app
+        // as it lies and uses again once the app lets go of the page: the
+        // one copy of the pixels out of the worker's reach, into memory that
+        // is mapped already.
+        if (char* out = result->successBuffer(encodedHead.size() + pixelBytes)) {
+          std::memcpy(out, encodedHead.constData(), size_t(encodedHead.size()));
+          std::memcpy(out + encodedHead.size(), from, size_t(pixelBytes));
+          result->successFromBuffer();
+          return;
+        }
+        // Else the head goes right in front of the pixels (in the shared
+        // memory, or over the worker's own head and into the room the reply
+        // was read behind), and the messenger copies them out.
         const qint64 room =
             shared ? vexo::pdf::SharedPixels::kPixelsAt : DocumentProcess::kHeadroom + pixelsAt;
         if ((!shared && !outcome.headroom) || encodedHead.size() > room) {

@@ -34,6 +34,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <csignal>
@@ -225,6 +226,14 @@ int main(int argc, char** argv) {
 #endif
   // Memory that runs out ends the process; the plug-in tells the user.
   std::set_new_handler([] { std::abort(); });
+#if defined(Q_OS_LINUX)
+  // A page's image (a few MiB, one or two a render) comes from the heap and
+  // goes back to it, rather than being mapped in afresh for each page and
+  // unmapped after it: the heap keeps what the largest page took (the
+  // address-space limit above counts it).
+  mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+#endif
   QCoreApplication app(argc, argv);
   Server server(argc > 3 ? int(std::strtol(argv[3], nullptr, 10)) : -1);
   for (;;) {

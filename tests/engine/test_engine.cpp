@@ -6,6 +6,8 @@
 #include <QCoro/QCoroTask>
 #include <QLabel>
 #include <QTest>
+#include <cstring>
+#include <optional>
 
 #include "plugin_channel.h"
 #include "support/test_support.h"
@@ -171,6 +173,52 @@ class EngineTest : public QObject {
       missing = e.code() == "missing_plugin";
     }
     QVERIFY(missing);
+  }
+
+  // A large reply a plug-in writes into the engine's memory reaches the app
+  // as it lies, not copied; that memory serves a later reply once the app
+  // has let go of the first, and never while the app still holds it.
+  void largeReplyIsHandedOverInPlace() {
+    UiPluginRegistrarRef registrar = ui::testing::pluginRegistrar("PagesPlugin");
+    const char* written = nullptr;
+    vexo::plugin::setMethodHandler(registrar, "test/pages",
+                                   [&written](const QString& method, const QCborValue& args,
+                                              std::shared_ptr<vexo::plugin::MethodResult> result) {
+                                     const qsizetype size = args.toInteger();
+                                     char* out = result->successBuffer(size);
+                                     if (!out)
+                                       return result->error(QStringLiteral("no_buffer"), QString());
+                                     std::memset(out, method.at(0).toLatin1(), size_t(size));
+                                     written = out;
+                                     result->successFromBuffer();
+                                   });
+    const auto call = [](const QString& method, qsizetype size) {
+      std::optional<QByteArray> reply;
+      ui::BinaryMessenger::send(QStringLiteral("test/pages"), ui::encodeMethodCall(method, size),
+                                [&reply](const QByteArray& bytes) { reply = bytes; });
+      (void)QTest::qWaitFor([&reply] { return reply.has_value(); }, 10000);
+      return reply.value_or(QByteArray("no reply"));
+    };
+    const qsizetype pageBytes = 794 * 1122 * 4;
+    QByteArray first = call(QStringLiteral("a"), pageBytes);
+    QCOMPARE(first.size(), pageBytes);
+    QCOMPARE(first.constData(), written);  // not copied on its way
+    QCOMPARE(first.count('a'), pageBytes);
+    // Held by the app: the next reply gets other memory, and the first
+    // stays as it was.
+    QByteArray second = call(QStringLiteral("b"), pageBytes);
+    QVERIFY(second.constData() != first.constData());
+    QCOMPARE(first.count('a'), pageBytes);
+    QCOMPARE(second.count('b'), pageBytes);
+    // Let go of: its memory serves the next reply.
+    const char* firstMemory = first.constData();
+    first = QByteArray();
+    QByteArray third = call(QStringLiteral("c"), pageBytes);
+    QCOMPARE(third.constData(), firstMemory);
+    QCOMPARE(third.count('c'), pageBytes);
+    QCOMPARE(second.count('b'), pageBytes);
+    // A small reply comes as well, in memory of its own.
+    QCOMPARE(call(QStringLiteral("d"), 16), QByteArray(16, 'd'));
   }
 
   void eventChannelDeliversUntilCancelled() {

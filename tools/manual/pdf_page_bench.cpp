@@ -309,6 +309,10 @@ int main(int argc, char** argv) {
   }
   PdfRenderPluginRegisterWithRegistrar(ui::testing::pluginRegistrar("PdfRenderPlugin"));
   PdfRenderer::prepare();
+  // The event loop turns once, as the app's does between asking for a worker
+  // and building the screen that shows the PDF: the worker starts while the
+  // window is made.
+  QCoreApplication::processEvents();
   if (mode == QLatin1String("first")) return first(file);
   if (mode == QLatin1String("open")) return openInRunningApp(file);
   if (mode == QLatin1String("flip")) return flip(file, args.size() > 2 ? args[2].toInt() : 50);

@@ -124,6 +124,18 @@ UI_ENGINE_EXPORT bool UiMessengerSendWithReply(UiMessengerRef messenger, const c
 UI_ENGINE_EXPORT void UiMessengerSendResponse(UiMessengerRef messenger,
                                               const UiMessengerResponseHandle* handle,
                                               const uint8_t* data, size_t data_length);
+// Memory for the response to `handle`: `size` bytes that the plug-in writes
+// its whole response into and then sends with UiMessengerSendResponse (this
+// memory and this size), which hands it to the application as it lies
+// instead of copying it. The memory of large responses the application has
+// let go of is used again, so a plug-in that answers with large messages (a
+// page's pixels) does not have fresh memory mapped in for each. Null when
+// none can be had: the response is then sent as usual. May be called from
+// any thread, before the response is sent; a second call replaces the first
+// memory.
+UI_ENGINE_EXPORT uint8_t* UiMessengerResponseBuffer(UiMessengerRef messenger,
+                                                    const UiMessengerResponseHandle* handle,
+                                                    size_t size);
 // Handles the application's messages on the channel; a null callback removes it.
 UI_ENGINE_EXPORT void UiMessengerSetCallback(UiMessengerRef messenger, const char* channel,
                                              UiMessageCallback callback, void* user_data);

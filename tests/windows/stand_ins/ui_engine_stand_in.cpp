@@ -435,6 +435,10 @@ bool UiMessengerSendWithReply(UiMessengerRef, const char*, const uint8_t*, size_
 void UiMessengerSendResponse(UiMessengerRef, const UiMessengerResponseHandle*, const uint8_t*,
                              size_t) {}
 
+uint8_t* UiMessengerResponseBuffer(UiMessengerRef, const UiMessengerResponseHandle*, size_t) {
+  return nullptr;
+}
+
 void UiMessengerSetCallback(UiMessengerRef, const char*, UiMessageCallback, void*) {}
 
 UiMessengerRef UiMessengerAddRef(UiMessengerRef messenger) { return messenger; }

@@ -394,8 +394,17 @@ class PdfPageView::Private {
     path = file;
     document = doc;
     openDocument(file, doc, generation);
+    askFirstPage();
+  }
+
+  // While the document opens, asks for its first page once the view is on
+  // show at a size (a view given its document before it is shown, as the
+  // file preview does, asks as it comes on show, not once the open is in).
+  void askFirstPage() {
+    if (phase != Phase::opening || document == 0 || !q->isVisible()) return;
     const QSize fitBox = box();
-    if (q->isVisible() && !fitBox.isEmpty()) request(0, fitBox, false);
+    if (fitBox.isEmpty() || rendering.contains(0) || kept.contains(0)) return;
+    request(0, fitBox, false);
   }
 
   QCoro::Task<void> openDocument(QString file, qint64 doc, quint64 gen) {
@@ -665,12 +674,14 @@ void PdfPageView::paintEvent(QPaintEvent* event) {
 void PdfPageView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   d_->refreshSpinner();
+  d_->askFirstPage();
   d_->pump();
 }
 
 void PdfPageView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   d_->refreshSpinner();
+  d_->askFirstPage();
   d_->pump();
 }
 
