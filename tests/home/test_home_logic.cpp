@@ -396,8 +396,11 @@ class HomeLogicTest : public QObject {
                               << "1 file";
     QTest::newRow("only .keep") << "John-1" << QStringList{".keep"} << "DOCTOR"
                                 << "0 files";
-    QTest::newRow("hidden csv") << "John-2" << QStringList{".data.csv", "a.txt"} << "DOCTOR"
-                                << "1 file";
+    // A doctor's file counts whatever its name; only the app's own records
+    // do not.
+    QTest::newRow("dot-named csv")
+        << "John-2" << QStringList{".data.csv", "a.txt", ".meta.json"} << "EXCEL"
+        << "2 files";
     QTest::newRow("twelve") << "Many" << QStringList{"1", "2", "3", "4",  "5",  "6",
                                                      "7", "8", "9", "10", "11", "12"}
                             << "DOCTOR"

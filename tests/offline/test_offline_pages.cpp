@@ -194,7 +194,9 @@ class OfflinePagesTest : public QObject {
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<bool>("forwards");
     QTest::newRow("files only") << QStringList({"a.pdf", ".keep"}) << true;
-    QTest::newRow("hidden files only") << QStringList({".keep", ".meta.json"}) << false;
+    QTest::newRow("the app's records only") << QStringList({".keep", ".meta.json"}) << false;
+    // A doctor's file is theirs whatever its name: a leading dot hides nothing.
+    QTest::newRow("a doctor's dot-file") << QStringList({".keep", ".report.ab12cd34.part"}) << true;
     QTest::newRow("missing folder") << QStringList() << false;
   }
   void subfoldersForwardAndEmptyStates() {
@@ -311,22 +313,25 @@ class OfflinePagesTest : public QObject {
     AppStores::instance().reset();
   }
 
-  // Names beginning with "." are hidden, nothing else; folders first, then
-  // names in lower case; the counts cover every entry.
+  // Only the app's own records (".keep", ".meta.json") are left out: a
+  // doctor's file is listed whatever its name. Folders first, then names in
+  // lower case; the counts cover every entry.
   void filesListingTable() {
-    for (const char* n : {"notes.txt", "b.PNG", "a.jpg", ".meta.json", ".keep", "housekeeping.pdf",
-                          "keepsake.jpg", "Zeta.pdf", "alpha.pdf", "photo.png"})
+    for (const char* n :
+         {"notes.txt", "b.PNG", "a.jpg", ".meta.json", ".keep", "housekeeping.pdf", "keepsake.jpg",
+          "Zeta.pdf", "alpha.pdf", "photo.png", ".report.ab12cd34.part"})
       touch(path(QStringLiteral("Case/%1").arg(n)));
     QDir().mkpath(path("Case/Scans"));
     QDir().mkpath(path("Case/zdir"));
     PageState::shared().setOfflineFolder(path("Case"));
     auto* page = open<DesktopSubFolderFilesList>();
     QTRY_VERIFY(!page->isLoading());
-    QCOMPARE(names(page->files()),
-             QStringList({"Scans", "zdir", "a.jpg", "alpha.pdf", "b.PNG", "housekeeping.pdf",
-                          "keepsake.jpg", "notes.txt", "photo.png", "Zeta.pdf"}));
+    QCOMPARE(
+        names(page->files()),
+        QStringList({"Scans", "zdir", ".report.ab12cd34.part", "a.jpg", "alpha.pdf", "b.PNG",
+                     "housekeeping.pdf", "keepsake.jpg", "notes.txt", "photo.png", "Zeta.pdf"}));
     QCOMPARE(page->titleText(), QStringLiteral("Case"));
-    QCOMPARE(page->countsText(), QStringLiteral("10 items \u2022 2 folders \u2022 8 files"));
+    QCOMPARE(page->countsText(), QStringLiteral("11 items \u2022 2 folders \u2022 9 files"));
 
     page->setSearchText(QStringLiteral("PNG"));
     QCOMPARE(names(page->_filteredFiles()), QStringList({"b.PNG", "photo.png"}));

@@ -107,6 +107,12 @@ class DriveBackend {
   virtual QCoro::Task<std::optional<QByteArray>> readBytes(QString path) = 0;
 };
 
+// The files the app keeps in a folder for itself: the folder's marker and its
+// description. Any other name, a leading dot or not, is an ordinary file.
+inline bool isFolderRecord(const QString& name) {
+  return name == QLatin1String(".keep") || name == QLatin1String(".meta.json");
+}
+
 // Names that the older file listing hides: markers, folder descriptions and
 // the transcript and summary files beside an audio note.
 inline bool hiddenInOlderListing(const QString& name) {

@@ -11,6 +11,7 @@
 #include "model/json.h"
 #include "model/use_case.h"
 #include "services/storage/device_tree.h"
+#include "services/storage/drive_backend.h"
 #include "services/storage/drive_path_guard.h"
 #include "utils/count_text.h"
 #include "utils/exception.h"
@@ -176,12 +177,13 @@ FolderSummary _inspectFolder(const QString& path, const QString& name) {
     summary.phoneOfPatient = fileCountText(0);
     return summary;
   }
-  // Files directly inside whose names do not begin with ".".
-  const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+  // Files directly inside, but for the app's own records.
+  const QFileInfoList files = dir.entryInfoList(
+      QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
   int count = 0;
   bool spreadsheet = false;
   for (const QFileInfo& file : files) {
-    if (file.fileName().startsWith(QLatin1Char('.'))) continue;
+    if (isFolderRecord(file.fileName())) continue;
     ++count;
     const QString lower = file.fileName().toLower();
     if (lower.endsWith(QLatin1String(".csv")) || lower.endsWith(QLatin1String(".xlsx")) ||

@@ -42,6 +42,7 @@
 #include "services/platform/file_dialogs.h"
 #include "services/platform/pdf_renderer.h"
 #include "services/storage/device_tree.h"
+#include "services/storage/drive_backend.h"
 #include "services/storage/offline_thumbnails.h"
 #include "services/storage/upload_clash.h"
 #include "utils/app_stores.h"
@@ -99,8 +100,10 @@ std::optional<QList<FileItemPtr>> listFolder(const QString& path) {
   for (const QFileInfo& entry : entries) {
     if (!entry.exists()) continue;  // a link to nothing: no status
     const QString name = entry.fileName();
-    if (name.startsWith(QLatin1Char('.'))) continue;
     const bool directory = entry.isDir() && !entry.isSymLink() && !entry.isJunction();
+    // The app's own records are not the doctor's files; a name's leading dot
+    // hides nothing.
+    if (!directory && isFolderRecord(name)) continue;
     keyed.push_back({directory, name.toLower(),
                      std::make_shared<FileItem>(entry.absoluteFilePath(), name, directory,
                                                 entry.size(), entry.lastModified())});

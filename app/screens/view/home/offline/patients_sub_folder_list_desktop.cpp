@@ -28,6 +28,7 @@
 #include "controls/look/icons.h"
 #include "controls/look/palette.h"
 #include "controls/look/text_styles.h"
+#include "services/storage/drive_backend.h"
 #include "utils/app_stores.h"
 #include "utils/count_text.h"
 #include "utils/files/atomic_file.h"
@@ -48,7 +49,7 @@ constexpr int kSpacing = 16;
 struct Listing {
   bool exists = false;
   QList<FolderItem> folders;
-  bool hasVisibleFile = false;  // a file whose name does not begin with "."
+  bool hasVisibleFile = false;  // a file other than the app's own records
 };
 
 Listing listRecordFolder(const QString& root) {
@@ -65,7 +66,7 @@ Listing listRecordFolder(const QString& root) {
       keys.append(entry.fileName().toLower());
       out.folders.append({entry.absoluteFilePath(), entry.fileName(), modified,
                           PatientsSubFolderListDesktop::_countItems(entry.absoluteFilePath())});
-    } else if (entry.isFile() && !entry.fileName().startsWith(QLatin1Char('.'))) {
+    } else if (entry.isFile() && !isFolderRecord(entry.fileName())) {
       out.hasVisibleFile = true;
     }
   }
