@@ -32,6 +32,8 @@
 #include "utils/app_settings.h"
 #include "utils/app_stores.h"
 #include "utils/pending_work.h"
+#include "view/sync/desktop_sync_screen.h"
+#include "view/sync/sync_tab_view.h"
 #include "view/sync/wifi_sync_tab.h"
 #include "wifi_sync/wifi_sync_client.h"
 
@@ -452,6 +454,13 @@ class WifiSyncTabTest : public QObject {
     auto* home = new QLabel(QStringLiteral("Home"));
     nav->pushReplacement(home);
     QTRY_VERIFY(!tab);
+    // The sync centre opened mid-run opens on the phone's tab, with the run's
+    // progress (not on the cloud tab, where nothing says a run goes on).
+    QPointer<DesktopSyncScreen> centre(new DesktopSyncScreen);
+    nav->pushReplacement(centre);
+    QCOMPARE(centre->currentIndex(), 1);
+    QVERIFY(qobject_cast<WifiSyncTab*>(centre->tabView()->current()));
+    QVERIFY(test::shown(centre, QStringLiteral("progressCard")));
     // Back on the page mid-run: its progress.
     tab = new WifiSyncTab;
     nav->pushReplacement(tab);
@@ -471,6 +480,10 @@ class WifiSyncTabTest : public QObject {
       arrived << QFileInfo(it.next()).fileName();
     arrived.sort();
     QCOMPARE(arrived, QStringList({"note.txt", "scan.pdf", "x.png"}));
+    // Once the run has ended the centre opens as before, on the cloud tab.
+    centre = new DesktopSyncScreen;
+    nav->pushReplacement(centre);
+    QCOMPARE(centre->currentIndex(), 0);
     // Opened again: how it ended.
     tab = new WifiSyncTab;
     nav->pushReplacement(tab);

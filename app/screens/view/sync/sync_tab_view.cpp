@@ -2,6 +2,8 @@
 
 #include <QPropertyAnimation>
 
+#include "controller/wifi_sync_session.h"
+#include "utils/app_stores.h"
 #include "view/sync/cloud_sync_tab.h"
 #include "view/sync/wifi_sync_tab.h"
 
@@ -9,7 +11,14 @@ namespace vexo {
 
 namespace {
 constexpr int kSlideMs = 300;
+
+// A phone sync left running when its page was left is shown again at once:
+// the centre opens on its tab.
+int firstIndex() {
+  AppStores& stores = AppStores::instance();
+  return stores.created<WifiSyncSession>() && stores.get<WifiSyncSession>().isSyncing() ? 1 : 0;
 }
+}  // namespace
 
 SyncTabView::SyncTabView(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("syncTabView"));
@@ -17,7 +26,8 @@ SyncTabView::SyncTabView(QWidget* parent) : QWidget(parent) {
   slide_->setPropertyName("pos");
   slide_->setDuration(kSlideMs);
   slide_->setEasingCurve(QEasingCurve::OutCubic);
-  current_ = makeTab(0);
+  index_ = firstIndex();
+  current_ = makeTab(index_);
   current_->setGeometry(rect());
 }
 
