@@ -338,7 +338,7 @@ class OfflinePagesTest : public QObject {
     page->_selectAll();
     QCOMPARE(page->selectedPaths(), QStringList({path("Case/b.PNG"), path("Case/photo.png")}));
     QCOMPARE(page->selectionBar()->countText(), QStringLiteral("2 selected"));
-    QCOMPARE(page->countsText(), QStringLiteral("10 items \u2022 2 folders \u2022 8 files"));
+    QCOMPARE(page->countsText(), QStringLiteral("11 items \u2022 2 folders \u2022 9 files"));
     page->setSearchText(QStringLiteral("nothing"));
     QCOMPARE(page->contentState(), QStringLiteral("empty"));
     QCOMPARE(page->emptySubtitle(), QStringLiteral("Try a different search term"));

@@ -138,8 +138,9 @@ class TestWifiSyncSession : public QObject, test::PhoneFixture {
     QCOMPARE(session->isConnected(), connected);
     QCOMPARE(device->requests(QStringLiteral("/api/handshake")).size(), handshakes);
     QCOMPARE(device->deletesReceived().size(), deletes);
-    // A stopped run leaves no partial file behind.
-    QCOMPARE(filesUnder(dest).size(), deletes);
+    // A stopped run leaves no partial file behind (the writer drops it when
+    // it comes to it: the stop does not wait for the disk).
+    QTRY_COMPARE(filesUnder(dest).size(), deletes);
     if (action == QLatin1String("end")) {
       QCOMPARE(session->selectedPatients(), QStringList());
       QVERIFY(!session->deleteAfterSync());

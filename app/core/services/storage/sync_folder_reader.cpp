@@ -15,6 +15,7 @@
 #include "services/storage/drive_path_guard.h"
 #include "utils/count_text.h"
 #include "utils/exception.h"
+#include "utils/files/atomic_file.h"
 
 namespace vexo::sync_folder {
 namespace {
@@ -182,8 +183,9 @@ FolderSummary _inspectFolder(const QString& path, const QString& name) {
       QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
   int count = 0;
   bool spreadsheet = false;
+  const OwnTemporaries own = OwnTemporaries::now();
   for (const QFileInfo& file : files) {
-    if (isFolderRecord(file.fileName())) continue;
+    if (isFolderRecord(file.fileName()) || own.contains(file.absoluteFilePath())) continue;
     ++count;
     const QString lower = file.fileName().toLower();
     if (lower.endsWith(QLatin1String(".csv")) || lower.endsWith(QLatin1String(".xlsx")) ||

@@ -48,6 +48,7 @@
 #include "utils/app_stores.h"
 #include "utils/count_text.h"
 #include "utils/exception.h"
+#include "utils/files/atomic_file.h"
 #include "view/home/offline/compact_offline_file_grid_card.h"
 #include "view/home/offline/offline_file_item.h"
 #include "view/home/offline/offline_page_common.h"
@@ -97,13 +98,14 @@ std::optional<QList<FileItemPtr>> listFolder(const QString& path) {
   };
   std::vector<Keyed> keyed;
   keyed.reserve(entries.size());
+  const OwnTemporaries own = OwnTemporaries::now();
   for (const QFileInfo& entry : entries) {
     if (!entry.exists()) continue;  // a link to nothing: no status
     const QString name = entry.fileName();
     const bool directory = entry.isDir() && !entry.isSymLink() && !entry.isJunction();
     // The app's own records are not the doctor's files; a name's leading dot
     // hides nothing.
-    if (!directory && isFolderRecord(name)) continue;
+    if (!directory && (isFolderRecord(name) || own.contains(entry.absoluteFilePath()))) continue;
     keyed.push_back({directory, name.toLower(),
                      std::make_shared<FileItem>(entry.absoluteFilePath(), name, directory,
                                                 entry.size(), entry.lastModified())});

@@ -59,6 +59,7 @@ Listing listRecordFolder(const QString& root) {
   QStringList keys;
   const QFileInfoList entries = QDir(root).entryInfoList(
       QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+  const OwnTemporaries own = OwnTemporaries::now();
   for (const QFileInfo& entry : entries) {
     if (entry.isDir()) {
       const QDateTime modified = entry.lastModified();
@@ -66,7 +67,8 @@ Listing listRecordFolder(const QString& root) {
       keys.append(entry.fileName().toLower());
       out.folders.append({entry.absoluteFilePath(), entry.fileName(), modified,
                           PatientsSubFolderListDesktop::_countItems(entry.absoluteFilePath())});
-    } else if (entry.isFile() && !isFolderRecord(entry.fileName())) {
+    } else if (entry.isFile() && !isFolderRecord(entry.fileName()) &&
+               !own.contains(entry.absoluteFilePath())) {
       out.hasVisibleFile = true;
     }
   }
