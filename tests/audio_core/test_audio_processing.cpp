@@ -11,6 +11,7 @@
 #include <QTest>
 
 #ifdef Q_OS_UNIX
+#include <pthread.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -36,6 +37,16 @@
 #include "utils/app_settings.h"
 #include "utils/on_worker.h"
 #include "utils/shared_preferences.h"
+
+#ifdef Q_OS_LINUX
+// The sanitizer's allocation hooks, where the build has the sanitizer.
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                              void (*)(const volatile void*)) __attribute__((weak));
+int __sanitizer_get_ownership(const volatile void*) __attribute__((weak));
+size_t __sanitizer_get_allocated_size(const volatile void*) __attribute__((weak));
+}
+#endif
 
 using namespace vexo;
 using test::AiStandIn;
@@ -114,6 +125,52 @@ qint64 threadCpuMs() {
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
+#endif
+
+#ifdef Q_OS_LINUX
+// Buffers of a megabyte or more made or let go on one thread while watched.
+// Letting one go unmaps its pages on that thread, and the sanitizer's
+// allocator may also recycle there what other threads let go before it:
+// tens of milliseconds of that thread's time, far more on a loaded machine.
+// Seen through the sanitizer's hooks, so only in a sanitized build.
+namespace big_buffers {
+constexpr size_t kBig = 1024 * 1024;
+std::atomic<bool> watching{false};
+pthread_t watched{};
+std::atomic<int> seen{0};
+std::atomic<size_t> largest{0};
+
+void note(size_t size) {
+  if (size < kBig || !watching.load(std::memory_order_acquire) ||
+      !pthread_equal(pthread_self(), watched))
+    return;
+  seen.fetch_add(1);
+  size_t was = largest.load();
+  while (was < size && !largest.compare_exchange_weak(was, size)) {
+  }
+}
+void made(const volatile void*, size_t size) { note(size); }
+void freed(const volatile void* pointer) {
+  if (watching.load(std::memory_order_acquire) && pthread_equal(pthread_self(), watched) &&
+      __sanitizer_get_ownership(pointer))
+    note(__sanitizer_get_allocated_size(pointer));
+}
+
+bool available() {
+  return __sanitizer_install_malloc_and_free_hooks && __sanitizer_get_ownership &&
+         __sanitizer_get_allocated_size;
+}
+// Watches the calling thread from now on.
+void watchThisThread() {
+  static const bool installed = __sanitizer_install_malloc_and_free_hooks(made, freed) != 0;
+  Q_UNUSED(installed);
+  seen = 0;
+  largest = 0;
+  watched = pthread_self();
+  watching.store(true, std::memory_order_release);
+}
+void stop() { watching.store(false, std::memory_order_release); }
+}  // namespace big_buffers
 #endif
 
 }  // namespace
@@ -1038,7 +1095,9 @@ class AudioProcessingTest : public QObject {
 
   // A transcript of tens of megabytes comes back, is made into the summary
   // request and written beside the recording without holding the UI thread:
-  // no turn of its event loop takes 100 ms of its time.
+  // no turn of its event loop takes 100 ms of its time, and no buffer of a
+  // megabyte or more is made or let go on it (the workers and the request
+  // thread that made them let them go).
   void hugeTranscriptKeepsTheUiResponsive() {
 #ifndef Q_OS_LINUX
     QSKIP("The UI thread's processor time is measured on Linux");
@@ -1071,14 +1130,23 @@ class AudioProcessingTest : public QObject {
       last = now;
     });
     const QString id = start(QStringLiteral("long.m4a"), QStringLiteral("12/Ann"));
+    if (big_buffers::available()) big_buffers::watchThisThread();
     last = threadCpuMs();
     tick.start();
-    QVERIFY(QTest::qWaitFor(
+    const bool ended = QTest::qWaitFor(
         [&] { return job(id)->status == Status::completed || job(id)->status == Status::failed; },
-        240000));
-    QVERIFY(drained(*drive));
+        240000);
+    const bool queueDrained = drained(*drive);
     tick.stop();
+    big_buffers::stop();
+    QVERIFY(ended);
+    QVERIFY(queueDrained);
     QVERIFY2(job(id)->status == Status::completed, qPrintable(job(id)->error.value_or("")));
+    QVERIFY2(big_buffers::seen == 0,
+             qPrintable(QStringLiteral("%1 buffers of a megabyte or more (the largest %2 bytes) "
+                                       "were made or let go on the UI thread")
+                            .arg(big_buffers::seen.load())
+                            .arg(big_buffers::largest.load())));
     QVERIFY2(longest < 100,
              qPrintable(QStringLiteral("the UI thread ran %1 ms at once").arg(longest)));
     // What was sent and stored is the transcript, whole.

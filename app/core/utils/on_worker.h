@@ -43,8 +43,11 @@ inline void setWorkerHook(std::function<void()> hook) {
 // awaiting coroutine whole, moved out. (Awaiting a QFuture copies the result
 // and leaves the original in the future for a while, so a long implicitly
 // shared list in it would be copied whole on its first change.) `work` may
-// change what it captured. An exception of `work` does not cross threads: it
-// is thrown in the awaiting coroutine as an Exception with its text.
+// change what it captured. What it captured is let go on the worker, before
+// the result is handed over: a buffer of megabytes moved into it is freed
+// there, never on the awaiting (UI) thread. An exception of `work` does not
+// cross threads: it is thrown in the awaiting coroutine as an Exception with
+// its text.
 template <class Work>
 QCoro::Task<std::invoke_result_t<Work&>> onWorker(Work work) {
   using Result = std::invoke_result_t<Work&>;
@@ -55,21 +58,23 @@ QCoro::Task<std::invoke_result_t<Work&>> onWorker(Work work) {
   };
   auto outcome = std::make_shared<Outcome>();
   // Named, not temporaries of the co_await expression: GCC mishandles those.
-  QFuture<void> done = QtConcurrent::run([outcome, work = std::move(work)]() mutable {
-    try {
-      if (const std::function<void()> hook = on_worker_detail::hook()) hook();
-      if constexpr (std::is_void_v<Result>) {
-        work();
-        outcome->value.emplace(true);
-      } else {
-        outcome->value.emplace(work());
-      }
-    } catch (const Exception& e) {
-      outcome->error = e.message();
-    } catch (const std::exception& e) {
-      outcome->error = QString::fromUtf8(e.what());
-    }
-  });
+  QFuture<void> done =
+      QtConcurrent::run([outcome, held = std::optional<Work>(std::move(work))]() mutable {
+        try {
+          if (const std::function<void()> hook = on_worker_detail::hook()) hook();
+          if constexpr (std::is_void_v<Result>) {
+            (*held)();
+            outcome->value.emplace(true);
+          } else {
+            outcome->value.emplace((*held)());
+          }
+        } catch (const Exception& e) {
+          outcome->error = e.message();
+        } catch (const std::exception& e) {
+          outcome->error = QString::fromUtf8(e.what());
+        }
+        held.reset();
+      });
   co_await done;
   if (!outcome->value) throw Exception(outcome->error);
   if constexpr (!std::is_void_v<Result>) co_return std::move(*outcome->value);

@@ -632,6 +632,9 @@ QCoro::Task<HttpReply> sendFromBodyThread(HttpRequest request, QNetworkRequest o
   // The request as the body thread sends it: its progress callbacks hand the
   // latest figures over to this thread, its cancel and owner are relayed.
   HttpRequest there = request;
+  // A body in memory goes with it and is freed there once sent: a body of
+  // megabytes is never let go on the caller's thread.
+  request.body = QByteArray();
   there.owner = nullptr;
   there.cancel = HttpCancel();
   HttpCancel relayed = there.cancel;
@@ -693,10 +696,12 @@ QCoro::Task<HttpReply> sendFromBodyThread(HttpRequest request, QNetworkRequest o
   QObject* const source = bodySource(request);
   QThread* const caller = QThread::currentThread();
   if (source) source->moveToThread(thread.thread());
-  auto job = std::make_shared<HttpRequest>(std::move(there));
+  // The request is held by the job alone, so that it (and a body in memory)
+  // is let go on the body thread.
   QMetaObject::invokeMethod(
       context,
-      [&thread, job, outgoing, maxBytes, exchange, to, source, caller] {
+      [&thread, job = std::make_shared<HttpRequest>(std::move(there)), outgoing, maxBytes, exchange,
+       to, source, caller] {
         QNetworkReply* reply = issue(thread.manager(), outgoing, *job);
         auto* transfer = new Transfer(reply, *job, maxBytes);
         QObject::connect(reply, &QNetworkReply::finished, transfer,

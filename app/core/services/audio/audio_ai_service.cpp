@@ -1,6 +1,5 @@
 #include "services/audio/audio_ai_service.h"
 
-#include <QCoro/QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpMultiPart>
@@ -9,7 +8,6 @@
 #include <QJsonParseError>
 #include <QNetworkRequest>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
 #include <functional>
 #include <memory>
 
@@ -326,20 +324,25 @@ QCoro::Task<QByteArray> AudioAIService::_transcriptionReply(
 }
 
 QCoro::Task<QString> AudioAIService::transcribeAudio(QString filePath, QString language) {
-  const QByteArray body = co_await _transcriptionReply(std::move(filePath), std::move(language));
-  // A transcript can run to megabytes: decoded on a worker.
-  const QString text = co_await QtConcurrent::run(
-      [](const QByteArray& bytes) { return QString::fromUtf8(bytes).trimmed(); }, body);
+  QByteArray body = co_await _transcriptionReply(std::move(filePath), std::move(language));
+  // A transcript can run to megabytes: decoded on a worker, where the reply
+  // is let go too.
+  std::function<QString()> decode = [body = std::move(body)] {
+    return QString::fromUtf8(body).trimmed();
+  };
+  const QString text = co_await onWorker(std::move(decode));
   if (text.isEmpty()) throw AudioAIException(QStringLiteral("Transcription returned empty text."));
   co_return text;
 }
 
 QCoro::Task<AudioAIService::Transcript> AudioAIService::transcribeForSummary(
     QString filePath, std::optional<voice_notes::RecordingIdentity> recorded) {
-  const QByteArray body = co_await _transcriptionReply(std::move(filePath), QString(), recorded);
-  // Decoded, trimmed and made into the summary's request on one worker.
-  // (Named: GCC mishandles a lambda made inside a co_await expression.)
-  std::function<Transcript()> prepare = [body] {
+  QByteArray body = co_await _transcriptionReply(std::move(filePath), QString(), recorded);
+  // Decoded, trimmed and made into the summary's request on one worker,
+  // which also lets the reply go: tens of megabytes are freed there, not on
+  // the UI thread. (Named: GCC mishandles a lambda made inside a co_await
+  // expression.)
+  std::function<Transcript()> prepare = [body = std::move(body)] {
     Transcript prepared;
     prepared.text = audio_ai::trimmedUtf8(body);
     if (!prepared.text.isEmpty())
@@ -366,19 +369,25 @@ QCoro::Task<QString> AudioAIService::summarize(QByteArray summaryRequest) {
   HttpRequest request = baseRequest(QStringLiteral("/v1/responses"));
   request.addHeader("Content-Type", "application/json");
   request.body = std::move(summaryRequest);
+  // Megabytes go out for a long transcript: sent from the request thread,
+  // which frees them once sent, and not a piece a turn of the UI loop.
+  request.receiveOffThread = true;
   request.owner = this;
-  const HttpReply reply = co_await sendToService(std::move(request), QStringLiteral("summary"));
+  HttpReply reply = co_await sendToService(std::move(request), QStringLiteral("summary"));
   if (!reply.isSuccess())
     throw AudioAIException(QStringLiteral("Summarization failed (") +
                                QString::number(reply.status) + QStringLiteral("): ") +
                                bodyExcerpt(reply.body),
                            reply.status);
-  // Parsed on a worker: the reply can be large.
-  const SummaryReply summary = co_await QtConcurrent::run(readSummaryReply, reply.body);
+  // Parsed on a worker, where the reply is let go too: it can be large.
+  std::function<SummaryReply()> read = [body = std::move(reply.body)] {
+    return readSummaryReply(body);
+  };
+  SummaryReply summary = co_await onWorker(std::move(read));
   if (!summary.failure.isEmpty()) throw Exception(summary.failure);
   if (summary.text.isEmpty())
     throw AudioAIException(QStringLiteral("Summarization returned empty text."));
-  co_return summary.text;
+  co_return std::move(summary.text);
 }
 
 }  // namespace vexo
