@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "services/storage/device_tree.h"
+#include "support/test_files.h"
 #include "utils/files/atomic_file.h"
 
 #ifdef Q_OS_UNIX
@@ -17,13 +18,9 @@
 #endif
 
 using namespace vexo;
+using test::readFile;
 
 namespace {
-
-QByteArray readFile(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-}
 
 void writePlain(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).path());

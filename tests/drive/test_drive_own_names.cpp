@@ -8,6 +8,7 @@
 
 #include "drive/drive_fixture.h"
 #include "services/storage/device_tree.h"
+#include "support/test_files.h"
 #include "utils/files/atomic_file.h"
 #include "view/home/offline/patients_sub_folder_list_desktop.h"
 
@@ -18,6 +19,7 @@
 #endif
 
 using namespace vexo;
+using test::readFile;
 
 namespace {
 
@@ -26,11 +28,6 @@ void writeFile(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   QVERIFY(file.open(QIODevice::WriteOnly));
   QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
 }
 
 QStringList names(const std::optional<StorageItemList>& files) {

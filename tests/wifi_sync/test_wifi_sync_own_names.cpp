@@ -5,19 +5,16 @@
 #include <QTest>
 
 #include "services/storage/device_tree.h"
+#include "support/test_files.h"
 #include "support/test_support.h"
 #include "wifi_sync/phone_fixture.h"
 #include "wifi_sync/wifi_sync_client.h"
 
 using namespace vexo;
+using test::readFile;
 using test::writeFile;
 
 namespace {
-
-QByteArray readFile(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-}
 
 QStringList listed(const QString& folder) {
   QStringList names;

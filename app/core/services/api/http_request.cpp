@@ -262,7 +262,12 @@ class Transfer : public QObject {
     if (deadline_.totalMs > 0) total_.start(deadline_.totalMs);
     arm();
   }
-  ~Transfer() override { detach(); }
+  // The reply goes with it (its child): only the calls from elsewhere are
+  // let go of.
+  ~Transfer() override {
+    cancel_.forget(cancelId_);
+    hold_.watch({});
+  }
 
   // Once the caller has the outcome, nothing of its reaches it any more:
   // the reply's late signals (a head that Qt delivers after an abort) and

@@ -124,9 +124,10 @@ struct Fallback {
 Fallback fromFolderNamesOnly(const QString& root) {
   Fallback result;
   result.folders = listFolders(root);
+  const OwnTemporaries own = OwnTemporaries::now();
   for (const QString& folder : result.folders) {
     const QString name = lastSegment(folder);
-    result.records.append(recordFromFolderName(name, _inspectFolder(folder, name)));
+    result.records.append(recordFromFolderName(name, _inspectFolder(folder, name, own)));
   }
   return result;
 }
@@ -164,6 +165,10 @@ QString cardKindText(const Record& record) {
 }
 
 FolderSummary _inspectFolder(const QString& path, const QString& name) {
+  return _inspectFolder(path, name, OwnTemporaries::now());
+}
+
+FolderSummary _inspectFolder(const QString& path, const QString& name, const OwnTemporaries& own) {
   const QFileInfo info(path);
   if (!info.exists() || !info.isDir())
     return {QStringLiteral("DOCTOR"), QStringLiteral("No date"), QStringLiteral("0 files")};
@@ -183,7 +188,6 @@ FolderSummary _inspectFolder(const QString& path, const QString& name) {
       QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
   int count = 0;
   bool spreadsheet = false;
-  const OwnTemporaries own = OwnTemporaries::now();
   for (const QFileInfo& file : files) {
     if (isFolderRecord(file.fileName()) || own.contains(file.absoluteFilePath())) continue;
     ++count;
@@ -264,9 +268,10 @@ std::optional<OfflineData> readFolders(const QString& root, QStringList* log) {
     QList<Record> records = readPatientsFile(file, lines);
     QStringList recordFolders(records.size());
     const QStringList folders = listFolders(root);
+    const OwnTemporaries own = OwnTemporaries::now();
     for (const QString& folder : folders) {
       const QString name = lastSegment(folder);
-      const FolderSummary summary = _inspectFolder(folder, name);
+      const FolderSummary summary = _inspectFolder(folder, name, own);
       qsizetype match = -1;
       for (qsizetype i = 0; i < records.size(); ++i) {
         if (folderMatchesRecord(name, records[i])) {

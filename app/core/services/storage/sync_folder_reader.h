@@ -14,6 +14,10 @@
 // directly inside it. Everything here is synchronous file-system work that the
 // home page runs on a worker; the log lines it would print are handed back so
 // that the page writes them on the UI thread.
+namespace vexo {
+class OwnTemporaries;
+}
+
 namespace vexo::sync_folder {
 
 using Record = ListPatientsResponseDatum;
@@ -28,6 +32,8 @@ struct FolderSummary {
   bool operator==(const FolderSummary&) const = default;
 };
 FolderSummary _inspectFolder(const QString& path, const QString& name);
+// The same, with the file writer's temporaries read once for many folders.
+FolderSummary _inspectFolder(const QString& path, const QString& name, const OwnTemporaries& own);
 
 // "<n> file", "s" unless n is 1.
 QString fileCountText(int count);

@@ -65,8 +65,9 @@ Listing listRecordFolder(const QString& root) {
       const QDateTime modified = entry.lastModified();
       if (!modified.isValid()) continue;  // unreadable: left out
       keys.append(entry.fileName().toLower());
-      out.folders.append({entry.absoluteFilePath(), entry.fileName(), modified,
-                          PatientsSubFolderListDesktop::_countItems(entry.absoluteFilePath())});
+      out.folders.append(
+          {entry.absoluteFilePath(), entry.fileName(), modified,
+           PatientsSubFolderListDesktop::_countItems(entry.absoluteFilePath(), own)});
     } else if (entry.isFile() && !isFolderRecord(entry.fileName()) &&
                !own.contains(entry.absoluteFilePath())) {
       out.hasVisibleFile = true;
@@ -117,13 +118,17 @@ PatientsSubFolderListDesktop::PatientsSubFolderListDesktop(DriveProvider& drive,
 PatientsSubFolderListDesktop::~PatientsSubFolderListDesktop() = default;
 
 int PatientsSubFolderListDesktop::_countItems(const QString& folderPath) {
+  return _countItems(folderPath, OwnTemporaries::now());
+}
+
+int PatientsSubFolderListDesktop::_countItems(const QString& folderPath,
+                                              const OwnTemporaries& own) {
   QDir dir(folderPath);
   if (!dir.exists() || !dir.isReadable()) return 0;
   const QStringList names = dir.entryList(
       QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
   // The file writer's temporary files (those its ledger names) are nobody's
   // items; any other entry is one, whatever its name.
-  const OwnTemporaries own = OwnTemporaries::now();
   return int(std::count_if(names.begin(), names.end(), [&own, &dir](const QString& name) {
     return !own.contains(dir.absoluteFilePath(name));
   }));

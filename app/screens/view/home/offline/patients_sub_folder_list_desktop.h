@@ -11,6 +11,8 @@ class QLabel;
 
 namespace vexo {
 
+class OwnTemporaries;
+
 // Page 13 of the main view: the sub-folders of one record folder of the
 // desktop sync folder (the page's argument, given when the page is made). The user searches them,
 // opens one in the offline folder files page (page 14), copies selected ones to another directory
@@ -31,6 +33,8 @@ class PatientsSubFolderListDesktop : public OfflineListingPage {
 
   QCoro::Task<void> _loadFolders();
   static int _countItems(const QString& folderPath);
+  // The same, with the file writer's temporaries read once for many folders.
+  static int _countItems(const QString& folderPath, const OwnTemporaries& own);
   QList<FolderItem> _filteredFolders() const;
   void _toggleSelection(const FolderItem& item);
   void _selectAll() override;
