@@ -11,7 +11,9 @@ same cores (--cpus), in turn (ours, pdftoppm, ours, pdftoppm, ...):
       timed two ways: in a running app, from the open to the first page
       drawn, with the worker started ahead as the app does when a folder
       with a PDF is shown (the goal), and as a whole process from its start,
-      the app's own start-up included;
+      the app's own start-up included; for scale, the same program
+      started and ended with no document (its application made, nothing
+      shown), against the same pdftoppm runs;
   page flip: the same program turning FLIPS pages, each turned as soon as
       the one before is drawn (FLIPS + 1 pages shown in all, each slid in
       as the app does), against ONE `pdftoppm -r 96 -f 1 -l FLIPS+1`
@@ -140,6 +142,7 @@ def main():
             shutil.rmtree(sink)
             return result
 
+        bare_ours = []
         first_ours, first_theirs = [], []
         first_cpu_ours, first_cpu_theirs = [], []
         open_ours, open_cpu_ours = [], []
@@ -149,6 +152,7 @@ def main():
         in_view, reports = [], []
         try:
             for _ in range(runs):
+                bare_ours.append(ours("bare")[0])
                 wall, cpu, _ = ours("first", pdf)
                 first_ours.append(wall)
                 first_cpu_ours.append(cpu)
@@ -183,6 +187,8 @@ def main():
                         "own start-up and its worker's included)", first_ours, first_theirs)
         goals.check(f"first page, whole process, at most {FIRST_GOAL}x pdftoppm's wall time "
                     f"({whole:.2f}x)", whole <= FIRST_GOAL)
+        compare("for scale, not a goal: our program's own start and end with no document "
+                "(its application made, nothing shown), wall time", bare_ours, first_theirs)
         compare("first page, whole process from its start, CPU time (ours: app and worker)",
                 first_cpu_ours, first_cpu_theirs)
         flip_cpu = compare(f"page flip run, {last} pages, CPU time (ours: app and worker)",

@@ -13,6 +13,11 @@
 #include <vector>
 
 #include "engine_internal.h"
+
+#if defined(Q_OS_LINUX)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 #include "ui_engine/ui_app.h"
 
 struct UiMessengerResponseHandle_ {
@@ -75,7 +80,7 @@ class ResponseBuffers {
       best->resize(size);  // within its capacity, and not shared: no new memory
       taken = *best;
     } else {
-      taken = QByteArray(size, Qt::Uninitialized);
+      taken = fresh(size);
       if (kept_.size() < kMaxBuffers) kept_.push_back(taken);
     }
     trim();
@@ -83,6 +88,45 @@ class ResponseBuffers {
   }
 
  private:
+  // A new buffer of `size` bytes, its pages in place. A buffer of a few MiB
+  // would otherwise stop its writer for the kernel at the first touch of
+  // each of its 4 KiB pages, some 900 times a page drawn. On Linux the
+  // memory is asked for in whole huge pages (2 MiB), which the allocator
+  // maps on a huge page's boundary; they are made huge pages at once
+  // (MADV_COLLAPSE, Linux 6.1) and the rest put in place in one call
+  // (MADV_POPULATE_WRITE, Linux 5.14). Each call is only advice and
+  // leaves what the memory holds as it is: a kernel without them leaves
+  // the pages to come in as they are touched.
+  static QByteArray fresh(qsizetype size) {
+#if defined(Q_OS_LINUX)
+    constexpr qsizetype kHugePage = 2 * 1024 * 1024;
+    constexpr qsizetype kHeads = 4096;  // the allocator's and the array's heads, and more
+    constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE
+    constexpr int kCollapse = 25;       // MADV_COLLAPSE
+    if (size >= kHugePage / 2 && size <= std::numeric_limits<qsizetype>::max() / 4) {
+      QByteArray buffer;
+      buffer.reserve((size + kHeads + kHugePage - 1) / kHugePage * kHugePage - kHeads);
+      buffer.resize(size);  // within what was reserved
+      const auto pageSize = quintptr(::sysconf(_SC_PAGESIZE));
+      const auto begin = reinterpret_cast<quintptr>(buffer.data());
+      const quintptr first = begin / pageSize * pageSize;
+      const auto pagesTo = [&](qsizetype bytes) {
+        return size_t((begin + quintptr(bytes) + pageSize - 1) / pageSize * pageSize - first);
+      };
+      // Huge pages only where the memory begins on a huge page's boundary,
+      // as a mapping of its own does (elsewhere, as under a sanitizer's
+      // allocator, the huge pages would take in others' memory).
+      if (begin % kHugePage < kHeads) {
+        ::madvise(reinterpret_cast<void*>(first), pagesTo(buffer.capacity()), MADV_HUGEPAGE);
+        ::madvise(reinterpret_cast<void*>(first), pagesTo(buffer.capacity()), kCollapse);
+      }
+      ::madvise(reinterpret_cast<void*>(first), pagesTo(size), kPopulateWrite);
+      return buffer;
+    }
+#endif
+    return QByteArray(size, Qt::Uninitialized);
+  }
+
   // Lets go of free buffers past kMaxFreeBytes, the largest first.
   void trim() {
     qsizetype freeBytes = 0;

@@ -50,6 +50,16 @@ DocumentProcess::DocumentProcess(const QString& program, Limits limits, QObject*
     pixelsFd_ = -1;
   }
   if (pixelsFd_ >= 0) arguments.append(QString::number(pixelsFd_));
+  // The worker's allocator backs its memory with huge pages where the
+  // kernel lets it (2 MiB a fault in place of 512 of 4 KiB): a page's image
+  // is a few MiB, and the renderer takes and gives back memory all along.
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  const QString tunables = environment.value(QStringLiteral("GLIBC_TUNABLES"));
+  if (!tunables.contains(QLatin1String("glibc.malloc.hugetlb=")))
+    environment.insert(QStringLiteral("GLIBC_TUNABLES"),
+                       tunables.isEmpty() ? QStringLiteral("glibc.malloc.hugetlb=1")
+                                          : tunables + QStringLiteral(":glibc.malloc.hugetlb=1"));
+  process_->setProcessEnvironment(environment);
   const int fd = pixelsFd_;
   const pid_t app = ::getpid();
   process_->setChildProcessModifier([fd, app] {
@@ -211,7 +221,7 @@ void DocumentProcess::readReplies() {
       std::memcpy(&head, outcome.reply.constData() + 1, sizeof head);
       if (head.width > 0 && head.height > 0 &&
           qint64(head.width) * head.height <= worker::kMaxRenderPixels) {
-        char* memory = pixels_.map(pixelsFd_, qint64(head.width) * head.height * 4);
+        char* memory = pixels_.map(pixelsFd_, qint64(head.width) * head.height * 4, SharedPixels::Use::read);
         if (memory) outcome.pixels = memory + SharedPixels::kPixelsAt;
       }
     }

@@ -199,7 +199,7 @@ class Server {
       }
     };
     const QByteArray headBytes(reinterpret_cast<const char*>(&head), sizeof head);
-    if (char* memory = shared_.map(pixelsFd_, pixelBytes)) {
+    if (char* memory = shared_.map(pixelsFd_, pixelBytes, vexo::pdf::SharedPixels::Use::write)) {
       place(memory + vexo::pdf::SharedPixels::kPixelsAt);
       return writeFrame(worker::ReplyKind::pageShared, headBytes);
     }
@@ -230,8 +230,10 @@ int main(int argc, char** argv) {
   // A page's image (a few MiB, one or two a render) comes from the heap and
   // goes back to it, rather than being mapped in afresh for each page and
   // unmapped after it: the heap keeps what the largest page took (the
-  // address-space limit above counts it).
-  mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+  // address-space limit above counts it). 32 MiB is the most glibc takes
+  // for the threshold (a larger value is refused, and the threshold would
+  // then stay at its 128 KiB start); larger images are mapped as they come.
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
 #endif
   QCoreApplication app(argc, argv);

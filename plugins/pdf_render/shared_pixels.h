@@ -35,9 +35,15 @@ class SharedPixels {
   SharedPixels& operator=(const SharedPixels&) = delete;
   ~SharedPixels() { unmap(); }
 
+  // How a side uses the memory: the worker writes pages into it, the
+  // plug-in reads them.
+  enum class Use { write, read };
+
   // The memory over `fd` with at least `pixelBytes` pixels after kPixelsAt,
-  // or null when it cannot be mapped.
-  char* map(int fd, qint64 pixelBytes) {
+  // or null when it cannot be mapped. A new mapping has its pages put in
+  // place at once, for `use`, in one call: the first touch of each page
+  // would otherwise stop for the kernel, page by page.
+  char* map(int fd, qint64 pixelBytes, Use use) {
 #if defined(Q_OS_LINUX)
     const qint64 size = kPixelsAt + pixelBytes;
     if (fd < 0 || pixelBytes < 0 || size > kFileBytes) return nullptr;
@@ -47,12 +53,16 @@ class SharedPixels {
     const qint64 rounded = std::min(kFileBytes, (size + kGrain - 1) / kGrain * kGrain);
     void* memory = ::mmap(nullptr, size_t(rounded), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (memory == MAP_FAILED) return nullptr;
+    // Only a speed-up: a kernel without it (before Linux 5.14) says EINVAL,
+    // and the pages then come in as they are touched.
+    ::madvise(memory, size_t(size), use == Use::write ? kPopulateWrite : kPopulateRead);
     data_ = static_cast<char*>(memory);
     size_ = rounded;
     return data_;
 #else
     Q_UNUSED(fd);
     Q_UNUSED(pixelBytes);
+    Q_UNUSED(use);
     return nullptr;
 #endif
   }
@@ -66,6 +76,10 @@ class SharedPixels {
   }
 
  private:
+#if defined(Q_OS_LINUX)
+  static constexpr int kPopulateRead = 22;   // MADV_POPULATE_READ
+  static constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE
+#endif
   char* data_ = nullptr;
   qint64 size_ = 0;
 };

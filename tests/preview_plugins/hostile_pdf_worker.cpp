@@ -52,7 +52,7 @@ void tell(const char* what) {
 bool render(int fd, QSize box) {
   const qint64 pixelBytes = qint64(box.width()) * box.height() * 4;
   vexo::pdf::SharedPixels shared;
-  char* memory = shared.map(fd, pixelBytes);
+  char* memory = shared.map(fd, pixelBytes, vexo::pdf::SharedPixels::Use::write);
   if (!memory)
     return writeFrame(worker::ReplyKind::error,
                       QCborArray{QStringLiteral("render-failed"), QStringLiteral("No memory")}

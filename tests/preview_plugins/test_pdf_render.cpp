@@ -230,6 +230,27 @@ QList<int> pagesFrom(const QSignalSpy& spy) {
   return pages;
 }
 
+// Counts the events of one type that `watched` gets while it lives.
+class EventCounter : public QObject {
+ public:
+  EventCounter(QObject* watched, QEvent::Type type, int& count)
+      : watched_(watched), type_(type), count_(count) {
+    watched_->installEventFilter(this);
+  }
+  ~EventCounter() override {
+    if (watched_) watched_->removeEventFilter(this);
+  }
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (object == watched_ && event->type() == type_) ++count_;
+    return false;
+  }
+
+ private:
+  QPointer<QObject> watched_;
+  QEvent::Type type_;
+  int& count_;
+};
+
 void wheel(QWidget* widget, QPoint angle) {
   const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
   QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
@@ -493,16 +514,27 @@ class TestPdfRender : public QObject {
 
   // A turn while the page still slides ends that slide at once on its page
   // (it is the current page from then on), and the next slide starts there.
+  // Setting that slide up draws no frame of its own: the next frame is the
+  // new slide's first step (a frame is a copy of a page or two, and turns
+  // that come as fast as pages are drawn would otherwise cost two a turn).
   void aTurnDuringASlideEndsItAtOnce() {
     auto view = shownView(path("five.pdf"));
     QVERIFY(view);
+    QTRY_VERIFY_WITH_TIMEOUT(view->keptPages().contains(2), 30000);
     QSignalSpy changed(view.get(), &PdfPageView::currentPageChanged);
+    int frames = 0;
+    EventCounter paints(view.get(), QEvent::Paint, frames);
     view->goToPage(2);
     QCOMPARE(view->currentPage(), 1);  // sliding
+    QTRY_VERIFY_WITH_TIMEOUT(frames > 0, 20000);  // the slide has moved
+    const int before = frames;
     view->goToPage(3);
+    QCoreApplication::sendPostedEvents();  // a frame asked for now is drawn now
+    QCOMPARE(frames, before);
     QCOMPARE(pagesFrom(changed), QList<int>{2});
     QCOMPARE(view->currentPage(), 2);
     QTRY_COMPARE_WITH_TIMEOUT(pagesFrom(changed), (QList<int>{2, 3}), 20000);
+    QVERIFY(frames > before);
   }
 
   void keysAndGoToPageSettleOnPages() {

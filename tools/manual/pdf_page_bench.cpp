@@ -2,6 +2,8 @@
 // and times each run as a whole process).
 //
 //   pdf_page_bench make FILE [pages]   writes a sample PDF (default 500 pages)
+//   pdf_page_bench bare                makes the application and ends: the
+//                                      program's own start and end, for scale
 //   pdf_page_bench first FILE          opens FILE in a page view put on show
 //                                      at once under a header with the file's
 //                                      name (as the file preview does) and
@@ -297,8 +299,9 @@ int flip(const QString& file, int flips) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QStringList args = app.arguments().mid(1);
+  if (args.size() == 1 && args[0] == QLatin1String("bare")) return 0;
   if (args.size() < 2) {
-    std::fprintf(stderr, "usage: pdf_page_bench make|first|flip FILE [pages]\n");
+    std::fprintf(stderr, "usage: pdf_page_bench bare | make|first|open|flip FILE [pages]\n");
     return 2;
   }
   const QString mode = args[0];

@@ -95,8 +95,10 @@ class PdfPageView::Private {
     slide = new QVariantAnimation(q);
     slide->setEasingCurve(QEasingCurve::OutCubic);
     QObject::connect(slide, &QVariantAnimation::valueChanged, q, [this](const QVariant& value) {
-      // A slide's first value is where the pages stand already: no frame.
-      if (value.toDouble() == offset) return;
+      // Values told while the next slide is set up (the animation works its
+      // value out again at the time the last slide stopped at) are no
+      // frames; nor is a slide's first value, where the pages stand already.
+      if (settingUpSlide || value.toDouble() == offset) return;
       offset = value.toDouble();
       q->update();
     });
@@ -131,6 +133,7 @@ class PdfPageView::Private {
   int target = 0;
   qreal offset = 0;
   QVariantAnimation* slide = nullptr;
+  bool settingUpSlide = false;  // the slide's values are being set
   // A turn whose page has no render yet waits for it (up to kHoldMs) before
   // it slides: no frames are drawn of a page that would slide in empty.
   QTimer* hold = nullptr;
@@ -482,9 +485,11 @@ class PdfPageView::Private {
       settle();
       return;
     }
+    settingUpSlide = true;
     slide->setStartValue(offset);
     slide->setEndValue(qreal(target));
     slide->setDuration(std::max(80, int(kSlideMs * distance)));
+    settingUpSlide = false;
     slide->start();
   }
 
