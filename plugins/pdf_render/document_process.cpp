@@ -221,7 +221,8 @@ void DocumentProcess::readReplies() {
       std::memcpy(&head, outcome.reply.constData() + 1, sizeof head);
       if (head.width > 0 && head.height > 0 &&
           qint64(head.width) * head.height <= worker::kMaxRenderPixels) {
-        char* memory = pixels_.map(pixelsFd_, qint64(head.width) * head.height * 4, SharedPixels::Use::read);
+        char* memory =
+            pixels_.map(pixelsFd_, qint64(head.width) * head.height * 4, SharedPixels::Use::read);
         if (memory) outcome.pixels = memory + SharedPixels::kPixelsAt;
       }
     }

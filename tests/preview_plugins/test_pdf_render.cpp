@@ -525,7 +525,7 @@ class TestPdfRender : public QObject {
     int frames = 0;
     EventCounter paints(view.get(), QEvent::Paint, frames);
     view->goToPage(2);
-    QCOMPARE(view->currentPage(), 1);  // sliding
+    QCOMPARE(view->currentPage(), 1);             // sliding
     QTRY_VERIFY_WITH_TIMEOUT(frames > 0, 20000);  // the slide has moved
     const int before = frames;
     view->goToPage(3);
