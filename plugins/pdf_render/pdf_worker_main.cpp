@@ -108,6 +108,64 @@ bool writeError(const QString& code, const QString& message) {
   return writeFrame(worker::ReplyKind::error, QCborArray{code, message}.toCborValue().toCbor());
 }
 
+// Each channel of opaque `color` times `alpha` / 255, rounded as Qt's own
+// blending rounds it.
+QRgb channelsTimes(QRgb color, uint alpha) {
+  uint t = (color & 0xff00ffu) * alpha;
+  t = ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+  uint x = ((color >> 8) & 0xff00ffu) * alpha;
+  x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
+  return x | t;
+}
+
+// Lays `render` on opaque `paper` into rows of `rowBytes` at `to`, in one
+// pass on this thread: pixel for pixel what a painter gives drawing it
+// there, without the painter's premultiplied copy of the render (a fresh
+// image a page, converted on the thread pool). Runs of bare paper and of
+// full ink, most of a page, go eight pixels at a time. False for a format
+// the renderers do not give; the caller then uses a painter.
+bool layOnPaper(const QImage& render, QRgb paper, char* to, qint64 rowBytes) {
+  const QImage::Format format = render.format();
+  if (format != QImage::Format_ARGB32 && format != QImage::Format_ARGB32_Premultiplied &&
+      format != QImage::Format_RGB32)
+    return false;
+  paper |= 0xff000000u;
+  const bool premultiplied = format != QImage::Format_ARGB32;  // RGB32 is all opaque
+  QRgb under[256];                                             // the paper under each alpha of ink
+  for (uint alpha = 0; alpha < 256; ++alpha) under[alpha] = channelsTimes(paper, 255 - alpha);
+  const auto lay = [&](QRgb pixel) {
+    const uint alpha = qAlpha(pixel);
+    if (alpha == 255) return pixel;
+    if (alpha == 0) return paper;
+    return ((premultiplied ? pixel : qPremultiply(pixel)) & 0x00ffffffu) + under[alpha] +
+           0xff000000u;
+  };
+  constexpr int kRun = 8;
+  const int width = render.width();
+  for (int y = 0; y < render.height(); ++y) {
+    const auto* from = reinterpret_cast<const QRgb*>(render.constScanLine(y));
+    auto* row = reinterpret_cast<QRgb*>(to + y * rowBytes);
+    int x = 0;
+    for (; x + kRun <= width; x += kRun) {
+      QRgb any = 0;
+      QRgb all = 0xffffffffu;
+      for (int i = 0; i < kRun; ++i) {
+        any |= from[x + i];
+        all &= from[x + i];
+      }
+      if (qAlpha(any) == 0) {
+        std::fill(row + x, row + x + kRun, paper);
+      } else if (qAlpha(all) == 255) {
+        std::memcpy(row + x, from + x, kRun * sizeof(QRgb));
+      } else {
+        for (int i = 0; i < kRun; ++i) row[x + i] = lay(from[x + i]);
+      }
+    }
+    for (; x < width; ++x) row[x] = lay(from[x]);
+  }
+  return true;
+}
+
 // The largest size of `page` (points) that fits into `box` (pixels).
 QSize fitted(QSize box, QSizeF page) {
   if (page.width() <= 0 || page.height() <= 0) page = QSizeF(595, 842);  // A4
@@ -182,6 +240,7 @@ class Server {
     // The pixels go straight where they are sent from: laid on the paper
     // there in one pass, or copied there.
     const auto place = [&](char* to) {
+      if (paper && layOnPaper(image, *paper, to, rowBytes)) return;
       if (paper) {
         QImage target(reinterpret_cast<uchar*>(to), size.width(), size.height(), rowBytes,
                       QImage::Format_RGB32);

@@ -359,19 +359,26 @@ class TestPdfRender : public QObject {
     QVERIFY(inkedPixels(image, image.rect()) > 500);  // the page is not blank
     QVERIFY(image == expected);
 
-    // Asked on paper, the worker lays it there: opaque, as the renderer's
-    // render drawn on that paper.
-    const PdfDocumentInfo again = await(PdfRenderer::open(path("five.pdf")));
-    const QImage onPaper =
-        await(PdfRenderer::render(again.id, 2, QSize(310, 500), false, QColor(Qt::white))).image;
-    PdfRenderer::close(again.id);
-    QCOMPARE(onPaper.format(), QImage::Format_RGB32);
-    QImage paper(image.size(), QImage::Format_RGB32);
-    paper.fill(Qt::white);
-    QPainter painter(&paper);
-    painter.drawImage(0, 0, referencePage(path("five.pdf"), 2, image.size()).image);
-    painter.end();
-    QVERIFY(onPaper == paper);
+    // Asked on paper, the worker lays it there: opaque, pixel for pixel the
+    // renderer's render drawn on that paper with a painter (a tinted paper
+    // shows each channel's blend apart), photos and their soft edges too.
+    const QString photos = QStringLiteral(VEXO_FIXTURES "/images.pdf");
+    for (const auto& [file, page] :
+         {std::pair{path(QStringLiteral("five.pdf")), 2}, std::pair{photos, 0}}) {
+      for (const QColor& ground : {QColor(Qt::white), QColor(0x12, 0x9a, 0xe4)}) {
+        const PdfDocumentInfo again = await(PdfRenderer::open(file));
+        const QImage onPaper =
+            await(PdfRenderer::render(again.id, page, QSize(310, 500), false, ground)).image;
+        PdfRenderer::close(again.id);
+        QCOMPARE(onPaper.format(), QImage::Format_RGB32);
+        QImage paper(onPaper.size(), QImage::Format_RGB32);
+        paper.fill(ground);
+        QPainter painter(&paper);
+        painter.drawImage(0, 0, referencePage(file, page, onPaper.size()).image);
+        painter.end();
+        QVERIFY2(onPaper == paper, qPrintable(file + QLatin1Char(' ') + ground.name()));
+      }
+    }
   }
 
   // Photos in PDFs are mostly JPEG or JPEG 2000 streams: both are decoded
