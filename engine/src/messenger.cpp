@@ -13,12 +13,15 @@
 #include <vector>
 
 #include "engine_internal.h"
+#include "ui_engine/ui_app.h"
 
 #if defined(Q_OS_LINUX)
 #include <sys/mman.h>
 #include <unistd.h>
+#ifndef MADV_COLLAPSE
+#define MADV_COLLAPSE 25  // Linux 6.1; newer than the C library's headers
 #endif
-#include "ui_engine/ui_app.h"
+#endif
 
 struct UiMessengerResponseHandle_ {
   ui::BinaryMessenger::Reply reply;
@@ -101,8 +104,6 @@ class ResponseBuffers {
 #if defined(Q_OS_LINUX)
     constexpr qsizetype kHugePage = 2 * 1024 * 1024;
     constexpr qsizetype kHeads = 4096;  // the allocator's and the array's heads, and more
-    constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE
-    constexpr int kCollapse = 25;       // MADV_COLLAPSE
     if (size >= kHugePage / 2 && size <= std::numeric_limits<qsizetype>::max() / 4) {
       QByteArray buffer;
       buffer.reserve((size + kHeads + kHugePage - 1) / kHugePage * kHugePage - kHeads);
@@ -118,9 +119,9 @@ class ResponseBuffers {
       // allocator, the huge pages would take in others' memory).
       if (begin % kHugePage < kHeads) {
         ::madvise(reinterpret_cast<void*>(first), pagesTo(buffer.capacity()), MADV_HUGEPAGE);
-        ::madvise(reinterpret_cast<void*>(first), pagesTo(buffer.capacity()), kCollapse);
+        ::madvise(reinterpret_cast<void*>(first), pagesTo(buffer.capacity()), MADV_COLLAPSE);
       }
-      ::madvise(reinterpret_cast<void*>(first), pagesTo(size), kPopulateWrite);
+      ::madvise(reinterpret_cast<void*>(first), pagesTo(size), MADV_POPULATE_WRITE);
       return buffer;
     }
 #endif

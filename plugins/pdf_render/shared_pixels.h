@@ -55,7 +55,7 @@ class SharedPixels {
     if (memory == MAP_FAILED) return nullptr;
     // Only a speed-up: a kernel without it (before Linux 5.14) says EINVAL,
     // and the pages then come in as they are touched.
-    ::madvise(memory, size_t(size), use == Use::write ? kPopulateWrite : kPopulateRead);
+    ::madvise(memory, size_t(size), use == Use::write ? MADV_POPULATE_WRITE : MADV_POPULATE_READ);
     data_ = static_cast<char*>(memory);
     size_ = rounded;
     return data_;
@@ -76,10 +76,6 @@ class SharedPixels {
   }
 
  private:
-#if defined(Q_OS_LINUX)
-  static constexpr int kPopulateRead = 22;   // MADV_POPULATE_READ
-  static constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE
-#endif
   char* data_ = nullptr;
   qint64 size_ = 0;
 };
